@@ -8,6 +8,12 @@ function(kumo_module name dir)
     list(APPEND globs ${PROJECT_SOURCE_DIR}/${dir}/${sub}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/${sub}/*.c)
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  if(NOT sources)
+    # A folder not written yet still gives a target others can name.
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/kumo_${name}_empty.cpp)
+    file(WRITE ${stub} "namespace kumo { int kumo_${name}_empty_unit = 0; }\n")
+    set(sources ${stub})
+  endif()
   add_library(kumo_${name} STATIC ${sources})
   target_include_directories(kumo_${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>

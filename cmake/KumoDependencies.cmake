@@ -1,0 +1,9 @@
+# Third-party libraries from Debian, found through pkg-config. Included by the build
+# and by the installed package configuration alike.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KUMO_EGL REQUIRED IMPORTED_TARGET GLOBAL egl)
+pkg_check_modules(KUMO_GLES REQUIRED IMPORTED_TARGET GLOBAL glesv2)
+pkg_check_modules(KUMO_TINYXML2 REQUIRED IMPORTED_TARGET GLOBAL tinyxml2)
+pkg_check_modules(KUMO_ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)
+pkg_check_modules(KUMO_XXHASH REQUIRED IMPORTED_TARGET GLOBAL libxxhash)
