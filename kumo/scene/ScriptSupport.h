@@ -1,0 +1,60 @@
+#pragma once
+
+namespace kumo {
+
+class Ref;
+struct ScriptEvent;
+
+/// What an embedded script engine would implement. No engine exists in this system;
+/// the interface stays so that objects and nodes can ask "is one installed?".
+class ScriptEngineProtocol {
+public:
+    virtual ~ScriptEngineProtocol() = default;
+
+    /// 1 or 2 for the two kinds of engine the hooks tell apart; 0 for none.
+    virtual int getScriptType() { return 0; }
+
+    /// Drops the script object standing for the object (which is being destroyed).
+    virtual void removeScriptObjectByObject(Ref* object) = 0;
+
+    virtual void removeScriptHandler(int handler) = 0;
+
+    /// Non-zero when the script handled the event.
+    virtual int sendEvent(ScriptEvent* event) = 0;
+
+    virtual void setCalledFromScript(bool calledFromScript) = 0;
+    virtual bool isCalledFromScript() const = 0;
+};
+
+/// Holds the installed script engine, if any (never, in this system).
+class ScriptEngineManager {
+public:
+    /// The manager, created with no engine on first use.
+    static ScriptEngineManager* getInstance();
+
+    /// Deletes the installed engine, if any, and the manager.
+    static void destroyInstance();
+
+    /// The installed engine, or null; never creates the manager. Objects ask this
+    /// on destruction, so it must stay cheap.
+    static ScriptEngineProtocol* getInstalledScriptEngine();
+
+    ScriptEngineProtocol* getScriptEngine() const { return _scriptEngine; }
+
+    /// Installs an engine, which the manager then owns (the previous one is deleted).
+    void setScriptEngine(ScriptEngineProtocol* engine);
+
+    /// Deletes the installed engine, if any.
+    void removeScriptEngine();
+
+    ScriptEngineManager(const ScriptEngineManager&) = delete;
+    ScriptEngineManager& operator=(const ScriptEngineManager&) = delete;
+
+private:
+    ScriptEngineManager() = default;
+    ~ScriptEngineManager();
+
+    ScriptEngineProtocol* _scriptEngine = nullptr;
+};
+
+}  // namespace kumo
