@@ -1,0 +1,194 @@
+#include "kumo/platform/host/Defaults.h"
+
+#include "kumo/platform/host/AtomicFile.h"
+#include "kumo/platform/host/HostLog.h"
+#include "kumo/platform/host/Paths.h"
+#include "kumo/platform/host/Plist.h"
+
+#include <memory>
+
+namespace host {
+
+namespace {
+
+struct Standard {
+    std::mutex mutex;
+    std::string path;  // empty: the default file in the data directory
+    std::unique_ptr<Defaults> defaults;
+};
+
+Standard& standardState() {
+    static Standard s;
+    return s;
+}
+
+std::string parentOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+Defaults::Defaults(std::string path) : _path(std::move(path)) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    loadLocked();
+}
+
+Defaults& Defaults::standard() {
+    Standard& s = standardState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.defaults) {
+        s.defaults = std::make_unique<Defaults>(s.path.empty() ? Paths::dataDirectory() + "/" + kFileName : s.path);
+    }
+    return *s.defaults;
+}
+
+std::string Defaults::standardPath() {
+    Standard& s = standardState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.path.empty() ? Paths::dataDirectory() + "/" + kFileName : s.path;
+}
+
+void Defaults::setStandardPath(const std::string& path) {
+    Standard& s = standardState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.path = path;
+    if (s.defaults) {
+        s.defaults->open(path.empty() ? Paths::dataDirectory() + "/" + kFileName : path);
+    }
+}
+
+void Defaults::open(const std::string& path) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _path = path;
+    loadLocked();
+}
+
+void Defaults::loadLocked() {
+    _values.clear();
+    _dirty = false;
+    _lastError.clear();
+    // What an interrupted write left behind is never part of the database.
+    removeStaleTemporaryFiles(_path);
+    if (!Paths::fileExistsAtPath(_path)) {
+        return;
+    }
+    PlistValue root;
+    std::string error;
+    if (!Plist::readFile(_path, &root, &error)) {
+        _lastError = error;
+    } else if (PlistValue::Dictionary* dictionary = root.asDictionary()) {
+        _values = std::move(*dictionary);
+        return;
+    } else {
+        _lastError = _path + ": the property list is not a dictionary";
+    }
+    host::log("defaults start empty: %s", _lastError.c_str());
+}
+
+std::string Defaults::path() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _path;
+}
+
+std::optional<PlistValue> Defaults::objectForKey(const std::string& key) const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    const auto found = _values.find(key);
+    if (found == _values.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void Defaults::setObject(const std::string& key, PlistValue value) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _values.insert_or_assign(key, std::move(value));
+    _dirty = true;
+}
+
+void Defaults::removeObjectForKey(const std::string& key) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_values.erase(key) > 0) {
+        _dirty = true;
+    }
+}
+
+bool Defaults::boolForKey(const std::string& key) const {
+    const auto value = objectForKey(key);
+    return value && value->boolValue();
+}
+
+int64_t Defaults::integerForKey(const std::string& key) const {
+    const auto value = objectForKey(key);
+    return value ? value->integerValue() : 0;
+}
+
+float Defaults::floatForKey(const std::string& key) const {
+    const auto value = objectForKey(key);
+    return value ? value->floatValue() : 0.0f;
+}
+
+double Defaults::doubleForKey(const std::string& key) const {
+    const auto value = objectForKey(key);
+    return value ? value->doubleValue() : 0.0;
+}
+
+std::optional<std::string> Defaults::stringForKey(const std::string& key) const {
+    const auto value = objectForKey(key);
+    return value ? value->stringValue() : std::nullopt;
+}
+
+std::optional<PlistValue::Bytes> Defaults::dataForKey(const std::string& key) const {
+    const auto value = objectForKey(key);
+    if (!value || value->asData() == nullptr) {
+        return std::nullopt;
+    }
+    return *value->asData();
+}
+
+void Defaults::setBool(const std::string& key, bool value) { setObject(key, PlistValue(value)); }
+void Defaults::setInteger(const std::string& key, int64_t value) {
+    setObject(key, PlistValue(static_cast<long long>(value)));
+}
+void Defaults::setFloat(const std::string& key, float value) { setObject(key, PlistValue(static_cast<double>(value))); }
+void Defaults::setDouble(const std::string& key, double value) { setObject(key, PlistValue(value)); }
+void Defaults::setString(const std::string& key, std::string value) { setObject(key, PlistValue(std::move(value))); }
+void Defaults::setData(const std::string& key, PlistValue::Bytes value) { setObject(key, PlistValue(std::move(value))); }
+
+PlistValue::Dictionary Defaults::dictionaryRepresentation() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _values;
+}
+
+bool Defaults::synchronize() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_dirty) {
+        return true;
+    }
+    std::string text;
+    std::string error;
+    const std::string directory = parentOf(_path);
+    if (!Plist::write(PlistValue(_values), &text, &error)) {
+        _lastError = error;
+    } else if (!Paths::createDirectories(directory)) {
+        _lastError = "cannot create the directory " + directory;
+    } else if (!writeFileAtomically(_path, text, &error, 0600)) {
+        _lastError = error;
+    } else {
+        _dirty = false;
+        _lastError.clear();
+        return true;
+    }
+    host::log("defaults not saved: %s", _lastError.c_str());
+    return false;
+}
+
+std::string Defaults::lastError() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _lastError;
+}
+
+}  // namespace host

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "kumo/platform/host/PlistValue.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace host {
+
+/// The user-defaults database: values by key that persist between runs, kept as an XML
+/// property list file. Setting a value changes memory only; `synchronize` writes the file
+/// atomically (temporary file, fsync, rename), so a crash during a write leaves the old
+/// or the new state on disk, never a torn file. All operations are safe from any thread.
+class Defaults {
+public:
+    /// The file of the process-wide database inside the data directory.
+    static constexpr const char* kFileName = "Defaults.plist";
+
+    /// A database kept in the file at `path`, holding what the file holds. A missing file
+    /// is an empty database; an unreadable or malformed one is too, and `lastError` says why
+    /// (the file stays as it is until the next write).
+    explicit Defaults(std::string path);
+    Defaults(const Defaults&) = delete;
+    Defaults& operator=(const Defaults&) = delete;
+
+    /// The process-wide database (the standard user defaults), opened on first use from
+    /// `standardPath()`.
+    static Defaults& standard();
+    /// The file of the standard database: the one set, or <data directory>/Defaults.plist.
+    static std::string standardPath();
+    /// Keeps the standard database in another file (tests, the command line): when it is
+    /// open, it reopens from that file, dropping what was not synchronised. An empty path
+    /// goes back to the default.
+    static void setStandardPath(const std::string& path);
+
+    /// Reopens from another file, dropping what was not synchronised.
+    void open(const std::string& path);
+    std::string path() const;
+
+    /// The object under the key; nothing when there is none.
+    std::optional<PlistValue> objectForKey(const std::string& key) const;
+    void setObject(const std::string& key, PlistValue value);
+    /// Removes the key; nothing happens when it is absent.
+    void removeObjectForKey(const std::string& key);
+
+    // Typed reads answer as the phone does: a missing key or a value of another kind gives
+    // false / 0 / nothing, numbers and numeric text convert (see PlistValue).
+    bool boolForKey(const std::string& key) const;
+    int64_t integerForKey(const std::string& key) const;
+    float floatForKey(const std::string& key) const;
+    double doubleForKey(const std::string& key) const;
+    /// Strings, and the text of numbers; nothing for a missing key or another kind.
+    std::optional<std::string> stringForKey(const std::string& key) const;
+    /// Data only.
+    std::optional<PlistValue::Bytes> dataForKey(const std::string& key) const;
+
+    void setBool(const std::string& key, bool value);
+    void setInteger(const std::string& key, int64_t value);
+    void setFloat(const std::string& key, float value);
+    void setDouble(const std::string& key, double value);
+    void setString(const std::string& key, std::string value);
+    void setData(const std::string& key, PlistValue::Bytes value);
+
+    /// All keys and values.
+    PlistValue::Dictionary dictionaryRepresentation() const;
+
+    /// Writes the changes made since the last write to the file (creating its directory
+    /// when needed). True when the file holds the database afterwards or nothing had
+    /// changed; false, with the reason in `lastError`, when the write failed (the changes
+    /// stay pending and the file keeps its old state).
+    bool synchronize();
+    /// Why the last load or write failed; empty after success.
+    std::string lastError() const;
+
+private:
+    void loadLocked();
+
+    mutable std::mutex _mutex;
+    std::string _path;
+    PlistValue::Dictionary _values;
+    bool _dirty = false;
+    std::string _lastError;
+};
+
+}  // namespace host
