@@ -1,0 +1,254 @@
+#include "kumo/foundation/UserDefault.h"
+
+#include "kumo/platform/FileUtils.h"
+#include "kumo/platform/host/AtomicFile.h"
+#include "kumo/platform/host/Defaults.h"
+#include "kumo/platform/host/Paths.h"
+#include "platform/host/ScratchDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using hosttest::readText;
+using hosttest::ScratchDirectory;
+using hosttest::writeText;
+using kumo::UserDefault;
+
+namespace fs = std::filesystem;
+
+class UserDefaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::Paths::setDataDirectory(_scratch / "data");
+        _storePath = _scratch / "data/Defaults.plist";
+        host::Defaults::setStandardPath(_storePath);
+        UserDefault::destroyInstance();
+        kumo::FileUtils::destroyInstance();
+        _store = UserDefault::getInstance();
+        _legacyPath = UserDefault::getLegacyFilePath();
+    }
+    void TearDown() override {
+        UserDefault::destroyInstance();
+        kumo::FileUtils::destroyInstance();
+        host::setAtomicWriteHookForTesting({});
+        host::Paths::reset();
+    }
+
+    void writeLegacy(const std::string& entries) {
+        writeText(_legacyPath, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<userDefaultRoot>" + entries +
+                                   "</userDefaultRoot>\n");
+    }
+
+    // A fresh store read from the file on disk, as the next run of the program sees it.
+    UserDefault* reopened() {
+        UserDefault::destroyInstance();
+        host::Defaults::setStandardPath(_storePath);
+        return UserDefault::getInstance();
+    }
+
+    ScratchDirectory _scratch;
+    std::string _storePath;
+    std::string _legacyPath;
+    UserDefault* _store = nullptr;
+};
+
+TEST_F(UserDefaultTest, TheLegacyFileIsLookedForInTheCachesDirectory) {
+    EXPECT_EQ(_legacyPath, host::Paths::dataDirectory() + "/Caches/UserDefault.xml");
+}
+
+TEST_F(UserDefaultTest, KeysNeverSetGiveTheDefaultAndSetValuesReadBack) {
+    EXPECT_EQ(_store->getIntegerForKey("n"), 0);
+    EXPECT_EQ(_store->getIntegerForKey("n", 5), 5);
+    EXPECT_FALSE(_store->getBoolForKey("b"));
+    EXPECT_TRUE(_store->getBoolForKey("b", true));
+    EXPECT_EQ(_store->getStringForKey("s"), "");
+    EXPECT_EQ(_store->getStringForKey("s", "dflt"), "dflt");
+
+    _store->setIntegerForKey("n", 7);
+    _store->setBoolForKey("b", true);
+    _store->setStringForKey("s", "caf\xc3\xa9");
+    EXPECT_EQ(_store->getIntegerForKey("n", 5), 7);
+    EXPECT_TRUE(_store->getBoolForKey("b"));
+    EXPECT_EQ(_store->getStringForKey("s", "dflt"), "caf\xc3\xa9");
+    // The database's text for a number.
+    EXPECT_EQ(_store->getStringForKey("n"), "7");
+
+    EXPECT_EQ(_store->getIntegerForKey(nullptr, 3), 3);
+    _store->setIntegerForKey(nullptr, 9);
+    EXPECT_EQ(_store->getIntegerForKey(nullptr, 3), 3);
+}
+
+TEST_F(UserDefaultTest, FlushedValuesSurviveANewInstanceAndUnflushedOnesDoNot) {
+    _store->setIntegerForKey("coins", -123456);
+    _store->setBoolForKey("sound", true);
+    _store->setStringForKey("name", "Tama");
+    ASSERT_TRUE(_store->flush());
+    _store->setIntegerForKey("coins", 1);
+    _store->setStringForKey("late", "lost");
+
+    UserDefault* next = reopened();
+    EXPECT_EQ(next->getIntegerForKey("coins"), -123456);
+    EXPECT_TRUE(next->getBoolForKey("sound"));
+    EXPECT_EQ(next->getStringForKey("name"), "Tama");
+    EXPECT_EQ(next->getStringForKey("late", "absent"), "absent");
+}
+
+TEST_F(UserDefaultTest, FlushReportsAFailedWrite) {
+    // The store's file cannot be created where a directory stands.
+    fs::create_directories(_storePath);
+    _store->setIntegerForKey("n", 1);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(_store->flush());
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(UserDefaultTest, LegacyEntriesMoveAsTheirTextAndReadAsTheKindAsked) {
+    enum Kind { Bool, Integer, String };
+    const struct {
+        const char* text;
+        Kind kind;
+        bool asBool;
+        int asInteger;
+    } cases[] = {
+        {"true", Bool, true, 0},   {"TRUE", Bool, true, 0},       {"false", Bool, false, 0},
+        {"12abc", Integer, true, 12}, {"-7", Integer, true, -7},  {"hello world", String, false, 0},
+        {"0", Integer, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeLegacy(std::string("<other>kept</other><key>") + c.text + "</key>");
+        switch (c.kind) {
+            case Bool:
+                EXPECT_EQ(_store->getBoolForKey("key", !c.asBool), c.asBool);
+                break;
+            case Integer:
+                EXPECT_EQ(_store->getIntegerForKey("key", 99), c.asInteger);
+                break;
+            case String:
+                EXPECT_EQ(_store->getStringForKey("key", "dflt"), c.text);
+                break;
+        }
+        // Gone from the legacy file, the rest left there; on disk in the database.
+        const std::string legacy = readText(_legacyPath);
+        EXPECT_EQ(legacy.find("<key>"), std::string::npos) << legacy;
+        EXPECT_NE(legacy.find("<other>kept</other>"), std::string::npos) << legacy;
+        host::Defaults onDisk(_storePath);
+        EXPECT_EQ(onDisk.stringForKey("key").value_or("<none>"), c.text);
+
+        // Any later read converts the same text.
+        EXPECT_EQ(_store->getBoolForKey("key", !c.asBool), c.asBool);
+        EXPECT_EQ(_store->getIntegerForKey("key", 99), c.asInteger);
+        EXPECT_EQ(_store->getStringForKey("key"), c.text);
+    }
+}
+
+TEST_F(UserDefaultTest, SettingAKeyTheLegacyFileStillHoldsDropsTheLegacyEntryForGood) {
+    writeLegacy("<name>old</name><keep>1</keep>");
+    _store->setStringForKey("name", "new");
+    EXPECT_EQ(readText(_legacyPath).find("<name>"), std::string::npos);
+    EXPECT_EQ(_store->getStringForKey("name"), "new");
+    // The new value reached the disk before the old one left the legacy file.
+    EXPECT_EQ(reopened()->getStringForKey("name"), "new");
+}
+
+TEST_F(UserDefaultTest, TheEmptiedLegacyFileIsDeletedAtTheNextAccess) {
+    writeLegacy("<only>5</only>");
+    EXPECT_EQ(_store->getIntegerForKey("only"), 5);
+    EXPECT_TRUE(fs::exists(_legacyPath));
+    EXPECT_EQ(_store->getIntegerForKey("other", 4), 4);
+    EXPECT_FALSE(fs::exists(_legacyPath));
+    EXPECT_EQ(_store->getIntegerForKey("only"), 5);
+}
+
+TEST_F(UserDefaultTest, ALegacyEntryWithoutValueIsDroppedAndTheDatabaseAnswers) {
+    _store->setIntegerForKey("n", 3);
+    writeLegacy("<n/><m>1</m>");
+    EXPECT_EQ(_store->getIntegerForKey("n"), 3);
+    EXPECT_EQ(readText(_legacyPath).find("<n"), std::string::npos);
+}
+
+TEST_F(UserDefaultTest, AnUnusableLegacyFileIsLoggedLeftInPlaceAndIgnored) {
+    const struct {
+        const char* contents;
+        const char* message;
+    } cases[] = {
+        {"", "can not read xml file"},
+        {"just text, no element", "read root node error"},
+        {"<root><a>1</a>", "read root node error"},
+    };
+    _store->setIntegerForKey("a", 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contents);
+        writeText(_legacyPath, c.contents);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(_store->getIntegerForKey("a"), 8);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_NE(output.find(std::string("kumo: ") + c.message), std::string::npos) << output;
+        EXPECT_EQ(readText(_legacyPath), c.contents);
+    }
+}
+
+// A store flushed by a child that dies at one step of the write: the file on disk is
+// whole, and it is the old state before the rename and the new one after it.
+TEST_F(UserDefaultTest, ACrashInTheMiddleOfAFlushLeavesTheOldOrTheNewStateNeverAMix) {
+    const struct {
+        host::AtomicWriteStage stage;
+        bool expectNew;
+    } cases[] = {
+        {host::AtomicWriteStage::TemporaryCreated, false}, {host::AtomicWriteStage::HalfWritten, false},
+        {host::AtomicWriteStage::Written, false},          {host::AtomicWriteStage::Synced, false},
+        {host::AtomicWriteStage::Renamed, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.stage));
+        UserDefault* store = reopened();
+        for (int i = 0; i < 200; ++i) {
+            store->setIntegerForKey(("key" + std::to_string(i)).c_str(), i);
+        }
+        store->setStringForKey("phase", "old");
+        ASSERT_TRUE(store->flush());
+        const host::PlistValue::Dictionary oldState = host::Defaults(_storePath).dictionaryRepresentation();
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0; i < 200; ++i) {
+                store->setIntegerForKey(("key" + std::to_string(i)).c_str(), -i - 1);
+            }
+            store->setStringForKey("phase", "new");
+            const host::AtomicWriteStage stage = c.stage;
+            host::setAtomicWriteHookForTesting([stage](host::AtomicWriteStage reached) {
+                if (reached == stage) {
+                    raise(SIGKILL);
+                }
+            });
+            store->flush();
+            _exit(3);  // the hook did not fire
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        host::Defaults onDisk(_storePath);
+        EXPECT_EQ(onDisk.lastError(), "");
+        const auto state = onDisk.dictionaryRepresentation();
+        if (c.expectNew) {
+            EXPECT_EQ(onDisk.stringForKey("phase").value_or(""), "new");
+            EXPECT_EQ(onDisk.integerForKey("key199"), -200);
+            EXPECT_EQ(state.size(), oldState.size());
+        } else {
+            EXPECT_EQ(state, oldState);
+        }
+        EXPECT_EQ(reopened()->getStringForKey("phase"), c.expectNew ? "new" : "old");
+    }
+}
+
+}  // namespace
