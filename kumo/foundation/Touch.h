@@ -27,6 +27,13 @@ public:
     int getID() const { return id; }
     bool isStartPointCaptured() const { return startPointCaptured; }
 
+    /// Points in the scene's y-up coordinates, converted through the director.
+    Vec2 getLocation() const;
+    Vec2 getPreviousLocation() const;
+    Vec2 getStartLocation() const;
+    /// The movement of the last report, in the scene's coordinates.
+    Vec2 getDelta() const;
+
     /// Raw design-space points (y pointing down), as the GL view reported them.
     Vec2 getLocationInView() const { return point; }
     Vec2 getPreviousLocationInView() const { return prevPoint; }

@@ -1,0 +1,30 @@
+#include "kumo/foundation/Director.h"
+#include "kumo/platform/host/Clock.h"
+#include "kumo/scene/Scene.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// One display-link tick of a director running an empty scene, the clock advanced 1/60 s
+// before each so that every tick draws a frame.
+void BM_DirectorFrameEmptyScene(benchmark::State& state) {
+    host::VirtualClockScope clock(1704067200LL * 1000000000LL);
+    kumo::Director* director = kumo::Director::getInstance();
+    director->runWithScene(kumo::Scene::create());
+    clock.clock().advanceFraction(1, 60);
+    director->mainLoop();  // the first tick after starting is skipped
+
+    const unsigned int framesBefore = director->getTotalFrames();
+    for (auto _ : state) {
+        clock.clock().advanceFraction(1, 60);
+        director->mainLoop();
+    }
+    state.counters["frames"] = static_cast<double>(director->getTotalFrames() - framesBefore);
+
+    director->end();
+    director->mainLoop();
+}
+BENCHMARK(BM_DirectorFrameEmptyScene);
+
+}  // namespace

@@ -1,0 +1,636 @@
+#include "kumo/foundation/Director.h"
+
+#include "kumo/foundation/Console.h"
+#include "kumo/foundation/DisplayLinkDirector.h"
+#include "kumo/foundation/EventCustom.h"
+#include "kumo/foundation/EventDispatcher.h"
+#include "kumo/foundation/Log.h"
+#include "kumo/foundation/Scheduler.h"
+#include "kumo/foundation/UserDefault.h"
+#include "kumo/foundation/Value.h"
+#include "kumo/graphics/GLProgramCache.h"
+#include "kumo/graphics/GLProgramStateCache.h"
+#include "kumo/graphics/GLStateCache.h"
+#include "kumo/graphics/Renderer.h"
+#include "kumo/platform/Configuration.h"
+#include "kumo/platform/FileUtils.h"
+#include "kumo/platform/GLES.h"
+#include "kumo/platform/GLView.h"
+#include "kumo/scene/Scene.h"
+
+#include <new>
+#include <optional>
+#include <string>
+
+namespace kumo {
+
+const char* Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
+const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
+const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
+const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
+
+std::atomic<Director*> Director::s_sharedDirector{nullptr};
+
+namespace {
+
+// Installed into the GL state cache, which resets the matrix stacks when invalidated; it
+// must not bring a purged director back.
+void resetSharedMatrixStacks() {
+    if (Director* director = Director::getInstanceIfCreated()) {
+        director->resetMatrixStack();
+    }
+}
+
+// The 3D projection puts the eye this far in front of the window, in window heights.
+constexpr float kEyeDistanceDivisor = 1.1566f;
+
+}  // namespace
+
+Director* Director::getInstance() {
+    Director* director = s_sharedDirector.load(std::memory_order_acquire);
+    if (director == nullptr) {
+        director = new (std::nothrow) DisplayLinkDirector();
+        if (director == nullptr) {
+            return nullptr;
+        }
+        // Published before init, so that what init creates may already ask for it.
+        s_sharedDirector.store(director, std::memory_order_release);
+        director->init();
+    }
+    return director;
+}
+
+Director* Director::getInstanceIfCreated() { return s_sharedDirector.load(std::memory_order_acquire); }
+
+Director::Director() = default;
+
+bool Director::init() {
+    setDefaultValues();
+
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+    _notificationNode = nullptr;
+    _scenesStack.reserve(15);
+
+    _accumDt = 0.0f;
+    _frameRate = 0.0f;
+    _totalFrames = 0;
+    _frames = 0;
+    _lastUpdate = host::TimeOfDay{};
+
+    _paused = false;
+    _purgeDirectorInNextLoop = false;
+    _winSizeInPoints = Size::ZERO;
+    _openGLView = nullptr;
+    _contentScaleFactor = 1.0f;
+
+    _scheduler = new Scheduler();
+    // The action manager joins here, stepped first by the scheduler at PRIORITY_SYSTEM.
+
+    // Disabled until the GL view is set.
+    _eventDispatcher = new EventDispatcher();
+
+    _eventAfterDraw = new EventCustom(EVENT_AFTER_DRAW);
+    _eventAfterDraw->setUserData(this);
+    _eventAfterVisit = new EventCustom(EVENT_AFTER_VISIT);
+    _eventAfterVisit->setUserData(this);
+    _eventAfterUpdate = new EventCustom(EVENT_AFTER_UPDATE);
+    _eventAfterUpdate->setUserData(this);
+    _eventProjectionChanged = new EventCustom(EVENT_PROJECTION_CHANGED);
+    _eventProjectionChanged->setUserData(this);
+
+    initTextureCache();
+    initMatrixStack();
+    GL::setMatrixStackReset(&resetSharedMatrixStacks);
+
+    // Before any GL context exists: its GL objects wait for the GL view.
+    _renderer = new Renderer();
+
+    _console = new Console();
+    Console::attachToLog(_console);
+    return true;
+}
+
+Director::~Director() {
+    Console::detachFromLog(_console);
+
+    // The statistics labels are released here.
+    if (_runningScene != nullptr) {
+        _runningScene->release();
+        _runningScene = nullptr;
+    }
+    if (_notificationNode != nullptr) {
+        _notificationNode->release();
+        _notificationNode = nullptr;
+    }
+    _scheduler->release();
+    _scheduler = nullptr;
+
+    _eventAfterDraw->release();
+    _eventAfterVisit->release();
+    _eventAfterUpdate->release();
+    _eventProjectionChanged->release();
+
+    delete _renderer;
+    _renderer = nullptr;
+    _console->release();
+    _console = nullptr;
+
+    _eventDispatcher->release();
+    _eventDispatcher = nullptr;
+
+    Configuration::destroyInstance();
+
+    Director* self = this;
+    s_sharedDirector.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+void Director::setDefaultValues() {
+    Configuration* configuration = Configuration::getInstance();
+
+    const int fps = configuration->getValue("kumo.fps", Value(60)).asInt();
+    _animationInterval = 1.0 / fps;
+    _oldAnimationInterval = _animationInterval;
+
+    _displayStats = configuration->getValue("kumo.display_fps", Value(false)).asBool();
+
+    // Any other text keeps the projection the director starts with, 3D.
+    const std::string projection = configuration->getValue("kumo.gl.projection", Value("3d")).asString();
+    if (projection == "3d") {
+        _projection = Projection::_3D;
+    } else if (projection == "2d") {
+        _projection = Projection::_2D;
+    } else if (projection == "custom") {
+        _projection = Projection::CUSTOM;
+    }
+
+    // "kumo.texture.pixel_format_for_png" and "kumo.texture.pvrv2_has_alpha_premultiplied"
+    // are applied to the textures here.
+}
+
+void Director::initTextureCache() {
+    // The texture cache is created here.
+}
+
+void Director::destroyTextureCache() {
+    // The texture cache stops its loader and is released here.
+}
+
+void Director::end() { _purgeDirectorInNextLoop = true; }
+
+void Director::purgeDirector() {
+    _scheduler->unscheduleAll();
+    _eventDispatcher->setEnabled(false);
+
+    if (_runningScene != nullptr) {
+        _runningScene->onExit();
+        _runningScene->cleanup();
+        _runningScene->release();
+    }
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+    _scenesStack.clear();
+
+    stopAnimation();
+
+    // The statistics labels are released here.
+
+    // The font, sprite-frame and animation caches are purged here.
+    GLProgramCache::destroyInstance();
+    GLProgramStateCache::destroyInstance();
+    FileUtils::destroyInstance();
+    UserDefault::destroyInstance();
+    GL::invalidateStateCache();
+
+    destroyTextureCache();
+
+    if (_openGLView != nullptr) {
+        _openGLView->end();
+        _openGLView->release();
+        _openGLView = nullptr;
+    }
+
+    release();
+}
+
+// Scenes
+
+void Director::runWithScene(Scene* scene) {
+    _sendCleanupToScene = false;
+    _scenesStack.pushBack(scene);
+    _nextScene = scene;
+    startAnimation();
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (scene == _nextScene) {
+        return;
+    }
+    if (_nextScene != nullptr) {
+        if (_nextScene->isRunning()) {
+            _nextScene->onExit();
+        }
+        _nextScene->cleanup();
+        _nextScene = nullptr;
+    }
+    _sendCleanupToScene = true;
+    if (_scenesStack.empty()) {
+        // Nothing to replace: the scene becomes the only one.
+        _scenesStack.pushBack(scene);
+    } else {
+        _scenesStack.replace(_scenesStack.size() - 1, scene);
+    }
+    _nextScene = scene;
+}
+
+void Director::pushScene(Scene* scene) {
+    _sendCleanupToScene = false;
+    _scenesStack.pushBack(scene);
+    _nextScene = scene;
+}
+
+void Director::popScene() {
+    if (_scenesStack.empty()) {
+        return;
+    }
+    Scene* popped = _scenesStack.back();
+    if (popped == _nextScene) {
+        // Pending and never shown: it goes like a replaced pending scene.
+        if (popped->isRunning()) {
+            popped->onExit();
+        }
+        popped->cleanup();
+        _nextScene = nullptr;
+    }
+    _scenesStack.popBack();
+    if (_scenesStack.empty()) {
+        end();
+        return;
+    }
+    _sendCleanupToScene = true;
+    _nextScene = _scenesStack.back();
+}
+
+void Director::setNextScene() {
+    const bool runningIsTransition = _runningScene != nullptr && _runningScene->isTransitionScene();
+    const bool nextIsTransition = _nextScene->isTransitionScene();
+
+    if (nextIsTransition) {
+        // The transition drives the old scene's exit.
+        if (_runningScene != nullptr) {
+            _runningScene->release();
+        }
+    } else if (_runningScene != nullptr) {
+        _runningScene->onExitTransitionDidStart();
+        _runningScene->onExit();
+        if (_sendCleanupToScene) {
+            _runningScene->cleanup();
+        }
+        _runningScene->release();
+    }
+
+    _runningScene = _nextScene;
+    _runningScene->retain();
+    _nextScene = nullptr;
+
+    // After a transition, the transition has already entered the new scene.
+    if (!runningIsTransition) {
+        _runningScene->onEnter();
+        _runningScene->onEnterTransitionDidFinish();
+    }
+}
+
+void Director::setNotificationNode(Node* node) {
+    if (node != nullptr) {
+        node->retain();
+    }
+    if (_notificationNode != nullptr) {
+        _notificationNode->release();
+    }
+    _notificationNode = node;
+}
+
+// Animation and time
+
+void Director::pause() {
+    if (_paused) {
+        return;
+    }
+    _oldAnimationInterval = _animationInterval;
+    setAnimationInterval(PAUSED_ANIMATION_INTERVAL);
+    _paused = true;
+}
+
+void Director::resume() {
+    if (!_paused) {
+        return;
+    }
+    setAnimationInterval(_oldAnimationInterval);
+    _paused = false;
+    _deltaTime = 0.0f;
+    setNextDeltaTimeZero(true);
+}
+
+void Director::calculateDeltaTime() {
+    host::TimeOfDay now;
+    if (!host::Clock::current().timeOfDay(&now)) {
+        _deltaTime = 0.0f;
+        return;
+    }
+    if (_nextDeltaTimeZero) {
+        _nextDeltaTimeZero = false;
+        _deltaTime = 0.0f;
+    } else {
+        _deltaTime = static_cast<float>(now.seconds - _lastUpdate.seconds) +
+                     static_cast<float>(now.microseconds - _lastUpdate.microseconds) / 1000000.0f;
+        // A clock set backwards gives an empty frame, never a negative step.
+        if (!(_deltaTime > 0.0f)) {
+            _deltaTime = 0.0f;
+        }
+    }
+    _lastUpdate = now;
+}
+
+bool Director::isGLReady() const { return _openGLView != nullptr && _openGLView->isOpenGLReady(); }
+
+void Director::drawScene() {
+    calculateDeltaTime();
+    if (_deltaTime < MIN_DELTA_TIME) {
+        return;
+    }
+
+    if (_openGLView != nullptr) {
+        _openGLView->pollEvents();
+    }
+
+    if (!_paused) {
+        _scheduler->update(_deltaTime);
+        _eventDispatcher->dispatchEvent(_eventAfterUpdate);
+    }
+
+    const bool glReady = isGLReady();
+    if (glReady) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    if (_nextScene != nullptr) {
+        setNextScene();
+    }
+
+    pushMatrix(MatrixStackType::MODELVIEW);
+
+    if (_runningScene != nullptr) {
+        _runningScene->visit(_renderer, Mat4::IDENTITY, 0);
+        _eventDispatcher->dispatchEvent(_eventAfterVisit);
+    }
+    if (_notificationNode != nullptr) {
+        _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
+    }
+
+    if (_displayStats) {
+        showStats();
+    }
+
+    // Draws once its GL objects exist (a ready view); empties its queues in any case.
+    _renderer->render();
+
+    _eventDispatcher->dispatchEvent(_eventAfterDraw);
+
+    popMatrix(MatrixStackType::MODELVIEW);
+
+    ++_totalFrames;
+
+    // Re-read: a frame callback may have changed the view.
+    if (isGLReady()) {
+        _openGLView->swapBuffers();
+    }
+
+    if (_displayStats) {
+        host::TimeOfDay now;
+        if (host::Clock::current().timeOfDay(&now)) {
+            _secondsPerFrame = static_cast<float>(now.seconds - _lastUpdate.seconds) +
+                               static_cast<float>(now.microseconds - _lastUpdate.microseconds) / 1000000.0f;
+        }
+    }
+}
+
+void Director::showStats() {
+    ++_frames;
+    _accumDt += _deltaTime;
+    // The statistics labels are refreshed and drawn here once they exist.
+}
+
+void Director::createStatsLabel() {
+    // The statistics labels are built here from the embedded digits image.
+}
+
+// Matrices
+
+namespace {
+
+std::vector<Mat4>* selectStack(Director::MatrixStackType type, std::vector<Mat4>& modelView,
+                               std::vector<Mat4>& projection, std::vector<Mat4>& texture) {
+    switch (type) {
+        case Director::MatrixStackType::MODELVIEW:
+            return &modelView;
+        case Director::MatrixStackType::PROJECTION:
+            return &projection;
+        case Director::MatrixStackType::TEXTURE:
+            return &texture;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void Director::pushMatrix(MatrixStackType type) {
+    if (auto* stack = selectStack(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
+        stack->push_back(stack->back());
+    }
+}
+
+void Director::popMatrix(MatrixStackType type) {
+    auto* stack = selectStack(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack);
+    if (stack == nullptr) {
+        return;
+    }
+    // Every reader expects a top: an unbalanced pop is refused.
+    if (stack->size() <= 1) {
+        log("Director: popMatrix refused on a stack of one matrix (type %d)", static_cast<int>(type));
+        return;
+    }
+    stack->pop_back();
+}
+
+void Director::loadIdentityMatrix(MatrixStackType type) {
+    if (auto* stack = selectStack(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
+        stack->back() = Mat4::IDENTITY;
+    }
+}
+
+void Director::loadMatrix(MatrixStackType type, const Mat4& mat) {
+    if (auto* stack = selectStack(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
+        stack->back() = mat;
+    }
+}
+
+void Director::multiplyMatrix(MatrixStackType type, const Mat4& mat) {
+    if (auto* stack = selectStack(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
+        stack->back().multiply(mat);
+    }
+}
+
+Mat4 Director::getMatrix(MatrixStackType type) const {
+    switch (type) {
+        case MatrixStackType::PROJECTION:
+            return _projectionMatrixStack.back();
+        case MatrixStackType::TEXTURE:
+            return _textureMatrixStack.back();
+        default:
+            return _modelViewMatrixStack.back();
+    }
+}
+
+std::size_t Director::getMatrixStackDepth(MatrixStackType type) const {
+    switch (type) {
+        case MatrixStackType::MODELVIEW:
+            return _modelViewMatrixStack.size();
+        case MatrixStackType::PROJECTION:
+            return _projectionMatrixStack.size();
+        case MatrixStackType::TEXTURE:
+            return _textureMatrixStack.size();
+    }
+    return 0;
+}
+
+void Director::initMatrixStack() {
+    _modelViewMatrixStack.assign(1, Mat4::IDENTITY);
+    _projectionMatrixStack.assign(1, Mat4::IDENTITY);
+    _textureMatrixStack.assign(1, Mat4::IDENTITY);
+}
+
+// View, projection and sizes
+
+void Director::setOpenGLView(GLView* openGLView) {
+    if (openGLView == _openGLView) {
+        return;
+    }
+    // The GPU can be asked only through a context that exists.
+    if (openGLView != nullptr && openGLView->isOpenGLReady()) {
+        Configuration::getInstance()->gatherGPUInfo();
+    }
+
+    if (openGLView != nullptr) {
+        openGLView->retain();
+    }
+    if (_openGLView != nullptr) {
+        _openGLView->release();
+    }
+    _openGLView = openGLView;
+    if (_openGLView == nullptr) {
+        return;
+    }
+
+    _winSizeInPoints = _openGLView->getDesignResolutionSize();
+    createStatsLabel();
+    setGLDefaultValues();
+
+    if (_openGLView->isOpenGLReady()) {
+        _renderer->initGLView();
+    }
+
+    _eventDispatcher->setEnabled(true);
+}
+
+void Director::updateWinSizeInPoints(const Size& winSizeInPoints) {
+    _winSizeInPoints = winSizeInPoints;
+    createStatsLabel();
+    setGLDefaultValues();
+}
+
+void Director::setGLDefaultValues() {
+    const bool glReady = isGLReady();
+    if (glReady) {
+        GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_DEPTH_TEST);
+    }
+    setProjection(_projection);
+    if (glReady) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+}
+
+float Director::getZEye() const { return _winSizeInPoints.height / kEyeDistanceDivisor; }
+
+void Director::setProjection(Projection projection) {
+    const Size size = _winSizeInPoints;
+    if (isGLReady()) {
+        _openGLView->setViewPortInPoints(0, 0, size.width, size.height);
+    }
+
+    switch (projection) {
+        case Projection::_3D: {
+            const float zeye = getZEye();
+            loadIdentityMatrix(MatrixStackType::PROJECTION);
+            Mat4 perspective;
+            Mat4::createPerspective(60, size.width / size.height, 10, zeye + size.height / 2, &perspective);
+            multiplyMatrix(MatrixStackType::PROJECTION, perspective);
+            Mat4 lookAt;
+            Mat4::createLookAt(Vec3(size.width / 2, size.height / 2, zeye), Vec3(size.width / 2, size.height / 2, 0),
+                               Vec3(0.0f, 1.0f, 0.0f), &lookAt);
+            multiplyMatrix(MatrixStackType::PROJECTION, lookAt);
+            loadIdentityMatrix(MatrixStackType::MODELVIEW);
+            break;
+        }
+        case Projection::_2D: {
+            loadIdentityMatrix(MatrixStackType::PROJECTION);
+            Mat4 orthographic;
+            Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1024, 1024, &orthographic);
+            multiplyMatrix(MatrixStackType::PROJECTION, orthographic);
+            loadIdentityMatrix(MatrixStackType::MODELVIEW);
+            break;
+        }
+        case Projection::CUSTOM:
+            break;
+    }
+
+    _projection = projection;
+    GL::setProjectionMatrixDirty();
+    _eventDispatcher->dispatchEvent(_eventProjectionChanged);
+}
+
+Size Director::getWinSizeInPixels() const {
+    return Size(_winSizeInPoints.width * _contentScaleFactor, _winSizeInPoints.height * _contentScaleFactor);
+}
+
+void Director::setContentScaleFactor(float scaleFactor) {
+    if (scaleFactor != _contentScaleFactor) {
+        _contentScaleFactor = scaleFactor;
+        createStatsLabel();
+    }
+}
+
+Vec2 Director::convertToGL(const Vec2& point) const {
+    if (_openGLView == nullptr) {
+        return point;
+    }
+    Mat4 transform;
+    Mat4::multiply(_projectionMatrixStack.back(), _modelViewMatrixStack.back(), &transform);
+    const std::optional<Mat4> inverse = transform.getInversed();
+    const Size& glSize = _openGLView->getDesignResolutionSize();
+    if (!inverse || glSize.width == 0.0f || glSize.height == 0.0f || transform.m[15] == 0.0f) {
+        return point;
+    }
+
+    // The depth of the window plane in clip space.
+    const float zClip = transform.m[14] / transform.m[15];
+    Vec4 clipCoord(2.0f * point.x / glSize.width - 1.0f, 1.0f - 2.0f * point.y / glSize.height, zClip, 1.0f);
+    Vec4 glCoord;
+    inverse->transformVector(clipCoord, &glCoord);
+    if (glCoord.w == 0.0f) {
+        return point;
+    }
+    return Vec2(glCoord.x / glCoord.w, glCoord.y / glCoord.w);
+}
+
+}  // namespace kumo

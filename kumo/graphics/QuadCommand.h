@@ -1,0 +1,56 @@
+#pragma once
+// A render command carrying quads that the renderer batches with its neighbours.
+
+#include "kumo/foundation/BlendFunc.h"
+#include "kumo/foundation/Mat4.h"
+#include "kumo/foundation/V3F_C4B_T2F_Quad.h"
+#include "kumo/graphics/RenderCommand.h"
+#include "kumo/platform/GLES.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+namespace kumo {
+
+class GLProgramState;
+
+/// A node's quads (not owned) with the texture, program state (not retained) and blend
+/// pair to draw them with, and the model-view matrix that takes them to world space.
+/// Consecutive commands with the same non-zero material id share one draw call.
+class QuadCommand : public RenderCommand {
+public:
+    QuadCommand();
+    ~QuadCommand() override;
+
+    /// Stores order, quads, count and matrix; recomputes the material id only when the
+    /// texture, the blend pair or the program state changed.
+    void init(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
+              BlendFunc blendType, V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& mv);
+
+    /// Binds the texture, sets the blend pair and applies the program state with `mv`.
+    void useMaterial() const;
+
+    std::uint32_t getMaterialID() const { return _materialID; }
+    GLuint getTextureID() const { return _textureID; }
+    V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
+    ssize_t getQuadCount() const { return _quadsCount; }
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    BlendFunc getBlendType() const { return _blendFunc; }
+    const Mat4& getModelView() const { return _mv; }
+
+protected:
+    /// 0 when the program has uniforms of its own (their values may differ between nodes)
+    /// or there is no program state; else XXH32 of program, texture and blend pair.
+    void generateMaterialID();
+
+    std::uint32_t _materialID = 0;
+    GLuint _textureID = 0;
+    GLProgramState* _glProgramState = nullptr;
+    BlendFunc _blendFunc = BlendFunc::DISABLE;
+    V3F_C4B_T2F_Quad* _quads = nullptr;
+    ssize_t _quadsCount = 0;
+    Mat4 _mv;
+};
+
+}  // namespace kumo

@@ -1,0 +1,7 @@
+#include "kumo/graphics/RenderCommand.h"
+
+namespace kumo {
+
+RenderCommand::~RenderCommand() = default;
+
+}  // namespace kumo

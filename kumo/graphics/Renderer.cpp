@@ -1,0 +1,355 @@
+#include "kumo/graphics/Renderer.h"
+
+#include "kumo/foundation/Director.h"
+#include "kumo/graphics/BatchCommand.h"
+#include "kumo/graphics/CustomCommand.h"
+#include "kumo/graphics/GLStateCache.h"
+#include "kumo/graphics/GroupCommand.h"
+#include "kumo/graphics/GroupCommandManager.h"
+#include "kumo/graphics/MeshCommand.h"
+#include "kumo/graphics/QuadCommand.h"
+#include "kumo/platform/Configuration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace kumo {
+namespace {
+
+constexpr GLsizei kVertexStride = sizeof(V3F_C4B_T2F);
+constexpr int kIndicesPerQuad = 6;
+
+const GLvoid* bufferOffset(std::size_t bytes) {
+    return reinterpret_cast<const GLvoid*>(static_cast<std::uintptr_t>(bytes));
+}
+
+// Position, colour and texture coordinates of the bound vertex buffer at the engine's fixed
+// attribute locations.
+void setQuadAttribPointers() {
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexStride,
+                          bufferOffset(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kVertexStride,
+                          bufferOffset(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kVertexStride,
+                          bufferOffset(offsetof(V3F_C4B_T2F, texCoords)));
+}
+
+}  // namespace
+
+Renderer::Renderer() {
+    _groupStack.push_back(0);
+    _renderGroups.emplace_back();
+    _batchedQuadCommands.reserve(64);
+    _groupCommandManager = new GroupCommandManager(this);
+}
+
+Renderer::~Renderer() {
+    _renderGroups.clear();
+    // Group commands may outlive the renderer; they keep the manager, not its queues.
+    _groupCommandManager->detachRenderer();
+    _groupCommandManager->release();
+
+    if (_glViewAssigned) {
+        glDeleteBuffers(2, _buffersVBO.data());
+        if (_usesVAO) {
+            glDeleteVertexArraysOES(1, &_quadVAO);
+            GL::bindVAO(0);
+        }
+    }
+}
+
+void Renderer::initGLView() {
+    if (_glViewAssigned) {
+        return;  // the buffers exist; making them again would leak the old ones
+    }
+    setupIndices();
+    _usesVAO = Configuration::getInstance()->supportsShareableVAO();
+    if (_usesVAO) {
+        setupVBOAndVAO();
+    } else {
+        setupVBO();
+    }
+    _glViewAssigned = true;
+}
+
+void Renderer::setupIndices() {
+    for (int q = 0; q < VBO_SIZE; ++q) {
+        const auto first = static_cast<GLushort>(q * 4);
+        GLushort* index = &_indices[static_cast<std::size_t>(q * kIndicesPerQuad)];
+        index[0] = first;
+        index[1] = static_cast<GLushort>(first + 1);
+        index[2] = static_cast<GLushort>(first + 2);
+        index[3] = static_cast<GLushort>(first + 3);
+        index[4] = static_cast<GLushort>(first + 2);
+        index[5] = static_cast<GLushort>(first + 1);
+    }
+}
+
+void Renderer::setupVBOAndVAO() {
+    glGenVertexArraysOES(1, &_quadVAO);
+    GL::bindVAO(_quadVAO);
+
+    glGenBuffers(2, _buffersVBO.data());
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(_quads), _quads.data(), GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    setQuadAttribPointers();
+
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_indices), _indices.data(), GL_STATIC_DRAW);
+
+    GL::bindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void Renderer::setupVBO() {
+    glGenBuffers(2, _buffersVBO.data());
+    GL::bindVAO(0);
+
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(_quads), _quads.data(), GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_indices), _indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void Renderer::addCommand(RenderCommand* command) {
+    _renderGroups[static_cast<std::size_t>(_groupStack.back())].push_back(command);
+}
+
+void Renderer::pushGroup(int renderQueueID) {
+    _groupStack.push_back(renderQueueID);
+}
+
+void Renderer::popGroup() {
+    // An unbalanced pop must not leave the renderer without a current queue.
+    if (_groupStack.size() > 1) {
+        _groupStack.pop_back();
+    }
+}
+
+int Renderer::createRenderQueue() {
+    _renderGroups.emplace_back();
+    return static_cast<int>(_renderGroups.size()) - 1;
+}
+
+void Renderer::render() {
+    if (_glViewAssigned) {
+        _drawnBatches = 0;
+        _drawnVertices = 0;
+        for (RenderQueue& queue : _renderGroups) {
+            queue.sort();
+        }
+        visitRenderQueue(_renderGroups[0]);
+        flush();
+    }
+    clean();
+}
+
+void Renderer::visitRenderQueue(const RenderQueue& queue) {
+    // Size read on every step: a custom command may queue more while the frame is drawn.
+    for (ssize_t i = 0; i < queue.size(); ++i) {
+        RenderCommand* command = queue[i];
+        switch (command->getType()) {
+            case RenderCommand::Type::QUAD_COMMAND:
+                batchQuadCommand(static_cast<QuadCommand*>(command));
+                break;
+            case RenderCommand::Type::CUSTOM_COMMAND:
+                flush();
+                static_cast<CustomCommand*>(command)->execute();
+                break;
+            case RenderCommand::Type::BATCH_COMMAND:
+                flush();
+                static_cast<BatchCommand*>(command)->execute();
+                break;
+            case RenderCommand::Type::GROUP_COMMAND: {
+                flush();
+                const int id = static_cast<GroupCommand*>(command)->getRenderQueueID();
+                // Queue 0 is the main queue, never a group's.
+                if (id > 0 && static_cast<std::size_t>(id) < _renderGroups.size()) {
+                    visitRenderQueue(_renderGroups[static_cast<std::size_t>(id)]);
+                }
+                break;
+            }
+            case RenderCommand::Type::MESH_COMMAND:
+                batchMeshCommand(static_cast<MeshCommand*>(command));
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void Renderer::batchQuadCommand(QuadCommand* command) {
+    if (_lastBatchedMeshCommand != nullptr) {
+        _lastBatchedMeshCommand->postBatchDraw();
+        _lastBatchedMeshCommand = nullptr;
+    }
+
+    const V3F_C4B_T2F_Quad* source = command->getQuads();
+    ssize_t remaining = source != nullptr ? std::max<ssize_t>(command->getQuadCount(), 0) : 0;
+    if (_numberQuads + remaining > VBO_SIZE) {
+        drawBatchedQuads();
+    }
+    // A command bigger than the whole array goes in parts, one upload each.
+    while (remaining > 0) {
+        if (_numberQuads == VBO_SIZE) {
+            drawBatchedQuads();
+        }
+        const int part =
+            static_cast<int>(std::min<ssize_t>(remaining, VBO_SIZE - _numberQuads));
+        V3F_C4B_T2F_Quad* destination = &_quads[static_cast<std::size_t>(_numberQuads)];
+        std::memcpy(destination, source, static_cast<std::size_t>(part) * sizeof(V3F_C4B_T2F_Quad));
+        convertToWorldCoordinates(destination, part, command->getModelView());
+        _batchedQuadCommands.push_back({command, part});
+        _numberQuads += part;
+        source += part;
+        remaining -= part;
+    }
+}
+
+void Renderer::batchMeshCommand(MeshCommand* command) {
+    drawBatchedQuads();
+    _lastMaterialID = 0;
+    if (_lastBatchedMeshCommand != nullptr &&
+        _lastBatchedMeshCommand->getMaterialID() == command->getMaterialID()) {
+        command->execute();
+        return;
+    }
+    if (_lastBatchedMeshCommand != nullptr) {
+        _lastBatchedMeshCommand->postBatchDraw();
+    }
+    command->preBatchDraw();
+    command->execute();
+    _lastBatchedMeshCommand = command;
+}
+
+void Renderer::convertToWorldCoordinates(V3F_C4B_T2F_Quad* quads, ssize_t quantity,
+                                         const Mat4& modelView) {
+    for (ssize_t i = 0; i < quantity; ++i) {
+        V3F_C4B_T2F_Quad& quad = quads[i];
+        modelView.transformPoint(&quad.tl.vertices);
+        modelView.transformPoint(&quad.bl.vertices);
+        modelView.transformPoint(&quad.tr.vertices);
+        modelView.transformPoint(&quad.br.vertices);
+    }
+}
+
+void Renderer::drawBatchedQuads() {
+    if (_numberQuads < 1 || _batchedQuadCommands.empty()) {
+        return;
+    }
+    uploadBatchedQuads();
+    drawBatchedRuns();
+}
+
+void Renderer::uploadBatchedQuads() {
+    const auto bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _numberQuads;
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    if (_usesVAO) {
+        // Re-specifying without data detaches the storage the GPU may still be reading.
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+        void* mapped = glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+        if (mapped != nullptr) {
+            std::memcpy(mapped, _quads.data(), static_cast<std::size_t>(bytes));
+            glUnmapBufferOES(GL_ARRAY_BUFFER);
+        } else {
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _quads.data());
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        GL::bindVAO(_quadVAO);
+    } else {
+        glBufferData(GL_ARRAY_BUFFER, bytes, _quads.data(), GL_DYNAMIC_DRAW);
+        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        setQuadAttribPointers();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    }
+}
+
+void Renderer::drawBatchedRuns() {
+    std::uint32_t previous = _lastMaterialID;
+    int start = 0;
+    int count = 0;
+    for (const BatchedQuads& batched : _batchedQuadCommands) {
+        const std::uint32_t materialID = batched.command->getMaterialID();
+        if (materialID != previous || materialID == 0) {
+            if (count > 0) {
+                drawQuadRun(start, count);
+                start += count;
+                count = 0;
+            }
+            batched.command->useMaterial();
+            _lastMaterialID = materialID;
+        }
+        count += batched.quadCount;
+        previous = materialID;
+    }
+    if (count > 0) {
+        drawQuadRun(start, count);
+    }
+
+    if (_usesVAO) {
+        GL::bindVAO(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    _batchedQuadCommands.clear();
+    _numberQuads = 0;
+}
+
+void Renderer::drawQuadRun(int start, int count) {
+    const int indexCount = count * kIndicesPerQuad;
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT,
+                   bufferOffset(static_cast<std::size_t>(start) * kIndicesPerQuad * sizeof(GLushort)));
+    _drawnBatches += 1;
+    _drawnVertices += indexCount;
+}
+
+void Renderer::flush() {
+    drawBatchedQuads();
+    _lastMaterialID = 0;
+    if (_lastBatchedMeshCommand != nullptr) {
+        _lastBatchedMeshCommand->postBatchDraw();
+        _lastBatchedMeshCommand = nullptr;
+    }
+}
+
+void Renderer::clean() {
+    for (RenderQueue& queue : _renderGroups) {
+        queue.clear();
+    }
+    _batchedQuadCommands.clear();
+    _numberQuads = 0;
+    _lastMaterialID = 0;
+    _lastBatchedMeshCommand = nullptr;
+}
+
+bool Renderer::checkVisibility(const Mat4& transform, const Size& size) const {
+    const Size& winSize = Director::getInstance()->getWinSize();
+    const float halfWinWidth = winSize.width / 2;
+    const float halfWinHeight = winSize.height / 2;
+
+    const float hw = size.width / 2;
+    const float hh = size.height / 2;
+    Vec3 centre(hw, hh, 0.0f);
+    transform.transformPoint(&centre);
+    const float dx = centre.x - halfWinWidth;
+    const float dy = centre.y - halfWinHeight;
+
+    const float* m = transform.m;
+    const float extentX = std::max(std::fabs(hw * m[0] + hh * m[4]), std::fabs(hw * m[0] - hh * m[4]));
+    const float extentY = std::max(std::fabs(hw * m[1] + hh * m[5]), std::fabs(hw * m[1] - hh * m[5]));
+
+    return std::fabs(dx) - extentX < halfWinWidth && std::fabs(dy) - extentY < halfWinHeight;
+}
+
+}  // namespace kumo

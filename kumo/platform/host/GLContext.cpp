@@ -1,0 +1,466 @@
+#include "kumo/platform/host/GLContext.h"
+
+#include "kumo/platform/host/DrawableRegistry.h"
+#include "kumo/platform/host/Surface.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+// The host library links EGL only: the few GL entry points it needs come through
+// eglGetProcAddress, so it stays usable by programs that link no GL library themselves.
+
+namespace host {
+
+// A group of contexts that share objects. It lives as long as any of its contexts.
+class GLSharegroup : public std::enable_shared_from_this<GLSharegroup> {
+public:
+    ~GLSharegroup() { drawables::forgetGroup(this); }
+    std::vector<EGLContext> members;
+};
+
+namespace {
+
+thread_local GLContext* t_current = nullptr;
+thread_local std::string t_lastError;
+
+std::string hex(EGLint code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(code));
+    return text;
+}
+
+bool hasExtension(const char* list, const char* name) {
+    if (list == nullptr) {
+        return false;
+    }
+    const std::size_t length = std::strlen(name);
+    for (const char* at = std::strstr(list, name); at != nullptr; at = std::strstr(at + 1, name)) {
+        const bool startsWord = at == list || at[-1] == ' ';
+        const bool endsWord = at[length] == ' ' || at[length] == '\0';
+        if (startsWord && endsWord) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool envFlag(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
+}
+
+// The one EGL display of the process, chosen on first use and kept until exit.
+struct Display {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLConfig config = nullptr;
+    bool usePbuffer = false;
+    std::string platform;
+    std::string error;  // why no display could be had, when display is EGL_NO_DISPLAY
+};
+
+EGLDisplay openPlatformDisplay(const std::string& platform, std::string& why) {
+    const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (platform == "default") {
+        return eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    }
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!hasExtension(client, "EGL_EXT_platform_base") || getPlatformDisplay == nullptr) {
+        why = "no EGL_EXT_platform_base";
+        return EGL_NO_DISPLAY;
+    }
+    if (platform == "surfaceless") {
+        if (!hasExtension(client, "EGL_MESA_platform_surfaceless")) {
+            why = "no EGL_MESA_platform_surfaceless";
+            return EGL_NO_DISPLAY;
+        }
+        return getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    }
+    if (platform == "device") {
+        auto queryDevices =
+            reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+        if (!hasExtension(client, "EGL_EXT_platform_device") || queryDevices == nullptr) {
+            why = "no EGL_EXT_platform_device";
+            return EGL_NO_DISPLAY;
+        }
+        EGLDeviceEXT devices[16];
+        EGLint count = 0;
+        if (!queryDevices(16, devices, &count) || count <= 0) {
+            why = "no EGL device";
+            return EGL_NO_DISPLAY;
+        }
+        return getPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, devices[0], nullptr);
+    }
+    why = "unknown platform name";
+    return EGL_NO_DISPLAY;
+}
+
+// Initialises `display` and picks an ES 2 configuration; false (with `why`) when unusable.
+bool prepareDisplay(Display& d, EGLDisplay display, std::string& why) {
+    EGLint major = 0;
+    EGLint minor = 0;
+    if (!eglInitialize(display, &major, &minor)) {
+        why = "eglInitialize failed with " + hex(eglGetError());
+        return false;
+    }
+    if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+        why = "eglBindAPI(EGL_OPENGL_ES_API) failed with " + hex(eglGetError());
+        eglTerminate(display);
+        return false;
+    }
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    const bool usePbuffer =
+        envFlag("KUMO_EGL_PBUFFER") || !hasExtension(extensions, "EGL_KHR_surfaceless_context");
+    const EGLint attributes[] = {
+        EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+        EGL_SURFACE_TYPE, usePbuffer ? EGL_PBUFFER_BIT : 0,
+        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+        EGL_NONE,
+    };
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(display, attributes, &config, 1, &count) || count < 1) {
+        why = "no RGBA8 OpenGL ES 2 configuration";
+        eglTerminate(display);
+        return false;
+    }
+    d.display = display;
+    d.config = config;
+    d.usePbuffer = usePbuffer;
+    return true;
+}
+
+Display chooseDisplay() {
+    Display d;
+    std::vector<std::string> order = {"surfaceless", "device", "default"};
+    if (const char* forced = std::getenv("KUMO_EGL_PLATFORM"); forced != nullptr && forced[0] != '\0') {
+        order = {forced};
+    }
+    std::ostringstream tried;
+    for (const std::string& platform : order) {
+        std::string why;
+        EGLDisplay display = openPlatformDisplay(platform, why);
+        if (display == EGL_NO_DISPLAY) {
+            tried << platform << ": " << (why.empty() ? "no display" : why) << "; ";
+            continue;
+        }
+        if (!prepareDisplay(d, display, why)) {
+            tried << platform << ": " << why << "; ";
+            continue;
+        }
+        d.platform = platform + (d.usePbuffer ? " + pbuffer" : "");
+        return d;
+    }
+    d.error = "no usable EGL display (" + tried.str() + ")";
+    return d;
+}
+
+Display& display() {
+    static Display instance = chooseDisplay();
+    return instance;
+}
+
+std::mutex displayMutex;
+bool displayChosen = false;
+
+Display& sharedDisplay() {
+    std::lock_guard lock(displayMutex);
+    displayChosen = true;
+    return display();
+}
+
+// The GL entry points the host itself calls.
+struct GLFunctions {
+    PFNGLGETINTEGERVPROC getIntegerv = nullptr;
+    PFNGLGETSTRINGPROC getString = nullptr;
+    PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
+    PFNGLGETRENDERBUFFERPARAMETERIVPROC getRenderbufferParameteriv = nullptr;
+    PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+    PFNGLPIXELSTOREIPROC pixelStorei = nullptr;
+    PFNGLREADPIXELSPROC readPixels = nullptr;
+
+    bool complete() const {
+        return getIntegerv && getString && renderbufferStorage && getRenderbufferParameteriv &&
+               genFramebuffers && deleteFramebuffers && bindFramebuffer &&
+               framebufferRenderbuffer && checkFramebufferStatus && pixelStorei && readPixels;
+    }
+};
+
+template <typename F>
+void load(F& function, const char* name) {
+    function = reinterpret_cast<F>(eglGetProcAddress(name));
+}
+
+const GLFunctions& gl() {
+    static const GLFunctions functions = [] {
+        GLFunctions f;
+        load(f.getIntegerv, "glGetIntegerv");
+        load(f.getString, "glGetString");
+        load(f.renderbufferStorage, "glRenderbufferStorage");
+        load(f.getRenderbufferParameteriv, "glGetRenderbufferParameteriv");
+        load(f.genFramebuffers, "glGenFramebuffers");
+        load(f.deleteFramebuffers, "glDeleteFramebuffers");
+        load(f.bindFramebuffer, "glBindFramebuffer");
+        load(f.framebufferRenderbuffer, "glFramebufferRenderbuffer");
+        load(f.checkFramebufferStatus, "glCheckFramebufferStatus");
+        load(f.pixelStorei, "glPixelStorei");
+        load(f.readPixels, "glReadPixels");
+        return f;
+    }();
+    return functions;
+}
+
+GLint boundRenderbuffer() {
+    GLint name = 0;
+    gl().getIntegerv(GL_RENDERBUFFER_BINDING, &name);
+    return name;
+}
+
+GLint renderbufferParameter(GLenum which) {
+    GLint value = 0;
+    gl().getRenderbufferParameteriv(GL_RENDERBUFFER, which, &value);
+    return value;
+}
+
+GLenum internalFormat(ColorFormat format) {
+    return format == ColorFormat::RGB565 ? GL_RGB565 : GL_RGBA8_OES;
+}
+
+}  // namespace
+
+struct GLContext::Impl {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    EGLSurface pbuffer = EGL_NO_SURFACE;
+    std::shared_ptr<GLSharegroup> group;
+    // ES 3 contexts bind read and draw framebuffers apart; presenting restores both.
+    bool separateReadDraw = false;
+    bool versionKnown = false;
+};
+
+GLContext::GLContext(RenderingAPI api) : api_(api), impl_(std::make_unique<Impl>()) {}
+
+std::unique_ptr<GLContext> GLContext::create(RenderingAPI api, GLSharegroup* sharegroup) {
+    Display& d = sharedDisplay();
+    if (d.display == EGL_NO_DISPLAY) {
+        t_lastError = d.error;
+        return nullptr;
+    }
+    if (!gl().complete()) {
+        t_lastError = "eglGetProcAddress gives no core OpenGL ES 2 functions";
+        return nullptr;
+    }
+    eglBindAPI(EGL_OPENGL_ES_API);
+
+    std::unique_ptr<GLContext> created(new GLContext(api));
+    Impl& impl = *created->impl_;
+    impl.display = d.display;
+    impl.group = sharegroup != nullptr ? sharegroup->shared_from_this()
+                                       : std::make_shared<GLSharegroup>();
+    const EGLContext shareWith =
+        impl.group->members.empty() ? EGL_NO_CONTEXT : impl.group->members.front();
+
+    const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, static_cast<EGLint>(api), EGL_NONE};
+    impl.context = eglCreateContext(d.display, d.config, shareWith, attributes);
+    if (impl.context == EGL_NO_CONTEXT) {
+        t_lastError = "eglCreateContext failed with " + hex(eglGetError());
+        return nullptr;
+    }
+    if (d.usePbuffer) {
+        const EGLint size[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+        impl.pbuffer = eglCreatePbufferSurface(d.display, d.config, size);
+        if (impl.pbuffer == EGL_NO_SURFACE) {
+            t_lastError = "eglCreatePbufferSurface failed with " + hex(eglGetError());
+            return nullptr;  // the destructor lets the context go
+        }
+    }
+    impl.group->members.push_back(impl.context);
+    return created;
+}
+
+GLContext::~GLContext() {
+    if (t_current == this) {
+        setCurrent(nullptr);
+    }
+    Impl& impl = *impl_;
+    if (impl.group) {
+        auto& members = impl.group->members;
+        members.erase(std::remove(members.begin(), members.end(), impl.context), members.end());
+    }
+    if (impl.pbuffer != EGL_NO_SURFACE) {
+        eglDestroySurface(impl.display, impl.pbuffer);
+    }
+    if (impl.context != EGL_NO_CONTEXT) {
+        eglDestroyContext(impl.display, impl.context);
+    }
+}
+
+GLSharegroup* GLContext::sharegroup() const {
+    return impl_->group.get();
+}
+
+bool GLContext::setCurrent(GLContext* context) {
+    if (context == nullptr) {
+        if (t_current == nullptr) {
+            return true;
+        }
+        eglBindAPI(EGL_OPENGL_ES_API);
+        if (!eglMakeCurrent(t_current->impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE,
+                            EGL_NO_CONTEXT)) {
+            return false;
+        }
+        t_current = nullptr;
+        return true;
+    }
+    const Impl& impl = *context->impl_;
+    eglBindAPI(EGL_OPENGL_ES_API);
+    if (!eglMakeCurrent(impl.display, impl.pbuffer, impl.pbuffer, impl.context)) {
+        return false;
+    }
+    t_current = context;
+    if (!context->impl_->versionKnown) {
+        // "OpenGL ES 3.2 Mesa …": ES 3 and later have separate read and draw framebuffers.
+        const auto* version = reinterpret_cast<const char*>(gl().getString(GL_VERSION));
+        int major = 0;
+        if (version != nullptr && std::sscanf(version, "OpenGL ES %d", &major) == 1) {
+            context->impl_->separateReadDraw = major >= 3;
+        }
+        context->impl_->versionKnown = true;
+    }
+    return true;
+}
+
+GLContext* GLContext::getCurrent() {
+    return t_current;
+}
+
+bool GLContext::renderbufferStorage(std::uint32_t target, Surface* drawable) {
+    if (t_current != this || target != GL_RENDERBUFFER) {
+        return false;
+    }
+    const GLint renderbuffer = boundRenderbuffer();
+    if (renderbuffer == 0) {
+        return false;
+    }
+    const auto name = static_cast<std::uint32_t>(renderbuffer);
+    if (drawable == nullptr) {
+        drawables::unlink(sharegroup(), name);
+        return true;
+    }
+    GLint maxSize = 0;
+    gl().getIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+    if (drawable->width() > maxSize || drawable->height() > maxSize) {
+        return false;
+    }
+    const GLenum format = internalFormat(drawable->colorFormat());
+    gl().renderbufferStorage(GL_RENDERBUFFER, format, drawable->width(), drawable->height());
+    // Read the storage back rather than glGetError, which would eat the engine's own errors.
+    if (renderbufferParameter(GL_RENDERBUFFER_WIDTH) != drawable->width() ||
+        renderbufferParameter(GL_RENDERBUFFER_HEIGHT) != drawable->height() ||
+        renderbufferParameter(GL_RENDERBUFFER_INTERNAL_FORMAT) != static_cast<GLint>(format)) {
+        return false;
+    }
+    drawables::link(sharegroup(), name, drawable);
+    return true;
+}
+
+namespace {
+
+// Reads the colour renderbuffer `name` (of the current context) into an image, top row first.
+Image readRenderbuffer(GLuint name, int width, int height, bool separateReadDraw) {
+    Image image;
+    if (width <= 0 || height <= 0) {
+        return image;
+    }
+    const GLFunctions& f = gl();
+    GLint readBinding = 0;
+    GLint drawBinding = 0;
+    GLint packAlignment = 4;
+    f.getIntegerv(separateReadDraw ? GL_READ_FRAMEBUFFER_BINDING_APPLE : GL_FRAMEBUFFER_BINDING,
+                  &readBinding);
+    f.getIntegerv(separateReadDraw ? GL_DRAW_FRAMEBUFFER_BINDING_APPLE : GL_FRAMEBUFFER_BINDING,
+                  &drawBinding);
+    f.getIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+
+    GLuint framebuffer = 0;
+    f.genFramebuffers(1, &framebuffer);
+    f.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    f.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, name);
+    if (f.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        const auto rowBytes = static_cast<std::size_t>(width) * 4;
+        std::vector<std::uint8_t> bottomUp(rowBytes * static_cast<std::size_t>(height));
+        f.pixelStorei(GL_PACK_ALIGNMENT, 1);
+        f.readPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+        f.pixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+        image.width = width;
+        image.height = height;
+        image.rgba.resize(bottomUp.size());
+        for (int row = 0; row < height; ++row) {
+            const auto from = bottomUp.begin() + static_cast<std::ptrdiff_t>(rowBytes) * row;
+            std::copy(from, from + static_cast<std::ptrdiff_t>(rowBytes),
+                      image.rgba.begin() +
+                          static_cast<std::ptrdiff_t>(rowBytes) * (height - 1 - row));
+        }
+    }
+    if (separateReadDraw) {
+        f.bindFramebuffer(GL_READ_FRAMEBUFFER_APPLE, static_cast<GLuint>(readBinding));
+        f.bindFramebuffer(GL_DRAW_FRAMEBUFFER_APPLE, static_cast<GLuint>(drawBinding));
+    } else {
+        f.bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawBinding));
+    }
+    f.deleteFramebuffers(1, &framebuffer);
+    return image;
+}
+
+}  // namespace
+
+bool GLContext::presentRenderbuffer(std::uint32_t target) {
+    if (t_current != this || target != GL_RENDERBUFFER) {
+        return false;
+    }
+    const GLint renderbuffer = boundRenderbuffer();
+    Surface* surface =
+        renderbuffer == 0 ? nullptr
+                          : drawables::find(sharegroup(), static_cast<std::uint32_t>(renderbuffer));
+    if (surface == nullptr) {
+        return false;
+    }
+    const int width = renderbufferParameter(GL_RENDERBUFFER_WIDTH);
+    const int height = renderbufferParameter(GL_RENDERBUFFER_HEIGHT);
+    surface->keepPresentedFrame(readRenderbuffer(static_cast<GLuint>(renderbuffer), width, height,
+                                                 impl_->separateReadDraw));
+    return true;
+}
+
+void* GLContext::getProcAddress(const char* name) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
+std::string GLContext::platformName() {
+    std::lock_guard lock(displayMutex);
+    return displayChosen ? display().platform : std::string();
+}
+
+std::string GLContext::lastError() {
+    return t_lastError;
+}
+
+}  // namespace host

@@ -1,0 +1,476 @@
+#include "kumo/graphics/Renderer.h"
+
+#include "RenderTarget.h"
+#include "kumo/foundation/BlendFunc.h"
+#include "kumo/graphics/CustomCommand.h"
+#include "kumo/graphics/GLProgramState.h"
+#include "kumo/graphics/GroupCommand.h"
+#include "kumo/graphics/GroupCommandManager.h"
+#include "kumo/graphics/QuadCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kumo::BlendFunc;
+using kumo::CustomCommand;
+using kumo::GLProgramState;
+using kumo::GroupCommand;
+using kumo::Mat4;
+using kumo::QuadCommand;
+using kumo::Renderer;
+using kumo::V3F_C4B_T2F_Quad;
+using namespace kumo::test;
+
+constexpr int kSize = 32;
+
+// Draws with the projection-only colour program: what a quad command's quads say is what
+// lands in the target, pixel for pixel.
+class RendererTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        ASSERT_NE(sharedGLContext(), nullptr);
+        useVertexArrayObjects(GetParam());
+        target = std::make_unique<RenderTarget>(kSize, kSize);
+        // Last: invalidating the GL state cache resets the director's matrix stacks.
+        projectPointsToPixels(kSize, kSize);
+        renderer = std::make_unique<Renderer>();
+        renderer->initGLView();
+        colourState = GLProgramState::getOrCreateWithGLProgramName("ShaderPositionColor_noMVP");
+        ASSERT_NE(colourState, nullptr);
+    }
+
+    void TearDown() override {
+        renderer.reset();
+        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+        target.reset();
+        releaseSharedProgramStates();
+    }
+
+    QuadCommand* addQuads(std::vector<V3F_C4B_T2F_Quad> quads, float globalOrder = 0,
+                          GLProgramState* state = nullptr, BlendFunc blend = BlendFunc::DISABLE,
+                          const Mat4& mv = Mat4::IDENTITY) {
+        quadStore.push_back(std::move(quads));
+        auto& command = quadCommands.emplace_back();
+        command.init(globalOrder, 0, state != nullptr ? state : colourState, blend,
+                     quadStore.back().data(), static_cast<ssize_t>(quadStore.back().size()), mv);
+        renderer->addCommand(&command);
+        return &command;
+    }
+
+    CustomCommand* addCustom(float globalOrder, std::function<void()> func) {
+        auto& command = customCommands.emplace_back();
+        command.init(globalOrder);
+        command.func = std::move(func);
+        renderer->addCommand(&command);
+        return &command;
+    }
+
+    std::unique_ptr<RenderTarget> target;
+    std::unique_ptr<Renderer> renderer;
+    GLProgramState* colourState = nullptr;
+    std::deque<std::vector<V3F_C4B_T2F_Quad>> quadStore;
+    std::deque<QuadCommand> quadCommands;
+    std::deque<CustomCommand> customCommands;
+    std::deque<kumo::RenderCommand> unknownCommands;
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, RendererTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "VAO" : "VBO"; });
+
+// --- Order ---
+
+struct OrderCase {
+    std::vector<float> orders;      // global orders in queue order
+    std::vector<int> expectedRuns;  // positions in queue order, as executed
+};
+
+TEST_P(RendererTest, ExecutesNegativeOrdersAscendingThenZerosInArrivalThenPositivesAscending) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<OrderCase> cases = {
+        {{5, -1, 0, 0, -3}, {4, 1, 2, 3, 0}},
+        {{0, 0, 0, 0}, {0, 1, 2, 3}},
+        {{2, 0, -1, 0, 1, -2, 0}, {5, 2, 1, 3, 6, 4, 0}},
+        // NaN is neither below nor above 0: it keeps its place among the zeros.
+        {{0, nan, -1, 1, 0}, {2, 0, 1, 4, 3}},
+    };
+    for (const OrderCase& orderCase : cases) {
+        std::vector<int> runs;
+        for (std::size_t i = 0; i < orderCase.orders.size(); ++i) {
+            addCustom(orderCase.orders[i], [&runs, i] { runs.push_back(static_cast<int>(i)); });
+        }
+        renderer->render();
+        EXPECT_EQ(runs, orderCase.expectedRuns) << "case starting " << orderCase.orders[0];
+    }
+}
+
+TEST_P(RendererTest, QuadsOfOneMaterialAreDrawnInSortedOrder) {
+    // Three quads on the same pixels in one draw: the one sorted last covers the others.
+    addQuads({solidQuad(0, 0, 8, 8, kRedColor)}, 5);
+    addQuads({solidQuad(0, 0, 8, 8, kGreenColor)}, -1);
+    addQuads({solidQuad(0, 0, 8, 8, kBlueColor)}, 0);
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawnBatches(), 1);
+    EXPECT_EQ(target->pixel(4, 4), kRed);
+}
+
+// --- Batching ---
+
+struct BatchCase {
+    const char* sequence;  // A, B: quads of two materials; U: a program with own uniforms;
+                           // C: a custom command; N: a custom command without a function;
+                           // X: a command of no kind the renderer knows
+    ssize_t draws;
+    ssize_t indices;
+};
+
+TEST_P(RendererTest, BatchesConsecutiveQuadsOfOneNonZeroMaterial) {
+    const std::vector<BatchCase> cases = {
+        {"", 0, 0},      {"A", 1, 6},      {"AA", 1, 12},    {"AB", 2, 12},
+        {"ABA", 3, 18},  {"AAB", 2, 18},   {"ACA", 2, 12},   {"ANA", 2, 12},
+        {"UU", 2, 12},   {"AUA", 3, 18},   {"AACAA", 2, 24}, {"AXA", 1, 12},
+    };
+    GLProgramState* uniformState =
+        GLProgramState::getOrCreateWithGLProgramName("ShaderPositionTexture_uColor");
+    ASSERT_NE(uniformState, nullptr);
+    for (const BatchCase& batchCase : cases) {
+        float x = 0;
+        for (const char* kind = batchCase.sequence; *kind != '\0'; ++kind, x += 2) {
+            const auto quad = solidQuad(x, 0, x + 1, 1, kRedColor);
+            switch (*kind) {
+                case 'A': addQuads({quad}); break;
+                // Premultiplied blending of an opaque colour draws the same pixels.
+                case 'B': addQuads({quad}, 0, colourState, BlendFunc::ALPHA_PREMULTIPLIED); break;
+                case 'U': addQuads({quad}, 0, uniformState); break;
+                case 'C': addCustom(0, [] {}); break;
+                case 'N': addCustom(0, nullptr); break;
+                case 'X': renderer->addCommand(&unknownCommands.emplace_back()); break;
+            }
+        }
+        renderer->render();
+        EXPECT_EQ(renderer->getDrawnBatches(), batchCase.draws) << batchCase.sequence;
+        EXPECT_EQ(renderer->getDrawnVertices(), batchCase.indices) << batchCase.sequence;
+    }
+}
+
+TEST_P(RendererTest, TwoQuadsOfOneMaterialAreOneDrawShowingBoth) {
+    addQuads({solidQuad(0, 0, 4, 4, kRedColor)});
+    addQuads({solidQuad(8, 0, 12, 4, kGreenColor)});
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawnBatches(), 1);
+    EXPECT_EQ(renderer->getDrawnVertices(), 12);
+    EXPECT_EQ(target->pixel(2, 2), kRed);
+    EXPECT_EQ(target->pixel(10, 2), kGreen);
+    EXPECT_EQ(target->pixel(6, 2), kClear);
+}
+
+TEST_P(RendererTest, CustomCommandRunsAfterTheQuadsBeforeItAreDrawn) {
+    addQuads({solidQuad(0, 0, 4, 4, kRedColor)});
+    ssize_t drawsSeenByCustom = -1;
+    std::uint32_t pixelSeenByCustom = 0;
+    addCustom(0, [&] {
+        drawsSeenByCustom = renderer->getDrawnBatches();
+        pixelSeenByCustom = target->pixel(2, 2);
+    });
+    addQuads({solidQuad(8, 0, 12, 4, kGreenColor)});
+    renderer->render();
+    EXPECT_EQ(drawsSeenByCustom, 1);
+    EXPECT_EQ(pixelSeenByCustom, kRed);
+    EXPECT_EQ(renderer->getDrawnBatches(), 2);
+    EXPECT_EQ(target->pixel(10, 2), kGreen);
+}
+
+TEST_P(RendererTest, QuadsAreMovedToWorldSpaceWithoutChangingTheNodesQuads) {
+    Mat4 mv;
+    mv.translate(10, 20, 0);
+    const V3F_C4B_T2F_Quad original = solidQuad(0, 0, 4, 4, kBlueColor);
+    QuadCommand* command = addQuads({original}, 0, nullptr, BlendFunc::DISABLE, mv);
+    renderer->render();
+    EXPECT_EQ(target->pixel(12, 22), kBlue);
+    EXPECT_EQ(target->pixel(2, 2), kClear);
+    EXPECT_EQ(std::memcmp(command->getQuads(), &original, sizeof(original)), 0);
+}
+
+TEST_P(RendererTest, DrawsTextureCoordinatesAndColoursFromTheVertexLayout) {
+    // A 2x1 texture, red then green, under white vertices: each half of the quad shows the
+    // texel its coordinates pick.
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    kumo::GL::bindTexture2D(texture);
+    const std::uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    GLProgramState* textureState =
+        GLProgramState::getOrCreateWithGLProgramName("ShaderPositionTextureColor_noMVP");
+    ASSERT_NE(textureState, nullptr);
+    quadStore.push_back({solidQuad(0, 0, 16, 4, kumo::Color4B(255, 255, 255, 255))});
+    // Half-grey vertices on a second quad: the colour attribute scales the texel.
+    quadStore.push_back({solidQuad(0, 8, 16, 12, kumo::Color4B(255, 255, 255, 255))});
+    for (auto* vertex : {&quadStore.back()[0].tl, &quadStore.back()[0].bl,
+                         &quadStore.back()[0].tr, &quadStore.back()[0].br}) {
+        vertex->colors = kumo::Color4B(0, 0, 255, 255);
+    }
+    for (auto& quads : quadStore) {
+        auto& command = quadCommands.emplace_back();
+        command.init(0, texture, textureState, BlendFunc::DISABLE, quads.data(), 1, Mat4::IDENTITY);
+        renderer->addCommand(&command);
+    }
+    renderer->render();
+
+    EXPECT_EQ(renderer->getDrawnBatches(), 1);
+    EXPECT_EQ(target->pixel(3, 2), kRed);
+    EXPECT_EQ(target->pixel(12, 2), kGreen);
+    // Blue vertices times red or green texels leave only alpha.
+    EXPECT_EQ(target->pixel(3, 10), 0x000000FFu);
+    kumo::GL::deleteTexture(texture);
+}
+
+// --- Capacity ---
+
+struct CapacityCase {
+    std::vector<int> quadsPerCommand;
+    ssize_t draws;
+    int secondUploadStart;  // index of the first quad of the second upload; -1: one upload
+};
+
+// Every quad lies outside the target except three markers: the very first (red), the first
+// of the second upload (green) and the very last (blue). Each marker shows only when its part
+// was copied, uploaded and drawn at the right place.
+TEST_P(RendererTest, SplitsQuadsThatDoNotFitOneUploadAndNeverOverrunIt) {
+    constexpr int kFull = Renderer::VBO_SIZE;
+    const std::vector<CapacityCase> cases = {
+        {{kFull}, 1, -1},
+        {{kFull + 1}, 2, kFull},
+        {{2 * kFull + 5}, 3, kFull},
+        {{kFull, 1}, 2, kFull},
+        // A command that does not fit goes whole into the next upload.
+        {{10000, 2000}, 2, 10000},
+        {{5, kFull + 1}, 3, 5},
+    };
+    for (const CapacityCase& capacityCase : cases) {
+        SCOPED_TRACE(::testing::PrintToString(capacityCase.quadsPerCommand));
+        glClear(GL_COLOR_BUFFER_BIT);
+        int total = 0;
+        for (const int count : capacityCase.quadsPerCommand) {
+            total += count;
+        }
+        std::vector<V3F_C4B_T2F_Quad> all(static_cast<std::size_t>(total),
+                                          solidQuad(-10, -10, -9, -9, kRedColor));
+        all.front() = solidQuad(0, 0, 4, 4, kRedColor);
+        // Where the second upload is the very last quad, the blue marker stands for it.
+        const bool greenMarker = capacityCase.secondUploadStart >= 0 &&
+                                 capacityCase.secondUploadStart != total - 1;
+        if (greenMarker) {
+            all[static_cast<std::size_t>(capacityCase.secondUploadStart)] =
+                solidQuad(8, 0, 12, 4, kGreenColor);
+        }
+        all.back() = solidQuad(16, 0, 20, 4, kBlueColor);
+
+        auto next = all.begin();
+        for (const int count : capacityCase.quadsPerCommand) {
+            addQuads(std::vector<V3F_C4B_T2F_Quad>(next, next + count));
+            next += count;
+        }
+        renderer->render();
+
+        EXPECT_EQ(renderer->getDrawnBatches(), capacityCase.draws);
+        EXPECT_EQ(renderer->getDrawnVertices(), static_cast<ssize_t>(total) * 6);
+        EXPECT_EQ(target->pixel(2, 2), kRed);
+        if (greenMarker) {
+            EXPECT_EQ(target->pixel(10, 2), kGreen);
+        }
+        EXPECT_EQ(target->pixel(18, 2), kBlue);
+    }
+}
+
+// --- Frames ---
+
+TEST_P(RendererTest, EmptyFrameDrawsNothingAndResetsTheCounters) {
+    addQuads({solidQuad(0, 0, 4, 4, kRedColor)});
+    renderer->render();
+    ASSERT_EQ(renderer->getDrawnBatches(), 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawnBatches(), 0);
+    EXPECT_EQ(renderer->getDrawnVertices(), 0);
+    // The last frame's commands were forgotten, not drawn again.
+    EXPECT_EQ(target->pixel(2, 2), kClear);
+}
+
+TEST_P(RendererTest, CommandsOfAFrameBeforeTheGLViewAreDroppedAndCountersKept) {
+    Renderer early;
+    early.addDrawnBatches(3);
+    early.addDrawnVertices(18);
+    int runs = 0;
+    CustomCommand custom;
+    custom.init(0);
+    custom.func = [&runs] { ++runs; };
+    early.addCommand(&custom);
+
+    early.render();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(early.getDrawnBatches(), 3);
+    EXPECT_EQ(early.getDrawnVertices(), 18);
+
+    early.initGLView();
+    early.render();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(early.getDrawnBatches(), 0);
+}
+
+// --- Groups ---
+
+TEST_P(RendererTest, GroupQueueIsWalkedWhereItsCommandStands) {
+    std::vector<std::string> runs;
+    auto record = [&runs](std::string name) { return [&runs, name] { runs.push_back(name); }; };
+
+    GroupCommand outer(renderer->getGroupCommandManager());
+    GroupCommand inner(renderer->getGroupCommandManager());
+    outer.init(0);
+    inner.init(0);
+
+    addCustom(0, record("main before"));
+    renderer->addCommand(&outer);
+    renderer->pushGroup(outer.getRenderQueueID());
+    addCustom(1, record("outer positive"));
+    addCustom(-1, record("outer negative"));
+    renderer->addCommand(&inner);
+    renderer->pushGroup(inner.getRenderQueueID());
+    addCustom(0, record("inner"));
+    renderer->popGroup();
+    renderer->popGroup();
+    addCustom(-5, record("main negative"));
+    addCustom(0, record("main after"));
+
+    renderer->render();
+    const std::vector<std::string> expected = {"main negative", "main before", "outer negative",
+                                               "inner", "outer positive", "main after"};
+    EXPECT_EQ(runs, expected);
+}
+
+TEST_P(RendererTest, GroupSplitsQuadBatchesAndItsQueueIsEmptiedWithTheFrame) {
+    GroupCommand group(renderer->getGroupCommandManager());
+    group.init(0);
+    addQuads({solidQuad(0, 0, 4, 4, kRedColor)});
+    renderer->addCommand(&group);
+    renderer->pushGroup(group.getRenderQueueID());
+    addQuads({solidQuad(8, 0, 12, 4, kGreenColor)});
+    renderer->popGroup();
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawnBatches(), 2);
+    EXPECT_EQ(target->pixel(2, 2), kRed);
+    EXPECT_EQ(target->pixel(10, 2), kGreen);
+
+    // Queued into the group without the group command: never drawn, and gone next frame.
+    glClear(GL_COLOR_BUFFER_BIT);
+    renderer->pushGroup(group.getRenderQueueID());
+    addQuads({solidQuad(8, 0, 12, 4, kGreenColor)});
+    renderer->popGroup();
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawnBatches(), 0);
+    renderer->addCommand(&group);
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawnBatches(), 0);
+    EXPECT_EQ(target->pixel(10, 2), kClear);
+}
+
+TEST_P(RendererTest, QueuesMadeWhileAGroupIsWalkedLeaveItIntact) {
+    GroupCommand group(renderer->getGroupCommandManager());
+    group.init(0);
+    std::vector<std::unique_ptr<GroupCommand>> madeDuringFrame;
+    bool laterRan = false;
+    renderer->addCommand(&group);
+    renderer->pushGroup(group.getRenderQueueID());
+    addCustom(0, [&] {
+        for (int i = 0; i < 100; ++i) {
+            madeDuringFrame.push_back(
+                std::make_unique<GroupCommand>(renderer->getGroupCommandManager()));
+        }
+    });
+    addCustom(0, [&laterRan] { laterRan = true; });
+    renderer->popGroup();
+    renderer->render();
+    EXPECT_TRUE(laterRan);
+}
+
+TEST_P(RendererTest, UnbalancedPopKeepsTheMainQueueCurrent) {
+    renderer->popGroup();
+    addQuads({solidQuad(0, 0, 4, 4, kRedColor)});
+    renderer->render();
+    EXPECT_EQ(target->pixel(2, 2), kRed);
+}
+
+// --- Visibility ---
+
+struct VisibilityCase {
+    const char* name;
+    Mat4 transform;
+    kumo::Size size;
+    bool visible;
+};
+
+Mat4 translation(float x, float y) {
+    Mat4 m;
+    m.translate(x, y, 0);
+    return m;
+}
+
+Mat4 rotatedAbout(float x, float y, float degrees, float halfSize) {
+    // Rotation about the box's centre, the centre then placed at (x, y).
+    const float radians = degrees * std::numbers::pi_v<float> / 180.0f;
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    Mat4 m(c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    kumo::Vec3 centre(halfSize, halfSize, 0);
+    m.transformVector(centre.x, centre.y, 0, 0, &centre);
+    m.m[12] = x - centre.x;
+    m.m[13] = y - centre.y;
+    return m;
+}
+
+TEST(RendererVisibilityTest, BoxIsVisibleWhenAnyPartOverlapsTheWindow) {
+    kumo::Director::getInstance()->updateWinSizeInPoints(kumo::Size(100, 100));
+    Renderer renderer;
+    const kumo::Size box(10, 10);
+    Mat4 scaled = translation(-19.5f, 50);
+    scaled.m[0] = 2;  // twice as wide: 20 points, reaching 0.5 into the window
+    Mat4 scaledOut = scaled;
+    scaledOut.m[12] = -20;
+    const std::vector<VisibilityCase> cases = {
+        {"inside", translation(45, 45), box, true},
+        {"straddles right edge", translation(95, 50), box, true},
+        {"touches right edge from outside", translation(100, 50), box, false},
+        {"beyond right edge", translation(101, 50), box, false},
+        {"touches left edge from outside", translation(-10, 50), box, false},
+        {"half a point into the left edge", translation(-9.5f, 50), box, true},
+        {"touches top edge from outside", translation(50, 100), box, false},
+        {"straddles bottom edge", translation(50, -5), box, true},
+        {"scaled into the window", scaled, box, true},
+        {"scaled, touching", scaledOut, box, false},
+        // A 45-degree box reaches 7.07 points from its centre along x.
+        {"rotated corner reaches in", rotatedAbout(-6, 50, 45, 5), box, true},
+        {"rotated corner stays out", rotatedAbout(-7.5f, 50, 45, 5), box, false},
+        {"larger than the window", translation(-50, -50), kumo::Size(300, 300), true},
+    };
+    for (const VisibilityCase& visibilityCase : cases) {
+        EXPECT_EQ(renderer.checkVisibility(visibilityCase.transform, visibilityCase.size),
+                  visibilityCase.visible)
+            << visibilityCase.name;
+    }
+}
+
+}  // namespace
