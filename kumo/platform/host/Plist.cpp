@@ -371,8 +371,11 @@ private:
             if (const tinyxml2::XMLText* t = child->ToText()) {
                 *out += t->Value();
             } else if (child->ToElement() != nullptr) {
-                return failAt(child, "<" + std::string(element->Name()) + "> cannot hold the element <" +
-                                         child->Value() + ">");
+                // Appended piece by piece: GCC 12 misreads a chain of + here (-Wrestrict).
+                std::string message = "<";
+                message.append(element->Name()).append("> cannot hold the element <");
+                message.append(child->Value()).append(">");
+                return failAt(child, message);
             }
         }
         return true;
