@@ -1,8 +1,18 @@
-#include "kumo/kumo.h"
+#include "AppController.h"
+#include "SampleAppDelegate.h"
 
-#include <cstdio>
+#include "kumo/foundation/AutoreleasePool.h"
+#include "kumo/platform/host/Application.h"
 
-int main() {
-    std::printf("%s\n", kumo::kumoVersion());
-    return 0;
+#include <memory>
+
+int main(int argc, char* argv[]) {
+    int status = 0;
+    {
+        kumo::AutoreleasePool pool("main");
+        status = host::Application::main(
+            argc, argv, [] { return std::make_unique<AppController>(); },
+            {{SampleAppDelegate::kSpritesOption, "N", "the demo adds N small moving squares"}});
+    }
+    return status;
 }

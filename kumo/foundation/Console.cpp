@@ -2,6 +2,7 @@
 
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/Scheduler.h"
+#include "kumo/graphics/TextureCache.h"
 #include "kumo/platform/Base64.h"
 #include "kumo/platform/Configuration.h"
 #include "kumo/platform/FileUtils.h"
@@ -476,11 +477,20 @@ void Console::commandSceneGraph(int fd, const std::string& /*args*/) {
 
 void Console::commandTexture(int fd, const std::string& args) {
     if (args == "flush") {
-        // The texture cache removes all its textures here.
-        performInMainThread([]() {});
+        performInMainThread([]() {
+            Director* director = Director::getInstanceIfCreated();
+            if (director != nullptr && director->getTextureCache() != nullptr) {
+                director->getTextureCache()->removeAllTextures();
+            }
+        });
     } else if (args.empty()) {
-        // The texture cache adds its description in front of the prompt.
-        performInMainThread([fd]() { sendFormatted(fd, "%s", kPrompt); });
+        performInMainThread([fd]() {
+            Director* director = Director::getInstanceIfCreated();
+            if (director != nullptr && director->getTextureCache() != nullptr) {
+                sendFormatted(fd, "%s", director->getTextureCache()->getCachedTextureInfo().c_str());
+            }
+            sendFormatted(fd, "%s", kPrompt);
+        });
     } else {
         sendFormatted(fd, "Unsupported argument: '%s'. Supported arguments: 'flush' or nothing", args.c_str());
     }

@@ -12,10 +12,12 @@
 #include "kumo/graphics/GLProgramStateCache.h"
 #include "kumo/graphics/GLStateCache.h"
 #include "kumo/graphics/Renderer.h"
+#include "kumo/graphics/TextureCache.h"
 #include "kumo/platform/Configuration.h"
 #include "kumo/platform/FileUtils.h"
 #include "kumo/platform/GLES.h"
 #include "kumo/platform/GLView.h"
+#include "kumo/scene/ActionManager.h"
 #include "kumo/scene/Scene.h"
 
 #include <new>
@@ -85,7 +87,9 @@ bool Director::init() {
     _contentScaleFactor = 1.0f;
 
     _scheduler = new Scheduler();
-    // The action manager joins here, stepped first by the scheduler at PRIORITY_SYSTEM.
+    // Actions are stepped before every other per-frame update.
+    _actionManager = new ActionManager();
+    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
 
     // Disabled until the GL view is set.
     _eventDispatcher = new EventDispatcher();
@@ -123,8 +127,17 @@ Director::~Director() {
         _notificationNode->release();
         _notificationNode = nullptr;
     }
+    // The scheduler may outlive the director in the nodes that hold it: it must not keep
+    // stepping a manager that is gone.
+    if (_actionManager != nullptr) {
+        _scheduler->unscheduleUpdate(_actionManager);
+    }
     _scheduler->release();
     _scheduler = nullptr;
+    if (_actionManager != nullptr) {
+        _actionManager->release();
+        _actionManager = nullptr;
+    }
 
     _eventAfterDraw->release();
     _eventAfterVisit->release();
@@ -168,12 +181,14 @@ void Director::setDefaultValues() {
     // are applied to the textures here.
 }
 
-void Director::initTextureCache() {
-    // The texture cache is created here.
-}
+void Director::initTextureCache() { _textureCache = new TextureCache(); }
 
 void Director::destroyTextureCache() {
-    // The texture cache stops its loader and is released here.
+    if (_textureCache != nullptr) {
+        _textureCache->waitForQuit();
+        _textureCache->release();
+        _textureCache = nullptr;
+    }
 }
 
 void Director::end() { _purgeDirectorInNextLoop = true; }
@@ -298,6 +313,21 @@ void Director::setNextScene() {
         _runningScene->onEnter();
         _runningScene->onEnterTransitionDidFinish();
     }
+}
+
+void Director::setActionManager(ActionManager* actionManager) {
+    if (actionManager == _actionManager) {
+        return;
+    }
+    if (actionManager != nullptr) {
+        actionManager->retain();
+        _scheduler->scheduleUpdate(actionManager, Scheduler::PRIORITY_SYSTEM, false);
+    }
+    if (_actionManager != nullptr) {
+        _scheduler->unscheduleUpdate(_actionManager);
+        _actionManager->release();
+    }
+    _actionManager = actionManager;
 }
 
 void Director::setNotificationNode(Node* node) {

@@ -13,6 +13,7 @@
 
 namespace kumo {
 
+class ActionManager;
 class Console;
 class EventCustom;
 class EventDispatcher;
@@ -21,10 +22,12 @@ class Node;
 class Renderer;
 class Scene;
 class Scheduler;
+class TextureCache;
 
-/// Runs the engine: owns the scheduler, the event dispatcher and the debug console, keeps
-/// the scene stack and the running scene, the three matrix stacks and the projection, and
-/// draws one frame each time the platform's display link calls `mainLoop`.
+/// Runs the engine: owns the scheduler, the action manager, the event dispatcher, the texture
+/// cache and the debug console, keeps the scene stack and the running scene, the three matrix
+/// stacks and the projection, and draws one frame each time the platform's display link calls
+/// `mainLoop`.
 ///
 /// All time comes from the process clock (host::Clock), real or virtual. Main thread only.
 class Director : public Ref {
@@ -159,9 +162,14 @@ public:
     // Owned services
 
     Scheduler* getScheduler() const { return _scheduler; }
+    ActionManager* getActionManager() const { return _actionManager; }
+    /// Steps this manager in place of the current one (which is released), first in every
+    /// frame. Nodes keep the manager they were made with.
+    void setActionManager(ActionManager* actionManager);
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     Renderer* getRenderer() const { return _renderer; }
     Console* getConsole() const { return _console; }
+    TextureCache* getTextureCache() const { return _textureCache; }
 
     /// Rebuilds the statistics labels for the current view and scale.
     void createStatsLabel();
@@ -191,6 +199,7 @@ protected:
     bool _purgeDirectorInNextLoop = false;
 
     Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
 
     EventCustom* _eventProjectionChanged = nullptr;
@@ -232,6 +241,7 @@ protected:
 
     Renderer* _renderer = nullptr;
     Console* _console = nullptr;
+    TextureCache* _textureCache = nullptr;
 };
 
 }  // namespace kumo

@@ -2,6 +2,7 @@
 
 #include "kumo/foundation/AutoreleasePool.h"
 #include "kumo/foundation/PoolManager.h"
+#include "kumo/platform/Application.h"
 
 namespace kumo {
 
@@ -25,7 +26,10 @@ void DisplayLinkDirector::startAnimation() {
         _lastUpdate = now;
     }
     _invalid = false;
-    // The application hands the interval to the display link once it exists.
+    // Programs without an application object (tools, tests) have no display link to tell.
+    if (Application* application = Application::getInstance()) {
+        application->setAnimationInterval(_animationInterval);
+    }
     _nextDeltaTimeZero = true;
 }
 

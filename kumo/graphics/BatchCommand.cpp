@@ -2,17 +2,10 @@
 
 #include "kumo/graphics/GLProgram.h"
 #include "kumo/graphics/GLStateCache.h"
+#include "kumo/graphics/Texture2D.h"
+#include "kumo/graphics/TextureAtlas.h"
 
 namespace kumo {
-namespace {
-
-BatchCommand::AtlasOperations atlasOperations;
-
-}  // namespace
-
-void BatchCommand::setAtlasOperations(const AtlasOperations& operations) {
-    atlasOperations = operations;
-}
 
 BatchCommand::BatchCommand() : RenderCommand(Type::BATCH_COMMAND) {}
 
@@ -25,9 +18,8 @@ void BatchCommand::init(float globalOrder, GLProgram* shader, BlendFunc blendTyp
     _blendFunc = blendType;
     _textureAtlas = textureAtlas;
     _mv = modelViewTransform;
-    _textureID = textureAtlas != nullptr && atlasOperations.textureName != nullptr
-                     ? atlasOperations.textureName(textureAtlas)
-                     : 0;
+    Texture2D* texture = textureAtlas != nullptr ? textureAtlas->getTexture() : nullptr;
+    _textureID = texture != nullptr ? texture->getName() : 0;
 }
 
 void BatchCommand::execute() {
@@ -37,8 +29,8 @@ void BatchCommand::execute() {
     }
     GL::bindTexture2D(_textureID);
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
-    if (_textureAtlas != nullptr && atlasOperations.drawQuads != nullptr) {
-        atlasOperations.drawQuads(_textureAtlas);
+    if (_textureAtlas != nullptr) {
+        _textureAtlas->drawQuads();
     }
 }
 

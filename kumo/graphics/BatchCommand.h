@@ -16,18 +16,10 @@ class TextureAtlas;
 /// atlas draw (and count) its quads. Program and atlas are not retained.
 class BatchCommand : public RenderCommand {
 public:
-    /// How the command reaches an atlas: the GL name of the atlas texture, and the atlas's own
-    /// draw of all its quads. Installed by the texture atlas module.
-    struct AtlasOperations {
-        GLuint (*textureName)(TextureAtlas* atlas) = nullptr;
-        void (*drawQuads)(TextureAtlas* atlas) = nullptr;
-    };
-    static void setAtlasOperations(const AtlasOperations& operations);
-
     BatchCommand();
     ~BatchCommand() override;
 
-    /// Stores everything; the texture is the atlas texture's GL name.
+    /// Stores everything; the texture is the atlas texture's GL name (0 without one).
     void init(float globalOrder, GLProgram* shader, BlendFunc blendType,
               TextureAtlas* textureAtlas, const Mat4& modelViewTransform);
 

@@ -6,9 +6,13 @@
 #include "kumo/graphics/GLProgramState.h"
 #include "kumo/graphics/QuadCommand.h"
 #include "kumo/graphics/Renderer.h"
+#include "kumo/graphics/Texture2D.h"
+#include "kumo/graphics/TextureAtlas.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -20,24 +24,11 @@ using kumo::GLProgramState;
 using kumo::Mat4;
 using kumo::QuadCommand;
 using kumo::Renderer;
+using kumo::Texture2D;
+using kumo::TextureAtlas;
 using namespace kumo::test;
 
-// Stands in for a texture atlas: what its texture is called and what GL looked like when it
-// was asked to draw.
-struct FakeAtlas {
-    GLuint texture = 0;
-    Renderer* renderer = nullptr;
-    int draws = 0;
-    ssize_t batchesBeforeDraw = -1;
-    GLint program = 0;
-    GLint boundTexture = 0;
-    GLint blendSource = 0;
-};
-
-FakeAtlas* fake(kumo::TextureAtlas* atlas) {
-    return reinterpret_cast<FakeAtlas*>(atlas);
-}
-
+// The director's renderer, which is the one an atlas counts its draws in.
 class BatchCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -45,72 +36,80 @@ protected:
         useVertexArrayObjects(true);
         target = std::make_unique<RenderTarget>(32, 32);
         projectPointsToPixels(32, 32);
-        renderer = std::make_unique<Renderer>();
+        renderer = kumo::Director::getInstance()->getRenderer();
         renderer->initGLView();
-        atlas.renderer = renderer.get();
-        glGenTextures(1, &atlas.texture);
 
-        BatchCommand::AtlasOperations operations;
-        operations.textureName = [](kumo::TextureAtlas* a) { return fake(a)->texture; };
-        operations.drawQuads = [](kumo::TextureAtlas* a) {
-            FakeAtlas* f = fake(a);
-            ++f->draws;
-            f->batchesBeforeDraw = f->renderer->getDrawnBatches();
-            glGetIntegerv(GL_CURRENT_PROGRAM, &f->program);
-            glGetIntegerv(GL_TEXTURE_BINDING_2D, &f->boundTexture);
-            glGetIntegerv(GL_BLEND_SRC_RGB, &f->blendSource);
-            f->renderer->addDrawnBatches(1);
-        };
-        BatchCommand::setAtlasOperations(operations);
+        // A white texel: the atlas's quads show their own colours.
+        const std::array<std::uint8_t, 4> white = {255, 255, 255, 255};
+        texture = new Texture2D();
+        ASSERT_TRUE(texture->initWithData(white.data(), 4, Texture2D::PixelFormat::RGBA8888, 1, 1,
+                                          kumo::Size(1, 1)));
+        atlas = new TextureAtlas();
+        ASSERT_TRUE(atlas->initWithTexture(texture, 2));
     }
 
     void TearDown() override {
-        BatchCommand::setAtlasOperations({});
-        renderer.reset();
-        kumo::GL::deleteTexture(atlas.texture);
+        atlas->release();
+        texture->release();
         kumo::GL::blendFunc(GL_ONE, GL_ZERO);
+        kumo::GL::bindVAO(0);
+        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
         target.reset();
         releaseSharedProgramStates();
     }
 
-    kumo::TextureAtlas* atlasHandle() { return reinterpret_cast<kumo::TextureAtlas*>(&atlas); }
-
     std::unique_ptr<RenderTarget> target;
-    std::unique_ptr<Renderer> renderer;
-    FakeAtlas atlas;
+    Renderer* renderer = nullptr;
+    Texture2D* texture = nullptr;
+    TextureAtlas* atlas = nullptr;
 };
 
-TEST_F(BatchCommandTest, AtlasDrawsAfterPendingQuadsWithItsProgramTextureAndBlend) {
+TEST_F(BatchCommandTest, AtlasDrawsBetweenThePendingQuadsWithItsTexture) {
     GLProgram* shader =
         kumo::GLProgramCache::getInstance()->getGLProgram("ShaderPositionTextureColor");
     ASSERT_NE(shader, nullptr);
     GLProgramState* colourState =
         GLProgramState::getOrCreateWithGLProgramName("ShaderPositionColor_noMVP");
-    auto first = solidQuad(0, 0, 4, 4, kRedColor);
-    auto second = solidQuad(8, 0, 12, 4, kGreenColor);
+    // The quads on either side overlap the atlas's first quad: draw order decides the colour.
+    auto under = solidQuad(0, 0, 8, 8, kRedColor);
+    auto over = solidQuad(4, 0, 8, 8, kBlueColor);
     QuadCommand before;
     QuadCommand after;
-    before.init(0, 0, colourState, BlendFunc::DISABLE, &first, 1, Mat4::IDENTITY);
-    after.init(0, 0, colourState, BlendFunc::DISABLE, &second, 1, Mat4::IDENTITY);
+    before.init(0, 0, colourState, BlendFunc::DISABLE, &under, 1, Mat4::IDENTITY);
+    after.init(0, 0, colourState, BlendFunc::DISABLE, &over, 1, Mat4::IDENTITY);
+
+    const auto green = solidQuad(0, 0, 6, 8, kGreenColor);
+    const auto farAway = solidQuad(20, 20, 24, 24, kGreenColor);
+    atlas->updateQuad(&green, 0);
+    atlas->updateQuad(&farAway, 1);
 
     BatchCommand batch;
-    batch.init(0, shader, BlendFunc::ADDITIVE, atlasHandle(), Mat4::IDENTITY);
-    EXPECT_EQ(batch.getTextureID(), atlas.texture);
+    batch.init(0, shader, BlendFunc::DISABLE, atlas, Mat4::IDENTITY);
+    EXPECT_EQ(batch.getTextureID(), texture->getName());
 
     renderer->addCommand(&before);
     renderer->addCommand(&batch);
     renderer->addCommand(&after);
     renderer->render();
 
-    EXPECT_EQ(atlas.draws, 1);
-    EXPECT_EQ(atlas.batchesBeforeDraw, 1);
-    EXPECT_EQ(static_cast<GLuint>(atlas.program), shader->getProgram());
-    EXPECT_EQ(static_cast<GLuint>(atlas.boundTexture), atlas.texture);
-    EXPECT_EQ(atlas.blendSource, GL_SRC_ALPHA);
-    // The quads on either side are two draws, the atlas's own the third.
+    EXPECT_EQ(target->pixel(2, 2), kGreen);  // the atlas over the first quad
+    EXPECT_EQ(target->pixel(6, 2), kBlue);   // the last quad over the atlas
+    EXPECT_EQ(target->pixel(22, 22), kGreen);
+    // One draw before the atlas, the atlas's own, one after.
     EXPECT_EQ(renderer->getDrawnBatches(), 3);
-    // The quad after the atlas gets its own material back.
-    EXPECT_EQ(target->pixel(10, 2), kGreen);
+    EXPECT_EQ(renderer->getDrawnVertices(), 6 + 12 + 6);
+}
+
+TEST_F(BatchCommandTest, AnAtlasWithoutTextureDrawsWithTextureZero) {
+    atlas->setTexture(nullptr);
+    BatchCommand batch;
+    batch.init(0, nullptr, BlendFunc::DISABLE, atlas, Mat4::IDENTITY);
+    EXPECT_EQ(batch.getTextureID(), 0u);
+
+    BatchCommand empty;
+    empty.init(0, nullptr, BlendFunc::DISABLE, nullptr, Mat4::IDENTITY);
+    EXPECT_EQ(empty.getTextureID(), 0u);
+    empty.execute();
 }
 
 }  // namespace

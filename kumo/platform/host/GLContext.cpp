@@ -2,11 +2,14 @@
 
 #include "kumo/platform/host/DrawableRegistry.h"
 #include "kumo/platform/host/Surface.h"
+#include "kumo/platform/host/Window.h"
+#include "kumo/platform/host/WindowSystem.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
+#include <GLES3/gl3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -166,17 +169,21 @@ Display chooseDisplay() {
     return d;
 }
 
-Display& display() {
-    static Display instance = chooseDisplay();
-    return instance;
-}
-
 std::mutex displayMutex;
 bool displayChosen = false;
 
+// Chosen on first use, or by a window before that.
+Display& display() {
+    static Display instance;
+    return instance;
+}
+
 Display& sharedDisplay() {
     std::lock_guard lock(displayMutex);
-    displayChosen = true;
+    if (!displayChosen) {
+        display() = chooseDisplay();
+        displayChosen = true;
+    }
     return display();
 }
 
@@ -193,6 +200,11 @@ struct GLFunctions {
     PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
     PFNGLPIXELSTOREIPROC pixelStorei = nullptr;
     PFNGLREADPIXELSPROC readPixels = nullptr;
+    // For presenting into a window; optional (ES 3, or an ES 2 blit extension).
+    PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
+    PFNGLISENABLEDPROC isEnabled = nullptr;
+    PFNGLENABLEPROC enable = nullptr;
+    PFNGLDISABLEPROC disable = nullptr;
 
     bool complete() const {
         return getIntegerv && getString && renderbufferStorage && getRenderbufferParameteriv &&
@@ -220,6 +232,14 @@ const GLFunctions& gl() {
         load(f.checkFramebufferStatus, "glCheckFramebufferStatus");
         load(f.pixelStorei, "glPixelStorei");
         load(f.readPixels, "glReadPixels");
+        load(f.isEnabled, "glIsEnabled");
+        load(f.enable, "glEnable");
+        load(f.disable, "glDisable");
+        for (const char* name : {"glBlitFramebuffer", "glBlitFramebufferNV", "glBlitFramebufferANGLE"}) {
+            if (f.blitFramebuffer == nullptr) {
+                load(f.blitFramebuffer, name);
+            }
+        }
         return f;
     }();
     return functions;
@@ -251,6 +271,9 @@ struct GLContext::Impl {
     // ES 3 contexts bind read and draw framebuffers apart; presenting restores both.
     bool separateReadDraw = false;
     bool versionKnown = false;
+    // Presenting into a window: the framebuffer that reads the colour buffer for the copy.
+    GLuint blitFramebuffer = 0;
+    bool swapIntervalSet = false;
 };
 
 GLContext::GLContext(RenderingAPI api) : api_(api), impl_(std::make_unique<Impl>()) {}
@@ -295,6 +318,9 @@ std::unique_ptr<GLContext> GLContext::create(RenderingAPI api, GLSharegroup* sha
 
 GLContext::~GLContext() {
     if (t_current == this) {
+        if (impl_->blitFramebuffer != 0) {
+            gl().deleteFramebuffers(1, &impl_->blitFramebuffer);
+        }
         setCurrent(nullptr);
     }
     Impl& impl = *impl_;
@@ -329,6 +355,10 @@ bool GLContext::setCurrent(GLContext* context) {
     }
     const Impl& impl = *context->impl_;
     eglBindAPI(EGL_OPENGL_ES_API);
+    // Already current: keep the surface it draws into (a window it presents to).
+    if (t_current == context && eglGetCurrentContext() == impl.context) {
+        return true;
+    }
     if (!eglMakeCurrent(impl.display, impl.pbuffer, impl.pbuffer, impl.context)) {
         return false;
     }
@@ -442,9 +472,70 @@ bool GLContext::presentRenderbuffer(std::uint32_t target) {
     }
     const int width = renderbufferParameter(GL_RENDERBUFFER_WIDTH);
     const int height = renderbufferParameter(GL_RENDERBUFFER_HEIGHT);
-    surface->keepPresentedFrame(readRenderbuffer(static_cast<GLuint>(renderbuffer), width, height,
-                                                 impl_->separateReadDraw));
-    return true;
+    const auto name = static_cast<GLuint>(renderbuffer);
+    bool shown = true;
+    if (surface->kind() == Surface::Kind::Window) {
+        Window* window = surface->window();
+        shown = window != nullptr && presentToWindow(window->eglSurface(), name, width, height);
+    }
+    if (surface->keepsPresentedFrames()) {
+        surface->keepPresentedFrame(readRenderbuffer(name, width, height, impl_->separateReadDraw));
+    } else {
+        surface->countPresentedFrame();
+    }
+    return shown;
+}
+
+bool GLContext::presentToWindow(void* windowSurface, std::uint32_t renderbuffer, int width, int height) {
+    Impl& impl = *impl_;
+    const auto target = static_cast<EGLSurface>(windowSurface);
+    const GLFunctions& f = gl();
+    if (target == EGL_NO_SURFACE || f.blitFramebuffer == nullptr || !impl.separateReadDraw) {
+        return false;
+    }
+    // The context stays on the window from now on: framebuffer 0 is the window's.
+    if (eglGetCurrentSurface(EGL_DRAW) != target &&
+        !eglMakeCurrent(impl.display, target, target, impl.context)) {
+        return false;
+    }
+    if (!impl.swapIntervalSet) {
+        // The display link paces the frames; waiting for the vertical blank as well would
+        // halve the rate whenever the two drift apart.
+        eglSwapInterval(impl.display, 0);
+        impl.swapIntervalSet = true;
+    }
+    EGLint windowWidth = 0;
+    EGLint windowHeight = 0;
+    eglQuerySurface(impl.display, target, EGL_WIDTH, &windowWidth);
+    eglQuerySurface(impl.display, target, EGL_HEIGHT, &windowHeight);
+    if (width <= 0 || height <= 0 || windowWidth <= 0 || windowHeight <= 0) {
+        return false;
+    }
+
+    GLint readBinding = 0;
+    GLint drawBinding = 0;
+    f.getIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
+    f.getIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
+    // The scissor box clips a blit; the engine's state stays as it was.
+    const bool scissor = f.isEnabled(GL_SCISSOR_TEST) != GL_FALSE;
+    if (impl.blitFramebuffer == 0) {
+        f.genFramebuffers(1, &impl.blitFramebuffer);
+    }
+    f.bindFramebuffer(GL_READ_FRAMEBUFFER, impl.blitFramebuffer);
+    f.framebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    f.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    if (scissor) {
+        f.disable(GL_SCISSOR_TEST);
+    }
+    const bool sameSize = width == windowWidth && height == windowHeight;
+    f.blitFramebuffer(0, 0, width, height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
+                      sameSize ? GL_NEAREST : GL_LINEAR);
+    if (scissor) {
+        f.enable(GL_SCISSOR_TEST);
+    }
+    f.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
+    f.bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBinding));
+    return eglSwapBuffers(impl.display, target) == EGL_TRUE;
 }
 
 void* GLContext::getProcAddress(const char* name) {
@@ -462,5 +553,91 @@ std::string GLContext::platformName() {
 std::string GLContext::lastError() {
     return t_lastError;
 }
+
+namespace windowsystem {
+
+void* createX11WindowSurface(void* xDisplay, unsigned long xWindow, std::string* error) {
+    auto fail = [error](const std::string& why) -> void* {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return nullptr;
+    };
+    std::lock_guard lock(displayMutex);
+    if (displayChosen) {
+        return fail("a GL context was made before the window");
+    }
+    const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto createWindowSurface = reinterpret_cast<PFNEGLCREATEPLATFORMWINDOWSURFACEEXTPROC>(
+        eglGetProcAddress("eglCreatePlatformWindowSurfaceEXT"));
+    if (!hasExtension(client, "EGL_EXT_platform_x11") || getPlatformDisplay == nullptr ||
+        createWindowSurface == nullptr) {
+        return fail("EGL cannot draw into X11 windows (no EGL_EXT_platform_x11)");
+    }
+    EGLDisplay eglDisplay = getPlatformDisplay(EGL_PLATFORM_X11_EXT, xDisplay, nullptr);
+    if (eglDisplay == EGL_NO_DISPLAY) {
+        return fail("no EGL display for the X11 connection");
+    }
+    EGLint major = 0;
+    EGLint minor = 0;
+    if (!eglInitialize(eglDisplay, &major, &minor) || !eglBindAPI(EGL_OPENGL_ES_API)) {
+        return fail("EGL cannot be initialised on the X11 display (" + hex(eglGetError()) + ")");
+    }
+    const char* extensions = eglQueryString(eglDisplay, EGL_EXTENSIONS);
+    const bool usePbuffer =
+        envFlag("KUMO_EGL_PBUFFER") || !hasExtension(extensions, "EGL_KHR_surfaceless_context");
+    const EGLint attributes[] = {
+        EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+        EGL_SURFACE_TYPE, EGL_WINDOW_BIT | (usePbuffer ? EGL_PBUFFER_BIT : 0),
+        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+        EGL_NONE,
+    };
+    EGLint count = 0;
+    if (!eglChooseConfig(eglDisplay, attributes, nullptr, 0, &count) || count < 1) {
+        eglTerminate(eglDisplay);
+        return fail("no OpenGL ES 2 configuration for windows");
+    }
+    std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
+    eglChooseConfig(eglDisplay, attributes, configs.data(), count, &count);
+    // The first configuration the window's visual accepts; contexts use the same one.
+    for (EGLint i = 0; i < count; ++i) {
+        EGLSurface surface = createWindowSurface(eglDisplay, configs[static_cast<std::size_t>(i)], &xWindow, nullptr);
+        if (surface != EGL_NO_SURFACE) {
+            Display& d = display();
+            d.display = eglDisplay;
+            d.config = configs[static_cast<std::size_t>(i)];
+            d.usePbuffer = usePbuffer;
+            d.platform = std::string("x11") + (usePbuffer ? " + pbuffer" : "");
+            displayChosen = true;
+            return surface;
+        }
+    }
+    const EGLint why = eglGetError();
+    eglTerminate(eglDisplay);
+    return fail("no EGL configuration fits the window (" + hex(why) + ")");
+}
+
+void destroyWindowSurface(void* surface) {
+    std::lock_guard lock(displayMutex);
+    if (surface != nullptr && displayChosen && display().display != EGL_NO_DISPLAY) {
+        eglDestroySurface(display().display, static_cast<EGLSurface>(surface));
+    }
+}
+
+void shutdown() {
+    std::lock_guard lock(displayMutex);
+    if (!displayChosen || display().display == EGL_NO_DISPLAY) {
+        return;
+    }
+    eglMakeCurrent(display().display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    t_current = nullptr;
+    eglTerminate(display().display);
+    display() = Display();
+    display().error = "the window system's display is closed";
+}
+
+}  // namespace windowsystem
 
 }  // namespace host

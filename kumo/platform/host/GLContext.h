@@ -44,8 +44,9 @@ public:
     /// size and colour format, and remembers that the drawable backs it. A null drawable only
     /// forgets the link. The context must be current. False when the storage could not be made.
     bool renderbufferStorage(std::uint32_t target, Surface* drawable);
-    /// Presents the renderbuffer bound to `target`: its pixels go to the surface that backs it.
-    /// The context must be current. False when no surface backs that renderbuffer.
+    /// Presents the renderbuffer bound to `target`: its pixels go to the surface that backs it
+    /// (and, for a window's surface, are copied to the window and shown). The context must be
+    /// current. False when no surface backs that renderbuffer or the window cannot show it.
     bool presentRenderbuffer(std::uint32_t target);
 
     /// The address of a GL or EGL function, core or extension; null when unknown.
@@ -60,6 +61,8 @@ public:
 
 private:
     explicit GLContext(RenderingAPI api);
+    // Copies the colour renderbuffer into a window's EGL surface and shows it.
+    bool presentToWindow(void* windowSurface, std::uint32_t renderbuffer, int width, int height);
 
     RenderingAPI api_;
     std::unique_ptr<Impl> impl_;

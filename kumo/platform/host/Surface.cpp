@@ -1,6 +1,7 @@
 #include "kumo/platform/host/Surface.h"
 
 #include "kumo/platform/host/DrawableRegistry.h"
+#include "kumo/platform/host/Window.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -21,12 +22,39 @@ std::uint32_t Image::pixel(int x, int y) const {
            (std::uint32_t{rgba[at + 2]} << 8) | std::uint32_t{rgba[at + 3]};
 }
 
+namespace {
+
+Surface* g_screenSurface = nullptr;
+
+}  // namespace
+
 Surface::Surface(int pixelWidth, int pixelHeight, ColorFormat format)
     : width_(std::max(pixelWidth, 0)), height_(std::max(pixelHeight, 0)), colorFormat_(format) {}
 
+Surface::Surface(Window& window, int pixelWidth, int pixelHeight, ColorFormat format)
+    : kind_(Kind::Window),
+      window_(&window),
+      keepsFrames_(false),
+      width_(std::max(pixelWidth, 0)),
+      height_(std::max(pixelHeight, 0)),
+      colorFormat_(format) {}
+
 Surface::~Surface() {
     drawables::forgetSurface(this);
+    if (g_screenSurface == this) {
+        g_screenSurface = nullptr;
+    }
 }
+
+std::unique_ptr<Surface> Surface::createForScreen(int pixelWidth, int pixelHeight, ColorFormat format) {
+    Window* window = Window::main();
+    auto surface = window != nullptr ? std::make_unique<Surface>(*window, pixelWidth, pixelHeight, format)
+                                     : std::make_unique<Surface>(pixelWidth, pixelHeight, format);
+    g_screenSurface = surface.get();
+    return surface;
+}
+
+Surface* Surface::screenSurface() { return g_screenSurface; }
 
 void Surface::setSize(int pixelWidth, int pixelHeight) {
     width_ = std::max(pixelWidth, 0);

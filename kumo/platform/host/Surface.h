@@ -5,6 +5,7 @@
 // buffer here, so tests and the screenshot writer can read what would have been shown.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace host {
@@ -26,15 +27,28 @@ struct Image {
     std::uint32_t pixel(int x, int y) const;
 };
 
+class Window;
+
 class Surface {
 public:
-    /// Where the presented frames go. Only the headless kind exists for now; a windowed
-    /// surface copies each presented frame to its window as well.
+    /// Where the presented frames go: kept here (headless), or shown in a window, scaled to
+    /// the window's size when the two differ.
     enum class Kind { Headless, Window };
 
     /// A headless surface of the given size in pixels (negative sizes count as 0).
     Surface(int pixelWidth, int pixelHeight, ColorFormat format = ColorFormat::RGBA8);
+    /// A surface of the given size in pixels whose frames show in `window`.
+    Surface(Window& window, int pixelWidth, int pixelHeight, ColorFormat format = ColorFormat::RGBA8);
     ~Surface();
+
+    /// The surface of the screen: shown in the program's window when it has one, else
+    /// headless. The screen's surface is the last one made here that still exists.
+    static std::unique_ptr<Surface> createForScreen(int pixelWidth, int pixelHeight,
+                                                    ColorFormat format = ColorFormat::RGBA8);
+    static Surface* screenSurface();
+
+    /// The window a window surface shows in; null for a headless one.
+    Window* window() const { return window_; }
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
 
@@ -58,11 +72,20 @@ public:
     /// How many frames were presented so far.
     std::uint64_t presentCount() const { return presentCount_; }
 
+    /// Whether presenting reads the frame back to keep it here: on for headless surfaces,
+    /// off for window surfaces unless asked (screenshots), as reading back costs time.
+    bool keepsPresentedFrames() const { return keepsFrames_; }
+    void setKeepsPresentedFrames(bool keep) { keepsFrames_ = keep; }
+
     /// Called by the GL context when it presents a renderbuffer backed by this surface.
     void keepPresentedFrame(Image frame);
+    /// The same, for a frame that is not kept.
+    void countPresentedFrame() { ++presentCount_; }
 
 private:
     Kind kind_ = Kind::Headless;
+    Window* window_ = nullptr;
+    bool keepsFrames_ = true;
     int width_ = 0;
     int height_ = 0;
     ColorFormat colorFormat_ = ColorFormat::RGBA8;

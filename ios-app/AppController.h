@@ -1,0 +1,31 @@
+#pragma once
+
+#include "kumo/platform/host/ApplicationDelegate.h"
+
+#include <memory>
+
+class KMWindow;
+class RootViewController;
+
+/// The platform's application delegate: at launch it builds the window, the GL view and the
+/// root view controller, hands the view to the director and runs the application object;
+/// afterwards it passes the application's trips to the background on to that object.
+class AppController : public host::ApplicationDelegate {
+public:
+    AppController();
+    ~AppController() override;
+
+    bool didFinishLaunching() override;
+    void willResignActive() override;
+    void didEnterBackground() override;
+    void willEnterForeground() override;
+    void didBecomeActive() override;
+    void willTerminate() override;
+    void didReceiveMemoryWarning() override {}
+
+    RootViewController* viewController() const { return viewController_.get(); }
+
+private:
+    KMWindow* window_ = nullptr;  // retained
+    std::unique_ptr<RootViewController> viewController_;
+};

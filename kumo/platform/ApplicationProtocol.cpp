@@ -1,0 +1,13 @@
+#include "kumo/platform/ApplicationProtocol.h"
+
+#include "kumo/foundation/PoolManager.h"
+#include "kumo/scene/ScriptSupport.h"
+
+namespace kumo {
+
+ApplicationProtocol::~ApplicationProtocol() {
+    ScriptEngineManager::destroyInstance();
+    PoolManager::destroyInstance();
+}
+
+}  // namespace kumo

@@ -1,0 +1,402 @@
+#include "kumo/platform/host/Application.h"
+
+#include "kumo/platform/host/AtomicFile.h"
+#include "kumo/platform/host/Clock.h"
+#include "kumo/platform/host/DisplayLink.h"
+#include "kumo/platform/host/HostLog.h"
+#include "kumo/platform/host/Locale.h"
+#include "kumo/platform/host/Paths.h"
+#include "kumo/platform/host/PngFile.h"
+#include "kumo/platform/host/RunLoop.h"
+#include "kumo/platform/host/Screen.h"
+#include "kumo/platform/host/Surface.h"
+#include "kumo/platform/host/TextInput.h"
+#include "kumo/platform/host/TouchInput.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+#include <utility>
+
+namespace host {
+
+namespace {
+
+Application* g_application = nullptr;
+
+struct Termination {
+    bool requested = false;
+    int status = 0;
+};
+
+Termination& termination() {
+    static Termination instance;
+    return instance;
+}
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void onInterrupt(int) { g_interrupted.store(true); }
+
+constexpr std::int64_t kNanosPerRefresh = 1000000000 / DisplayLink::kRefreshRate;
+// A run that falls this far behind the display starts its schedule again instead of
+// rushing through the missed refreshes.
+constexpr std::int64_t kMaxLag = 4 * kNanosPerRefresh;
+
+// CPU time of every thread of the process (the GL driver draws on threads of its own).
+std::int64_t processCpuNanoseconds() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+std::string programName(const char* const argv[]) {
+    std::string name = argv != nullptr && argv[0] != nullptr ? argv[0] : "kumo-cats";
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+TouchPhase phaseOf(ScriptEvent::Kind kind) {
+    switch (kind) {
+        case ScriptEvent::Kind::Down:
+            return TouchPhase::Began;
+        case ScriptEvent::Kind::Move:
+            return TouchPhase::Moved;
+        case ScriptEvent::Kind::Up:
+            return TouchPhase::Ended;
+        default:
+            return TouchPhase::Cancelled;
+    }
+}
+
+bool isTouch(ScriptEvent::Kind kind) {
+    return kind == ScriptEvent::Kind::Down || kind == ScriptEvent::Kind::Move || kind == ScriptEvent::Kind::Up ||
+           kind == ScriptEvent::Kind::Cancel;
+}
+
+}  // namespace
+
+int Application::main(int argc, const char* const argv[], const DelegateFactory& makeDelegate,
+                      const std::vector<ProgramOption>& programOptions) {
+    const std::string name = programName(argv);
+    clearTerminationRequest();
+    LaunchOptions options;
+    std::string error;
+    if (!parseCommandLine(argc, argv, programOptions, &options, &error)) {
+        std::fprintf(stderr, "%s: %s\nTry %s --help.\n", name.c_str(), error.c_str(), name.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(commandLineUsage(name, programOptions).c_str(), stdout);
+        return 0;
+    }
+    Script script;
+    if (!options.scriptPath.empty() && !Script::load(options.scriptPath, &script, &error)) {
+        std::fprintf(stderr, "%s: script %s\n", name.c_str(), error.c_str());
+        return 2;
+    }
+    if (g_application != nullptr) {
+        std::fprintf(stderr, "%s: the application is already running\n", name.c_str());
+        return 1;
+    }
+
+    Clock::current().setMode(options.clockMode());
+    Screen& screen = Screen::main();
+    if (options.width && options.height) {
+        screen.setSize(*options.width, *options.height);
+    }
+    if (options.scale) {
+        screen.setScale(*options.scale);
+    }
+    if (!options.resourceDirectory.empty()) {
+        Paths::setResourceRoot(options.resourceDirectory);
+    }
+    if (!options.dataDirectory.empty()) {
+        Paths::setDataDirectory(options.dataDirectory);
+    }
+    if (!options.language.empty()) {
+        Locale::setPreferredLanguage(options.language);
+    }
+    if (!options.captureDirectory.empty() && !Paths::createDirectories(options.captureDirectory)) {
+        std::fprintf(stderr, "%s: cannot create the screenshot directory %s\n", name.c_str(),
+                     options.captureDirectory.c_str());
+        return 1;
+    }
+
+    Application application(std::move(options), std::move(script));
+    const LaunchOptions& opts = application.options_;
+    if (!opts.headless) {
+        application.window_ = Window::open(name, &error);
+        if (!application.window_) {
+            std::fprintf(stderr, "%s: cannot open a window: %s\n(run with --headless to go without one)\n",
+                         name.c_str(), error.c_str());
+            return 1;
+        }
+        log("window of %gx%g points at scale %g, %s clock", screen.width(), screen.height(), screen.scale(),
+            opts.clockMode() == Clock::Mode::Virtual ? "virtual" : "real");
+    } else {
+        log("running headless: %llu frames of %gx%g points at scale %g, %s clock",
+            static_cast<unsigned long long>(opts.frames.value_or(LaunchOptions::kDefaultHeadlessFrames)),
+            screen.width(), screen.height(), screen.scale(),
+            opts.clockMode() == Clock::Mode::Virtual ? "virtual" : "real");
+    }
+    return application.run(makeDelegate);
+}
+
+Application* Application::shared() { return g_application; }
+
+void Application::requestTermination(int status, const std::string& reason) {
+    Termination& t = termination();
+    if (!t.requested) {
+        t.requested = true;
+        t.status = status;
+    }
+    log("the program ends: %s", reason.c_str());
+}
+
+bool Application::isTerminationRequested() { return termination().requested; }
+
+int Application::requestedStatus() { return termination().status; }
+
+void Application::clearTerminationRequest() { termination() = Termination(); }
+
+Application::Application(LaunchOptions options, Script script)
+    : options_(std::move(options)), script_(std::move(script)) {
+    g_application = this;
+}
+
+Application::~Application() {
+    // The engine keeps its views to the end; none of them may outlive the window's
+    // display as touch or text targets.
+    TouchInput::shared().reset();
+    TextInput::shared().reset();
+    window_.reset();
+    g_application = nullptr;
+}
+
+int Application::run(const DelegateFactory& makeDelegate) {
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    if (options_.headless) {
+        // With a window, SDL turns these into a close request.
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    }
+
+    delegate_ = makeDelegate ? makeDelegate() : nullptr;
+    if (!delegate_) {
+        log("no application delegate");
+        return 1;
+    }
+    const bool launched = delegate_->didFinishLaunching();
+    if (isTerminationRequested()) {
+        return requestedStatus();
+    }
+    if (!launched) {
+        log("the application did not finish launching; the program ends");
+        return 1;
+    }
+    if (!options_.captureDirectory.empty()) {
+        // A window's frames are read back only when screenshots want them.
+        if (Surface* surface = Surface::screenSurface()) {
+            surface->setKeepsPresentedFrames(true);
+        }
+    }
+    state_ = State::Active;
+    delegate_->didBecomeActive();
+
+    const bool paced = Clock::current().mode() == Clock::Mode::Real;
+    const std::uint64_t limit =
+        options_.frames.value_or(options_.headless ? LaunchOptions::kDefaultHeadlessFrames : 0);
+    std::int64_t deadline = Clock::current().steadyNanoseconds();
+    RunLoop& loop = RunLoop::main();
+    // Measures the work of a frame whatever clock the program runs on.
+    const Clock wallClock(Clock::Mode::Real);
+    for (std::uint64_t frame = 1;; ++frame) {
+        frame_ = frame;
+        if (window_) {
+            window_->pumpEvents(*this);
+        }
+        bool captureThis = false;
+        runScript(frame, &captureThis);
+        if (quit_ || isTerminationRequested() || g_interrupted.load()) {
+            break;
+        }
+        loop.setSuspended(state_ == State::Background);
+        if (options_.frameTimesPath.empty()) {
+            loop.refresh();
+        } else {
+            const std::int64_t wallBefore = wallClock.steadyNanoseconds();
+            const std::int64_t cpuBefore = processCpuNanoseconds();
+            loop.refresh();
+            frameTimes_.emplace_back(wallClock.steadyNanoseconds() - wallBefore, processCpuNanoseconds() - cpuBefore);
+        }
+        if (isTerminationRequested()) {
+            break;
+        }
+        if (options_.captureEvery != 0 && frame % options_.captureEvery == 0) {
+            captureThis = true;
+        }
+        if (captureThis) {
+            capture(frame);
+        }
+        if (limit != 0 && frame >= limit) {
+            break;
+        }
+        if (paced) {
+            deadline += kNanosPerRefresh;
+            const std::int64_t now = Clock::current().steadyNanoseconds();
+            if (now - deadline > kMaxLag) {
+                deadline = now;
+            }
+            waitForRefresh(deadline);
+        }
+    }
+    if (!options_.captureDirectory.empty() && lastCapture_ != frame_) {
+        capture(frame_);
+    }
+    delegate_->willTerminate();
+    delegate_.reset();
+    writeFrameTimes();
+    return isTerminationRequested() ? requestedStatus() : 0;
+}
+
+void Application::runScript(std::uint64_t frame, bool* captureThis) {
+    const std::vector<ScriptEvent> events = script_.eventsAt(frame);
+    std::size_t i = 0;
+    while (i < events.size()) {
+        const ScriptEvent& event = events[i];
+        if (isTouch(event.kind)) {
+            // Fingers that change the same way in one frame arrive together, as on the phone.
+            std::vector<TouchEvent> touches;
+            std::size_t j = i;
+            for (; j < events.size() && events[j].kind == event.kind; ++j) {
+                touches.push_back({events[j].touchId, events[j].x, events[j].y});
+            }
+            if (state_ == State::Background) {
+                log("script line %d: touches in the background are dropped", event.line);
+            } else if (!TouchInput::shared().deliver(phaseOf(event.kind), touches)) {
+                log("script line %d: no view takes touches", event.line);
+            }
+            i = j;
+            continue;
+        }
+        switch (event.kind) {
+            case ScriptEvent::Kind::Text:
+                if (!TextInput::shared().insertText(event.text)) {
+                    log("script line %d: the keyboard is hidden; the text goes nowhere", event.line);
+                }
+                break;
+            case ScriptEvent::Kind::Backspace:
+                if (!TextInput::shared().deleteBackward()) {
+                    log("script line %d: the keyboard is hidden; backspace goes nowhere", event.line);
+                }
+                break;
+            case ScriptEvent::Kind::Background:
+                enterBackground();
+                break;
+            case ScriptEvent::Kind::Foreground:
+                enterForeground(event.secondsAway);
+                break;
+            case ScriptEvent::Kind::Capture:
+                *captureThis = true;
+                break;
+            default:
+                break;
+        }
+        ++i;
+    }
+}
+
+void Application::capture(std::uint64_t frame) {
+    if (options_.captureDirectory.empty()) {
+        return;
+    }
+    lastCapture_ = frame;
+    Surface* surface = Surface::screenSurface();
+    if (surface == nullptr || surface->presentedFrame().empty()) {
+        log("frame %llu: nothing has been shown yet; no screenshot", static_cast<unsigned long long>(frame));
+        return;
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(frame));
+    const std::string path = options_.captureDirectory + name;
+    std::string error;
+    if (PngFile::write(path, surface->presentedFrame(), &error)) {
+        log("screenshot %s", path.c_str());
+    } else {
+        log("screenshot %s failed: %s", path.c_str(), error.c_str());
+    }
+}
+
+void Application::writeFrameTimes() const {
+    if (options_.frameTimesPath.empty()) {
+        return;
+    }
+    std::string text = "# frame wall_ns cpu_ns\n";
+    for (std::size_t i = 0; i < frameTimes_.size(); ++i) {
+        text += std::to_string(i + 1) + " " + std::to_string(frameTimes_[i].first) + " " +
+                std::to_string(frameTimes_[i].second) + "\n";
+    }
+    std::string error;
+    if (!writeFileAtomically(options_.frameTimesPath, text, &error)) {
+        log("frame times %s cannot be written: %s", options_.frameTimesPath.c_str(), error.c_str());
+    }
+}
+
+void Application::waitForRefresh(std::int64_t deadline) {
+    const std::int64_t now = Clock::current().steadyNanoseconds();
+    if (deadline > now) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(deadline - now));
+    }
+}
+
+void Application::enterBackground() {
+    if (state_ == State::Background) {
+        return;
+    }
+    TouchInput::shared().cancelAll();
+    state_ = State::Inactive;
+    delegate_->willResignActive();
+    state_ = State::Background;
+    delegate_->didEnterBackground();
+}
+
+void Application::enterForeground(double secondsAway) {
+    if (state_ != State::Background) {
+        log("foreground: the application is not in the background");
+        return;
+    }
+    if (secondsAway > 0) {
+        Clock& clock = Clock::current();
+        if (clock.isVirtual()) {
+            clock.advanceSeconds(secondsAway);
+        } else {
+            log("the real clock cannot skip %g s; only the time that passed counts", secondsAway);
+        }
+    }
+    state_ = State::Inactive;
+    delegate_->willEnterForeground();
+    if (!options_.captureDirectory.empty()) {
+        // A window's frames are read back only when screenshots want them.
+        if (Surface* surface = Surface::screenSurface()) {
+            surface->setKeepsPresentedFrames(true);
+        }
+    }
+    state_ = State::Active;
+    delegate_->didBecomeActive();
+}
+
+void Application::windowCloseRequested() { quit_ = true; }
+
+void Application::windowMinimised() { enterBackground(); }
+
+void Application::windowRestored() { enterForeground(0); }
+
+}  // namespace host

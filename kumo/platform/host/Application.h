@@ -1,0 +1,90 @@
+#pragma once
+
+#include "kumo/platform/host/ApplicationDelegate.h"
+#include "kumo/platform/host/LaunchOptions.h"
+#include "kumo/platform/host/Script.h"
+#include "kumo/platform/host/Window.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+/// The running program: what UIApplication and UIApplicationMain are on the phone. `main`
+/// reads the command line, sets up the screen, clock, paths and language, opens the
+/// window (or none, headless), launches the delegate and then drives the display at
+/// 60 refreshes a second: each frame takes the window's input and the script's events,
+/// refreshes the display (which runs the display links), writes the chosen screenshots,
+/// and, with the real clock, waits for the next refresh. Main thread only.
+class Application final : private WindowEventHandler {
+public:
+    enum class State { Inactive, Active, Background };
+
+    using DelegateFactory = std::function<std::unique_ptr<ApplicationDelegate>()>;
+
+    /// Runs the program; the result is the process's exit status: 0 after a normal end,
+    /// 1 when it cannot start (no display, no GL, a failed launch, a requested failure),
+    /// 2 for a bad command line or script.
+    static int main(int argc, const char* const argv[], const DelegateFactory& makeDelegate,
+                    const std::vector<ProgramOption>& programOptions = {});
+
+    /// The running application; null outside `main`.
+    static Application* shared();
+
+    /// Asks the program to end after the current frame with `status`, saying why. It holds
+    /// when asked before the application runs (during launch, or in a test).
+    static void requestTermination(int status, const std::string& reason);
+    static bool isTerminationRequested();
+    static int requestedStatus();
+    /// Forgets a request. For tests.
+    static void clearTerminationRequest();
+
+    const LaunchOptions& options() const { return options_; }
+    State state() const { return state_; }
+    /// The frame being run (1 is the first); 0 during launch.
+    std::uint64_t frame() const { return frame_; }
+    /// The program's window; null when headless.
+    Window* window() const { return window_.get(); }
+
+    void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
+    bool isStatusBarHidden() const { return statusBarHidden_; }
+
+    /// The application leaves the foreground: its fingers are cancelled, the delegate hears
+    /// willResignActive then didEnterBackground, and display links stop until it returns.
+    void enterBackground();
+    /// It comes back after `secondsAway` (a virtual clock moves on by that much first): the
+    /// delegate hears willEnterForeground then didBecomeActive.
+    void enterForeground(double secondsAway);
+
+private:
+    Application(LaunchOptions options, Script script);
+    ~Application() override;
+
+    int run(const DelegateFactory& makeDelegate);
+    void runScript(std::uint64_t frame, bool* capture);
+    void capture(std::uint64_t frame);
+    void waitForRefresh(std::int64_t deadline);
+    void writeFrameTimes() const;
+
+    void windowCloseRequested() override;
+    void windowMinimised() override;
+    void windowRestored() override;
+
+    LaunchOptions options_;
+    Script script_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<ApplicationDelegate> delegate_;
+    State state_ = State::Inactive;
+    std::uint64_t frame_ = 0;
+    std::uint64_t lastCapture_ = 0;
+    // Per frame, wall and CPU nanoseconds of the refresh, when --frame-times asks.
+    std::vector<std::pair<std::int64_t, std::int64_t>> frameTimes_;
+    bool quit_ = false;
+    bool statusBarHidden_ = false;
+};
+
+}  // namespace host

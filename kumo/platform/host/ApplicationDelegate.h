@@ -1,0 +1,22 @@
+#pragma once
+
+namespace host {
+
+/// What the application tells the program about its life: UIApplicationDelegate on the
+/// phone. Launching happens once; then the application moves between active, inactive
+/// and the background until it terminates. Main thread only.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+
+    /// The program sets itself up. False ends the program with a failure status.
+    virtual bool didFinishLaunching() = 0;
+    virtual void willResignActive() {}
+    virtual void didEnterBackground() {}
+    virtual void willEnterForeground() {}
+    virtual void didBecomeActive() {}
+    virtual void willTerminate() {}
+    virtual void didReceiveMemoryWarning() {}
+};
+
+}  // namespace host

@@ -1,0 +1,48 @@
+#include "kumo/platform/host/PngFile.h"
+
+#include "kumo/platform/host/AtomicFile.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+bool PngFile::write(const std::string& path, const Image& image, std::string* error) {
+    auto fail = [error](const std::string& why) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return false;
+    };
+    if (image.empty()) {
+        return fail("no picture to write");
+    }
+    const auto expected = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4;
+    if (image.rgba.size() != expected) {
+        return fail("the picture's pixels do not match its size");
+    }
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.rgba.data(), 0, nullptr)) {
+        return fail(std::string("libpng: ") + png.message);
+    }
+    std::vector<char> bytes(size);
+    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgba.data(), 0, nullptr)) {
+        return fail(std::string("libpng: ") + png.message);
+    }
+    std::string why;
+    if (!writeFileAtomically(path, std::string_view(bytes.data(), size), &why)) {
+        return fail(why);
+    }
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,68 @@
+#include "kumo/platform/host/RunLoop.h"
+
+#include "kumo/platform/host/Clock.h"
+#include "kumo/platform/host/DisplayLink.h"
+
+#include <algorithm>
+
+namespace host {
+
+RunLoop& RunLoop::main() {
+    static RunLoop loop;
+    return loop;
+}
+
+RunLoop::RunLoop() = default;
+
+RunLoop::~RunLoop() {
+    for (const auto& link : links_) {
+        link->loop_ = nullptr;
+    }
+}
+
+void RunLoop::refresh() {
+    ++refreshes_;
+    Clock& clock = Clock::current();
+    if (clock.isVirtual()) {
+        clock.advanceFraction(1, DisplayLink::kRefreshRate);
+    }
+    if (suspended_) {
+        return;
+    }
+    const double timestamp = static_cast<double>(clock.steadyNanoseconds()) / 1e9;
+    // A link's call may add or invalidate links: walk a snapshot; links added now wait for
+    // the next refresh, links invalidated now are skipped.
+    const std::vector<std::shared_ptr<DisplayLink>> snapshot = links_;
+    for (const auto& link : snapshot) {
+        if (link->isValid() && link->loop_ == this) {
+            link->refresh(timestamp);
+        }
+    }
+}
+
+void RunLoop::reset() {
+    const std::vector<std::shared_ptr<DisplayLink>> snapshot = links_;
+    for (const auto& link : snapshot) {
+        link->invalidate();
+    }
+    refreshes_ = 0;
+    suspended_ = false;
+}
+
+void RunLoop::add(DisplayLink* link) {
+    link->loop_ = this;
+    links_.push_back(link->shared_from_this());
+}
+
+void RunLoop::remove(DisplayLink* link) {
+    // The link may live only through this loop: keep it until it is fully taken out.
+    std::shared_ptr<DisplayLink> keep;
+    auto it = std::find_if(links_.begin(), links_.end(), [link](const auto& held) { return held.get() == link; });
+    if (it != links_.end()) {
+        keep = *it;
+        links_.erase(it);
+    }
+    link->loop_ = nullptr;
+}
+
+}  // namespace host

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+/// One scripted event.
+struct ScriptEvent {
+    enum class Kind { Down, Move, Up, Cancel, Text, Backspace, Background, Foreground, Capture };
+    Kind kind = Kind::Down;
+    /// The frame before whose refresh it happens (1 is the first).
+    std::uint64_t frame = 0;
+    std::intptr_t touchId = 0;
+    float x = 0;  // pixels of the screen, from the top left
+    float y = 0;
+    std::string text;       // Text
+    double secondsAway = 0; // Foreground
+    int line = 0;           // where it was written
+};
+
+/// Input for a run, by frame: one event per line, "FRAME COMMAND ARGUMENTS". Blank lines
+/// and lines starting with '#' are skipped. Commands:
+///   down|move|up|cancel ID X Y   a finger (ID a whole number; X, Y pixels)
+///   text "..."                  typed text; \" \\ and \n escape in the quotes
+///   backspace | background | foreground [+S] | capture
+/// Events run in frame order, and in the order written within a frame.
+class Script {
+public:
+    /// Reads a script text. False, with "LINE: why" in `error`, when a line is malformed.
+    static bool parse(std::string_view text, Script* out, std::string* error);
+    /// Reads a script file; the error names the file.
+    static bool load(const std::string& path, Script* out, std::string* error);
+
+    const std::vector<ScriptEvent>& events() const { return events_; }
+    /// The events of one frame, in order.
+    std::vector<ScriptEvent> eventsAt(std::uint64_t frame) const;
+    /// The last frame with an event (0 for an empty script).
+    std::uint64_t lastFrame() const;
+
+private:
+    std::vector<ScriptEvent> events_;  // sorted by frame, stable
+};
+
+}  // namespace host

@@ -1,0 +1,209 @@
+#include "kumo/platform/host/Window.h"
+
+#include "kumo/platform/host/Screen.h"
+#include "kumo/platform/host/TextInput.h"
+#include "kumo/platform/host/TouchInput.h"
+#include "kumo/platform/host/WindowSystem.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace host {
+
+namespace {
+
+Window* g_window = nullptr;
+
+// Touch-screen fingers get ids far from the small numbers scripts use.
+constexpr std::intptr_t kFingerIdBase = std::intptr_t{1} << 40;
+
+std::string sdlError() {
+    const char* text = SDL_GetError();
+    return text != nullptr && text[0] != '\0' ? text : "unknown SDL error";
+}
+
+}  // namespace
+
+struct Window::Native {
+    SDL_Window* window = nullptr;
+};
+
+std::unique_ptr<Window> Window::open(const std::string& title, std::string* error) {
+    auto fail = [error](const std::string& why) -> std::unique_ptr<Window> {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return nullptr;
+    };
+    if (g_window != nullptr) {
+        return fail("a window is already open");
+    }
+    // EGL draws into X11 windows here; a Wayland desktop offers them through XWayland.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // Each input device reports once: no mouse made up from touches or the other way round.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return fail("cannot open a display: " + sdlError());
+    }
+    const Screen& screen = Screen::main();
+    const int width = static_cast<int>(std::lround(screen.width()));
+    const int height = static_cast<int>(std::lround(screen.height()));
+    std::unique_ptr<Window> created(new Window());
+    created->native_ = std::make_unique<Native>();
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                          height, SDL_WINDOW_HIDDEN);
+    if (window == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail("cannot create a window: " + sdlError());
+    }
+    created->native_->window = window;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return fail("the window is not an X11 window");
+    }
+    std::string why;
+    created->eglSurface_ = windowsystem::createX11WindowSurface(info.info.x11.display, info.info.x11.window, &why);
+    if (created->eglSurface_ == nullptr) {
+        return fail("cannot draw into the window with OpenGL ES 2: " + why);
+    }
+    // Text input runs only while the keyboard is shown.
+    SDL_StopTextInput();
+    TextInput::shared().setPlatformHooks([] { SDL_StartTextInput(); }, [] { SDL_StopTextInput(); });
+    g_window = created.get();
+    return created;
+}
+
+Window* Window::main() { return g_window; }
+
+Window::~Window() {
+    if (g_window == this) {
+        g_window = nullptr;
+        TextInput::shared().setPlatformHooks(nullptr, nullptr);
+    }
+    if (eglSurface_ != nullptr) {
+        windowsystem::destroyWindowSurface(eglSurface_);
+        // The X11 connection closes below; EGL must be done with it first.
+        windowsystem::shutdown();
+    }
+    if (native_ && native_->window != nullptr) {
+        SDL_DestroyWindow(native_->window);
+    }
+    // All of SDL, so that what it started for the desktop (D-Bus) is let go as well.
+    SDL_Quit();
+}
+
+void Window::show() {
+    SDL_ShowWindow(native_->window);
+    shown_ = true;
+}
+
+void Window::pumpEvents(WindowEventHandler& handler) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        handleEvent(&event, handler);
+    }
+}
+
+void Window::waitForEvent(int milliseconds) {
+    if (milliseconds > 0) {
+        SDL_WaitEventTimeout(nullptr, milliseconds);
+    }
+}
+
+void Window::toScreenPixels(double windowX, double windowY, float* x, float* y) const {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(native_->window, &width, &height);
+    const Screen& screen = Screen::main();
+    *x = static_cast<float>(width > 0 ? windowX * screen.pixelWidth() / width : 0);
+    *y = static_cast<float>(height > 0 ? windowY * screen.pixelHeight() / height : 0);
+}
+
+void Window::handleEvent(const void* raw, WindowEventHandler& handler) {
+    const SDL_Event& event = *static_cast<const SDL_Event*>(raw);
+    TouchInput& touches = TouchInput::shared();
+    switch (event.type) {
+        case SDL_QUIT:
+            handler.windowCloseRequested();
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                handler.windowCloseRequested();
+            } else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised_) {
+                minimised_ = true;
+                handler.windowMinimised();
+            } else if ((event.window.event == SDL_WINDOWEVENT_RESTORED ||
+                        event.window.event == SDL_WINDOWEVENT_SHOWN) && minimised_) {
+                minimised_ = false;
+                handler.windowRestored();
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION: {
+            // Mouse events made up from touches are not the mouse.
+            const bool fromTouch = event.type == SDL_MOUSEMOTION ? event.motion.which == SDL_TOUCH_MOUSEID
+                                                                 : event.button.which == SDL_TOUCH_MOUSEID;
+            if (fromTouch) {
+                break;
+            }
+            TouchEvent touch;
+            touch.id = TouchInput::kMouseTouchId;
+            if (event.type == SDL_MOUSEMOTION) {
+                if (!mouseDown_) {
+                    break;
+                }
+                toScreenPixels(event.motion.x, event.motion.y, &touch.x, &touch.y);
+                touches.deliver(TouchPhase::Moved, {touch});
+            } else if (event.button.button == SDL_BUTTON_LEFT) {
+                toScreenPixels(event.button.x, event.button.y, &touch.x, &touch.y);
+                const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                if (down != mouseDown_) {
+                    mouseDown_ = down;
+                    touches.deliver(down ? TouchPhase::Began : TouchPhase::Ended, {touch});
+                }
+            }
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const Screen& screen = Screen::main();
+            TouchEvent touch;
+            touch.id = kFingerIdBase + static_cast<std::intptr_t>(event.tfinger.fingerId);
+            touch.x = static_cast<float>(event.tfinger.x * screen.pixelWidth());
+            touch.y = static_cast<float>(event.tfinger.y * screen.pixelHeight());
+            const TouchPhase phase = event.type == SDL_FINGERDOWN   ? TouchPhase::Began
+                                     : event.type == SDL_FINGERUP   ? TouchPhase::Ended
+                                                                    : TouchPhase::Moved;
+            touches.deliver(phase, {touch});
+            break;
+        }
+        case SDL_TEXTINPUT:
+            TextInput::shared().insertText(event.text.text);
+            break;
+        case SDL_TEXTEDITING:
+            TextInput::shared().setMarkedText(event.edit.text);
+            break;
+        case SDL_KEYDOWN:
+            if (!TextInput::shared().isKeyboardShown()) {
+                break;
+            }
+            if (event.key.keysym.sym == SDLK_BACKSPACE) {
+                TextInput::shared().deleteBackward();
+            } else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) {
+                // The phone keyboard's return key types a line feed.
+                TextInput::shared().insertText("\n");
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace host
