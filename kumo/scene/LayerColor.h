@@ -5,10 +5,9 @@
 #include "kumo/foundation/Color4F.h"
 #include "kumo/foundation/Vec3.h"
 #include "kumo/graphics/CustomCommand.h"
+#include "kumo/platform/GLES.h"
 #include "kumo/scene/BlendProtocol.h"
 #include "kumo/scene/Layer.h"
-
-#include <GLES2/gl2.h>
 
 #include <array>
 #include <string>

@@ -10,7 +10,6 @@
 #include "kumo/scene/Scene.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <new>
@@ -101,13 +100,17 @@ void Node::setLocalZOrder(int localZOrder) {
         _parent->reorderChild(this, localZOrder);
     }
     // Touch priorities follow the drawing order.
-    _eventDispatcher->setDirtyForNode(this);
+    if (_eventDispatcher != nullptr) {
+        _eventDispatcher->setDirtyForNode(this);
+    }
 }
 
 void Node::setGlobalZOrder(float globalZOrder) {
     if (_globalZOrder != globalZOrder) {
         _globalZOrder = globalZOrder;
-        _eventDispatcher->setDirtyForNode(this);
+        if (_eventDispatcher != nullptr) {
+            _eventDispatcher->setDirtyForNode(this);
+        }
     }
 }
 
@@ -457,7 +460,8 @@ bool Node::enumerateChildren(const std::string& name, const std::function<bool(N
         std::size_t start = 0;
         while (true) {
             const std::size_t slash = searchName.find('/', start);
-            steps.emplace_back(searchName.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+            const std::size_t length = slash == std::string::npos ? std::string::npos : slash - start;
+            steps.emplace_back(searchName.substr(start, length));
             if (slash == std::string::npos) {
                 break;
             }
@@ -676,8 +680,12 @@ void Node::cleanup() {
     // The action manager may hold the last reference to this node: stopping the actions
     // must not end it half way through its cleanup.
     retain();
-    stopAllActions();
-    _scheduler->unscheduleAllForTarget(this);
+    if (_actionManager != nullptr) {
+        stopAllActions();
+    }
+    if (_scheduler != nullptr) {
+        _scheduler->unscheduleAllForTarget(this);
+    }
     const Vector<Node*> children = _children;
     for (Node* child : children) {
         if (child->_parent == this) {
@@ -689,16 +697,31 @@ void Node::cleanup() {
 
 // Services
 
+// The services may have been taken away with a null setter: entering and leaving the scene
+// still work without them.
+
 void Node::pause() {
-    _scheduler->pauseTarget(this);
-    _actionManager->pauseTarget(this);
-    _eventDispatcher->pauseEventListenersForTarget(this, false);
+    if (_scheduler != nullptr) {
+        _scheduler->pauseTarget(this);
+    }
+    if (_actionManager != nullptr) {
+        _actionManager->pauseTarget(this);
+    }
+    if (_eventDispatcher != nullptr) {
+        _eventDispatcher->pauseEventListenersForTarget(this, false);
+    }
 }
 
 void Node::resume() {
-    _scheduler->resumeTarget(this);
-    _actionManager->resumeTarget(this);
-    _eventDispatcher->resumeEventListenersForTarget(this, false);
+    if (_scheduler != nullptr) {
+        _scheduler->resumeTarget(this);
+    }
+    if (_actionManager != nullptr) {
+        _actionManager->resumeTarget(this);
+    }
+    if (_eventDispatcher != nullptr) {
+        _eventDispatcher->resumeEventListenersForTarget(this, false);
+    }
 }
 
 void Node::update(float /*delta*/) {}

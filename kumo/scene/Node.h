@@ -10,8 +10,7 @@
 #include "kumo/foundation/Vec2.h"
 #include "kumo/foundation/Vec3.h"
 #include "kumo/foundation/Vector.h"
-
-#include <GLES2/gl2.h>
+#include "kumo/platform/GLES.h"
 
 #include <cstdint>
 #include <functional>
