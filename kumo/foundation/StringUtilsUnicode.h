@@ -1,0 +1,34 @@
+#pragma once
+// kumo::StringUtils, text half: the UTF-8 / UTF-16 conversions the labels use and the
+// character classes their line breaking and trimming rely on. Pure and reentrant.
+
+#include <string>
+#include <vector>
+
+namespace kumo {
+namespace StringUtils {
+
+/// Strict conversion. Empty input: empty output, true. On failure the output is left as it
+/// was and the answer is false. An embedded NUL character ends the converted text.
+bool UTF8ToUTF16(const std::string& utf8, std::u16string& outUtf16);
+
+/// Strict conversion; a leading byte-order mark is honoured (a swapped one swaps every unit)
+/// and dropped. Empty input: empty output, true. On failure the output is emptied and the
+/// answer is false.
+bool UTF16ToUTF8(const std::u16string& utf16, std::string& outUtf8);
+
+/// Index of the last element that is not `c`; -1 when there is none.
+int getIndexOfLastNotChar16(const std::vector<char16_t>& str, char16_t c);
+
+/// Unicode white space, including the line and paragraph separators and the ideographic space.
+bool isUnicodeSpace(char16_t ch);
+
+/// Characters that break lines like CJK ideographs: ideographs, kana, bopomofo, radicals,
+/// Hangul syllables, CJK symbols and compatibility forms.
+bool isCJKUnicode(char16_t ch);
+
+/// Removes every trailing white-space element.
+void trimUTF16Vector(std::vector<char16_t>& str);
+
+}  // namespace StringUtils
+}  // namespace kumo
