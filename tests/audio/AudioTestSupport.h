@@ -1,0 +1,187 @@
+#pragma once
+// Sound fixtures written with libsndfile, and OpenAL Soft pointed at a wave file so that
+// what the engine plays can be read back and measured.
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace audiotest {
+
+namespace fs = std::filesystem;
+
+/// A scratch directory for this process, with OpenAL Soft's configuration in it. OpenAL
+/// reads its configuration once per process, so the output file's place never changes.
+inline const fs::path& scratch() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("kumo-sound-" + std::to_string(getpid()));
+        fs::create_directories(d / "out");
+        std::ofstream conf(d / "alsoft.conf");
+        conf << "[general]\ndrivers = wave\nchannels = stereo\nfrequency = 44100\nhrtf = false\n"
+             << "[wave]\nfile = " << (d / "out" / "output.wav").string() << "\n";
+        conf.close();
+        setenv("ALSOFT_CONF", (d / "alsoft.conf").c_str(), 1);
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(fs::temp_directory_path() / ("kumo-sound-" + std::to_string(getpid())), ignored);
+        });
+        return d;
+    }();
+    return dir;
+}
+
+inline fs::path outputFile() { return scratch() / "out" / "output.wav"; }
+
+/// Without its output directory the wave device cannot open: no audio device at all.
+inline void setDeviceAvailable(bool available) {
+    if (available) {
+        fs::create_directories(scratch() / "out");
+    } else {
+        fs::remove_all(scratch() / "out");
+    }
+}
+
+struct Tone {
+    double frequency = 440.0;
+    double amplitude = 0.5;
+    double seconds = 0.5;
+    int channels = 1;
+    int sampleRate = 44100;
+};
+
+/// Writes a sine tone; `format` is a libsndfile format such as SF_FORMAT_WAV | SF_FORMAT_PCM_16
+/// or SF_FORMAT_OGG | SF_FORMAT_VORBIS. False when libsndfile cannot write it.
+inline bool writeTone(const fs::path& path, int format, const Tone& tone) {
+    SF_INFO info{};
+    info.samplerate = tone.sampleRate;
+    info.channels = tone.channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) {
+        return false;
+    }
+    const auto frames = static_cast<sf_count_t>(tone.seconds * tone.sampleRate);
+    std::vector<float> samples(static_cast<size_t>(frames * tone.channels));
+    for (sf_count_t i = 0; i < frames; ++i) {
+        const double value = tone.amplitude * std::sin(2.0 * M_PI * tone.frequency * i / tone.sampleRate);
+        for (int c = 0; c < tone.channels; ++c) {
+            samples[static_cast<size_t>(i * tone.channels + c)] = static_cast<float>(value);
+        }
+    }
+    const sf_count_t written = sf_writef_float(file, samples.data(), frames);
+    sf_close(file);
+    return written == frames;
+}
+
+inline void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+inline void sleepSeconds(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+/// What the wave device wrote: interleaved stereo at 44100 Hz.
+struct Recording {
+    std::vector<float> samples;
+    int sampleRate = 44100;
+
+    static Recording read() {
+        Recording r;
+        SF_INFO info{};
+        SNDFILE* file = sf_open(outputFile().c_str(), SFM_READ, &info);
+        if (file == nullptr || info.channels != 2) {
+            if (file != nullptr) {
+                sf_close(file);
+            }
+            return r;
+        }
+        r.sampleRate = info.samplerate;
+        r.samples.resize(static_cast<size_t>(info.frames * 2));
+        const sf_count_t got = sf_readf_float(file, r.samples.data(), info.frames);
+        r.samples.resize(static_cast<size_t>(got * 2));
+        sf_close(file);
+        return r;
+    }
+
+    size_t frames() const { return samples.size() / 2; }
+    float at(size_t frame, int channel) const { return samples[frame * 2 + static_cast<size_t>(channel)]; }
+
+    float peak(int channel, size_t from = 0, size_t to = SIZE_MAX) const {
+        float p = 0.0f;
+        for (size_t i = from; i < std::min(to, frames()); ++i) {
+            p = std::max(p, std::fabs(at(i, channel)));
+        }
+        return p;
+    }
+    float peak() const { return std::max(peak(0), peak(1)); }
+
+    /// Loudness of each 10 ms block (the larger channel).
+    std::vector<float> blockPeaks() const {
+        const size_t block = static_cast<size_t>(sampleRate / 100);
+        std::vector<float> peaks;
+        for (size_t start = 0; start + block <= frames(); start += block) {
+            peaks.push_back(std::max(peak(0, start, start + block), peak(1, start, start + block)));
+        }
+        return peaks;
+    }
+
+    /// Seconds from the first to the last audible block.
+    double audibleSpan(float threshold = 0.01f) const {
+        const std::vector<float> peaks = blockPeaks();
+        long first = -1, last = -1;
+        for (size_t i = 0; i < peaks.size(); ++i) {
+            if (peaks[i] > threshold) {
+                if (first < 0) {
+                    first = static_cast<long>(i);
+                }
+                last = static_cast<long>(i);
+            }
+        }
+        return first < 0 ? 0.0 : (last - first + 1) / 100.0;
+    }
+
+    /// The longest run of silent blocks between audible ones, in seconds.
+    double longestInnerSilence(float threshold = 0.01f) const {
+        const std::vector<float> peaks = blockPeaks();
+        long run = 0, best = 0;
+        bool seenSound = false;
+        for (float p : peaks) {
+            if (p > threshold) {
+                best = seenSound ? std::max(best, run) : best;
+                seenSound = true;
+                run = 0;
+            } else if (seenSound) {
+                ++run;
+            }
+        }
+        return best / 100.0;
+    }
+
+    /// Upward zero crossings per second of a channel over its audible part.
+    double frequency(int channel) const {
+        long crossings = 0;
+        size_t first = SIZE_MAX, last = 0;
+        for (size_t i = 1; i < frames(); ++i) {
+            if (at(i - 1, channel) < 0.0f && at(i, channel) >= 0.0f) {
+                ++crossings;
+                first = std::min(first, i);
+                last = i;
+            }
+        }
+        return crossings < 2 ? 0.0 : (crossings - 1) * static_cast<double>(sampleRate) / (last - first);
+    }
+};
+
+}  // namespace audiotest

@@ -1,0 +1,129 @@
+#include "kumo/audio/ios/KSAudioFileReader.h"
+#include "audio/AudioTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using audiotest::fs::path;
+
+struct ReadCase {
+    const char* name;
+    int sndfileFormat;
+    int channels;
+    bool readable;
+    ALenum format;
+    int bytesPerFrame;
+};
+
+class KSAudioFileReaderTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(KSAudioFileReaderTest, ReadsByExtensionAndLayout) {
+    const ReadCase& c = GetParam();
+    const path file = audiotest::scratch() / c.name;
+    audiotest::Tone tone;
+    tone.channels = c.channels;
+    tone.sampleRate = 22050;
+    tone.seconds = 0.1;
+    ASSERT_TRUE(audiotest::writeTone(file, c.sndfileFormat, tone));
+    ALsizei size = -1;
+    ALenum format = 0;
+    ALsizei rate = 0;
+    void* data = KSReadAudioFileData(file.string(), &size, &format, &rate);
+    if (!c.readable) {
+        EXPECT_EQ(data, nullptr);
+        return;
+    }
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(format, c.format);
+    EXPECT_EQ(rate, 22050);
+    EXPECT_EQ(size, 2205 * c.bytesPerFrame);
+    std::free(data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KSAudioFileReaderTest,
+    ::testing::Values(ReadCase{"a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, true, AL_FORMAT_MONO16, 2},
+                      ReadCase{"b.WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, true, AL_FORMAT_STEREO8, 2},
+                      ReadCase{"noextension", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, true, AL_FORMAT_STEREO16, 4},
+                      // A PCM-only name must hold plain PCM; the converter takes everything else.
+                      ReadCase{"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, false, 0, 0},
+                      ReadCase{"float.caf", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, true, AL_FORMAT_MONO16, 2},
+                      ReadCase{"pcm24.mp3", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, true, AL_FORMAT_STEREO16, 4},
+                      ReadCase{"music.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, true, AL_FORMAT_STEREO16, 4},
+                      ReadCase{"tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, true, AL_FORMAT_MONO16, 2},
+                      ReadCase{"three.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3, false, 0, 0},
+                      ReadCase{"three.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 3, false, 0, 0}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) {
+        std::string name;
+        for (const char* c = info.param.name; *c != '\0'; ++c) {
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        }
+        return name;
+    });
+
+TEST(KSAudioFileReaderFailureTest, GarbageAndMissingFilesGiveNothing) {
+    const path garbage = audiotest::scratch() / "garbage.wav";
+    audiotest::writeBytes(garbage, std::string(4096, '\x5a'));
+    const path empty = audiotest::scratch() / "empty.ogg";
+    audiotest::writeBytes(empty, "");
+    for (const path& file : {garbage, empty, audiotest::scratch() / "missing.wav", path("")}) {
+        ALsizei size = 0;
+        ALenum format = 0;
+        ALsizei rate = 0;
+        EXPECT_EQ(KSReadAudioFileData(file.string(), &size, &format, &rate), nullptr) << file;
+    }
+}
+
+TEST(KSAudioFileReaderFailureTest, ShortReadIsReportedAsSuch) {
+    // A FLAC file keeps its length in its header: cut off, it holds fewer frames than it says.
+    const path file = audiotest::scratch() / "cut.flac";
+    audiotest::Tone tone;
+    tone.seconds = 1.0;
+    ASSERT_TRUE(audiotest::writeTone(file, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, tone));
+    audiotest::fs::resize_file(file, audiotest::fs::file_size(file) / 2);
+    ALsizei size = 0;
+    ALenum format = 0;
+    ALsizei rate = 0;
+    testing::internal::CaptureStdout();
+    void* data = KSReadAudioFileData(file.string(), &size, &format, &rate);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(data, nullptr);
+    EXPECT_NE(output.find("short read"), std::string::npos) << output;
+}
+
+TEST(KSAudioFileReaderFailureTest, LengthBeyondOneBufferIsRefused) {
+    // FLAC's header states the length; claim 2^36 - 1 frames, far more than a buffer holds.
+    const path file = audiotest::scratch() / "huge.flac";
+    audiotest::Tone tone;
+    tone.seconds = 0.1;
+    ASSERT_TRUE(audiotest::writeTone(file, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, tone));
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), 26u);
+    ASSERT_EQ(bytes.substr(0, 4), "fLaC");
+    bytes[21] = static_cast<char>(bytes[21] | 0x0F);
+    for (int i = 22; i < 26; ++i) {
+        bytes[static_cast<size_t>(i)] = '\xff';
+    }
+    audiotest::writeBytes(file, bytes);
+    ALsizei size = 0;
+    ALenum format = 0;
+    ALsizei rate = 0;
+    testing::internal::CaptureStdout();
+    void* data = KSReadAudioFileData(file.string(), &size, &format, &rate);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(data, nullptr);
+    EXPECT_NE(output.find("too long"), std::string::npos) << output;
+}
+
+}  // namespace
