@@ -18,6 +18,7 @@
 #include "kumo/platform/GLES.h"
 #include "kumo/platform/GLView.h"
 #include "kumo/scene/ActionManager.h"
+#include "kumo/scene/AnimationCache.h"
 #include "kumo/scene/Scene.h"
 
 #include <new>
@@ -210,7 +211,8 @@ void Director::purgeDirector() {
 
     // The statistics labels are released here.
 
-    // The font, sprite-frame and animation caches are purged here.
+    // The font and sprite-frame caches are purged here.
+    AnimationCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();

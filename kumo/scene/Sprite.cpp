@@ -8,9 +8,12 @@
 #include "kumo/graphics/TextureAtlas.h"
 #include "kumo/graphics/TextureCache.h"
 #include "kumo/platform/Image.h"
+#include "kumo/scene/AnimationCache.h"
+#include "kumo/scene/SpriteBatchNode.h"
 #include "kumo/scene/SpriteFrame.h"
 #include "kumo/scene/SpriteFrameCache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <utility>
@@ -333,6 +336,21 @@ void Sprite::setSpriteFrame(SpriteFrame* spriteFrame) {
     setTextureRect(spriteFrame->getRect(), _rectRotated, spriteFrame->getUntrimmedSize());
 }
 
+void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, std::ptrdiff_t frameIndex) {
+    Animation* animation = AnimationCache::getInstance()->getAnimation(animationName);
+    if (animation == nullptr) {
+        log("Sprite: no animation named \"%s\"; the sprite keeps its frame", animationName.c_str());
+        return;
+    }
+    const Vector<AnimationFrame*>& frames = animation->getFrames();
+    if (frameIndex < 0 || frameIndex >= frames.size()) {
+        log("Sprite: the animation \"%s\" has no frame %td; the sprite keeps its frame", animationName.c_str(),
+            frameIndex);
+        return;
+    }
+    setSpriteFrame(frames.at(frameIndex)->getSpriteFrame());
+}
+
 bool Sprite::isFrameDisplayed(SpriteFrame* spriteFrame) const {
     if (spriteFrame == nullptr) {
         return false;
@@ -400,6 +418,7 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
     _batchNode = spriteBatchNode;
     if (_batchNode != nullptr) {
         _transformToBatch = Mat4::IDENTITY;
+        _textureAtlas = _batchNode->getTextureAtlas();
         return;
     }
     _textureAtlas = nullptr;
@@ -453,11 +472,87 @@ void Sprite::setReorderChildDirtyRecursively() {
     }
 }
 
+bool Sprite::acceptsChild(Node* child) const {
+    if (_batchNode != nullptr && child != nullptr && dynamic_cast<Sprite*>(child) == nullptr) {
+        log("Sprite: a sprite in a batch takes only sprite children; the child is not added");
+        return false;
+    }
+    return true;
+}
+
+void Sprite::adoptIntoBatch(Node* child, bool wasReorderDirty) {
+    // The node may have refused the child (a null one, one with a parent already).
+    if (_batchNode == nullptr || child == nullptr || child->getParent() != this) {
+        return;
+    }
+    _batchNode->appendChild(static_cast<Sprite*>(child));
+    if (!wasReorderDirty) {
+        // The node's addChild has set this sprite's flag already; the sprites above it
+        // must learn of it too.
+        _reorderChildDirty = false;
+        setReorderChildDirtyRecursively();
+    }
+}
+
+void Sprite::addChild(Node* child, int localZOrder, int tag) {
+    if (!acceptsChild(child)) {
+        return;
+    }
+    const bool wasReorderDirty = _reorderChildDirty;
+    Node::addChild(child, localZOrder, tag);
+    adoptIntoBatch(child, wasReorderDirty);
+}
+
+void Sprite::addChild(Node* child, int localZOrder, const std::string& name) {
+    if (!acceptsChild(child)) {
+        return;
+    }
+    const bool wasReorderDirty = _reorderChildDirty;
+    Node::addChild(child, localZOrder, name);
+    adoptIntoBatch(child, wasReorderDirty);
+}
+
+void Sprite::removeChild(Node* child, bool cleanup) {
+    if (child == nullptr || child->getParent() != this) {
+        return;
+    }
+    if (_batchNode != nullptr) {
+        if (auto* sprite = dynamic_cast<Sprite*>(child)) {
+            _batchNode->removeSpriteFromAtlas(sprite);
+        }
+    }
+    Node::removeChild(child, cleanup);
+}
+
+void Sprite::removeAllChildrenWithCleanup(bool cleanup) {
+    if (_batchNode != nullptr) {
+        for (Node* child : _children) {
+            if (auto* sprite = dynamic_cast<Sprite*>(child)) {
+                _batchNode->removeSpriteFromAtlas(sprite);
+            }
+        }
+    }
+    Node::removeAllChildrenWithCleanup(cleanup);
+}
+
+void Sprite::reorderChild(Node* child, int localZOrder) {
+    if (child == nullptr) {
+        return;
+    }
+    if (_batchNode != nullptr && !_reorderChildDirty) {
+        setReorderChildDirtyRecursively();
+        _batchNode->reorderBatch(true);
+    }
+    Node::reorderChild(child, localZOrder);
+}
+
 void Sprite::sortAllChildren() {
     if (!_reorderChildDirty) {
         return;
     }
-    Node::sortAllChildren();
+    // Stable: a batch gives the sprites it has sorted order of arrival 0, and siblings of
+    // equal z must keep the order they were drawn in.
+    std::stable_sort(_children.begin(), _children.end(), nodeComparisonLess);
     if (_batchNode != nullptr) {
         for (Node* child : _children) {
             child->sortAllChildren();

@@ -8,6 +8,7 @@
 #include "kumo/scene/Node.h"
 #include "kumo/scene/TextureProtocol.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -89,6 +90,9 @@ public:
     virtual SpriteFrame* getSpriteFrame() const;
     virtual SpriteFrame* getDisplayFrame() const { return getSpriteFrame(); }
     virtual SpriteFrame* displayFrame() const { return getSpriteFrame(); }
+    /// The sprite frame of entry `frameIndex` of the animation cache's animation of that
+    /// name; refused with a log line when there is no such animation or entry.
+    virtual void setDisplayFrameWithAnimationName(const std::string& animationName, std::ptrdiff_t frameIndex);
 
     // Flips
 
@@ -134,6 +138,20 @@ public:
     void setRotation(float rotation) override;
     void setRotationSkewX(float rotationX) override;
     void setRotationSkewY(float rotationY) override;
+
+    // Node overrides: in a batch, the tree's changes reach the batch's atlas
+
+    using Node::addChild;
+    /// In a batch, the child (a sprite; other nodes are refused) and its subtree get quads
+    /// in the batch's atlas.
+    void addChild(Node* child, int localZOrder, int tag) override;
+    void addChild(Node* child, int localZOrder, const std::string& name) override;
+    /// In a batch, the child's quads leave the atlas. Nothing for a node that is not one
+    /// of the children.
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+    /// In a batch, the batch re-sorts its atlas before the next draw.
+    void reorderChild(Node* child, int localZOrder) override;
     void sortAllChildren() override;
 
     /// Queues the quad unless it lies outside the window; the test is redone only in
@@ -157,6 +175,10 @@ protected:
 
     /// Marks this sprite, and once its sprite children, for a quad update.
     void markDirtyRecursively();
+    /// Whether the child may join: in a batch only sprites can, since only they own quads.
+    bool acceptsChild(Node* child) const;
+    /// Gives a child just added its quads in the batch and asks the batch for a sort.
+    void adoptIntoBatch(Node* child, bool wasReorderDirty);
     /// The texture of the white stand-in, made and cached on first use.
     static Texture2D* whiteTexture();
 
