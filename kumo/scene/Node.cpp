@@ -7,6 +7,8 @@
 #include "kumo/foundation/Timer.h"
 #include "kumo/graphics/GLProgramState.h"
 #include "kumo/scene/ActionManager.h"
+#include "kumo/scene/Component.h"
+#include "kumo/scene/ComponentContainer.h"
 #include "kumo/scene/Scene.h"
 
 #include <algorithm>
@@ -53,6 +55,9 @@ Node::~Node() {
     for (Node* child : _children) {
         child->_parent = nullptr;
     }
+    removeAllComponents();
+    delete _componentContainer;
+    _componentContainer = nullptr;
     if (_actionManager != nullptr) {
         _actionManager->release();
         _actionManager = nullptr;
@@ -724,7 +729,34 @@ void Node::resume() {
     }
 }
 
-void Node::update(float /*delta*/) {}
+void Node::update(float delta) {
+    if (_componentContainer != nullptr && !_componentContainer->isEmpty()) {
+        _componentContainer->visit(delta);
+    }
+}
+
+// Components
+
+bool Node::addComponent(Component* component) {
+    if (_componentContainer == nullptr) {
+        _componentContainer = new ComponentContainer(this);
+    }
+    return _componentContainer->add(component);
+}
+
+bool Node::removeComponent(const std::string& name) {
+    return _componentContainer != nullptr && _componentContainer->remove(name);
+}
+
+void Node::removeAllComponents() {
+    if (_componentContainer != nullptr) {
+        _componentContainer->removeAll();
+    }
+}
+
+Component* Node::getComponent(const std::string& name) const {
+    return _componentContainer != nullptr ? _componentContainer->get(name) : nullptr;
+}
 
 void Node::setScheduler(Scheduler* scheduler) {
     if (scheduler == _scheduler) {

@@ -20,6 +20,8 @@ namespace kumo {
 
 class Action;
 class ActionManager;
+class Component;
+class ComponentContainer;
 class EventDispatcher;
 class GLProgram;
 class GLProgramState;
@@ -239,7 +241,7 @@ public:
     virtual Scheduler* getScheduler() { return _scheduler; }
     virtual const Scheduler* getScheduler() const { return _scheduler; }
 
-    /// Per-frame hook of scheduleUpdate.
+    /// Per-frame hook of scheduleUpdate; updates the components.
     virtual void update(float delta);
     /// Lets the children refresh what they draw from their transforms.
     virtual void updateTransform();
@@ -263,6 +265,18 @@ public:
     virtual Mat4 getWorldToNodeTransform() const;
     virtual AffineTransform getWorldToNodeAffineTransform() const;
     virtual AffineTransform worldToNodeTransform() const { return getWorldToNodeAffineTransform(); }
+
+    // Components. The container is made with the first component; the components are
+    // updated from this node's update, so only while the node is scheduled for updates.
+
+    /// False when a component of the same name is attached already.
+    virtual bool addComponent(Component* component);
+    /// False when no component has the name.
+    virtual bool removeComponent(const std::string& name);
+    /// Detaches every component; the node's own update stays scheduled.
+    virtual void removeAllComponents();
+    /// The component attached under the name, or null.
+    Component* getComponent(const std::string& name) const;
 
     // Colour and opacity. The displayed values are the node's own (real) values times those
     // a cascading parent displays.
@@ -422,6 +436,8 @@ protected:
     Ref* _userObject = nullptr;
     GLProgramState* _glProgramState = nullptr;
     int _orderOfArrival = 0;
+    // Made on the first added component; owned.
+    ComponentContainer* _componentContainer = nullptr;
 
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
