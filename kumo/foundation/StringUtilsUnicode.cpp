@@ -13,9 +13,8 @@ bool UTF8ToUTF16(const std::string& utf8, std::u16string& outUtf16) {
         outUtf16.clear();
         return true;
     }
-    // Every UTF-16 unit comes from at least one UTF-8 byte; the extra unit keeps a
-    // terminating zero.
-    const std::size_t capacity = utf8.size() + 1;
+    // Every UTF-16 unit comes from at least one UTF-8 byte.
+    const std::size_t capacity = utf8.size();
     auto buffer = std::make_unique<char16_t[]>(capacity);
     std::size_t written = 0;
     const auto result = unicode::convertUTF8ToWide(
@@ -24,7 +23,9 @@ bool UTF8ToUTF16(const std::string& utf8, std::u16string& outUtf16) {
     if (result != unicode::conversionOK) {
         return false;
     }
-    outUtf16.assign(buffer.get());
+    // Every converted unit is kept, an embedded NUL character included: cutting the text
+    // there while answering true would lose the rest of it unnoticed.
+    outUtf16.assign(buffer.get(), written);
     return true;
 }
 

@@ -9,7 +9,8 @@ namespace kumo {
 namespace StringUtils {
 
 /// Strict conversion. Empty input: empty output, true. On failure the output is left as it
-/// was and the answer is false. An embedded NUL character ends the converted text.
+/// was and the answer is false. An embedded NUL character is converted like any other (the
+/// text goes on after it).
 bool UTF8ToUTF16(const std::string& utf8, std::u16string& outUtf16);
 
 /// Strict conversion; a leading byte-order mark is honoured (a swapped one swaps every unit)

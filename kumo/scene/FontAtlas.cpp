@@ -5,6 +5,7 @@
 #include "kumo/scene/FontFreeType.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,11 +55,15 @@ FontAtlas::~FontAtlas() {
 }
 
 void FontAtlas::addLetterDefinition(const FontLetterDefinition& letterDefinition) {
-    _letterDefinitions[static_cast<char16_t>(letterDefinition.utf16Char)] = letterDefinition;
+    _letterDefinitions[static_cast<char32_t>(letterDefinition.utf16Char)] = letterDefinition;
 }
 
 bool FontAtlas::getLetterDefinitionForChar(char16_t letter, FontLetterDefinition& outDefinition) const {
-    auto found = _letterDefinitions.find(letter);
+    return getLetterDefinitionForCodePoint(static_cast<char32_t>(letter), outDefinition);
+}
+
+bool FontAtlas::getLetterDefinitionForCodePoint(char32_t codePoint, FontLetterDefinition& outDefinition) const {
+    auto found = _letterDefinitions.find(codePoint);
     if (found == _letterDefinitions.end()) {
         outDefinition.validDefinition = false;
         return false;
@@ -141,7 +146,11 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& text) {
     float startRow = _currentPageOrigY;
     bool lettersAdded = false;
 
-    for (char16_t c : text) {
+    // Lowest row written during this call, so that the upload covers glyphs taller than a line.
+    float bandBottom = _currentPageOrigY + _commonLineHeight;
+
+    for (std::size_t index = 0; index < text.size(); index += FontFreeType::codePointLength(text, index)) {
+        const char32_t c = FontFreeType::codePointAt(text, index);
         if (_letterDefinitions.find(c) != _letterDefinitions.end()) {
             continue;
         }
@@ -150,7 +159,7 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& text) {
         long bitmapHeight = 0;
         Rect rect;
         unsigned char* bitmap = font->getGlyphBitmap(c, bitmapWidth, bitmapHeight, rect, def.xAdvance);
-        def.utf16Char = c;
+        def.utf16Char = text[index];
         if (bitmap != nullptr) {
             def.validDefinition = true;
             def.width = rect.size.width + _letterPadding;
@@ -159,22 +168,40 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& text) {
             def.offsetY = static_cast<float>(_fontAscender) + rect.origin.y - halfPadding;
             def.clipBottom = static_cast<int>(bottomHeight - (halfPadding + def.height + rect.origin.y));
 
-            if (_currentPageOrigX + def.width > static_cast<float>(PageSize)) {
-                _currentPageOrigY += _commonLineHeight;
+            // What renderCharAt writes: the bitmap plus the padding. It can be a pixel larger
+            // than the box from the metrics, and placement must hold all of it.
+            const float placedWidth = std::max(def.width, static_cast<float>(bitmapWidth) + _letterPadding);
+            const float placedHeight = std::max(def.height, static_cast<float>(bitmapHeight) + _letterPadding);
+            if (_currentPageOrigX + placedWidth > static_cast<float>(PageSize)) {
+                // A row holding a glyph taller than a line is as tall as that glyph, so the
+                // next row does not draw over it.
+                _currentPageOrigY += std::max(_commonLineHeight, _currentRowHeight);
                 _currentPageOrigX = 0.0f;
-                if (_currentPageOrigY + _commonLineHeight >= static_cast<float>(PageSize)) {
-                    uploadRows(startRow, static_cast<int>(static_cast<float>(PageSize) - startRow), rowBytes);
-                    openNextPage(static_cast<int>(format));
-                    startRow = 0.0f;
-                }
+                _currentRowHeight = 0.0f;
             }
+            // The cell must fit below the pen: the row needs a whole line, and a glyph taller
+            // than the line (distance-field padding, outlines, tall marks) needs its own height.
+            // On the first row of a page the glyph stays, clipped: no page would hold it.
+            const float rowsNeeded = std::max(_commonLineHeight, placedHeight);
+            const bool lineDoesNotFit = _currentPageOrigY + _commonLineHeight >= static_cast<float>(PageSize);
+            const bool glyphDoesNotFit = _currentPageOrigY + placedHeight > static_cast<float>(PageSize);
+            if ((lineDoesNotFit || glyphDoesNotFit) && _currentPageOrigY > 0.0f) {
+                uploadRows(startRow, static_cast<int>(static_cast<float>(PageSize) - startRow), rowBytes);
+                openNextPage(static_cast<int>(format));
+                _currentPageOrigX = 0.0f;
+                _currentRowHeight = 0.0f;
+                startRow = 0.0f;
+                bandBottom = 0.0f;
+            }
+            bandBottom = std::max(bandBottom, _currentPageOrigY + rowsNeeded);
+            _currentRowHeight = std::max(_currentRowHeight, placedHeight);
             font->renderCharAt(_currentPageData, static_cast<int>(_currentPageOrigX),
                                static_cast<int>(_currentPageOrigY), bitmap, bitmapWidth, bitmapHeight);
 
             def.U = _currentPageOrigX;
             def.V = _currentPageOrigY;
             def.textureID = _currentPage;
-            _currentPageOrigX += def.width + 1.0f;
+            _currentPageOrigX += placedWidth + 1.0f;
 
             def.width /= scaleFactor;
             def.height /= scaleFactor;
@@ -196,7 +223,8 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& text) {
                                    Size(static_cast<float>(PageSize), static_cast<float>(PageSize)));
             }
         } else {
-            uploadRows(startRow, static_cast<int>(_currentPageOrigY - startRow + _commonLineHeight), rowBytes);
+            const float bandEnd = std::max(bandBottom, _currentPageOrigY + _commonLineHeight);
+            uploadRows(startRow, static_cast<int>(std::ceil(bandEnd - startRow)), rowBytes);
         }
     }
     return true;

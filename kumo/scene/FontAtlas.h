@@ -33,9 +33,15 @@ public:
     /// Copies the character's definition; without one only `validDefinition` of the out
     /// record is cleared and the answer is false.
     bool getLetterDefinitionForChar(char16_t letter, FontLetterDefinition& outDefinition) const;
+    /// The same for any code point: characters outside the basic plane (a surrogate pair in
+    /// the text) have one definition filed under the whole code point; its `utf16Char` holds
+    /// the pair's first unit.
+    bool getLetterDefinitionForCodePoint(char32_t codePoint, FontLetterDefinition& outDefinition) const;
 
     /// Renders the characters of `text` that have no definition yet into the pages (TrueType
-    /// fonts only) and uploads the rows touched. False only when the font is not TrueType.
+    /// fonts only) and uploads the rows touched. A surrogate pair is one character. Every
+    /// glyph lands inside its page: a glyph whose cell (padding included) would reach below
+    /// the page opens the next page. False only when the font is not TrueType.
     bool prepareLetterDefinitions(const std::u16string& text);
 
     /// Retains the texture and keeps it as page `slot` (a page already there is released).
@@ -67,7 +73,8 @@ private:
     void openNextPage(int pixelFormat);
 
     std::unordered_map<int, Texture2D*> _atlasTextures;
-    std::unordered_map<char16_t, FontLetterDefinition> _letterDefinitions;
+    /// Keyed by code point.
+    std::unordered_map<char32_t, FontLetterDefinition> _letterDefinitions;
     float _commonLineHeight = 0.0f;
     Font* _font = nullptr;
 
@@ -76,6 +83,8 @@ private:
     int _currentPageDataSize = 0;
     float _currentPageOrigX = 0.0f;
     float _currentPageOrigY = 0.0f;
+    /// Pixel height of the tallest cell in the row being filled.
+    float _currentRowHeight = 0.0f;
     float _letterPadding = 0.0f;
     int _fontAscender = 0;
     bool _antialiasEnabled = true;

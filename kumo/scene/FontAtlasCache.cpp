@@ -1,11 +1,16 @@
 #include "kumo/scene/FontAtlasCache.h"
 
 #include "kumo/foundation/Director.h"
+#include "kumo/graphics/Texture2D.h"
 #include "kumo/scene/FontAtlas.h"
+#include "kumo/scene/FontCharMap.h"
 #include "kumo/scene/FontFNT.h"
 #include "kumo/scene/FontFreeType.h"
 
+#include <cstdio>
+#include <iomanip>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 namespace kumo {
@@ -20,6 +25,14 @@ std::unordered_map<std::string, FontAtlas*>& atlasMap() {
         return map;
     }();
     return table;
+}
+
+// Atlases hold sizes in pixels or points worked out with the content scale at build time.
+std::string scaleSuffix() {
+    std::ostringstream suffix;
+    // Nine significant digits tell any two floats apart.
+    suffix << std::setprecision(9) << "_scale_" << Director::getInstance()->getContentScaleFactor();
+    return suffix.str();
 }
 
 template <typename Factory>
@@ -70,9 +83,15 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const TTFConfig& config) {
     if (useDistanceField) {
         fontSize = static_cast<int>(50.0f / Director::getInstance()->getContentScaleFactor());
     }
+    // Everything that changes the atlas is in the key: the glyph set prepared in advance (and
+    // a custom set's text) and the content scale, which sets the pixel size of every glyph.
     std::ostringstream key;
-    key << generateFontName(config.fontFilePath, fontSize, GlyphCollection::DYNAMIC, useDistanceField)
-        << "_outline_" << config.outlineSize;
+    key << generateFontName(config.fontFilePath, fontSize, config.glyphs, useDistanceField) << "_outline_"
+        << config.outlineSize;
+    if (config.glyphs == GlyphCollection::CUSTOM && config.customGlyphs != nullptr) {
+        key << "_glyphs_" << std::string_view(config.customGlyphs).size() << ':' << config.customGlyphs;
+    }
+    key << scaleSuffix();
     return sharedAtlas(key.str(), [&]() -> FontAtlas* {
         FontFreeType* font = FontFreeType::create(config.fontFilePath, fontSize, config.glyphs, config.customGlyphs,
                                                   useDistanceField, config.outlineSize);
@@ -84,9 +103,46 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const TTFConfig& config) {
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset) {
-    const std::string key = generateFontName(fontFileName, 0, GlyphCollection::CUSTOM, false);
-    return sharedAtlas(key, [&]() -> FontAtlas* {
+    // The image offset moves every cell, so it is part of the key.
+    std::ostringstream key;
+    key << std::setprecision(9) << generateFontName(fontFileName, 0, GlyphCollection::CUSTOM, false)
+        << "_offset_" << imageOffset.x << '_' << imageOffset.y << scaleSuffix();
+    return sharedAtlas(key.str(), [&]() -> FontAtlas* {
         FontFNT* font = FontFNT::create(fontFileName, imageOffset);
+        return font == nullptr ? nullptr : font->createFontAtlas();
+    });
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& plistFile) {
+    const std::string key = generateFontName(plistFile, 0, GlyphCollection::CUSTOM, false) + scaleSuffix();
+    return sharedAtlas(key, [&]() -> FontAtlas* {
+        FontCharMap* font = FontCharMap::create(plistFile);
+        return font == nullptr ? nullptr : font->createFontAtlas();
+    });
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight,
+                                               int startCharMap) {
+    if (texture == nullptr) {
+        return nullptr;
+    }
+    char name[96];
+    std::snprintf(name, sizeof name, "name:%u_%d_%d_%d", texture->getName(), itemWidth, itemHeight, startCharMap);
+    const std::string key = generateFontName(name, 0, GlyphCollection::CUSTOM, false) + scaleSuffix();
+    return sharedAtlas(key, [&]() -> FontAtlas* {
+        FontCharMap* font = FontCharMap::create(texture, itemWidth, itemHeight, startCharMap);
+        return font == nullptr ? nullptr : font->createFontAtlas();
+    });
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                               int startCharMap) {
+    // The cell size and the first character make a different atlas of the same image.
+    std::ostringstream key;
+    key << generateFontName(charMapFile, 0, GlyphCollection::CUSTOM, false) << "_cells_" << itemWidth << '_'
+        << itemHeight << '_' << startCharMap << scaleSuffix();
+    return sharedAtlas(key.str(), [&]() -> FontAtlas* {
+        FontCharMap* font = FontCharMap::create(charMapFile, itemWidth, itemHeight, startCharMap);
         return font == nullptr ? nullptr : font->createFontAtlas();
     });
 }

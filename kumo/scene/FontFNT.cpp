@@ -80,9 +80,11 @@ int* FontFNT::getHorizontalKerningForTextUTF16(const std::u16string& text, int& 
     if (text.empty()) {
         return nullptr;
     }
+    // The layout shifts character i (and the rest of the line) by entry i, so the amount of a
+    // pair goes to its second character: that closes the gap between the two.
     int* sizes = new int[text.size()]();
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        sizes[i] = getHorizontalKerningForChars(text[i], text[i + 1]);
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        sizes[i] = getHorizontalKerningForChars(text[i - 1], text[i]);
     }
     return sizes;
 }

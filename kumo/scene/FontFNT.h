@@ -28,7 +28,7 @@ public:
     ~FontFNT() override;
 
     FontAtlas* createFontAtlas() override;
-    /// Entry i holds the kerning between character i and its successor; the last entry is 0.
+    /// Entry i holds the kerning between character i and its predecessor; entry 0 is 0.
     int* getHorizontalKerningForTextUTF16(const std::u16string& text, int& outNumLetters) const override;
 
     int getHorizontalKerningForChars(unsigned short first, unsigned short second) const;

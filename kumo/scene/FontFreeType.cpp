@@ -55,11 +55,34 @@ long toPixels(FT_Pos value) {
     return static_cast<long>(value >> 6);
 }
 
+bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 float contentScaleFactor() {
     return Director::getInstance()->getContentScaleFactor();
 }
 
 }  // namespace
+
+std::size_t FontFreeType::codePointLength(const std::u16string& text, std::size_t index) {
+    if (index + 1 < text.size() && isHighSurrogate(text[index]) && isLowSurrogate(text[index + 1])) {
+        return 2;
+    }
+    return 1;
+}
+
+char32_t FontFreeType::codePointAt(const std::u16string& text, std::size_t index) {
+    if (codePointLength(text, index) == 2) {
+        return 0x10000 + ((static_cast<char32_t>(text[index]) - 0xD800) << 10) +
+               (static_cast<char32_t>(text[index + 1]) - 0xDC00);
+    }
+    return text[index];
+}
 
 FT_Library FontFreeType::getFTLibrary() {
     s_shutdownPending = false;
@@ -192,7 +215,7 @@ int FontFreeType::getFontAscender() const {
     return _fontRef == nullptr ? 0 : static_cast<int>(toPixels(_fontRef->size->metrics.ascender));
 }
 
-int FontFreeType::getHorizontalKerningForChars(char16_t first, char16_t second) const {
+int FontFreeType::getHorizontalKerningForChars(char32_t first, char32_t second) const {
     if (_fontRef == nullptr) {
         return 0;
     }
@@ -221,14 +244,20 @@ int* FontFreeType::getHorizontalKerningForTextUTF16(const std::u16string& text, 
     }
     int* sizes = new int[text.size()]();
     if (FT_HAS_KERNING(_fontRef) && text.size() > 1) {
-        for (std::size_t i = 1; i < text.size(); ++i) {
-            sizes[i] = getHorizontalKerningForChars(text[i - 1], text[i]);
+        // A surrogate pair is one character: its kerning goes to its first unit, its second
+        // unit gets none.
+        std::size_t previousStart = 0;
+        std::size_t i = codePointLength(text, 0);
+        while (i < text.size()) {
+            sizes[i] = getHorizontalKerningForChars(codePointAt(text, previousStart), codePointAt(text, i));
+            previousStart = i;
+            i += codePointLength(text, i);
         }
     }
     return sizes;
 }
 
-unsigned char* FontFreeType::getGlyphBitmap(char16_t c, long& outWidth, long& outHeight, Rect& outRect,
+unsigned char* FontFreeType::getGlyphBitmap(char32_t c, long& outWidth, long& outHeight, Rect& outRect,
                                             int& xAdvance) {
     auto fail = [&]() -> unsigned char* {
         outRect.size.width = 0.0f;
@@ -348,7 +377,7 @@ unsigned char* FontFreeType::getGlyphBitmap(char16_t c, long& outWidth, long& ou
     return blendImage;
 }
 
-unsigned char* FontFreeType::getGlyphBitmapWithOutline(char16_t c, FT_BBox& bbox) {
+unsigned char* FontFreeType::getGlyphBitmapWithOutline(char32_t c, FT_BBox& bbox) {
     if (_fontRef == nullptr || _stroker == nullptr) {
         return nullptr;
     }
@@ -417,10 +446,12 @@ unsigned char* FontFreeType::makeDistanceMap(const unsigned char* img, long widt
     std::vector<double> outside(n, 0.0);
     std::vector<double> inside(n, 0.0);
 
-    // The glyph moves right by the spread but not down: the extra rows all lie below it.
+    // The glyph sits in the middle, the spread on every side: the atlas places the cell half
+    // its padding up and left of the glyph box on both axes.
     for (long j = 0; j < height; ++j) {
         for (long i = 0; i < width; ++i) {
-            data[static_cast<std::size_t>(j * outWidth + i + DistanceMapSpread)] = img[j * width + i] / 255.0;
+            data[static_cast<std::size_t>((j + DistanceMapSpread) * outWidth + i + DistanceMapSpread)] =
+                img[j * width + i] / 255.0;
         }
     }
 

@@ -38,26 +38,35 @@ public:
     bool createFontObject(const std::string& fontName, int fontSize);
 
     FontAtlas* createFontAtlas() override;
+    /// Entry i holds the kerning between the character starting at unit i and the character
+    /// before it; entry 0 and the second unit of a surrogate pair hold 0.
     int* getHorizontalKerningForTextUTF16(const std::u16string& text, int& outNumLetters) const override;
     int getFontMaxHeight() const override;
     virtual int getFontAscender() const;
 
-    /// Kerning in pixels between two characters; 0 when either is unmapped or on error.
-    int getHorizontalKerningForChars(char16_t first, char16_t second) const;
+    /// Kerning in pixels between two characters (code points); 0 when either is unmapped or on
+    /// error.
+    int getHorizontalKerningForChars(char32_t first, char32_t second) const;
 
-    /// The glyph of `c` as `outWidth` x `outHeight` bytes (two bytes per pixel, outline then
+    /// Units of the character starting at `index`: 2 for a surrogate pair, else 1.
+    static std::size_t codePointLength(const std::u16string& text, std::size_t index);
+    /// The character starting at `index`: a surrogate pair combined, any other unit as it is.
+    static char32_t codePointAt(const std::u16string& text, std::size_t index);
+
+    /// The glyph of the character (code point) `c` as `outWidth` x `outHeight` bytes (two bytes per pixel, outline then
     /// fill, for an outlined font), or null for glyphs without pixels or that fail. `outRect`
     /// gets the glyph box in pixels (origin: left bearing, minus top bearing), `xAdvance` the
     /// advance. Without an outline the bitmap stays valid until the next glyph is asked for;
     /// with an outline it belongs to the caller (renderCharAt frees it).
-    unsigned char* getGlyphBitmap(char16_t c, long& outWidth, long& outHeight, Rect& outRect, int& xAdvance);
+    unsigned char* getGlyphBitmap(char32_t c, long& outWidth, long& outHeight, Rect& outRect, int& xAdvance);
 
     /// The stroked outline of `c` as a new buffer (free it with std::free) and its grid-fitted
     /// box, or null.
-    unsigned char* getGlyphBitmapWithOutline(char16_t c, FT_BBox& bbox);
+    unsigned char* getGlyphBitmapWithOutline(char32_t c, FT_BBox& bbox);
 
     /// A new buffer (free it with std::free) of (width + 6) x (height + 6) bytes: the signed
-    /// distance field of the glyph, 128 on the edge, brighter inside.
+    /// distance field of the glyph, 128 on the edge, brighter inside. The glyph lies 3 pixels
+    /// in from the left and the top.
     static unsigned char* makeDistanceMap(const unsigned char* img, long width, long height);
 
     /// Copies a bitmap from getGlyphBitmap into a 512-pixel-wide page at (posX, posY),

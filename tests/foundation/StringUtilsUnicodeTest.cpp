@@ -27,7 +27,8 @@ TEST(StringUtilsUnicode, UTF8ToUTF16ConvertsValidText) {
         {"cat kanji", "\xE7\x8C\xAB", u"\u732B"},
         {"surrogate pair", bytes({0xF0, 0x9F, 0x98, 0x80}), std::u16string{char16_t{0xD83D}, char16_t{0xDE00}}},
         {"highest code point", bytes({0xF4, 0x8F, 0xBF, 0xBF}), std::u16string{char16_t{0xDBFF}, char16_t{0xDFFF}}},
-        {"embedded NUL ends the text", bytes({0x61, 0x62, 0x00, 0x63, 0x64}), u"ab"},
+        {"embedded NUL is kept with the rest", bytes({0x61, 0x62, 0x00, 0x63, 0x64}), std::u16string(u"ab\0cd", 5)},
+        {"leading NUL", bytes({0x00, 0xE3, 0x81, 0x82}), std::u16string{char16_t{0}, char16_t{0x3042}}},
     };
     for (const auto& c : cases) {
         std::u16string out = u"old";

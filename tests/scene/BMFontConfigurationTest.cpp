@@ -165,6 +165,96 @@ TEST_F(BMFontConfigurationTest, RejectsMissingEmptyAndMalformedFiles) {
     EXPECT_EQ(BMFontConfiguration::create("missing.fnt"), nullptr);
 }
 
+TEST_F(BMFontConfigurationTest, TextAndBinaryFormsOfOneFontReadAlike) {
+    const std::string dejaVu = latinFontPath();
+    if (dejaVu.empty()) {
+        GTEST_SKIP() << "no Latin TrueType font installed";
+    }
+    RenderedGlyphSheet sheet;
+    ASSERT_TRUE(sheet.render(dejaVu, 32, U"AVTogy\u00E9"));
+    ASSERT_FALSE(sheet.kerning.empty());
+    writeResource("fonts/text.fnt", sheet.textForm("sheet.png"));
+    writeResource("fonts/binary.fnt", sheet.binaryForm("sheet.png"));
+    BMFontConfiguration* text = BMFontConfiguration::create("fonts/text.fnt");
+    BMFontConfiguration* binary = BMFontConfiguration::create("fonts/binary.fnt");
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(binary, nullptr);
+
+    EXPECT_EQ(text->getCommonHeight(), sheet.lineHeight);
+    EXPECT_EQ(binary->getCommonHeight(), text->getCommonHeight());
+    EXPECT_EQ(binary->getAtlasName(), text->getAtlasName());
+    EXPECT_EQ(*binary->getCharacterSet(), *text->getCharacterSet());
+    EXPECT_EQ(binary->getKerningEntries(), text->getKerningEntries());
+    EXPECT_EQ(text->getKerningEntries().size(), sheet.kerning.size());
+    const auto& textGlyphs = text->getGlyphEntries();
+    const auto& binaryGlyphs = binary->getGlyphEntries();
+    ASSERT_EQ(textGlyphs.size(), sheet.glyphs.size());
+    ASSERT_EQ(binaryGlyphs.size(), textGlyphs.size());
+    for (std::size_t i = 0; i < textGlyphs.size(); ++i) {
+        const BMFontDef& t = textGlyphs[i];
+        const BMFontDef& b = binaryGlyphs[i];
+        const RenderedGlyphSheet::Glyph& g = sheet.glyphs[i];
+        SCOPED_TRACE(g.id);
+        EXPECT_EQ(t.charID, g.id);
+        EXPECT_EQ(b.charID, t.charID);
+        EXPECT_FLOAT_EQ(t.x, static_cast<float>(g.x));
+        EXPECT_FLOAT_EQ(b.x, t.x);
+        EXPECT_FLOAT_EQ(b.y, t.y);
+        EXPECT_FLOAT_EQ(t.width, static_cast<float>(g.width));
+        EXPECT_FLOAT_EQ(b.width, t.width);
+        EXPECT_FLOAT_EQ(b.height, t.height);
+        EXPECT_EQ(t.xOffset, g.xOffset);
+        EXPECT_EQ(b.xOffset, t.xOffset);
+        EXPECT_EQ(t.yOffset, g.yOffset);
+        EXPECT_EQ(b.yOffset, t.yOffset);
+        EXPECT_EQ(t.xAdvance, g.xAdvance);
+        EXPECT_EQ(b.xAdvance, t.xAdvance);
+    }
+}
+
+TEST_F(BMFontConfigurationTest, BinaryReadingStaysInsideItsBlocks) {
+    const auto glyph = BinaryFnt::charRecord(65, 0, 0, 1, 1, 0, 0, 1);
+    const auto pair = BinaryFnt::kerningRecord(65, 66, 4);
+    const struct {
+        const char* name;
+        std::string contents;
+        std::size_t glyphs;
+        std::size_t pairs;
+        int height;
+        const char* atlas;
+    } cases[] = {
+        {"a block past the end stops the reading, earlier blocks stay",
+         BinaryFnt().block(4, glyph).block(5, pair, 1000).bytes(), 1, 0, 0, ""},
+        {"a common block too short for the line height",
+         BinaryFnt().block(2, {7}).block(4, glyph).bytes(), 1, 0, 0, ""},
+        {"an info block too short for the padding",
+         BinaryFnt().block(1, {1, 2, 3}).block(4, glyph).bytes(), 1, 0, 0, ""},
+        {"a page name without its terminator ends with its block",
+         BinaryFnt().block(3, {'a', '.', 'p', 'n', 'g'}).block(4, glyph).bytes(), 1, 0, 0, "a.png"},
+        {"an empty pages block",
+         BinaryFnt().block(3, {}).block(4, glyph).block(2, {9, 0}).bytes(), 1, 0, 9, ""},
+        {"a kerning block of nine bytes holds no pair",
+         BinaryFnt().block(4, glyph).block(5, std::vector<std::uint8_t>(pair.begin(), pair.begin() + 9)).bytes(),
+         1, 0, 0, ""},
+        {"a block size past the end in a trailing partial header",
+         BinaryFnt().block(4, glyph).bytes() + std::string("\x05\xFF\xFF", 3), 1, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeResource("blocks.fnt", c.contents);
+        FileUtils::getInstance()->purgeCachedEntries();
+        BMFontConfiguration* config = BMFontConfiguration::create("blocks.fnt");
+        ASSERT_NE(config, nullptr);
+        EXPECT_EQ(config->getGlyphEntries().size(), c.glyphs);
+        EXPECT_EQ(config->getKerningEntries().size(), c.pairs);
+        EXPECT_EQ(config->getCommonHeight(), c.height);
+        const std::string expectedAtlas = c.atlas[0] == '\0' ? "" : std::string(c.atlas);
+        if (!expectedAtlas.empty()) {
+            EXPECT_EQ(config->getAtlasName(), expectedAtlas);
+        }
+    }
+}
+
 TEST_F(BMFontConfigurationTest, CacheSharesConfigurationsUntilPurged) {
     writeResource("cat.fnt", kTextFnt);
     BMFontConfiguration* first = FNTConfigLoadFile("cat.fnt");

@@ -107,6 +107,53 @@ TEST_F(FontAtlasCacheTest, DistanceFieldsIgnoreTheSizeAndYieldToOutlines) {
     EXPECT_EQ(FontAtlasCache::getAtlasCount(), _before);
 }
 
+TEST_F(FontAtlasCacheTest, EverySettingThatChangesTheAtlasIsInTheKey) {
+    // Each pair differs in one setting; a shared atlas would serve the second request with
+    // glyphs prepared or sized for the first.
+    struct Request {
+        GlyphCollection glyphs;
+        const char* custom;
+        float scale;
+    };
+    const struct {
+        const char* name;
+        Request first;
+        Request second;
+    } cases[] = {
+        {"glyph set", {GlyphCollection::DYNAMIC, nullptr, 1.0f}, {GlyphCollection::NEHE, nullptr, 1.0f}},
+        {"custom glyph text", {GlyphCollection::CUSTOM, "ab", 1.0f}, {GlyphCollection::CUSTOM, "xyz", 1.0f}},
+        {"content scale", {GlyphCollection::DYNAMIC, nullptr, 1.0f}, {GlyphCollection::DYNAMIC, nullptr, 2.0f}},
+    };
+    auto request = [&](const Request& r) {
+        Director::getInstance()->setContentScaleFactor(r.scale);
+        return FontAtlasCache::getFontAtlasTTF(TTFConfig(_latin.c_str(), 20, r.glyphs, r.custom));
+    };
+    for (const auto& c : cases) {
+        FontAtlas* first = request(c.first);
+        FontAtlas* same = request(c.first);
+        FontAtlas* second = request(c.second);
+        ASSERT_NE(first, nullptr) << c.name;
+        ASSERT_NE(second, nullptr) << c.name;
+        EXPECT_EQ(same, first) << c.name;
+        EXPECT_NE(second, first) << c.name;
+        for (FontAtlas* atlas : {first, same, second}) {
+            EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(atlas)) << c.name;
+        }
+        EXPECT_EQ(FontAtlasCache::getAtlasCount(), _before) << c.name;
+    }
+
+    // What the second request of a pair gets is what it asked for.
+    Director::getInstance()->setContentScaleFactor(1.0f);
+    FontAtlas* custom = FontAtlasCache::getFontAtlasTTF(TTFConfig(_latin.c_str(), 20, GlyphCollection::CUSTOM, "ab"));
+    FontAtlas* other = FontAtlasCache::getFontAtlasTTF(TTFConfig(_latin.c_str(), 20, GlyphCollection::CUSTOM, "xyz"));
+    ASSERT_NE(custom, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(custom->getLetterCount(), 2u);
+    EXPECT_EQ(other->getLetterCount(), 3u);
+    FontAtlasCache::releaseFontAtlas(custom);
+    FontAtlasCache::releaseFontAtlas(other);
+}
+
 TEST_F(FontAtlasCacheTest, FailuresAndForeignAtlases) {
     EXPECT_EQ(FontAtlasCache::getFontAtlasTTF(TTFConfig(resource("missing.ttf").c_str(), 12)), nullptr);
     EXPECT_EQ(FontAtlasCache::getAtlasCount(), _before);

@@ -2,6 +2,8 @@
 #include "kumo/scene/BMFontConfiguration.h"
 #include "kumo/scene/FontAtlas.h"
 #include "kumo/scene/FontAtlasCache.h"
+#include "kumo/scene/FontFreeType.h"
+#include "kumo/platform/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +63,7 @@ TEST_F(FontFNTTest, AtlasTakesDefinitionsFromTheFile) {
     atlas->release();
 }
 
-TEST_F(FontFNTTest, KerningIsStoredAtTheFirstCharacter) {
+TEST_F(FontFNTTest, KerningIsStoredAtTheSecondCharacterOfThePair) {
     writeFont(kGlyphs);
     FontFNT* font = FontFNT::create("fonts/cat.fnt");
     ASSERT_NE(font, nullptr);
@@ -71,8 +73,9 @@ TEST_F(FontFNTTest, KerningIsStoredAtTheFirstCharacter) {
     std::unique_ptr<int[]> kerning(font->getHorizontalKerningForTextUTF16(u"AVA", letters));
     ASSERT_NE(kerning, nullptr);
     EXPECT_EQ(letters, 3);
-    EXPECT_EQ(kerning[0], -2);
-    EXPECT_EQ(kerning[1], 0);
+    // The label moves V (and what follows) by entry 1: the A-V gap shrinks by 2; V-A has none.
+    EXPECT_EQ(kerning[0], 0);
+    EXPECT_EQ(kerning[1], -2);
     EXPECT_EQ(kerning[2], 0);
     EXPECT_EQ(font->getHorizontalKerningForTextUTF16(u"", letters), nullptr);
     EXPECT_EQ(letters, 0);
@@ -114,20 +117,99 @@ TEST_F(FontFNTTest, MissingTextureGivesNoFontButKeepsTheConfiguration) {
     EXPECT_EQ(FontAtlasCache::getFontAtlasFNT("fonts/cat.fnt"), nullptr);
 }
 
-TEST_F(FontFNTTest, CacheSharesBitmapFontAtlases) {
+TEST_F(FontFNTTest, CacheSharesAtlasesOnlyAtTheSameImageOffset) {
     writeFont(kGlyphs);
     const std::size_t before = FontAtlasCache::getAtlasCount();
     FontAtlas* first = FontAtlasCache::getFontAtlasFNT("fonts/cat.fnt");
     ASSERT_NE(first, nullptr);
-    // The key ignores the image offset.
-    FontAtlas* second = FontAtlasCache::getFontAtlasFNT("fonts/cat.fnt", Vec2(3.0f, 3.0f));
-    EXPECT_EQ(second, first);
+    FontAtlas* again = FontAtlasCache::getFontAtlasFNT("fonts/cat.fnt", Vec2(0.0f, 0.0f));
+    EXPECT_EQ(again, first);
     EXPECT_EQ(first->getReferenceCount(), 2u);
-    EXPECT_EQ(FontAtlasCache::getAtlasCount(), before + 1);
+    // The offset moves every cell: that is another atlas.
+    FontAtlas* shifted = FontAtlasCache::getFontAtlasFNT("fonts/cat.fnt", Vec2(3.0f, 3.0f));
+    ASSERT_NE(shifted, nullptr);
+    EXPECT_NE(shifted, first);
+    FontLetterDefinition plain;
+    FontLetterDefinition moved;
+    ASSERT_TRUE(first->getLetterDefinitionForChar(u'A', plain));
+    ASSERT_TRUE(shifted->getLetterDefinitionForChar(u'A', moved));
+    EXPECT_FLOAT_EQ(moved.U - plain.U, 3.0f);
+    EXPECT_FLOAT_EQ(moved.V - plain.V, 3.0f);
+    EXPECT_EQ(FontAtlasCache::getAtlasCount(), before + 2);
+
     EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(first));
-    EXPECT_EQ(FontAtlasCache::getAtlasCount(), before + 1);
-    EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(second));
+    EXPECT_EQ(FontAtlasCache::getAtlasCount(), before + 2);
+    EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(again));
+    EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(shifted));
     EXPECT_EQ(FontAtlasCache::getAtlasCount(), before);
+}
+
+TEST_F(FontFNTTest, BitmapFontOfDejaVuMatchesTheTrueTypeFont) {
+    const std::string dejaVu = latinFontPath();
+    if (dejaVu.empty()) {
+        GTEST_SKIP() << "no Latin TrueType font installed";
+    }
+    const std::u16string characters = u"AVTogy\u00E9";
+    RenderedGlyphSheet sheet;
+    ASSERT_TRUE(sheet.render(dejaVu, 32, std::u32string(characters.begin(), characters.end())));
+    ASSERT_TRUE(writePng(resource("fonts/sheet.png"), sheet.sheetWidth, sheet.sheetHeight, sheet.sheetPixels()));
+    writeResource("fonts/dejavu.fnt", sheet.textForm("sheet.png"));
+
+    FontFNT* bitmapFont = FontFNT::create("fonts/dejavu.fnt");
+    ASSERT_NE(bitmapFont, nullptr);
+    FontAtlas* atlas = bitmapFont->createFontAtlas();
+    ASSERT_NE(atlas, nullptr);
+    FontFreeType* trueType = FontFreeType::create(dejaVu, 32, GlyphCollection::DYNAMIC, nullptr);
+    ASSERT_NE(trueType, nullptr);
+    EXPECT_FLOAT_EQ(atlas->getCommonLineHeight(), static_cast<float>(trueType->getFontMaxHeight()));
+
+    Image image;
+    ASSERT_TRUE(image.initWithImageFile(resource("fonts/sheet.png")));
+    ASSERT_EQ(image.getWidth(), sheet.sheetWidth);
+    for (char16_t c : characters) {
+        SCOPED_TRACE(static_cast<int>(c));
+        FontLetterDefinition def;
+        ASSERT_TRUE(atlas->getLetterDefinitionForChar(c, def));
+        long width = 0;
+        long height = 0;
+        Rect box;
+        int advance = 0;
+        const unsigned char* pixels = trueType->getGlyphBitmap(c, width, height, box, advance);
+        ASSERT_NE(pixels, nullptr);
+        // The engine's own TrueType rendering has the cell size, placement and advance the
+        // bitmap font describes.
+        EXPECT_FLOAT_EQ(def.width, static_cast<float>(width));
+        EXPECT_FLOAT_EQ(def.height, static_cast<float>(height));
+        EXPECT_EQ(def.xAdvance, advance);
+        EXPECT_FLOAT_EQ(def.offsetX, box.origin.x);
+        EXPECT_FLOAT_EQ(def.offsetY, static_cast<float>(trueType->getFontAscender()) + box.origin.y);
+        // And its pixels are those of the sheet's cell.
+        long differing = 0;
+        for (long row = 0; row < height; ++row) {
+            for (long column = 0; column < width; ++column) {
+                const std::size_t at = (static_cast<std::size_t>(def.V + static_cast<float>(row)) *
+                                            static_cast<std::size_t>(image.getWidth()) +
+                                        static_cast<std::size_t>(def.U + static_cast<float>(column))) * 4 + 3;
+                differing += image.getData()[at] != pixels[row * width + column] ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+
+    // Both fonts put the kerning of a pair on its second character.
+    for (const std::u16string& text : {std::u16string(u"AV"), std::u16string(u"TAVo"), std::u16string(u"yTo")}) {
+        int bitmapLetters = 0;
+        int trueTypeLetters = 0;
+        std::unique_ptr<int[]> fromBitmap(bitmapFont->getHorizontalKerningForTextUTF16(text, bitmapLetters));
+        std::unique_ptr<int[]> fromTrueType(trueType->getHorizontalKerningForTextUTF16(text, trueTypeLetters));
+        ASSERT_EQ(bitmapLetters, trueTypeLetters);
+        for (int i = 0; i < bitmapLetters; ++i) {
+            EXPECT_EQ(fromBitmap[i], fromTrueType[i]) << i;
+        }
+    }
+    EXPECT_LT(bitmapFont->getHorizontalKerningForChars(u'A', u'V'), 0);
+    trueType->release();
+    atlas->release();
 }
 
 }  // namespace

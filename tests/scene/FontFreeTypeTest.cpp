@@ -143,20 +143,25 @@ TEST_F(FontFreeTypeTest, OutlineGrowsWithTheContentScale) {
 }
 
 TEST_F(FontFreeTypeTest, DistanceFieldOfABlock) {
-    // A full 10 x 12 block: the field is 16 x 18 with the block at column 3, row 0.
+    // A full 10 x 12 block: the field is 16 x 18 with the block at column 3, row 3.
     const std::vector<unsigned char> block(10 * 12, 255);
     unsigned char* field = FontFreeType::makeDistanceMap(block.data(), 10, 12);
     ASSERT_NE(field, nullptr);
     auto at = [&](int column, int row) { return static_cast<int>(field[row * 16 + column]); };
-    EXPECT_GT(at(7, 5), 160);    // deep inside
-    EXPECT_LT(at(0, 5), 128);    // left of the block
-    EXPECT_LT(at(15, 5), 128);   // right of it
+    EXPECT_GT(at(7, 8), 160);    // deep inside
+    EXPECT_LT(at(0, 8), 128);    // left of the block
+    EXPECT_LT(at(15, 8), 128);   // right of it
+    EXPECT_LT(at(7, 0), 128);    // above it
     EXPECT_LT(at(7, 17), 128);   // below it
-    EXPECT_LT(at(0, 17), at(0, 11));  // further out is darker
-    EXPECT_GT(at(3, 5), at(2, 5));
-    EXPECT_GT(at(12, 5), at(13, 5));
-    // Left and right edges mirror each other.
-    EXPECT_NEAR(at(3, 5), at(12, 5), 2);
+    EXPECT_LT(at(0, 17), at(0, 14));  // further out is darker
+    EXPECT_GT(at(3, 8), at(2, 8));
+    EXPECT_GT(at(7, 3), at(7, 2));
+    EXPECT_GT(at(12, 8), at(13, 8));
+    EXPECT_GT(at(7, 14), at(7, 15));
+    // Opposite edges mirror each other.
+    EXPECT_NEAR(at(3, 8), at(12, 8), 2);
+    EXPECT_NEAR(at(7, 3), at(7, 14), 2);
+    EXPECT_NEAR(at(7, 0), at(7, 17), 2);
     std::free(field);
 
     const std::vector<unsigned char> empty(4 * 4, 0);
