@@ -19,6 +19,10 @@
 #include "kumo/platform/GLView.h"
 #include "kumo/scene/ActionManager.h"
 #include "kumo/scene/AnimationCache.h"
+#include "kumo/scene/DrawPrimitives.h"
+#include "kumo/scene/FontFNT.h"
+#include "kumo/scene/FontFreeType.h"
+#include "kumo/scene/SpriteFrameCache.h"
 #include "kumo/scene/Scene.h"
 
 #include <new>
@@ -211,8 +215,11 @@ void Director::purgeDirector() {
 
     // The statistics labels are released here.
 
-    // The font and sprite-frame caches are purged here.
+    FontFNT::purgeCachedData();
+    FontFreeType::shutdownFreeType();
+    DrawPrimitives::free();
     AnimationCache::destroyInstance();
+    SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
