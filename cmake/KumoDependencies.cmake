@@ -12,6 +12,7 @@ pkg_check_modules(KUMO_PNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
 pkg_check_modules(KUMO_TIFF REQUIRED IMPORTED_TARGET GLOBAL libtiff-4)
 pkg_check_modules(KUMO_WEBP REQUIRED IMPORTED_TARGET GLOBAL libwebp)
 pkg_check_modules(KUMO_FREETYPE REQUIRED IMPORTED_TARGET GLOBAL freetype2)
+pkg_check_modules(KUMO_FONTCONFIG REQUIRED IMPORTED_TARGET GLOBAL fontconfig)
 # libjpeg ships no pkg-config file.
 find_package(JPEG REQUIRED)
 pkg_check_modules(KUMO_SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)

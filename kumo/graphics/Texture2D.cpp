@@ -1,14 +1,18 @@
 #include "kumo/graphics/Texture2D.h"
 
+#include "kumo/foundation/Data.h"
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/Log.h"
 #include "kumo/graphics/GLProgram.h"
 #include "kumo/graphics/GLProgramCache.h"
 #include "kumo/graphics/GLStateCache.h"
+#include "kumo/graphics/FontDefinition.h"
 #include "kumo/platform/Configuration.h"
+#include "kumo/platform/Device.h"
 #include "kumo/platform/Image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -271,12 +275,67 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
     return true;
 }
 
-bool Texture2D::initWithString(const char* text, const FontDefinition& /*fontDefinition*/) {
+bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefinition) {
     if (text == nullptr || text[0] == '\0') {
         return false;
     }
-    kumo::log("Texture2D: no device text renderer in this build; text texture refused");
-    return false;
+    unsigned int vertical = 0;
+    switch (fontDefinition._vertAlignment) {
+        case TextVAlignment::TOP: vertical = 1; break;
+        case TextVAlignment::CENTER: vertical = 3; break;
+        case TextVAlignment::BOTTOM: vertical = 2; break;
+        default: return false;
+    }
+    unsigned int horizontal = 2;
+    if (fontDefinition._alignment == TextHAlignment::LEFT) {
+        horizontal = 1;
+    } else if (fontDefinition._alignment == TextHAlignment::CENTER) {
+        horizontal = 3;
+    }
+    const auto align = static_cast<Device::TextAlignCode>((vertical << 4) | horizontal);
+
+    // The device renders in pixels.
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    FontDefinition scaled = fontDefinition;
+    const double fontSize = static_cast<double>(fontDefinition._fontSize) * static_cast<double>(scale);
+    // Truncated like an integer product; a size no int can hold (or NaN) is no size at all.
+    scaled._fontSize = std::fabs(fontSize) < static_cast<double>(std::numeric_limits<int>::max())
+                           ? static_cast<int>(fontSize)
+                           : 0;
+    scaled._dimensions.width *= scale;
+    scaled._dimensions.height *= scale;
+    scaled._stroke._strokeSize *= scale;
+    scaled._shadow._shadowEnabled = false;
+
+    int width = 0;
+    int height = 0;
+    bool premultiplied = false;
+    Data data = Device::getTextureDataForText(text, scaled, align, width, height, premultiplied);
+    if (data.isNull()) {
+        return false;
+    }
+
+    PixelFormat format = PixelFormat::RGBA8888;
+    unsigned char* pixels = data.getBytes();
+    ssize_t length = static_cast<ssize_t>(data.getSize());
+    unsigned char* converted = nullptr;
+    if (s_defaultAlphaPixelFormat != PixelFormat::AUTO && s_defaultAlphaPixelFormat != PixelFormat::RGBA8888) {
+        ssize_t convertedLength = 0;
+        format = convertDataToFormat(pixels, length, PixelFormat::RGBA8888, s_defaultAlphaPixelFormat, &converted,
+                                     &convertedLength);
+        if (converted != pixels) {
+            pixels = converted;
+            length = convertedLength;
+        } else {
+            converted = nullptr;
+        }
+    }
+    const bool uploaded =
+        initWithData(pixels, length, format, width, height,
+                     Size(static_cast<float>(width), static_cast<float>(height)));
+    std::free(converted);
+    _hasPremultipliedAlpha = premultiplied;
+    return uploaded;
 }
 
 bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int width, int height) {
