@@ -1,6 +1,6 @@
+#include "bench/support/BenchGL.h"
 #include "kumo/graphics/GLStateCache.h"
 #include "kumo/graphics/Texture2D.h"
-#include "kumo/platform/Configuration.h"
 #include "kumo/platform/Image.h"
 #include "kumo/platform/host/GLContext.h"
 
@@ -118,12 +118,10 @@ const Bytes& fileFor(kumo::Image::Format format) {
 bool ensureContext() {
     static std::unique_ptr<host::GLContext> context;
     if (!context) {
-        context = host::GLContext::create(host::GLContext::RenderingAPI::OpenGLES2);
-        if (!context || !host::GLContext::setCurrent(context.get())) {
-            context.reset();
+        context = bench::makeCurrentContext();
+        if (!context) {
             return false;
         }
-        kumo::Configuration::getInstance()->gatherGPUInfo();
         kumo::GL::invalidateStateCache();
         kumo::Texture2D::setDefaultAlphaPixelFormat(kumo::Texture2D::PixelFormat::RGBA8888);
     }

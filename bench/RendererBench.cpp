@@ -1,19 +1,16 @@
+#include "bench/support/BenchGL.h"
 #include "kumo/foundation/Color4B.h"
-#include "kumo/foundation/Director.h"
 #include "kumo/foundation/Mat4.h"
 #include "kumo/foundation/V3F_C4B_T2F_Quad.h"
 #include "kumo/graphics/GLProgramState.h"
 #include "kumo/graphics/GLStateCache.h"
 #include "kumo/graphics/QuadCommand.h"
 #include "kumo/graphics/Renderer.h"
-#include "kumo/platform/Configuration.h"
 #include "kumo/platform/GLES.h"
-#include "kumo/platform/host/GLContext.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -34,30 +31,21 @@ class Stage {
 public:
     static Stage* get() {
         static Stage* stage = new Stage();
-        return stage->_ready ? stage : nullptr;
+        if (!stage->_ready) {
+            return nullptr;
+        }
+        stage->_target.bind();
+        return stage;
     }
 
     GLuint texture(int index) const { return _textures[static_cast<std::size_t>(index)]; }
     kumo::GLProgramState* spriteState() const { return _spriteState; }
 
 private:
-    Stage() {
-        _context = host::GLContext::create(host::GLContext::RenderingAPI::OpenGLES2);
-        if (!_context || !host::GLContext::setCurrent(_context.get())) {
+    Stage() : _target(kWidth, kHeight) {
+        if (!_target.valid()) {
             return;
         }
-        kumo::Configuration::getInstance()->gatherGPUInfo();
-
-        glGenTextures(1, &_colorTexture);
-        glBindTexture(GL_TEXTURE_2D, _colorTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
-        glGenFramebuffers(1, &_framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _colorTexture,
-                               0);
-        glViewport(0, 0, kWidth, kHeight);
-
         const std::array<std::uint8_t, 4> white = {255, 255, 255, 255};
         glGenTextures(2, _textures.data());
         for (const GLuint texture : _textures) {
@@ -70,18 +58,12 @@ private:
         glBindTexture(GL_TEXTURE_2D, 0);
         kumo::GL::invalidateStateCache();
 
-        kumo::Mat4 projection;
-        kumo::Mat4::createOrthographicOffCenter(0, kWidth, 0, kHeight, -1, 1, &projection);
-        kumo::Director::getInstance()->loadMatrix(kumo::Director::MatrixStackType::PROJECTION,
-                                                  projection);
         _spriteState =
             kumo::GLProgramState::getOrCreateWithGLProgramName("ShaderPositionTextureColor_noMVP");
         _ready = _spriteState != nullptr;
     }
 
-    std::unique_ptr<host::GLContext> _context;
-    GLuint _colorTexture = 0;
-    GLuint _framebuffer = 0;
+    bench::OffscreenTarget _target;
     std::array<GLuint, 2> _textures{};
     kumo::GLProgramState* _spriteState = nullptr;
     bool _ready = false;
@@ -117,11 +99,8 @@ struct Sprites {
     std::vector<kumo::QuadCommand> commands;
 };
 
-using Clock = std::chrono::steady_clock;
-
-double microseconds(Clock::duration duration) {
-    return std::chrono::duration<double, std::micro>(duration).count();
-}
+using bench::Clock;
+using bench::microseconds;
 
 // The renderer's own frame, one step at a time, with each step timed. The walk is the quad
 // branch of the renderer's queue walk: these frames hold quad commands only.

@@ -1,22 +1,13 @@
+#include "bench/support/BenchGL.h"
 #include "kumo/foundation/AutoreleasePool.h"
-#include "kumo/foundation/Director.h"
-#include "kumo/foundation/Mat4.h"
 #include "kumo/foundation/PoolManager.h"
-#include "kumo/graphics/GLStateCache.h"
 #include "kumo/graphics/Renderer.h"
-#include "kumo/graphics/Texture2D.h"
-#include "kumo/graphics/TextureCache.h"
-#include "kumo/platform/Configuration.h"
-#include "kumo/platform/GLES.h"
-#include "kumo/platform/Image.h"
-#include "kumo/platform/host/GLContext.h"
 #include "kumo/scene/Node.h"
 #include "kumo/scene/Sprite.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -32,63 +23,11 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 1136;
 constexpr int kTextureSize = 16;
 
-class SpriteStage {
-public:
-    static SpriteStage* get() {
-        static SpriteStage* stage = new SpriteStage();
-        if (stage->_texture == nullptr) {
-            return nullptr;
-        }
-        // Other benchmarks draw with contexts of their own.
-        if (host::GLContext::getCurrent() != stage->_context.get()) {
-            host::GLContext::setCurrent(stage->_context.get());
-            glBindFramebuffer(GL_FRAMEBUFFER, stage->_framebuffer);
-            glViewport(0, 0, kWidth, kHeight);
-            kumo::GL::invalidateStateCache();
-        }
-        return stage;
-    }
-
-    kumo::Texture2D* texture() const { return _texture; }
-
-private:
-    SpriteStage() {
-        _context = host::GLContext::create(host::GLContext::RenderingAPI::OpenGLES2);
-        if (!_context || !host::GLContext::setCurrent(_context.get())) {
-            return;
-        }
-        kumo::Configuration::getInstance()->gatherGPUInfo();
-
-        glGenTextures(1, &_colorTexture);
-        glBindTexture(GL_TEXTURE_2D, _colorTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glGenFramebuffers(1, &_framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _colorTexture, 0);
-        glViewport(0, 0, kWidth, kHeight);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        kumo::GL::invalidateStateCache();
-
-        kumo::Director* director = kumo::Director::getInstance();
-        director->updateWinSizeInPoints(kumo::Size(kWidth, kHeight));
-        kumo::Mat4 projection;
-        kumo::Mat4::createOrthographicOffCenter(0, kWidth, 0, kHeight, -1, 1, &projection);
-        director->loadMatrix(kumo::Director::MatrixStackType::PROJECTION, projection);
-
-        std::vector<unsigned char> pixels(kTextureSize * kTextureSize * 4, 0xFF);
-        auto* image = new kumo::Image();
-        if (image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), kTextureSize,
-                                   kTextureSize, 8, true)) {
-            _texture = director->getTextureCache()->addImage(image, "sprite-bench-texture");
-        }
-        image->release();
-    }
-
-    std::unique_ptr<host::GLContext> _context;
-    GLuint _colorTexture = 0;
-    GLuint _framebuffer = 0;
-    kumo::Texture2D* _texture = nullptr;
-};
+// The target and texture of every frame, made on first use and kept for the process.
+bench::SpriteTarget* spriteTarget() {
+    static auto* const target = new bench::SpriteTarget(kWidth, kHeight, kTextureSize, "sprite-bench-texture");
+    return target->use();
+}
 
 struct Mover {
     kumo::Sprite* sprite;
@@ -145,49 +84,21 @@ private:
     std::vector<Mover> _movers;
 };
 
-using Clock = std::chrono::steady_clock;
-
-double microseconds(Clock::duration duration) { return std::chrono::duration<double, std::micro>(duration).count(); }
-
 void BM_SpriteStressFrame(benchmark::State& state) {
-    SpriteStage* stage = SpriteStage::get();
-    if (stage == nullptr) {
+    bench::SpriteTarget* target = spriteTarget();
+    if (target == nullptr) {
         state.SkipWithError("no headless GL context");
         return;
     }
     auto renderer = std::make_unique<kumo::Renderer>();
     renderer->initGLView();
-    Swarm swarm(stage->texture(), static_cast<int>(state.range(0)));
+    Swarm swarm(target->texture(), static_cast<int>(state.range(0)));
 
-    double update = 0;
-    double visit = 0;
-    double render = 0;
-    double gl = 0;
+    bench::FrameTimes times;
     for (auto _ : state) {
-        auto start = Clock::now();
-        swarm.update();
-        auto end = Clock::now();
-        update += microseconds(end - start);
-
-        start = end;
-        swarm.root()->visit(renderer.get(), kumo::Mat4::IDENTITY, 0);
-        end = Clock::now();
-        visit += microseconds(end - start);
-
-        start = end;
-        renderer->render();
-        end = Clock::now();
-        render += microseconds(end - start);
-
-        start = end;
-        glFinish();
-        gl += microseconds(Clock::now() - start);
+        times.run([&swarm] { swarm.update(); }, swarm.root(), renderer.get());
     }
-    const auto perFrame = benchmark::Counter::kAvgIterations;
-    state.counters["update_us"] = benchmark::Counter(update, perFrame);
-    state.counters["visit_us"] = benchmark::Counter(visit, perFrame);
-    state.counters["render_us"] = benchmark::Counter(render, perFrame);
-    state.counters["gl_us"] = benchmark::Counter(gl, perFrame);
+    times.report(state);
     state.counters["draws"] = static_cast<double>(renderer->getDrawnBatches());
     state.counters["sprites"] = static_cast<double>(state.range(0));
 }

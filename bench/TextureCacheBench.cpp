@@ -1,6 +1,6 @@
+#include "bench/support/BenchGL.h"
 #include "kumo/graphics/Texture2D.h"
 #include "kumo/graphics/TextureCache.h"
-#include "kumo/platform/Configuration.h"
 #include "kumo/platform/FileUtils.h"
 #include "kumo/platform/Image.h"
 #include "kumo/platform/host/GLContext.h"
@@ -36,11 +36,10 @@ public:
 
 private:
     Shelf() {
-        _context = host::GLContext::create(host::GLContext::RenderingAPI::OpenGLES2);
-        if (!_context || !host::GLContext::setCurrent(_context.get())) {
+        _context = bench::makeCurrentContext();
+        if (!_context) {
             return;
         }
-        kumo::Configuration::getInstance()->gatherGPUInfo();
 
         std::string pattern = (std::filesystem::temp_directory_path() / "kumo-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {

@@ -8,6 +8,7 @@
 #include "kumo/graphics/GroupCommandManager.h"
 #include "kumo/graphics/MeshCommand.h"
 #include "kumo/graphics/QuadCommand.h"
+#include "kumo/graphics/QuadIndices.h"
 #include "kumo/platform/Configuration.h"
 
 #include <algorithm>
@@ -75,18 +76,7 @@ void Renderer::initGLView() {
     _glViewAssigned = true;
 }
 
-void Renderer::setupIndices() {
-    for (int q = 0; q < VBO_SIZE; ++q) {
-        const auto first = static_cast<GLushort>(q * 4);
-        GLushort* index = &_indices[static_cast<std::size_t>(q * kIndicesPerQuad)];
-        index[0] = first;
-        index[1] = static_cast<GLushort>(first + 1);
-        index[2] = static_cast<GLushort>(first + 2);
-        index[3] = static_cast<GLushort>(first + 3);
-        index[4] = static_cast<GLushort>(first + 2);
-        index[5] = static_cast<GLushort>(first + 1);
-    }
-}
+void Renderer::setupIndices() { fillQuadIndices(_indices.data(), VBO_SIZE); }
 
 void Renderer::setupVBOAndVAO() {
     glGenVertexArraysOES(1, &_quadVAO);

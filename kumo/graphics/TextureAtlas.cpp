@@ -3,6 +3,7 @@
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/Log.h"
 #include "kumo/graphics/GLStateCache.h"
+#include "kumo/graphics/QuadIndices.h"
 #include "kumo/graphics/Renderer.h"
 #include "kumo/graphics/Texture2D.h"
 #include "kumo/platform/Configuration.h"
@@ -139,15 +140,8 @@ V3F_C4B_T2F_Quad* TextureAtlas::getQuads() {
 }
 
 void TextureAtlas::setupIndices() {
-    for (ssize_t i = 0; i < _capacity; ++i) {
-        const auto first = static_cast<GLushort>(i * 4);
-        GLushort* index = &_indices[i * kIndicesPerQuad];
-        index[0] = first;
-        index[1] = static_cast<GLushort>(first + 1);
-        index[2] = static_cast<GLushort>(first + 2);
-        index[3] = static_cast<GLushort>(first + 3);
-        index[4] = static_cast<GLushort>(first + 2);
-        index[5] = static_cast<GLushort>(first + 1);
+    if (_capacity > 0) {
+        fillQuadIndices(_indices, static_cast<std::size_t>(_capacity));
     }
 }
 

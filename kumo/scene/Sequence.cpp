@@ -1,6 +1,7 @@
 #include "kumo/scene/Sequence.h"
 
 #include "kumo/scene/ExtraAction.h"
+#include "kumo/scene/PairwiseActions.h"
 
 #include <new>
 
@@ -38,19 +39,7 @@ Sequence* Sequence::createWithVariableList(FiniteTimeAction* first, std::initial
     return static_cast<Sequence*>(previous);
 }
 
-Sequence* Sequence::create(const Vector<FiniteTimeAction*>& actions) {
-    if (actions.empty()) {
-        return nullptr;
-    }
-    if (actions.size() == 1) {
-        return createWithTwoActions(actions.front(), ExtraAction::create());
-    }
-    FiniteTimeAction* previous = actions.front();
-    for (std::ptrdiff_t i = 1; i < actions.size(); ++i) {
-        previous = createWithTwoActions(previous, actions.at(i));
-    }
-    return static_cast<Sequence*>(previous);
-}
+Sequence* Sequence::create(const Vector<FiniteTimeAction*>& actions) { return nestPairwise<Sequence>(actions); }
 
 Sequence::~Sequence() {
     for (FiniteTimeAction* action : _actions) {

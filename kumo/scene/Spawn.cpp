@@ -1,7 +1,7 @@
 #include "kumo/scene/Spawn.h"
 
 #include "kumo/scene/DelayTime.h"
-#include "kumo/scene/ExtraAction.h"
+#include "kumo/scene/PairwiseActions.h"
 #include "kumo/scene/Sequence.h"
 
 #include <new>
@@ -18,19 +18,7 @@ Spawn* Spawn::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two)
     return nullptr;
 }
 
-Spawn* Spawn::create(const Vector<FiniteTimeAction*>& actions) {
-    if (actions.empty()) {
-        return nullptr;
-    }
-    if (actions.size() == 1) {
-        return createWithTwoActions(actions.front(), ExtraAction::create());
-    }
-    FiniteTimeAction* previous = actions.front();
-    for (std::ptrdiff_t i = 1; i < actions.size(); ++i) {
-        previous = createWithTwoActions(previous, actions.at(i));
-    }
-    return static_cast<Spawn*>(previous);
-}
+Spawn* Spawn::create(const Vector<FiniteTimeAction*>& actions) { return nestPairwise<Spawn>(actions); }
 
 Spawn::~Spawn() {
     if (_one != nullptr) {

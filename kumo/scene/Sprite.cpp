@@ -43,6 +43,45 @@ Rect wholeTexture(const Texture2D* texture) {
     return Rect(0, 0, size.width, size.height);
 }
 
+// A rectangle in points, in pixels at the director's content scale.
+Rect rectInPixels(const Rect& rect) {
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    return Rect(rect.origin.x * scale, rect.origin.y * scale, rect.size.width * scale, rect.size.height * scale);
+}
+
+// An axis-aligned quad of `size` with its bottom-left corner at `origin`, in node space.
+void placeQuad(V3F_C4B_T2F_Quad& quad, const Vec2& origin, const Size& size) {
+    const float x1 = origin.x;
+    const float y1 = origin.y;
+    const float x2 = x1 + size.width;
+    const float y2 = y1 + size.height;
+    quad.bl.vertices = Vec3(x1, y1, 0);
+    quad.br.vertices = Vec3(x2, y1, 0);
+    quad.tl.vertices = Vec3(x1, y2, 0);
+    quad.tr.vertices = Vec3(x2, y2, 0);
+}
+
+// The edges, in texture coordinates, of a `spanX` x `spanY` pixel region at `origin` of a
+// texture of `width` x `height` pixels; mirrored along either axis on request.
+struct TextureEdges {
+    float left;
+    float right;
+    float top;
+    float bottom;
+};
+
+TextureEdges textureEdges(const Vec2& origin, float spanX, float spanY, float width, float height, bool mirrorX,
+                          bool mirrorY) {
+    TextureEdges edges{origin.x / width, (origin.x + spanX) / width, origin.y / height, (origin.y + spanY) / height};
+    if (mirrorX) {
+        std::swap(edges.left, edges.right);
+    }
+    if (mirrorY) {
+        std::swap(edges.top, edges.bottom);
+    }
+    return edges;
+}
+
 }  // namespace
 
 // Factories
@@ -234,21 +273,13 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimme
         setDirty(true);
         return;
     }
-    const float x1 = _offsetPosition.x;
-    const float y1 = _offsetPosition.y;
-    const float x2 = x1 + _rect.size.width;
-    const float y2 = y1 + _rect.size.height;
-    _quad.bl.vertices = Vec3(x1, y1, 0);
-    _quad.br.vertices = Vec3(x2, y1, 0);
-    _quad.tl.vertices = Vec3(x1, y2, 0);
-    _quad.tr.vertices = Vec3(x2, y2, 0);
+    placeQuad(_quad, _offsetPosition, _rect.size);
 }
 
 void Sprite::setVertexRect(const Rect& rect) { _rect = rect; }
 
 void Sprite::setTextureCoords(const Rect& rect) {
-    const float scale = Director::getInstance()->getContentScaleFactor();
-    const Rect r(rect.origin.x * scale, rect.origin.y * scale, rect.size.width * scale, rect.size.height * scale);
+    const Rect r = rectInPixels(rect);
 
     const Texture2D* texture = _batchNode != nullptr && _textureAtlas != nullptr ? _textureAtlas->getTexture()
                                                                                 : _texture;
@@ -259,36 +290,21 @@ void Sprite::setTextureCoords(const Rect& rect) {
     const auto height = static_cast<float>(texture->getPixelsHigh());
 
     if (_rectRotated) {
-        // Stored turned clockwise: the region's width runs down the texture.
-        float left = r.origin.x / width;
-        float right = (r.origin.x + r.size.height) / width;
-        float top = r.origin.y / height;
-        float bottom = (r.origin.y + r.size.width) / height;
-        if (_flippedX) {
-            std::swap(top, bottom);
-        }
-        if (_flippedY) {
-            std::swap(left, right);
-        }
-        _quad.bl.texCoords = Tex2F(left, top);
-        _quad.br.texCoords = Tex2F(left, bottom);
-        _quad.tl.texCoords = Tex2F(right, top);
-        _quad.tr.texCoords = Tex2F(right, bottom);
+        // Stored turned clockwise: the region's width runs down the texture, so a flip in x
+        // swaps the region's top and bottom and a flip in y its left and right.
+        const TextureEdges edges =
+            textureEdges(r.origin, r.size.height, r.size.width, width, height, _flippedY, _flippedX);
+        _quad.bl.texCoords = Tex2F(edges.left, edges.top);
+        _quad.br.texCoords = Tex2F(edges.left, edges.bottom);
+        _quad.tl.texCoords = Tex2F(edges.right, edges.top);
+        _quad.tr.texCoords = Tex2F(edges.right, edges.bottom);
     } else {
-        float left = r.origin.x / width;
-        float right = (r.origin.x + r.size.width) / width;
-        float top = r.origin.y / height;
-        float bottom = (r.origin.y + r.size.height) / height;
-        if (_flippedX) {
-            std::swap(left, right);
-        }
-        if (_flippedY) {
-            std::swap(top, bottom);
-        }
-        _quad.bl.texCoords = Tex2F(left, bottom);
-        _quad.br.texCoords = Tex2F(right, bottom);
-        _quad.tl.texCoords = Tex2F(left, top);
-        _quad.tr.texCoords = Tex2F(right, top);
+        const TextureEdges edges =
+            textureEdges(r.origin, r.size.width, r.size.height, width, height, _flippedX, _flippedY);
+        _quad.bl.texCoords = Tex2F(edges.left, edges.bottom);
+        _quad.br.texCoords = Tex2F(edges.right, edges.bottom);
+        _quad.tl.texCoords = Tex2F(edges.left, edges.top);
+        _quad.tr.texCoords = Tex2F(edges.right, edges.top);
     }
 }
 
@@ -363,11 +379,9 @@ bool Sprite::isFrameDisplayed(SpriteFrame* spriteFrame) const {
 
 SpriteFrame* Sprite::getSpriteFrame() const {
     const float scale = Director::getInstance()->getContentScaleFactor();
-    const Rect rectInPixels(_rect.origin.x * scale, _rect.origin.y * scale, _rect.size.width * scale,
-                            _rect.size.height * scale);
     const Vec2 offsetInPixels(_unflippedOffsetPositionFromCenter.x * scale,
                               _unflippedOffsetPositionFromCenter.y * scale);
-    return SpriteFrame::createWithTexture(_texture, rectInPixels, _rectRotated, offsetInPixels,
+    return SpriteFrame::createWithTexture(_texture, rectInPixels(_rect), _rectRotated, offsetInPixels,
                                           _contentSize * scale);
 }
 
@@ -426,14 +440,7 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
     _recursiveDirty = false;
     setDirty(false);
     // Back to a stand-alone quad in node space.
-    const float x1 = _offsetPosition.x;
-    const float y1 = _offsetPosition.y;
-    const float x2 = x1 + _rect.size.width;
-    const float y2 = y1 + _rect.size.height;
-    _quad.bl.vertices = Vec3(x1, y1, 0);
-    _quad.br.vertices = Vec3(x2, y1, 0);
-    _quad.tl.vertices = Vec3(x1, y2, 0);
-    _quad.tr.vertices = Vec3(x2, y2, 0);
+    placeQuad(_quad, _offsetPosition, _rect.size);
 }
 
 void Sprite::setDirtyRecursively(bool dirty) {
