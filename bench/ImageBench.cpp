@@ -116,15 +116,11 @@ const Bytes& fileFor(kumo::Image::Format format) {
 }
 
 bool ensureContext() {
-    static std::unique_ptr<host::GLContext> context;
-    if (!context) {
-        context = bench::makeCurrentContext();
-        if (!context) {
-            return false;
-        }
-        kumo::GL::invalidateStateCache();
-        kumo::Texture2D::setDefaultAlphaPixelFormat(kumo::Texture2D::PixelFormat::RGBA8888);
+    if (bench::makeCurrentContext() == nullptr) {
+        return false;
     }
+    kumo::GL::invalidateStateCache();
+    kumo::Texture2D::setDefaultAlphaPixelFormat(kumo::Texture2D::PixelFormat::RGBA8888);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "kumo/platform/Configuration.h"
 #include "kumo/platform/GLES.h"
 #include "kumo/platform/host/GLContext.h"
+#include "bench/support/BenchGL.h"
 #include "kumo/scene/FontAtlasCache.h"
 #include "kumo/scene/Label.h"
 
@@ -38,49 +39,20 @@ public:
         if (!stage->_ready) {
             return nullptr;
         }
-        // Other benchmarks draw with contexts of their own.
-        if (host::GLContext::getCurrent() != stage->_context.get()) {
-            host::GLContext::setCurrent(stage->_context.get());
-            glBindFramebuffer(GL_FRAMEBUFFER, stage->_framebuffer);
-            glViewport(0, 0, kWidth, kHeight);
-            kumo::GL::invalidateStateCache();
-        }
+        stage->_target.bind();
         return stage;
     }
 
 private:
-    LabelStage() {
-        if (!std::filesystem::exists(kJapaneseFont)) {
+    LabelStage() : _target(kWidth, kHeight) {
+        if (!std::filesystem::exists(kJapaneseFont) || !_target.valid()) {
             return;
         }
-        _context = host::GLContext::create(host::GLContext::RenderingAPI::OpenGLES2);
-        if (!_context || !host::GLContext::setCurrent(_context.get())) {
-            return;
-        }
-        kumo::Configuration::getInstance()->gatherGPUInfo();
-
-        glGenTextures(1, &_colorTexture);
-        glBindTexture(GL_TEXTURE_2D, _colorTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glGenFramebuffers(1, &_framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _colorTexture, 0);
-        glViewport(0, 0, kWidth, kHeight);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        kumo::GL::invalidateStateCache();
-
-        kumo::Director* director = kumo::Director::getInstance();
-        director->updateWinSizeInPoints(kumo::Size(kWidth, kHeight));
-        kumo::Mat4 projection;
-        kumo::Mat4::createOrthographicOffCenter(0, kWidth, 0, kHeight, -1, 1, &projection);
-        director->loadMatrix(kumo::Director::MatrixStackType::PROJECTION, projection);
-        director->getRenderer()->initGLView();
+        kumo::Director::getInstance()->getRenderer()->initGLView();
         _ready = true;
     }
 
-    std::unique_ptr<host::GLContext> _context;
-    GLuint _colorTexture = 0;
-    GLuint _framebuffer = 0;
+    bench::OffscreenTarget _target;
     bool _ready = false;
 };
 

@@ -71,7 +71,7 @@ private:
         std::filesystem::remove_all(pattern, ignored);
     }
 
-    std::unique_ptr<host::GLContext> _context;
+    host::GLContext* _context = nullptr;
     kumo::TextureCache* _cache = nullptr;
     std::string _name;
     std::string _fullPath;

@@ -29,15 +29,21 @@ inline double microseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::micro>(duration).count();
 }
 
-/// A new headless GL context, made current and with the GPU's limits gathered; null when
-/// there is none.
-inline std::unique_ptr<host::GLContext> makeCurrentContext() {
-    auto context = host::GLContext::create(host::GLContext::RenderingAPI::OpenGLES2);
+/// The process's one headless GL context, made current and with the GPU's limits gathered;
+/// null when there is none. Every benchmark draws in it: the director's renderer makes its
+/// buffers once, in whichever context is current the first time.
+inline host::GLContext* makeCurrentContext() {
+    static std::unique_ptr<host::GLContext> context = [] {
+        auto made = host::GLContext::create(host::GLContext::RenderingAPI::OpenGLES2);
+        if (made && host::GLContext::setCurrent(made.get())) {
+            kumo::Configuration::getInstance()->gatherGPUInfo();
+        }
+        return made;
+    }();
     if (!context || !host::GLContext::setCurrent(context.get())) {
         return nullptr;
     }
-    kumo::Configuration::getInstance()->gatherGPUInfo();
-    return context;
+    return context.get();
 }
 
 /// A context drawing into a width x height offscreen colour target, with the director's
@@ -73,19 +79,17 @@ public:
 
     bool valid() const { return _context != nullptr; }
 
-    /// Makes this context and target current again: other benchmarks draw with contexts of
-    /// their own.
+    /// Makes this target current again: other benchmarks draw into targets of their own.
     void bind() {
-        if (_context && host::GLContext::getCurrent() != _context.get()) {
-            host::GLContext::setCurrent(_context.get());
+        if (_context != nullptr) {
+            host::GLContext::setCurrent(_context);
             glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
             glViewport(0, 0, _width, _height);
-            kumo::GL::invalidateStateCache();
         }
     }
 
 private:
-    std::unique_ptr<host::GLContext> _context;
+    host::GLContext* _context = nullptr;
     int _width;
     int _height;
     GLuint _colorTexture = 0;
