@@ -16,8 +16,16 @@ build: deps
 	cmake -S . -B $(RELEASE_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DKUMO_BUILD_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
+# A window when there is a display, else a headless run; the last frame goes to build/run/.
 run: build
-	./$(RELEASE_DIR)/ios-app/kumo-cats $(RUN_ARGS)
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  ./$(RELEASE_DIR)/ios-app/kumo-cats --capture build/run $(RUN_ARGS) || \
+	  { echo "No usable window: running headless instead"; \
+	    ./$(RELEASE_DIR)/ios-app/kumo-cats --headless --capture build/run $(RUN_ARGS); }; \
+	else \
+	  echo "No display found: running headless for 300 frames"; \
+	  ./$(RELEASE_DIR)/ios-app/kumo-cats --headless --capture build/run $(RUN_ARGS); \
+	fi
 
 test: deps
 	cmake -S . -B $(TEST_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DKUMO_SANITIZE=ON -DKUMO_WERROR=ON
@@ -28,6 +36,7 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DKUMO_BUILD_TESTS=OFF -DKUMO_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	./$(BENCH_DIR)/bench/kumo-bench --benchmark_counters_tabular=true
+	scripts/bench-app $(BENCH_DIR)/ios-app/kumo-cats
 
 clean:
 	rm -rf build
