@@ -6,8 +6,8 @@ class KMView;
 class RootViewController {
 public:
     /// Interface orientations by number, and the mask of the three the game supports.
-    static constexpr int kOrientationLandscapeLeft = 3;
-    static constexpr int kOrientationLandscapeRight = 4;
+    static constexpr int kOrientationLandscapeRight = 3;
+    static constexpr int kOrientationLandscapeLeft = 4;
     static constexpr int kSupportedOrientationsMask = 26;
 
     RootViewController();

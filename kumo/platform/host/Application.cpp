@@ -171,8 +171,9 @@ Application::Application(LaunchOptions options, Script script)
 }
 
 Application::~Application() {
-    // The engine keeps its views to the end; none of them may outlive the window's
-    // display as touch or text targets.
+    // The delegate's views go while the window they draw into still exists. The engine
+    // keeps its own views to the end; none of them stays a touch or text target.
+    delegate_.reset();
     TouchInput::shared().reset();
     TextInput::shared().reset();
     window_.reset();
@@ -202,11 +203,9 @@ int Application::run(const DelegateFactory& makeDelegate) {
         log("the application did not finish launching; the program ends");
         return 1;
     }
-    if (!options_.captureDirectory.empty()) {
-        // A window's frames are read back only when screenshots want them.
-        if (Surface* surface = Surface::screenSurface()) {
-            surface->setKeepsPresentedFrames(true);
-        }
+    if (Surface* surface = Surface::screenSurface()) {
+        // Frames are read back only when screenshots want them: reading back costs time.
+        surface->setKeepsPresentedFrames(!options_.captureDirectory.empty());
     }
     state_ = State::Active;
     delegate_->didBecomeActive();
@@ -383,11 +382,9 @@ void Application::enterForeground(double secondsAway) {
     }
     state_ = State::Inactive;
     delegate_->willEnterForeground();
-    if (!options_.captureDirectory.empty()) {
-        // A window's frames are read back only when screenshots want them.
-        if (Surface* surface = Surface::screenSurface()) {
-            surface->setKeepsPresentedFrames(true);
-        }
+    if (Surface* surface = Surface::screenSurface()) {
+        // Frames are read back only when screenshots want them: reading back costs time.
+        surface->setKeepsPresentedFrames(!options_.captureDirectory.empty());
     }
     state_ = State::Active;
     delegate_->didBecomeActive();

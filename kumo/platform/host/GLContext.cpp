@@ -1,6 +1,7 @@
 #include "kumo/platform/host/GLContext.h"
 
 #include "kumo/platform/host/DrawableRegistry.h"
+#include "kumo/platform/host/HostLog.h"
 #include "kumo/platform/host/Surface.h"
 #include "kumo/platform/host/Window.h"
 #include "kumo/platform/host/WindowSystem.h"
@@ -205,6 +206,9 @@ struct GLFunctions {
     PFNGLISENABLEDPROC isEnabled = nullptr;
     PFNGLENABLEPROC enable = nullptr;
     PFNGLDISABLEPROC disable = nullptr;
+    PFNGLVIEWPORTPROC viewport = nullptr;
+    PFNGLFLUSHPROC flush = nullptr;
+    PFNGLSCISSORPROC scissor = nullptr;
 
     bool complete() const {
         return getIntegerv && getString && renderbufferStorage && getRenderbufferParameteriv &&
@@ -235,6 +239,9 @@ const GLFunctions& gl() {
         load(f.isEnabled, "glIsEnabled");
         load(f.enable, "glEnable");
         load(f.disable, "glDisable");
+        load(f.viewport, "glViewport");
+        load(f.flush, "glFlush");
+        load(f.scissor, "glScissor");
         for (const char* name : {"glBlitFramebuffer", "glBlitFramebufferNV", "glBlitFramebufferANGLE"}) {
             if (f.blitFramebuffer == nullptr) {
                 load(f.blitFramebuffer, name);
@@ -274,6 +281,7 @@ struct GLContext::Impl {
     // Presenting into a window: the framebuffer that reads the colour buffer for the copy.
     GLuint blitFramebuffer = 0;
     bool swapIntervalSet = false;
+    bool reportedWindowFailure = false;
 };
 
 GLContext::GLContext(RenderingAPI api) : api_(api), impl_(std::make_unique<Impl>()) {}
@@ -411,6 +419,28 @@ bool GLContext::renderbufferStorage(std::uint32_t target, Surface* drawable) {
 
 namespace {
 
+// Reads the framebuffer bound for reading into an image, top row first.
+Image readBoundFramebuffer(int width, int height) {
+    const GLFunctions& f = gl();
+    Image image;
+    GLint packAlignment = 4;
+    f.getIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    const auto rowBytes = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> bottomUp(rowBytes * static_cast<std::size_t>(height));
+    f.pixelStorei(GL_PACK_ALIGNMENT, 1);
+    f.readPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    f.pixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(bottomUp.size());
+    for (int row = 0; row < height; ++row) {
+        const auto from = bottomUp.begin() + static_cast<std::ptrdiff_t>(rowBytes) * row;
+        std::copy(from, from + static_cast<std::ptrdiff_t>(rowBytes),
+                  image.rgba.begin() + static_cast<std::ptrdiff_t>(rowBytes) * (height - 1 - row));
+    }
+    return image;
+}
+
 // Reads the colour renderbuffer `name` (of the current context) into an image, top row first.
 Image readRenderbuffer(GLuint name, int width, int height, bool separateReadDraw) {
     Image image;
@@ -420,32 +450,17 @@ Image readRenderbuffer(GLuint name, int width, int height, bool separateReadDraw
     const GLFunctions& f = gl();
     GLint readBinding = 0;
     GLint drawBinding = 0;
-    GLint packAlignment = 4;
     f.getIntegerv(separateReadDraw ? GL_READ_FRAMEBUFFER_BINDING_APPLE : GL_FRAMEBUFFER_BINDING,
                   &readBinding);
     f.getIntegerv(separateReadDraw ? GL_DRAW_FRAMEBUFFER_BINDING_APPLE : GL_FRAMEBUFFER_BINDING,
                   &drawBinding);
-    f.getIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
 
     GLuint framebuffer = 0;
     f.genFramebuffers(1, &framebuffer);
     f.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     f.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, name);
     if (f.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-        const auto rowBytes = static_cast<std::size_t>(width) * 4;
-        std::vector<std::uint8_t> bottomUp(rowBytes * static_cast<std::size_t>(height));
-        f.pixelStorei(GL_PACK_ALIGNMENT, 1);
-        f.readPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-        f.pixelStorei(GL_PACK_ALIGNMENT, packAlignment);
-        image.width = width;
-        image.height = height;
-        image.rgba.resize(bottomUp.size());
-        for (int row = 0; row < height; ++row) {
-            const auto from = bottomUp.begin() + static_cast<std::ptrdiff_t>(rowBytes) * row;
-            std::copy(from, from + static_cast<std::ptrdiff_t>(rowBytes),
-                      image.rgba.begin() +
-                          static_cast<std::ptrdiff_t>(rowBytes) * (height - 1 - row));
-        }
+        image = readBoundFramebuffer(width, height);
     }
     if (separateReadDraw) {
         f.bindFramebuffer(GL_READ_FRAMEBUFFER_APPLE, static_cast<GLuint>(readBinding));
@@ -473,30 +488,59 @@ bool GLContext::presentRenderbuffer(std::uint32_t target) {
     const int width = renderbufferParameter(GL_RENDERBUFFER_WIDTH);
     const int height = renderbufferParameter(GL_RENDERBUFFER_HEIGHT);
     const auto name = static_cast<GLuint>(renderbuffer);
-    bool shown = true;
     if (surface->kind() == Surface::Kind::Window) {
+        // What the window shows is what a screenshot keeps.
         Window* window = surface->window();
-        shown = window != nullptr && presentToWindow(window->eglSurface(), name, width, height);
+        Image shown;
+        const bool presented =
+            window != nullptr && presentToWindow(window->eglSurface(), name, width, height,
+                                                 surface->keepsPresentedFrames() ? &shown : nullptr);
+        if (presented && !shown.empty()) {
+            surface->keepPresentedFrame(std::move(shown));
+        } else {
+            surface->countPresentedFrame();
+        }
+        if (!presented && !impl_->reportedWindowFailure) {
+            // Said once: the same cause fails every frame.
+            log("the window cannot show frames (no framebuffer blit, or the window's surface is gone)");
+            impl_->reportedWindowFailure = true;
+        }
+        return presented;
     }
     if (surface->keepsPresentedFrames()) {
         surface->keepPresentedFrame(readRenderbuffer(name, width, height, impl_->separateReadDraw));
     } else {
+        // A frame nobody reads is still finished, as a present on the phone makes it.
+        if (gl().flush != nullptr) {
+            gl().flush();
+        }
         surface->countPresentedFrame();
     }
-    return shown;
+    return true;
 }
 
-bool GLContext::presentToWindow(void* windowSurface, std::uint32_t renderbuffer, int width, int height) {
+bool GLContext::presentToWindow(void* windowSurface, std::uint32_t renderbuffer, int width, int height,
+                                Image* shown) {
     Impl& impl = *impl_;
     const auto target = static_cast<EGLSurface>(windowSurface);
     const GLFunctions& f = gl();
-    if (target == EGL_NO_SURFACE || f.blitFramebuffer == nullptr || !impl.separateReadDraw) {
+    if (target == EGL_NO_SURFACE || f.blitFramebuffer == nullptr || f.viewport == nullptr ||
+        f.scissor == nullptr || !impl.separateReadDraw) {
         return false;
     }
     // The context stays on the window from now on: framebuffer 0 is the window's.
-    if (eglGetCurrentSurface(EGL_DRAW) != target &&
-        !eglMakeCurrent(impl.display, target, target, impl.context)) {
-        return false;
+    if (eglGetCurrentSurface(EGL_DRAW) != target) {
+        // The first binding to a drawable sets the viewport and scissor box to its size;
+        // the engine's own stay as they were.
+        GLint viewport[4] = {};
+        GLint scissorBox[4] = {};
+        f.getIntegerv(GL_VIEWPORT, viewport);
+        f.getIntegerv(GL_SCISSOR_BOX, scissorBox);
+        if (!eglMakeCurrent(impl.display, target, target, impl.context)) {
+            return false;
+        }
+        f.viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        f.scissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
     }
     if (!impl.swapIntervalSet) {
         // The display link paces the frames; waiting for the vertical blank as well would
@@ -532,6 +576,11 @@ bool GLContext::presentToWindow(void* windowSurface, std::uint32_t renderbuffer,
                       sameSize ? GL_NEAREST : GL_LINEAR);
     if (scissor) {
         f.enable(GL_SCISSOR_TEST);
+    }
+    if (shown != nullptr) {
+        // The window's back buffer, before the swap leaves it undefined.
+        f.bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        *shown = readBoundFramebuffer(windowWidth, windowHeight);
     }
     f.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
     f.bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBinding));
@@ -631,9 +680,10 @@ void shutdown() {
     if (!displayChosen || display().display == EGL_NO_DISPLAY) {
         return;
     }
+    // The display itself stays initialised: terminating it unloads the driver, which
+    // leaves its own small leaks behind, and it goes with the process anyway.
     eglMakeCurrent(display().display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     t_current = nullptr;
-    eglTerminate(display().display);
     display() = Display();
     display().error = "the window system's display is closed";
 }

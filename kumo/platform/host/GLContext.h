@@ -16,6 +16,7 @@ namespace host {
 
 class Surface;
 class GLSharegroup;
+struct Image;
 
 class GLContext {
 public:
@@ -61,8 +62,9 @@ public:
 
 private:
     explicit GLContext(RenderingAPI api);
-    // Copies the colour renderbuffer into a window's EGL surface and shows it.
-    bool presentToWindow(void* windowSurface, std::uint32_t renderbuffer, int width, int height);
+    // Copies the colour renderbuffer into a window's EGL surface and shows it; `shown`, when
+    // given, receives what the window shows.
+    bool presentToWindow(void* windowSurface, std::uint32_t renderbuffer, int width, int height, Image* shown);
 
     RenderingAPI api_;
     std::unique_ptr<Impl> impl_;

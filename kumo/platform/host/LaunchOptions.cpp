@@ -155,7 +155,7 @@ std::string commandLineUsage(const std::string& programName, const std::vector<P
          << LaunchOptions::kDefaultHeadlessFrames << ")\n"
          << "  --script FILE        scripted input, one event per line: FRAME COMMAND ...\n"
          << "                         down|move|up|cancel ID X Y   a finger, in pixels from the top left\n"
-         << "                         text \"...\"                 typed text (for the keyboard when shown)\n"
+         << "                         text \"...\"                   typed text (for the keyboard when shown)\n"
          << "                         backspace                   the keyboard's delete key\n"
          << "                         background                  the application goes to the background\n"
          << "                         foreground [+S]             it comes back, S seconds later\n"

@@ -8,8 +8,9 @@
 namespace host {
 
 RunLoop& RunLoop::main() {
-    static RunLoop loop;
-    return loop;
+    // Never destroyed: views and display links may still talk to it while the process ends.
+    static RunLoop* loop = new RunLoop();
+    return *loop;
 }
 
 RunLoop::RunLoop() = default;

@@ -22,7 +22,7 @@ public:
     std::string_view word() {
         skipSpace();
         std::size_t length = 0;
-        while (length < rest_.size() && rest_[length] != ' ' && rest_[length] != '\t') {
+        while (length < rest_.size() && rest_[length] != ' ' && rest_[length] != '\t' && rest_[length] != '\r') {
             ++length;
         }
         std::string_view result = rest_.substr(0, length);

@@ -72,8 +72,9 @@ public:
     /// How many frames were presented so far.
     std::uint64_t presentCount() const { return presentCount_; }
 
-    /// Whether presenting reads the frame back to keep it here: on for headless surfaces,
-    /// off for window surfaces unless asked (screenshots), as reading back costs time.
+    /// Whether presenting reads the frame back to keep it here. Reading back costs time:
+    /// headless surfaces start with it on, window surfaces off, and the program keeps it on
+    /// only while it writes screenshots.
     bool keepsPresentedFrames() const { return keepsFrames_; }
     void setKeepsPresentedFrames(bool keep) { keepsFrames_ = keep; }
 

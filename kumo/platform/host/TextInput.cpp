@@ -15,8 +15,9 @@ constexpr double kKeyboardHeightPerWidth = 216.0 / 320.0;
 }  // namespace
 
 TextInput& TextInput::shared() {
-    static TextInput input;
-    return input;
+    // Never destroyed: views and display links may still talk to it while the process ends.
+    static TextInput* input = new TextInput();
+    return *input;
 }
 
 bool TextInput::becomeFirstResponder(TextInputClient* client) {

@@ -3,8 +3,9 @@
 namespace host {
 
 TouchInput& TouchInput::shared() {
-    static TouchInput input;
-    return input;
+    // Never destroyed: views and display links may still talk to it while the process ends.
+    static TouchInput* input = new TouchInput();
+    return *input;
 }
 
 void TouchInput::removeTarget(TouchTarget* target) {

@@ -93,7 +93,6 @@ Window::~Window() {
     if (native_ && native_->window != nullptr) {
         SDL_DestroyWindow(native_->window);
     }
-    // All of SDL, so that what it started for the desktop (D-Bus) is let go as well.
     SDL_Quit();
 }
 

@@ -6,6 +6,7 @@
 #include "kumo/foundation/Log.h"
 #include "kumo/platform/GLView.h"
 #include "kumo/platform/host/GLContext.h"
+#include "kumo/platform/host/InterfaceOrientation.h"
 #include "kumo/platform/host/Screen.h"
 #include "kumo/platform/host/Surface.h"
 #include "kumo/platform/host/TouchInput.h"
@@ -22,12 +23,7 @@ namespace {
 constexpr const char* kSetupName = "-[KMEAGLView setupSurfaceWithSharegroup:]";
 // The caret sits this far above the keyboard: the system's small font size, in points.
 constexpr double kSmallSystemFontSize = 12;
-// Interface orientations; this screen is always upright.
-constexpr int kOrientationPortrait = 1;
-constexpr int kOrientationPortraitUpsideDown = 2;
-constexpr int kOrientationLandscapeLeft = 3;
-constexpr int kOrientationLandscapeRight = 4;
-constexpr int kStatusBarOrientation = kOrientationPortrait;
+using Orientation = host::InterfaceOrientation;
 
 int truncatedPixels(double points, double scale) {
     const double pixels = std::trunc(std::trunc(points) * scale);
@@ -44,17 +40,17 @@ host::ColorFormat colorFormatOf(const std::string& name) {
 // Adapts a keyboard frame from the screen's top-left origin to a bottom-left one.
 CGRect toBottomLeftOrigin(CGRect rect, int orientation, double width, double height) {
     switch (orientation) {
-        case kOrientationPortrait:
+        case Orientation::kPortrait:
             rect.origin.y = height - rect.origin.y - rect.size.height;
             break;
-        case kOrientationPortraitUpsideDown:
+        case Orientation::kPortraitUpsideDown:
             rect.origin.x = width - (rect.origin.x + rect.size.width);
             break;
-        case kOrientationLandscapeLeft:
+        case Orientation::kLandscapeRight:
             std::swap(rect.size.width, rect.size.height);
             std::swap(rect.origin.x, rect.origin.y);
             break;
-        case kOrientationLandscapeRight: {
+        case Orientation::kLandscapeLeft: {
             std::swap(rect.size.width, rect.size.height);
             const double oldX = rect.origin.x;
             rect.origin.x = rect.origin.y;
@@ -351,8 +347,12 @@ void KMEAGLView::keyboardNotification(const host::KeyboardNotification& notifica
 void KMEAGLView::onUIKeyboardNotification(const host::KeyboardNotification& notification) {
     const double width = frame().size.width;
     const double height = frame().size.height;
-    CGRect begin = toBottomLeftOrigin(fromScreenRect(notification.begin), kStatusBarOrientation, width, height);
-    CGRect end = toBottomLeftOrigin(fromScreenRect(notification.end), kStatusBarOrientation, width, height);
+    const int orientation = Orientation::statusBarOrientation();
+    // Sideways, the screen's height runs along the view's width.
+    const bool sideways = orientation == Orientation::kLandscapeRight || orientation == Orientation::kLandscapeLeft;
+    const double caretHeight = sideways ? width : height;
+    CGRect begin = toBottomLeftOrigin(fromScreenRect(notification.begin), orientation, width, height);
+    CGRect end = toBottomLeftOrigin(fromScreenRect(notification.end), orientation, width, height);
 
     // Points to pixels at the view's real scale, whatever it is.
     const double scale = contentScaleFactor();
@@ -387,7 +387,7 @@ void KMEAGLView::onUIKeyboardNotification(const host::KeyboardNotification& noti
         case Name::DidShow:
             dispatcher->dispatchKeyboardDidShow(info);
             caretRect_ = end;
-            caretRect_.origin.y = height - (caretRect_.origin.y + caretRect_.size.height + kSmallSystemFontSize);
+            caretRect_.origin.y = caretHeight - (caretRect_.origin.y + caretRect_.size.height + kSmallSystemFontSize);
             caretRect_.size.height = 0;
             isKeyboardShown_ = true;
             break;
@@ -414,17 +414,17 @@ void KMEAGLView::doAnimationWhenKeyboardMoveWithDuration(float duration, float d
         dis /= contentScaleFactor();
     }
     CGRect moved = originalRect_;
-    switch (kStatusBarOrientation) {
-        case kOrientationPortrait:
+    switch (Orientation::statusBarOrientation()) {
+        case Orientation::kPortrait:
             moved.origin.y -= dis;
             break;
-        case kOrientationPortraitUpsideDown:
+        case Orientation::kPortraitUpsideDown:
             moved.origin.y += dis;
             break;
-        case kOrientationLandscapeLeft:
+        case Orientation::kLandscapeRight:
             moved.origin.x += dis;
             break;
-        case kOrientationLandscapeRight:
+        case Orientation::kLandscapeLeft:
             moved.origin.x -= dis;
             break;
         default:
