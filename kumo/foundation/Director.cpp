@@ -12,22 +12,29 @@
 #include "kumo/graphics/GLProgramStateCache.h"
 #include "kumo/graphics/GLStateCache.h"
 #include "kumo/graphics/Renderer.h"
+#include "kumo/graphics/Texture2D.h"
 #include "kumo/graphics/TextureCache.h"
 #include "kumo/platform/Configuration.h"
 #include "kumo/platform/FileUtils.h"
 #include "kumo/platform/GLES.h"
 #include "kumo/platform/GLView.h"
+#include "kumo/platform/Image.h"
 #include "kumo/scene/ActionManager.h"
 #include "kumo/scene/AnimationCache.h"
 #include "kumo/scene/DrawPrimitives.h"
 #include "kumo/scene/FontFNT.h"
 #include "kumo/scene/FontFreeType.h"
+#include "kumo/scene/LabelAtlas.h"
 #include "kumo/scene/SpriteFrameCache.h"
 #include "kumo/scene/Scene.h"
 
+#include <array>
+#include <cstdint>
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kumo {
 
@@ -35,6 +42,7 @@ const char* Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
 const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
 const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
 const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
+const char* Director::STATS_TEXTURE_KEY = "/km_fps_images";
 
 std::atomic<Director*> Director::s_sharedDirector{nullptr};
 
@@ -50,6 +58,120 @@ void resetSharedMatrixStacks() {
 
 // The 3D projection puts the eye this far in front of the window, in window heights.
 constexpr float kEyeDistanceDivisor = 1.1566f;
+
+// The statistics labels' character map: a strip of 12 x 32-pixel cells, one per character
+// from the full stop on, drawn at run time from the 5 x 7 pixel glyphs below at twice their
+// size. Only the characters of the labels' texts have ink; the other cells are empty, and so
+// is the strip's bottom pixel row, so that characters outside the strip (the blank wraps
+// around below the full stop to a cell far past the strip's end) sample only empty pixels
+// of the clamped edge.
+constexpr int kStatsCellWidth = 12;
+constexpr int kStatsCellHeight = 32;
+constexpr char kStatsFirstChar = '.';
+constexpr int kStatsGlyphColumns = 5;
+constexpr int kStatsGlyphRows = 7;
+constexpr int kStatsGlyphScale = 2;
+// Where a glyph's top-left pixel sits in its cell (rows counted from the top): low in the
+// cell, so that labels 22 points apart do not overlap.
+constexpr int kStatsGlyphLeft = 1;
+constexpr int kStatsGlyphTop = 14;
+// Lines of labels are this many points apart, before the content scale.
+constexpr float kStatsLineSpacing = 22.0f;
+
+struct StatsGlyph {
+    char character;
+    // One row per entry, top first; bit 4 is the leftmost pixel.
+    std::array<std::uint8_t, kStatsGlyphRows> rows;
+};
+
+constexpr StatsGlyph kStatsGlyphs[] = {
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
+    {'/', {0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x10}},
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
+    {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
+    {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}},
+    {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}},
+    {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}},
+    {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
+    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}},
+    {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {'a', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}},
+    {'c', {0x00, 0x00, 0x0E, 0x10, 0x10, 0x11, 0x0E}},
+    {'e', {0x00, 0x00, 0x0E, 0x11, 0x1F, 0x10, 0x0E}},
+    {'l', {0x0C, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'r', {0x00, 0x00, 0x16, 0x19, 0x10, 0x10, 0x10}},
+    {'s', {0x00, 0x00, 0x0E, 0x10, 0x0E, 0x01, 0x1E}},
+    {'t', {0x08, 0x08, 0x1C, 0x08, 0x08, 0x09, 0x06}},
+    {'v', {0x00, 0x00, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+};
+
+// The last character of the strip: the highest one with a glyph.
+constexpr char statsLastChar() {
+    char last = kStatsFirstChar;
+    for (const StatsGlyph& glyph : kStatsGlyphs) {
+        if (glyph.character > last) {
+            last = glyph.character;
+        }
+    }
+    return last;
+}
+
+constexpr int kStatsCellCount = statsLastChar() - kStatsFirstChar + 1;
+
+// The glyphs must fit their cells, above the empty bottom row.
+static_assert(kStatsGlyphLeft + kStatsGlyphColumns * kStatsGlyphScale <= kStatsCellWidth);
+static_assert(kStatsGlyphTop + kStatsGlyphRows * kStatsGlyphScale < kStatsCellHeight);
+
+// The character map as a new RGBA8888 image (white ink, transparent elsewhere; with alpha 0
+// or 255 only, it is the same premultiplied or not); null when the image refuses the pixels.
+Image* createStatsImage() {
+    constexpr int width = kStatsCellCount * kStatsCellWidth;
+    constexpr int height = kStatsCellHeight;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);
+    for (const StatsGlyph& glyph : kStatsGlyphs) {
+        const int cellLeft = (glyph.character - kStatsFirstChar) * kStatsCellWidth;
+        for (int row = 0; row < kStatsGlyphRows * kStatsGlyphScale; ++row) {
+            const auto bits = glyph.rows[static_cast<std::size_t>(row / kStatsGlyphScale)];
+            for (int column = 0; column < kStatsGlyphColumns * kStatsGlyphScale; ++column) {
+                const int bit = kStatsGlyphColumns - 1 - column / kStatsGlyphScale;
+                if (((bits >> bit) & 1) == 0) {
+                    continue;
+                }
+                const int x = cellLeft + kStatsGlyphLeft + column;
+                const int y = kStatsGlyphTop + row;
+                const std::size_t offset = (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4;
+                pixels[offset] = 0xFF;
+                pixels[offset + 1] = 0xFF;
+                pixels[offset + 2] = 0xFF;
+                pixels[offset + 3] = 0xFF;
+            }
+        }
+    }
+    auto* image = new Image();
+    if (!image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width, height, 8, true)) {
+        image->release();
+        return nullptr;
+    }
+    return image;
+}
+
+// A statistics label over the character map, retained, or null.
+LabelAtlas* createStatsLabelNode(const std::string& text, Texture2D* texture, float scale) {
+    auto* label = LabelAtlas::create();
+    // The cells are counted in the texture's pixels, whatever the content scale.
+    label->setIgnoreContentScaleFactor(true);
+    if (!label->initWithString(text, texture, kStatsCellWidth, kStatsCellHeight, kStatsFirstChar)) {
+        return nullptr;
+    }
+    label->retain();
+    label->setScale(scale);
+    return label;
+}
 
 }  // namespace
 
@@ -123,7 +245,7 @@ bool Director::init() {
 Director::~Director() {
     Console::detachFromLog(_console);
 
-    // The statistics labels are released here.
+    releaseStatsLabels();
     if (_runningScene != nullptr) {
         _runningScene->release();
         _runningScene = nullptr;
@@ -213,7 +335,7 @@ void Director::purgeDirector() {
 
     stopAnimation();
 
-    // The statistics labels are released here.
+    releaseStatsLabels();
 
     FontFNT::purgeCachedData();
     FontFreeType::shutdownFreeType();
@@ -456,11 +578,89 @@ void Director::drawScene() {
 void Director::showStats() {
     ++_frames;
     _accumDt += _deltaTime;
-    // The statistics labels are refreshed and drawn here once they exist.
+
+    if (!_displayStats || _FPSLabel == nullptr || _drawnBatchesLabel == nullptr || _drawnVerticesLabel == nullptr) {
+        return;
+    }
+    char text[64];
+    if (_accumDt > 0.1f) {
+        _frameRate = static_cast<float>(_frames) / _accumDt;
+        _frames = 0;
+        _accumDt = 0.0f;
+        std::snprintf(text, sizeof(text), "%.1f / %.3f", static_cast<double>(_frameRate),
+                      static_cast<double>(_secondsPerFrame));
+        _FPSLabel->setString(text);
+    }
+    // Counts of the frame drawn last: this one is not rendered yet.
+    const auto drawnBatches = static_cast<unsigned long>(_renderer->getDrawnBatches());
+    if (drawnBatches != _shownDrawnBatches) {
+        std::snprintf(text, sizeof(text), "GL calls:%6lu", drawnBatches);
+        _drawnBatchesLabel->setString(text);
+        _shownDrawnBatches = drawnBatches;
+    }
+    const auto drawnVertices = static_cast<unsigned long>(_renderer->getDrawnVertices());
+    if (drawnVertices != _shownDrawnVertices) {
+        std::snprintf(text, sizeof(text), "GL verts:%6lu", drawnVertices);
+        _drawnVerticesLabel->setString(text);
+        _shownDrawnVertices = drawnVertices;
+    }
+
+    _drawnVerticesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _drawnBatchesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _FPSLabel->visit(_renderer, Mat4::IDENTITY, 0);
+}
+
+void Director::releaseStatsLabels() {
+    for (LabelAtlas** label : {&_FPSLabel, &_drawnBatchesLabel, &_drawnVerticesLabel}) {
+        if (*label != nullptr) {
+            (*label)->release();
+            *label = nullptr;
+        }
+    }
 }
 
 void Director::createStatsLabel() {
-    // The statistics labels are built here from the embedded digits image.
+    if (_FPSLabel != nullptr || _drawnBatchesLabel != nullptr || _drawnVerticesLabel != nullptr) {
+        releaseStatsLabels();
+        _textureCache->removeTextureForKey(STATS_TEXTURE_KEY);
+        FileUtils::getInstance()->purgeCachedEntries();
+    }
+    // The character map becomes a GL texture: that needs a view whose GL is ready.
+    if (!isGLReady()) {
+        return;
+    }
+
+    const Texture2D::PixelFormat defaultFormat = Texture2D::getDefaultAlphaPixelFormat();
+    Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+
+    Image* image = createStatsImage();
+    if (image == nullptr) {
+        Texture2D::setDefaultAlphaPixelFormat(defaultFormat);
+        return;
+    }
+    Texture2D* texture = _textureCache->addImage(image, STATS_TEXTURE_KEY);
+    image->release();
+
+    const float scale = 1.0f / _contentScaleFactor;
+    if (texture != nullptr) {
+        _FPSLabel = createStatsLabelNode("00.0", texture, scale);
+        _drawnBatchesLabel = createStatsLabelNode("000", texture, scale);
+        _drawnVerticesLabel = createStatsLabelNode("00000", texture, scale);
+    }
+    Texture2D::setDefaultAlphaPixelFormat(defaultFormat);
+    // The new labels show zero counts.
+    _shownDrawnBatches = 0;
+    _shownDrawnVertices = 0;
+    if (_FPSLabel == nullptr || _drawnBatchesLabel == nullptr || _drawnVerticesLabel == nullptr) {
+        releaseStatsLabels();
+        return;
+    }
+
+    const auto spacing = static_cast<float>(static_cast<int>(kStatsLineSpacing / _contentScaleFactor));
+    const Vec2 origin = _openGLView != nullptr ? _openGLView->getVisibleOrigin() : Vec2::ZERO;
+    _drawnVerticesLabel->setPosition(Vec2(origin.x, origin.y + 2.0f * spacing));
+    _drawnBatchesLabel->setPosition(Vec2(origin.x, origin.y + spacing));
+    _FPSLabel->setPosition(origin);
 }
 
 // Matrices

@@ -18,6 +18,7 @@ class Console;
 class EventCustom;
 class EventDispatcher;
 class GLView;
+class LabelAtlas;
 class Node;
 class Renderer;
 class Scene;
@@ -114,6 +115,14 @@ public:
     bool isDisplayStats() const { return _displayStats; }
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
 
+    /// The texture-cache key of the statistics labels' character map.
+    static const char* STATS_TEXTURE_KEY;
+    /// The statistics labels (frame rate and seconds per frame, draw calls, vertices); null
+    /// until a ready GL view is set.
+    LabelAtlas* getFPSLabel() const { return _FPSLabel; }
+    LabelAtlas* getDrawnBatchesLabel() const { return _drawnBatchesLabel; }
+    LabelAtlas* getDrawnVerticesLabel() const { return _drawnVerticesLabel; }
+
     // Matrices. A type outside the three leaves the stacks unchanged.
 
     void pushMatrix(MatrixStackType type);
@@ -183,6 +192,7 @@ protected:
     void calculateDeltaTime();
     void setNextScene();
     void showStats();
+    void releaseStatsLabels();
     void setDefaultValues();
     void initTextureCache();
     void destroyTextureCache();
@@ -217,6 +227,12 @@ protected:
     bool _displayStats = false;
     float _accumDt = 0.0f;
     float _frameRate = 0.0f;
+    LabelAtlas* _FPSLabel = nullptr;
+    LabelAtlas* _drawnBatchesLabel = nullptr;
+    LabelAtlas* _drawnVerticesLabel = nullptr;
+    // The counts the draw-call and vertex labels show; 0 matches their initial texts.
+    unsigned long _shownDrawnBatches = 0;
+    unsigned long _shownDrawnVertices = 0;
 
     bool _paused = false;
 
