@@ -37,6 +37,6 @@ function(kumo_tests name dir)
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "KUMO_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}/tests")
 endfunction()

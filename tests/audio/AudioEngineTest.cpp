@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -147,17 +149,19 @@ TEST_F(AudioEngineTest, VolumesAreClamped) {
 }
 
 TEST_F(AudioEngineTest, EffectPlaysAndStops) {
+    const auto started = std::chrono::steady_clock::now();
     const unsigned int id = audio->playEffect("tone440.wav", true, 1.0f, -1.0f, 1.0f);
     ASSERT_NE(id, kKSSoundRefused);
     audiotest::sleepSeconds(0.3);
     audio->stopEffect(id);
+    const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     audiotest::sleepSeconds(0.2);
     const Recording out = finish();
     EXPECT_NEAR(out.peak(0), 0.5, 0.03);
     EXPECT_LT(out.peak(1), 0.01);
     EXPECT_NEAR(out.frequency(0), 440.0, 5.0);
     EXPECT_GT(out.audibleSpan(), 0.2);  // it looped past the tone's end
-    EXPECT_LT(out.audibleSpan(), 0.4);
+    EXPECT_LT(out.audibleSpan(), played + 0.1);  // and stopped when told
 }
 
 TEST_F(AudioEngineTest, MusicLoops) {
@@ -174,18 +178,26 @@ TEST_F(AudioEngineTest, MusicLoops) {
 }
 
 TEST_F(AudioEngineTest, MusicPausesAndResumes) {
+    // The sleeps overrun on a busy machine, so the recording is compared with the time
+    // that really passed between the calls.
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    const Clock::time_point started = Clock::now();
     audio->playBackgroundMusic("music.ogg", false);
     audiotest::sleepSeconds(0.2);
+    const Clock::time_point paused = Clock::now();
     audio->pauseBackgroundMusic();
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
     audiotest::sleepSeconds(0.3);
+    const Clock::time_point resumed = Clock::now();
     audio->resumeBackgroundMusic();
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
     audiotest::sleepSeconds(0.2);
     audio->stopBackgroundMusic(false);
+    const Clock::time_point stopped = Clock::now();
     const Recording out = finish();
-    EXPECT_NEAR(out.longestInnerSilence(), 0.3, 0.06);
-    EXPECT_NEAR(out.audibleSpan(), 0.7, 0.08);
+    EXPECT_NEAR(out.longestInnerSilence(), seconds(resumed - paused), 0.06);
+    EXPECT_NEAR(out.audibleSpan(), seconds(stopped - started), 0.08);
 }
 
 TEST_F(AudioEngineTest, UnreadableFilesFailCleanlyWithAndWithoutADevice) {

@@ -152,6 +152,14 @@ struct Recording {
         return first < 0 ? 0.0 : (last - first + 1) / 100.0;
     }
 
+    /// Seconds of audible blocks in all, gaps left out.
+    double audibleTime(float threshold = 0.01f) const {
+        const std::vector<float> peaks = blockPeaks();
+        return static_cast<double>(std::count_if(peaks.begin(), peaks.end(),
+                                                 [threshold](float p) { return p > threshold; })) /
+               100.0;
+    }
+
     /// The longest run of silent blocks between audible ones, in seconds.
     double longestInnerSilence(float threshold = 0.01f) const {
         const std::vector<float> peaks = blockPeaks();

@@ -186,7 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Nothing may be read from standard input for an empty body.
                       MethodCase{HttpRequest::Type::POST, "POST", ""},
                       MethodCase{HttpRequest::Type::PUT, "PUT", "{\"name\":\"kuro\"}"},
-                      MethodCase{HttpRequest::Type::DELETE, "DELETE", "{\"reason\":\"adopted\"}"}));
+                      MethodCase{HttpRequest::Type::DELETE, "DELETE", "{\"reason\":\"adopted\"}"}),
+    [](const ::testing::TestParamInfo<MethodCase>& info) {
+        return std::string(info.param.method) + std::to_string(info.index);
+    });
 
 TEST_F(HttpClientTest, DeliversOnePerFrameStepInSendOrderAndOnlyThroughTheScheduler) {
     LocalHttpServer server([](const ReceivedRequest& received) { return makeReply(200, "OK", received.target); });

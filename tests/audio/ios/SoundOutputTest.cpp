@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <memory>
 #include <string>
 
@@ -81,15 +83,17 @@ TEST_F(SoundOutputTest, CentredToneIsEqualOnBothSidesAndHalvesWithGain) {
 }
 
 TEST_F(SoundOutputTest, LoopingToneStopsWhenStopped) {
+    const auto started = std::chrono::steady_clock::now();
     const unsigned int id = engine->playSound(0, 0, 1.0f, -1.0f, 1.0f, true);
     ASSERT_NE(id, kKSSoundRefused);
     audiotest::sleepSeconds(0.35);
     engine->stopSound(id);
+    const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     audiotest::sleepSeconds(0.3);
     const Recording out = finish();
     // It played past the tone's own 0.2 s (looping) and stopped well before the end.
     EXPECT_GT(out.audibleSpan(), 0.25);
-    EXPECT_LT(out.audibleSpan(), 0.5);
+    EXPECT_LT(out.audibleSpan(), played + 0.15);
     EXPECT_GT(out.frames(), static_cast<size_t>(0.6 * 44100));
     EXPECT_LT(out.peak(0, out.frames() - 4410), 0.001f);
 }

@@ -66,7 +66,10 @@ TEST_F(MusicPlayerTest, RepeatsTheAskedNumberOfTimesThenReportsTheEndOnce) {
     player.reset();
     closeDevice();
     const audiotest::Recording out = audiotest::Recording::read();
-    EXPECT_NEAR(out.audibleSpan(), 0.3, 0.06);
+    // Three plays of 0.1 s; each restart waits for a poll, so count the sound, not the span.
+    // A fourth play would bring it to 0.4 s.
+    EXPECT_GE(out.audibleTime(), 0.28);
+    EXPECT_LE(out.audibleTime(), 0.35);
 }
 
 TEST_F(MusicPlayerTest, StopKeepsThePositionAndPlayGoesOnFromIt) {
