@@ -343,21 +343,9 @@ bool Node::isSelfOrAncestor(const Node* node) const {
 }
 
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
-    if (child == nullptr) {
-        log("addChild: a null child is not added");
+    if (!canAdoptChild(child, "addChild")) {
         return;
     }
-    // A second parent would leave the first one holding a child that no longer points back;
-    // a cycle would make every walk of the tree endless.
-    if (child->_parent != nullptr) {
-        log("addChild: the child already has a parent; remove it from its parent first");
-        return;
-    }
-    if (isSelfOrAncestor(child)) {
-        log("addChild: a node cannot be added to itself or to one of its descendants");
-        return;
-    }
-
     if (_children.empty()) {
         _children.reserve(4);
     }
@@ -370,6 +358,26 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     } else {
         child->setName(name);
     }
+    adoptChild(child);
+}
+
+bool Node::canAdoptChild(const Node* child, const char* operation) const {
+    if (child == nullptr) {
+        log("%s: a null child is not added", operation);
+        return false;
+    }
+    if (child->_parent != nullptr) {
+        log("%s: the child already has a parent; remove it from its parent first", operation);
+        return false;
+    }
+    if (isSelfOrAncestor(child)) {
+        log("%s: a node cannot be added to itself or to one of its descendants", operation);
+        return false;
+    }
+    return true;
+}
+
+void Node::adoptChild(Node* child) {
     child->setParent(this);
     child->setOrderOfArrival(nextOrderOfArrival());
 
@@ -574,10 +582,14 @@ void Node::detachChild(Node* child, std::ptrdiff_t index, bool doCleanup) {
 void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    // The callbacks may change the list; walk a copy, which also keeps each child alive.
-    const Vector<Node*> children = _children;
+    detachAllChildrenIn(_children, cleanup, false);
+}
+
+void Node::detachAllChildrenIn(Vector<Node*>& list, bool cleanup, bool checkMembership) {
+    // Walking a copy also keeps each child alive through its callbacks.
+    const Vector<Node*> children = list;
     for (Node* child : children) {
-        if (child->_parent != this) {
+        if (child->_parent != this || (checkMembership && list.getIndex(child) < 0)) {
             continue;  // taken away by an earlier sibling's callback
         }
         if (_running) {
@@ -589,18 +601,18 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
         }
         child->setParent(nullptr);
     }
-    if (_children == children) {
-        _children.clear();
+    if (list == children) {
+        list.clear();
         return;
     }
     // A callback added children: those stay, with their parent.
     Vector<Node*> kept;
-    for (Node* child : _children) {
+    for (Node* child : list) {
         if (child->_parent == this) {
             kept.pushBack(child);
         }
     }
-    _children = std::move(kept);
+    list = std::move(kept);
 }
 
 // Ordering
@@ -631,13 +643,7 @@ void Node::onEnter() {
         _onEnterCallback();
     }
     _isTransitionFinished = false;
-    // A snapshot: a callback may add or remove children.
-    const Vector<Node*> children = _children;
-    for (Node* child : children) {
-        if (child->_parent == this) {
-            child->onEnter();
-        }
-    }
+    forEachChildStillHere(_children, [](Node* child) { child->onEnter(); });
     resume();
     _running = true;
 }
@@ -647,24 +653,14 @@ void Node::onEnterTransitionDidFinish() {
         _onEnterTransitionDidFinishCallback();
     }
     _isTransitionFinished = true;
-    const Vector<Node*> children = _children;
-    for (Node* child : children) {
-        if (child->_parent == this) {
-            child->onEnterTransitionDidFinish();
-        }
-    }
+    forEachChildStillHere(_children, [](Node* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void Node::onExitTransitionDidStart() {
     if (_onExitTransitionDidStartCallback) {
         _onExitTransitionDidStartCallback();
     }
-    const Vector<Node*> children = _children;
-    for (Node* child : children) {
-        if (child->_parent == this) {
-            child->onExitTransitionDidStart();
-        }
-    }
+    forEachChildStillHere(_children, [](Node* child) { child->onExitTransitionDidStart(); });
 }
 
 void Node::onExit() {
@@ -673,12 +669,7 @@ void Node::onExit() {
     }
     pause();
     _running = false;
-    const Vector<Node*> children = _children;
-    for (Node* child : children) {
-        if (child->_parent == this) {
-            child->onExit();
-        }
-    }
+    forEachChildStillHere(_children, [](Node* child) { child->onExit(); });
 }
 
 void Node::cleanup() {
@@ -691,12 +682,7 @@ void Node::cleanup() {
     if (_scheduler != nullptr) {
         _scheduler->unscheduleAllForTarget(this);
     }
-    const Vector<Node*> children = _children;
-    for (Node* child : children) {
-        if (child->_parent == this) {
-            child->cleanup();
-        }
-    }
+    forEachChildStillHere(_children, [](Node* child) { child->cleanup(); });
     release();
 }
 

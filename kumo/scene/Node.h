@@ -383,6 +383,28 @@ protected:
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     /// Takes the child out of the tree at its index.
     void detachChild(Node* child, std::ptrdiff_t index, bool doCleanup);
+    /// Refuses, with a log line naming `operation`, a null child, a child that has a parent
+    /// and this node or one of its ancestors: a second parent would keep a child that no
+    /// longer points back, a cycle would make every walk of the tree endless.
+    bool canAdoptChild(const Node* child, const char* operation) const;
+    /// Finishes adding a child already filed in one of this node's lists: parent, order of
+    /// arrival, entering a running tree and the colour cascade.
+    void adoptChild(Node* child);
+    /// Takes every child of `list` out of the tree. The callbacks may change the list: a
+    /// child taken away meanwhile is skipped (also when it left the list but kept this
+    /// parent, with `checkMembership`), and children a callback adds stay.
+    void detachAllChildrenIn(Vector<Node*>& list, bool cleanup, bool checkMembership);
+    /// Calls `step` on the children of a snapshot of `list` that still have this parent:
+    /// a callback may add or remove siblings.
+    template <typename Step>
+    void forEachChildStillHere(const Vector<Node*>& list, Step step) {
+        const Vector<Node*> children = list;
+        for (Node* child : children) {
+            if (child->_parent == this) {
+                step(child);
+            }
+        }
+    }
     /// The visit flags of this node; resolves a normalized position and refreshes the
     /// model-view transform when they ask for it.
     std::uint32_t processParentFlags(const Mat4& parentTransform, std::uint32_t parentFlags);

@@ -28,37 +28,16 @@ ProtectedNode* ProtectedNode::create() {
 }
 
 void ProtectedNode::addProtectedChild(Node* child) {
-    if (child == nullptr) {
-        log("addProtectedChild: a null child is not added");
-        return;
-    }
-    addProtectedChild(child, child->getLocalZOrder(), child->getTag());
+    addProtectedChild(child, child != nullptr ? child->getLocalZOrder() : 0, child != nullptr ? child->getTag() : -1);
 }
 
 void ProtectedNode::addProtectedChild(Node* child, int localZOrder) {
-    if (child == nullptr) {
-        log("addProtectedChild: a null child is not added");
-        return;
-    }
-    addProtectedChild(child, localZOrder, child->getTag());
+    addProtectedChild(child, localZOrder, child != nullptr ? child->getTag() : -1);
 }
 
 void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
-    if (child == nullptr) {
-        log("addProtectedChild: a null child is not added");
+    if (!canAdoptChild(child, "addProtectedChild")) {
         return;
-    }
-    // A second parent would keep a child that no longer points back at it.
-    if (child->getParent() != nullptr) {
-        log("addProtectedChild: the child already has a parent; remove it from its parent first");
-        return;
-    }
-    // A cycle would make every walk of the tree endless.
-    for (const Node* walk = this; walk != nullptr; walk = walk->getParent()) {
-        if (walk == child) {
-            log("addProtectedChild: a node cannot be added to itself or to one of its descendants");
-            return;
-        }
     }
     if (_protectedChildren.empty()) {
         _protectedChildren.reserve(4);
@@ -67,21 +46,7 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
     _protectedChildren.pushBack(child);
     child->_setLocalZOrder(localZOrder);
     child->setTag(tag);
-    child->setParent(this);
-    child->setOrderOfArrival(nextOrderOfArrival());
-
-    if (_running) {
-        child->onEnter();
-        if (_isTransitionFinished) {
-            child->onEnterTransitionDidFinish();
-        }
-    }
-    if (_cascadeColorEnabled) {
-        updateCascadeColor();
-    }
-    if (_cascadeOpacityEnabled) {
-        updateCascadeOpacity();
-    }
+    adoptChild(child);
 }
 
 Node* ProtectedNode::getProtectedChildByTag(int tag) {
@@ -125,33 +90,9 @@ void ProtectedNode::detachProtectedChild(Node* child, bool doCleanup) {
 void ProtectedNode::removeAllProtectedChildren() { removeAllProtectedChildrenWithCleanup(true); }
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup) {
-    // The callbacks may change the list; walk a copy, which also keeps each child alive.
-    const Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) {
-        if (child->getParent() != this || _protectedChildren.getIndex(child) < 0) {
-            continue;  // taken away by an earlier sibling's callback
-        }
-        if (_running) {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        if (cleanup) {
-            child->cleanup();
-        }
-        child->setParent(nullptr);
-    }
-    if (_protectedChildren == children) {
-        _protectedChildren.clear();
-        return;
-    }
-    // A callback added protected children: those stay, with their parent.
-    Vector<Node*> kept;
-    for (Node* child : _protectedChildren) {
-        if (child->getParent() == this) {
-            kept.pushBack(child);
-        }
-    }
-    _protectedChildren = std::move(kept);
+    // A child may also sit in the ordinary children list with this parent: only protected
+    // ones are taken out.
+    detachAllChildrenIn(_protectedChildren, cleanup, true);
 }
 
 void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder) {
@@ -218,55 +159,29 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, std::
 
 void ProtectedNode::onEnter() {
     Node::onEnter();
-    // A snapshot: a callback may add or remove protected children.
-    const Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) {
-        if (child->getParent() == this) {
-            child->onEnter();
-        }
-    }
+    forEachChildStillHere(_protectedChildren, [](Node* child) { child->onEnter(); });
 }
 
 void ProtectedNode::onEnterTransitionDidFinish() {
     Node::onEnterTransitionDidFinish();
-    const Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) {
-        if (child->getParent() == this) {
-            child->onEnterTransitionDidFinish();
-        }
-    }
+    forEachChildStillHere(_protectedChildren, [](Node* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void ProtectedNode::onExitTransitionDidStart() {
     Node::onExitTransitionDidStart();
-    const Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) {
-        if (child->getParent() == this) {
-            child->onExitTransitionDidStart();
-        }
-    }
+    forEachChildStillHere(_protectedChildren, [](Node* child) { child->onExitTransitionDidStart(); });
 }
 
 void ProtectedNode::onExit() {
     Node::onExit();
-    const Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) {
-        if (child->getParent() == this) {
-            child->onExit();
-        }
-    }
+    forEachChildStillHere(_protectedChildren, [](Node* child) { child->onExit(); });
 }
 
 void ProtectedNode::cleanup() {
     // Stopping the actions may drop the last other reference to this node.
     retain();
     Node::cleanup();
-    const Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) {
-        if (child->getParent() == this) {
-            child->cleanup();
-        }
-    }
+    forEachChildStillHere(_protectedChildren, [](Node* child) { child->cleanup(); });
     release();
 }
 
