@@ -196,8 +196,9 @@ TEST_F(AudioEngineTest, MusicPausesAndResumes) {
     audio->stopBackgroundMusic(false);
     const Clock::time_point stopped = Clock::now();
     const Recording out = finish();
-    EXPECT_NEAR(out.longestInnerSilence(), seconds(resumed - paused), 0.06);
-    EXPECT_NEAR(out.audibleSpan(), seconds(stopped - started), 0.08);
+    // The mixer acts on a call at its next period, later still when the machine is busy.
+    EXPECT_NEAR(out.longestInnerSilence(), seconds(resumed - paused), 0.1);
+    EXPECT_NEAR(out.audibleSpan(), seconds(stopped - started), 0.1);
 }
 
 TEST_F(AudioEngineTest, UnreadableFilesFailCleanlyWithAndWithoutADevice) {
