@@ -1,10 +1,10 @@
 #include "kumo/foundation/AutoreleasePool.h"
 #include "kumo/foundation/PoolManager.h"
-#include "kumo/scene/ActionManager.h"
-#include "kumo/scene/DelayTime.h"
-#include "kumo/scene/Node.h"
-#include "kumo/scene/RepeatForever.h"
-#include "kumo/scene/Sequence.h"
+#include "kumo/scene/actions/ActionManager.h"
+#include "kumo/scene/actions/DelayTime.h"
+#include "kumo/scene/nodes/Node.h"
+#include "kumo/scene/actions/RepeatForever.h"
+#include "kumo/scene/actions/Sequence.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "kumo/foundation/Director.h"
 #include "kumo/platform/host/Clock.h"
-#include "kumo/scene/Scene.h"
+#include "kumo/scene/nodes/Scene.h"
 
 #include <benchmark/benchmark.h>
 

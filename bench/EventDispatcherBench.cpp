@@ -6,8 +6,8 @@
 #include "kumo/foundation/PoolManager.h"
 #include "kumo/foundation/Touch.h"
 #include "kumo/platform/host/Clock.h"
-#include "kumo/scene/Node.h"
-#include "kumo/scene/Scene.h"
+#include "kumo/scene/nodes/Node.h"
+#include "kumo/scene/nodes/Scene.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,8 +9,8 @@
 #include "kumo/platform/GLES.h"
 #include "kumo/platform/host/GLContext.h"
 #include "bench/support/BenchGL.h"
-#include "kumo/scene/FontAtlasCache.h"
-#include "kumo/scene/Label.h"
+#include "kumo/scene/text/FontAtlasCache.h"
+#include "kumo/scene/text/Label.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "kumo/foundation/PoolManager.h"
 #include "kumo/graphics/CustomCommand.h"
 #include "kumo/graphics/Renderer.h"
-#include "kumo/scene/Node.h"
+#include "kumo/scene/nodes/Node.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/PoolManager.h"
 #include "kumo/graphics/Renderer.h"
-#include "kumo/scene/Node.h"
-#include "kumo/scene/Sprite.h"
-#include "kumo/scene/SpriteBatchNode.h"
+#include "kumo/scene/nodes/Node.h"
+#include "kumo/scene/sprites/Sprite.h"
+#include "kumo/scene/sprites/SpriteBatchNode.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 #include "kumo/foundation/AutoreleasePool.h"
 #include "kumo/foundation/PoolManager.h"
 #include "kumo/graphics/Renderer.h"
-#include "kumo/scene/Node.h"
-#include "kumo/scene/Sprite.h"
+#include "kumo/scene/nodes/Node.h"
+#include "kumo/scene/sprites/Sprite.h"
 
 #include <benchmark/benchmark.h>
 

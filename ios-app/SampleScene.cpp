@@ -9,10 +9,10 @@
 #include "kumo/foundation/EventDispatcher.h"
 #include "kumo/foundation/EventListenerTouchOneByOne.h"
 #include "kumo/foundation/Touch.h"
-#include "kumo/scene/LayerColor.h"
-#include "kumo/scene/RepeatForever.h"
-#include "kumo/scene/Sequence.h"
-#include "kumo/scene/Sprite.h"
+#include "kumo/scene/nodes/LayerColor.h"
+#include "kumo/scene/actions/RepeatForever.h"
+#include "kumo/scene/actions/Sequence.h"
+#include "kumo/scene/sprites/Sprite.h"
 
 #include <cstdint>
 

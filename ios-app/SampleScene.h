@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kumo/scene/Scene.h"
+#include "kumo/scene/nodes/Scene.h"
 
 namespace kumo {
 class Sprite;

@@ -1,6 +1,6 @@
 #include "SlideBy.h"
 
-#include "kumo/scene/Node.h"
+#include "kumo/scene/nodes/Node.h"
 
 SlideBy* SlideBy::create(float duration, const kumo::Vec2& offset) {
     auto* action = new SlideBy();

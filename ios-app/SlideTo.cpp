@@ -1,6 +1,6 @@
 #include "SlideTo.h"
 
-#include "kumo/scene/Node.h"
+#include "kumo/scene/nodes/Node.h"
 
 SlideTo* SlideTo::create(float duration, const kumo::Vec2& position) {
     auto* action = new SlideTo();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kumo/foundation/Vec2.h"
-#include "kumo/scene/ActionInterval.h"
+#include "kumo/scene/actions/ActionInterval.h"
 
 /// Moves a node in a straight line to a position.
 class SlideTo : public kumo::ActionInterval {

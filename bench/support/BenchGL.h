@@ -13,7 +13,7 @@
 #include "kumo/platform/GLES.h"
 #include "kumo/platform/Image.h"
 #include "kumo/platform/host/GLContext.h"
-#include "kumo/scene/Node.h"
+#include "kumo/scene/nodes/Node.h"
 
 #include <benchmark/benchmark.h>
 

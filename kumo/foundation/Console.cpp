@@ -8,7 +8,7 @@
 #include "kumo/platform/FileUtils.h"
 #include "kumo/platform/GLView.h"
 #include "kumo/platform/KumoVersion.h"
-#include "kumo/scene/Scene.h"
+#include "kumo/scene/nodes/Scene.h"
 
 #include <algorithm>
 #include <cerrno>

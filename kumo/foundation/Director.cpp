@@ -19,14 +19,14 @@
 #include "kumo/platform/GLES.h"
 #include "kumo/platform/GLView.h"
 #include "kumo/platform/Image.h"
-#include "kumo/scene/ActionManager.h"
-#include "kumo/scene/AnimationCache.h"
-#include "kumo/scene/DrawPrimitives.h"
-#include "kumo/scene/FontFNT.h"
-#include "kumo/scene/FontFreeType.h"
-#include "kumo/scene/LabelAtlas.h"
-#include "kumo/scene/SpriteFrameCache.h"
-#include "kumo/scene/Scene.h"
+#include "kumo/scene/actions/ActionManager.h"
+#include "kumo/scene/sprites/AnimationCache.h"
+#include "kumo/scene/draw/DrawPrimitives.h"
+#include "kumo/scene/text/FontFNT.h"
+#include "kumo/scene/text/FontFreeType.h"
+#include "kumo/scene/text/LabelAtlas.h"
+#include "kumo/scene/sprites/SpriteFrameCache.h"
+#include "kumo/scene/nodes/Scene.h"
 
 #include <array>
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include "kumo/foundation/Log.h"
 #include "kumo/foundation/MouseListenerId.h"
 #include "kumo/foundation/Touch.h"
-#include "kumo/scene/Node.h"
-#include "kumo/scene/Scene.h"
+#include "kumo/scene/nodes/Node.h"
+#include "kumo/scene/nodes/Scene.h"
 
 #include <algorithm>
 #include <cstdint>

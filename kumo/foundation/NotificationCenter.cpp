@@ -1,6 +1,6 @@
 #include "kumo/foundation/NotificationCenter.h"
 
-#include "kumo/scene/Array.h"
+#include "kumo/scene/nodes/Array.h"
 
 namespace kumo {
 

@@ -2,7 +2,7 @@
 
 #include "kumo/foundation/AutoreleasePool.h"
 #include "kumo/foundation/PoolManager.h"
-#include "kumo/scene/ScriptSupport.h"
+#include "kumo/scene/nodes/ScriptSupport.h"
 
 #include <cassert>
 

@@ -4,7 +4,7 @@
 
 #include "kumo/foundation/Color3B.h"
 #include "kumo/foundation/Size.h"
-#include "kumo/scene/TextAlignment.h"
+#include "kumo/scene/text/TextAlignment.h"
 
 #include <string>
 

@@ -173,9 +173,9 @@ void HttpClient::dispatchResponseCallbacks() {
     }
 
     HttpRequest* request = response->getHttpRequest();
-    if (const ccHttpRequestCallback& callback = request->getCallback()) {
+    if (const HttpRequestCallback& callback = request->getCallback()) {
         // A copy: the callback may replace the request's callback while it runs.
-        ccHttpRequestCallback call = callback;
+        HttpRequestCallback call = callback;
         call(this, response);
     } else if (request->getTarget() != nullptr && request->getSelector() != nullptr) {
         (request->getTarget()->*request->getSelector())(this, response);

@@ -16,7 +16,7 @@ class HttpResponse;
 /// A member function of a request's target that receives the finished response.
 using SEL_HttpResponse = void (Ref::*)(HttpClient* client, HttpResponse* response);
 /// The function object form of the same.
-using ccHttpRequestCallback = std::function<void(HttpClient* client, HttpResponse* response)>;
+using HttpRequestCallback = std::function<void(HttpClient* client, HttpResponse* response)>;
 
 /// One HTTP request, built and filled by its requester on the main thread and handed to
 /// `HttpClient::send`. The client copies what the transfer needs when the request is sent,
@@ -64,11 +64,11 @@ public:
         _target = target;
         _selector = selector;
     }
-    void setResponseCallback(const ccHttpRequestCallback& callback) { _callback = callback; }
+    void setResponseCallback(const HttpRequestCallback& callback) { _callback = callback; }
 
     Ref* getTarget() const { return _target; }
     SEL_HttpResponse getSelector() const { return _selector; }
-    const ccHttpRequestCallback& getCallback() const { return _callback; }
+    const HttpRequestCallback& getCallback() const { return _callback; }
 
     /// Not used by the client.
     void setUserData(void* userData) { _userData = userData; }
@@ -85,7 +85,7 @@ private:
     std::string _tag;
     Ref* _target = nullptr;
     SEL_HttpResponse _selector = nullptr;
-    ccHttpRequestCallback _callback;
+    HttpRequestCallback _callback;
     void* _userData = nullptr;
     std::vector<std::string> _headers;
 };

@@ -1,7 +1,7 @@
 #include "kumo/platform/ApplicationProtocol.h"
 
 #include "kumo/foundation/PoolManager.h"
-#include "kumo/scene/ScriptSupport.h"
+#include "kumo/scene/nodes/ScriptSupport.h"
 
 namespace kumo {
 

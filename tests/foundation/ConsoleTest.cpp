@@ -5,7 +5,7 @@
 #include "kumo/platform/Configuration.h"
 #include "kumo/platform/host/Clock.h"
 #include "kumo/platform/host/Paths.h"
-#include "kumo/scene/Scene.h"
+#include "kumo/scene/nodes/Scene.h"
 
 #include <gtest/gtest.h>
 

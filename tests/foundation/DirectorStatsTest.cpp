@@ -12,8 +12,8 @@
 #include "kumo/platform/GLES.h"
 #include "kumo/platform/GLView.h"
 #include "kumo/platform/host/Clock.h"
-#include "kumo/scene/LabelAtlas.h"
-#include "kumo/scene/Scene.h"
+#include "kumo/scene/text/LabelAtlas.h"
+#include "kumo/scene/nodes/Scene.h"
 #include "support/GLTestContext.h"
 
 #include <gtest/gtest.h>

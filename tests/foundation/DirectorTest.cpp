@@ -14,7 +14,7 @@
 #include "kumo/graphics/GLStateCache.h"
 #include "kumo/graphics/Renderer.h"
 #include "kumo/platform/GLES.h"
-#include "kumo/scene/Scene.h"
+#include "kumo/scene/nodes/Scene.h"
 #include "support/GLTestContext.h"
 
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include "kumo/foundation/PoolManager.h"
 #include "kumo/foundation/Touch.h"
 #include "kumo/platform/host/Clock.h"
-#include "kumo/scene/Node.h"
-#include "kumo/scene/Scene.h"
+#include "kumo/scene/nodes/Node.h"
+#include "kumo/scene/nodes/Scene.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

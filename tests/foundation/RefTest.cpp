@@ -3,7 +3,7 @@
 #include "foundation/TrackedRef.h"
 #include "kumo/foundation/AutoreleasePool.h"
 #include "kumo/foundation/PoolManager.h"
-#include "kumo/scene/ScriptSupport.h"
+#include "kumo/scene/nodes/ScriptSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,6 @@ run_step(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -G ${GENERATOR
   "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_LINKER_FLAGS}")
 run_step(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run_step(${WORK_DIR}/build/consumer)
-if(NOT STEP_OUTPUT MATCHES "kumo 3.2")
+if(NOT STEP_OUTPUT MATCHES "^kumo 3.2 7 ")
   message(FATAL_ERROR "consumer printed: ${STEP_OUTPUT}")
 endif()

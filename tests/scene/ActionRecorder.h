@@ -6,8 +6,8 @@
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/PoolManager.h"
 #include "kumo/platform/host/Clock.h"
-#include "kumo/scene/ActionInterval.h"
-#include "kumo/scene/Node.h"
+#include "kumo/scene/actions/ActionInterval.h"
+#include "kumo/scene/nodes/Node.h"
 
 #include <gtest/gtest.h>
 

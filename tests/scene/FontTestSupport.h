@@ -2,9 +2,9 @@
 // What the font tests share: the system's TrueType files (tests skip when one is missing) and
 // writers for bitmap-font descriptions in both forms.
 
-#include "SpriteTestSupport.h"
+#include "scene/SpriteTestSupport.h"
 #include "kumo/foundation/Director.h"
-#include "kumo/scene/FontFNT.h"
+#include "kumo/scene/text/FontFNT.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -2,9 +2,9 @@
 // What the label tests share: a bitmap font whose advances are round numbers, so that
 // layouts can be worked out by hand, and the fixture that provides it.
 
-#include "FontTestSupport.h"
-#include "kumo/scene/FontAtlasCache.h"
-#include "kumo/scene/Label.h"
+#include "scene/FontTestSupport.h"
+#include "kumo/scene/text/FontAtlasCache.h"
+#include "kumo/scene/text/Label.h"
 
 #include <gtest/gtest.h>
 

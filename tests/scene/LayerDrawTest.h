@@ -6,7 +6,7 @@
 #include "kumo/foundation/AutoreleasePool.h"
 #include "kumo/foundation/PoolManager.h"
 #include "kumo/graphics/Renderer.h"
-#include "kumo/scene/Node.h"
+#include "kumo/scene/nodes/Node.h"
 
 #include <gtest/gtest.h>
 

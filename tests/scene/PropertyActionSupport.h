@@ -1,8 +1,8 @@
 #pragma once
 // Running a property action on a node of its own through an action manager of its own.
 
-#include "ActionRecorder.h"
-#include "kumo/scene/ActionManager.h"
+#include "scene/ActionRecorder.h"
+#include "kumo/scene/actions/ActionManager.h"
 
 namespace kumo::test {
 

@@ -6,9 +6,9 @@
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/PoolManager.h"
 #include "kumo/platform/host/Clock.h"
-#include "kumo/scene/Layer.h"
-#include "kumo/scene/Node.h"
-#include "kumo/scene/Scene.h"
+#include "kumo/scene/nodes/Layer.h"
+#include "kumo/scene/nodes/Node.h"
+#include "kumo/scene/nodes/Scene.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "kumo/platform/Configuration.h"
 #include "kumo/platform/FileUtils.h"
 #include "kumo/platform/host/Paths.h"
-#include "kumo/scene/SpriteFrameCache.h"
+#include "kumo/scene/sprites/SpriteFrameCache.h"
 #include "platform/host/ScratchDirectory.h"
 #include "support/GLTestContext.h"
 

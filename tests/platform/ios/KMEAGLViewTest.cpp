@@ -11,8 +11,8 @@
 #include "kumo/platform/host/InterfaceOrientation.h"
 #include "kumo/platform/host/Surface.h"
 #include "kumo/platform/ios/KMWindow.h"
-#include "kumo/scene/Node.h"
-#include "kumo/scene/Scene.h"
+#include "kumo/scene/nodes/Node.h"
+#include "kumo/scene/nodes/Scene.h"
 
 #include <gtest/gtest.h>
 

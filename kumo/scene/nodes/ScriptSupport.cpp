@@ -1,0 +1,45 @@
+#include "kumo/scene/nodes/ScriptSupport.h"
+
+namespace kumo {
+
+namespace {
+ScriptEngineManager* s_scriptEngineManager = nullptr;
+}
+
+ScriptEngineManager* ScriptEngineManager::getInstance() {
+    if (s_scriptEngineManager == nullptr) {
+        s_scriptEngineManager = new ScriptEngineManager();
+    }
+    return s_scriptEngineManager;
+}
+
+void ScriptEngineManager::destroyInstance() {
+    delete s_scriptEngineManager;
+    s_scriptEngineManager = nullptr;
+}
+
+ScriptEngineProtocol* ScriptEngineManager::getInstalledScriptEngine() {
+    return s_scriptEngineManager != nullptr ? s_scriptEngineManager->_scriptEngine : nullptr;
+}
+
+ScriptEngineManager::~ScriptEngineManager() {
+    removeScriptEngine();
+}
+
+void ScriptEngineManager::setScriptEngine(ScriptEngineProtocol* engine) {
+    if (engine == _scriptEngine) {
+        return;
+    }
+    removeScriptEngine();
+    _scriptEngine = engine;
+}
+
+void ScriptEngineManager::removeScriptEngine() {
+    // Forgotten before deletion: objects that the engine's destructor destroys must
+    // not call back into it.
+    ScriptEngineProtocol* engine = _scriptEngine;
+    _scriptEngine = nullptr;
+    delete engine;
+}
+
+}  // namespace kumo
