@@ -1,0 +1,203 @@
+"""Every picture of the bundle: the frames of each sprite sheet (by the names the game
+looks up) and the plain image files. Each entry is (name, function that draws it)."""
+
+import json
+import os
+
+import cats
+import scenes
+import things
+from paint import (CREAM, GOLD, GREEN, NAVY, ORANGE, OUTLINE, PINK, RED, SKY, WHITE, blit, fill_stroke, panel,
+                   silhouette, surface, text)
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def _class_names():
+    with open(os.path.join(HERE, "..", "tables", "settings.json"), encoding="utf-8") as source:
+        tables = json.load(source)
+    return {n: tables["classes"][str(n)]["name"] for n in range(1, 13)}
+
+
+def _picture(fn, *args):
+    return lambda: fn(*args)
+
+
+def _scaled(draw, w, h):
+    def make():
+        s, ctx = surface(w, h)
+        pic = draw()
+        ctx.scale(w / pic.get_width(), h / pic.get_height())
+        ctx.set_source_surface(pic, 0, 0)
+        ctx.paint()
+        return s
+    return make
+
+
+def _sakura(w, h, seed):
+    def make():
+        s, ctx = surface(w, h)
+        from paint import ellipse
+        ellipse(ctx, w / 2, h / 2, w / 2 - 4, h / 2 - 4)
+        fill_stroke(ctx, (255, 226, 232), None, alpha=0.9)
+        blit(ctx, things.blossoms(w, h, 26, seed), 0, 0)
+        return s
+    return make
+
+
+def _header():
+    s, ctx = surface(640, 140)
+    panel(ctx, -20, -20, 680, 160, 36, (255, 214, 150), width=5)
+    panel(ctx, 150, 22, 340, 100, 30, (120, 84, 64), width=4, shade=False)
+    import cats as c
+    c.paw_print(ctx, 70, 70, 28, (255, 240, 210))
+    c.paw_print(ctx, 570, 70, 28, (255, 240, 210))
+    return s
+
+
+def _footer():
+    s, ctx = surface(640, 150)
+    panel(ctx, -20, 0, 680, 170, 36, (255, 214, 150), width=5, shade=False)
+    return s
+
+
+def _tab(icon, on):
+    def make():
+        s, ctx = surface(150, 130)
+        panel(ctx, 4, 4, 142, 122, 26, (255, 246, 226) if not on else (250, 190, 120), width=4)
+        if icon == "home":
+            from paint import polygon, rounded_rect
+            polygon(ctx, [(40, 64), (75, 30), (110, 64)]); fill_stroke(ctx, RED, OUTLINE, 3)
+            rounded_rect(ctx, 50, 60, 50, 40, 5); fill_stroke(ctx, CREAM, OUTLINE, 3)
+        elif icon == "class":
+            blit(ctx, cats.face_icon(2, 80), 35, 22)
+        elif icon == "shop":
+            blit(ctx, things.item(0, 80), 35, 22)
+        else:
+            blit(ctx, things.symbol("trophy", 90, GOLD), 30, 18)
+        return s
+    return make
+
+
+def _catbox(n):
+    def make():
+        s, ctx = surface(100, 100)
+        blit(ctx, cats.face_icon(n, 96), 2, 2)
+        return s
+    return make
+
+
+def _glove_button():
+    s = things.button(220, 86, (250, 150, 160), None)
+    from paint import blit as paste
+    import cairo
+    ctx = cairo.Context(s)
+    paste(ctx, things.item(0, 70), 75, 6)
+    return s
+
+
+def sheets():
+    names = _class_names()
+    out = {}
+    out["studio/classes/class_dialog"] = (
+        [("%02d_on.png" % n, _picture(cats.sitting, n, 240)) for n in range(1, 13)]
+        + [("%02d_off.png" % n, (lambda n=n: silhouette(cats.sitting(n, 240, shade=False)))) for n in range(1, 13)]
+        + [("dialog_name%02d.png" % n, _picture(things.name_plate, names[n])) for n in range(1, 13)]
+        + [("dialog_name_not.png", _picture(things.name_plate, "？？？")),
+           ("dialog_sakura.png", _sakura(420, 320, 31))])
+    out["studio/classes/class_icon"] = [("%02d_on_icon.png" % n, _catbox(n)) for n in range(1, 13)]
+    out["studio/classes/classes"] = (
+        [("%02dchara_a.png" % n, _picture(cats.walking, n, 0)) for n in range(1, 13)]
+        + [("%02dchara_b.png" % n, _picture(cats.walking, n, 1)) for n in range(1, 13)])
+    out["studio/item/item_dialog"] = [("%02d_item_on.png" % k, _picture(things.item, k, 200)) for k in range(1, 13)]
+    out["studio/item/item_icon"] = (
+        [("%02ditem.png" % k, _picture(things.item, k, 90)) for k in range(1, 13)]
+        + [("item_%02d.png" % k, _picture(things.item, k, 56)) for k in range(0, 13)]
+        + [("tousou.png", _picture(things.item, 0, 150))])
+    out["studio/common/common"] = [
+        ("box_on.png", _picture(things.box, True)), ("box_off.png", _picture(things.box, False)),
+        ("hatena.png", _picture(things.symbol, "question", 70, WHITE)),
+        ("lock.png", _picture(things.padlock, 60, 76)),
+        ("batch.png", _picture(things.badge, 40, RED, "!")),
+        ("ok_batch.png", _picture(things.badge, 40, GREEN, "check")),
+        ("attack_batch.png", _picture(things.badge, 40, NAVY, "sword")),
+        ("sakura.png", _sakura(420, 300, 17)),
+        ("lifegauge.png", _picture(things.gauge, 112, 14, False)),
+        ("lifegauge_waku.png", _picture(things.gauge, 124, 24, True)),
+        ("back_sakura.png", _picture(things.blossoms, 640, 240, 40, 9)),
+        ("btn_lvup.png", _picture(things.button, 110, 66, ORANGE, "up")),
+        ("btn_help.png", _picture(things.round_button, 80, SKY, "question")),
+        ("strip_pink.png", _picture(things.strip, 600, 56, (250, 170, 170))),
+        ("strip_blue.png", _picture(things.strip, 600, 56, (140, 190, 236))),
+        ("card.png", _picture(things.card, 96, 96)),
+        ("btn_newgame.png", _picture(things.button, 240, 86, ORANGE, "refresh")),
+        ("btn_ranking.png", _picture(things.button, 240, 86, GOLD, "trophy")),
+        ("btn_prologue.png", _picture(things.button, 240, 86, SKY, "book")),
+        ("btn_ending.png", _picture(things.button, 240, 86, (250, 150, 160), "book")),
+        ("btn_glove.png", _glove_button),
+    ]
+    out["studio/common/dialog"] = [
+        ("dialog_panel.png", _picture(things.card, 560, 700, CREAM, OUTLINE, 40)),
+        ("dialog_label.png", _picture(things.card, 380, 76, (255, 236, 214), OUTLINE, 34)),
+        ("btn_yes.png", _picture(things.button, 210, 88, GREEN, "circle")),
+        ("btn_no.png", _picture(things.button, 210, 88, (230, 110, 100), "cross")),
+        ("btn_close.png", _picture(things.round_button, 76, (230, 110, 100), "cross")),
+        ("btn_line.png", _picture(things.round_button, 100, (80, 190, 90), "bubble")),
+        ("btn_twitter.png", _picture(things.round_button, 100, (90, 170, 236), "bird")),
+        ("btn_facebook.png", _picture(things.round_button, 100, (70, 100, 180), "friends")),
+        ("btn_review.png", _picture(things.button, 260, 90, GOLD, "star")),
+    ]
+    out["studio/common/head_foot"] = [
+        ("header_bg.png", _header), ("footer_bg.png", _footer),
+        ("tab_home.png", _tab("home", False)), ("tab_home_on.png", _tab("home", True)),
+        ("tab_class.png", _tab("class", False)), ("tab_class_on.png", _tab("class", True)),
+        ("tab_shop.png", _tab("shop", False)), ("tab_shop_on.png", _tab("shop", True)),
+        ("tab_record.png", _tab("record", False)), ("tab_record_on.png", _tab("record", True)),
+        ("btn_share.png", _picture(things.button, 200, 80, (250, 150, 160), "share")),
+        ("btn_star.png", _picture(things.button, 200, 80, GOLD, "star")),
+    ]
+    out["studio/common/howto"] = (
+        [("howto_%02d.png" % n, _picture(scenes.howto_page, n)) for n in (1, 2, 3)]
+        + [("howto_next.png", _picture(things.round_button, 84, ORANGE, "next")),
+           ("howto_prev.png", _picture(things.round_button, 84, ORANGE, "prev"))])
+    out["studio/common/reward_dialog"] = [
+        ("koukoku_button.png", _picture(things.button, 560, 110, (250, 160, 90), "film")),
+        ("btn_play.png", _picture(things.button, 260, 90, GREEN, "play")),
+        ("movie_tv.png", _picture(things.symbol, "film", 200, ORANGE)),
+    ]
+    out["studio/stage/stage"] = (
+        [("square_bg.png", _picture(scenes.square)), ("class_line_bg.png", _picture(scenes.class_line)),
+         ("status_bar.png", _picture(things.card, 600, 44, (255, 250, 240), OUTLINE, 20)),
+         ("lock_left.png", _picture(scenes.lock_half, True)), ("lock_right.png", _picture(scenes.lock_half, False)),
+         ("lock_big.png", _picture(things.padlock, 96, 120, (200, 200, 210))),
+         ("hako.png", _picture(things.treasure_box)), ("hako_huta.png", _picture(things.treasure_lid)),
+         ("boss.png", _picture(things.crow, 260, True))]
+        + [("mein_upitem%02d.png" % k, _picture(things.door, k)) for k in (1, 2, 3, 4)]
+        + [("mein_upitem%02d_a.png" % k, _picture(things.door, k + 4)) for k in (1, 2, 3, 4)])
+    out["studio/stage/shop"] = [("back_img.jpg", _picture(scenes.back_img))]
+    out["studio/stage/record"] = (
+        [("%02dupitem.png" % k, _scaled(_picture(things.door, k), 74, 90)) for k in (1, 2, 3, 4)]
+        + [("%02dupitem_a.png" % k, _scaled(_picture(things.door, k + 4), 74, 90)) for k in (1, 2, 3, 4)]
+        + [("upitem%02d_on.png" % k, _picture(things.door, k)) for k in (1, 2, 3, 4)]
+        + [("upitem%02d_a_on.png" % k, _picture(things.door, k + 4)) for k in (1, 2, 3, 4)]
+        + [("img%02d_on.png" % n, _scaled(_picture(scenes.still, n, 440), 90, 90)) for n in range(1, 7)]
+        + [("img_%02d.png" % n, _picture(scenes.still, n, 440)) for n in range(1, 7)]
+        + [("img_%02d_off.png" % n, (lambda n=n: silhouette(scenes.still(n, 440), (60, 50, 70)))) for n in range(1, 7)])
+    return out
+
+
+def images():
+    """Plain image files (path, function); JPEG when the name says so."""
+    out = [("studio/jpg/loading.jpg", _picture(scenes.loading)),
+           ("studio/white.png", lambda: _white(8, 8)),
+           ("share/650x317.jpg", _picture(scenes.share_card, 650, 317))]
+    out += [("share/sharechara_%02d.jpg" % n, _picture(scenes.share_card, 650, 317, n)) for n in range(1, 13)]
+    out += [("share/shareimg_%02d.jpg" % n, _picture(scenes.share_card, 650, 317, None, n)) for n in range(1, 7)]
+    return out
+
+
+def _white(w, h):
+    s, ctx = surface(w, h)
+    ctx.set_source_rgba(1, 1, 1, 1)
+    ctx.paint()
+    return s

@@ -1,0 +1,208 @@
+"""The studio layouts of the game, described compactly. Positions are in the parent's own
+space (origin at its bottom-left, y up), sizes in design units (640 x 1136). Widget names
+are those the game looks up. Texts shown on buttons are labels in the bitmap font."""
+
+W, H = 640, 1136
+FONT = "../fonts/pawdle_70.fnt"
+
+
+def layout(name, x, y, w, h, children=(), **extra):
+    return dict(type="Layout", name=name, pos=(x, y), size=(w, h), anchor=(0, 0), children=list(children), **extra)
+
+
+def image(name, frame, x, y, anchor=(0.5, 0.5), children=(), **extra):
+    return dict(type="ImageView", name=name, frame=frame, pos=(x, y), anchor=anchor, children=list(children), **extra)
+
+
+def button(name, frame, x, y, children=(), **extra):
+    return dict(type="Button", name=name, frame=frame, pos=(x, y), anchor=(0.5, 0.5), children=list(children), **extra)
+
+
+def label(name, text, x, y, size=28, **extra):
+    return dict(type="TextBMFont", name=name, text=text, pos=(x, y), anchor=(0.5, 0.5), scale=size / 70.0,
+                children=[], **extra)
+
+
+def close_button(w, h, name="btnClose", **extra):
+    return button(name, "btn_close.png", w - 34, h - 34, **extra)
+
+
+def dialog_root(panel, extra=()):
+    """A dialog: a full-screen root that dims the screen and takes the touches beneath it."""
+    return layout("root", 0, 0, W, H, [panel] + list(extra), touch=True, background=(0, 0, 0, 120))
+
+
+def dialog_panel(w, h, children, y=600):
+    return image("imgDialog", "dialog_panel.png", W / 2, y, size=(w, h), scale9=(48, 48, 464, 604),
+                 children=children)
+
+
+def share_row(visible=False, y=150):
+    return layout("layoutShare", 70, y, 500, 110, [
+        button("btnLine", "btn_line.png", 90, 55),
+        button("btnTwitter", "btn_twitter.png", 250, 55),
+        button("btnFacebook", "btn_facebook.png", 410, 55),
+    ], visible=visible)
+
+
+def name_label(w, h):
+    return image("imgLabel", "dialog_label.png", w / 2, h - 62)
+
+
+COMMON = ["common/common.plist", "common/dialog.plist"]
+
+LAYOUTS = {}
+
+LAYOUTS["Header"] = dict(textures=["common/head_foot.plist"], size=(W, 140), root=layout("root", 0, 0, W, 140, [
+    layout("layoutHeader", 0, 0, W, 140, [image("imgHeader", "header_bg.png", 0, 0, anchor=(0, 0))]),
+]))
+
+LAYOUTS["Footer"] = dict(textures=["common/head_foot.plist"], size=(W, 150), root=layout("root", 0, 0, W, 150, [
+    layout("layoutFooter", 0, 0, W, 150, [
+        image("imgFooter", "footer_bg.png", 0, 0, anchor=(0, 0)),
+        button("btnHome", "tab_home.png", 80, 76, pressed="tab_home_on.png",
+               children=[label("txtHome", "ホーム", 75, 16, 22)]),
+        button("btnChara", "tab_class.png", 240, 76, pressed="tab_class_on.png",
+               children=[label("txtChara", "ねこ", 75, 16, 22)]),
+        button("btnShop", "tab_shop.png", 400, 76, pressed="tab_shop_on.png",
+               children=[label("txtShop", "ショップ", 75, 16, 22)]),
+        button("btnRecord", "tab_record.png", 560, 76, pressed="tab_record_on.png",
+               children=[label("txtRecord", "きろく", 75, 16, 22)]),
+    ]),
+]))
+
+LAYOUTS["MainSquare"] = dict(textures=["stage/stage.plist", "common/common.plist"], size=(W, 666),
+                             root=layout("root", 0, 0, W, 666, [
+    image("imgSquare", "square_bg.png", 0, 0, anchor=(0, 0), children=[
+        button("btnDoor", "mein_upitem01.png", 320, 150),
+        button("btnHelp", "btn_help.png", 60, 480),
+    ]),
+]))
+
+LAYOUTS["MainClassLine"] = dict(textures=["stage/stage.plist", "common/common.plist"], size=(W, 220),
+                                root=layout("root", 0, 0, W, 220, [
+    image("imgClass", "class_line_bg.png", 0, 0, anchor=(0, 0), children=[
+        image("imgStatus", "status_bar.png", 320, 192),
+        image("imgLockLeft", "lock_left.png", 160, 110),
+        image("imgLockRight", "lock_right.png", 480, 110),
+        image("imgLock", "lock_big.png", 320, 100, visible=False),
+        button("btnLvUp", "btn_lvup.png", 566, 118),
+    ]),
+]))
+
+
+def dialog_layout(panel, extra=(), textures=()):
+    return dict(textures=COMMON + list(textures), size=(W, H), root=dialog_root(panel, extra))
+
+
+LAYOUTS["Dialog"] = dialog_layout(dialog_panel(560, 640, [
+    name_label(560, 640),
+    close_button(560, 640),
+    button("btnYes", "btn_yes.png", 150, 64, visible=False),
+    button("btnNo", "btn_no.png", 410, 64, visible=False),
+]), [share_row(False, 150)])
+
+LAYOUTS["DialogClass"] = dialog_layout(dialog_panel(560, 600, [
+    name_label(560, 600),
+    close_button(560, 600),
+    button("btnYes", "btn_yes.png", 280, 50),
+]), textures=["classes/class_dialog.plist"])
+
+LAYOUTS["DialogTutorial"] = dialog_layout(dialog_panel(560, 620, []))
+
+LAYOUTS["DialogStill"] = dialog_layout(dialog_panel(560, 640, [
+    close_button(560, 640, visible=False),
+    button("btnYes", "btn_yes.png", 150, 64, children=[label("txtYes", "はい", 105, 44, 28)]),
+    button("btnNo", "btn_no.png", 410, 64, children=[label("txtNo", "いいえ", 105, 44, 28)]),
+]), [share_row(False, 120)])
+
+LAYOUTS["DialogShare"] = dialog_layout(dialog_panel(560, 620, [
+    close_button(560, 620),
+    image("imgShare", "card.png", 280, 400, size=(520, 300), scale9=(30, 30, 36, 36)),
+    button("btnLine", "btn_line.png", 120, 130),
+    button("btnTwitter", "btn_twitter.png", 280, 130),
+    button("btnFacebook", "btn_facebook.png", 440, 130),
+]))
+
+LAYOUTS["DialogReview"] = dialog_layout(dialog_panel(560, 660, [
+    close_button(560, 660),
+    image("imgLabel", "card.png", 280, 390, size=(520, 440), scale9=(30, 30, 36, 36)),
+    button("btnReview", "btn_review.png", 280, 80, children=[label("txtReview", "ひょうかする", 130, 45, 28)]),
+]))
+
+LAYOUTS["DialogMovie"] = dialog_layout(dialog_panel(560, 560, [
+    close_button(560, 560),
+    image("imgMovie", "movie_tv.png", 280, 390),
+    button("btnPlay", "btn_play.png", 280, 80, children=[label("txtPlay", "みる", 160, 45, 30)]),
+]), textures=["common/reward_dialog.plist"])
+
+LAYOUTS["DialogHowTo"] = dialog_layout(dialog_panel(560, 720, [
+    close_button(560, 720),
+    image("img01", "howto_01.png", 280, 380),
+    image("img02", "howto_02.png", 280, 380, visible=False),
+    image("img03", "howto_03.png", 280, 380, visible=False),
+    label("txtHowTo1", "ドアを タップして ねこを ふやそう", 280, 80, 24),
+    image("imgNext", "howto_next.png", 490, 380, children=[button("btnNext", "howto_next.png", 42, 42)]),
+    image("imgPrev", "howto_prev.png", 70, 380, visible=False,
+          children=[button("btnPrev", "howto_prev.png", 42, 42)]),
+]), textures=["common/howto.plist"])
+
+LAYOUTS["DialogFelkList"] = dialog_layout(dialog_panel(560, 720, [
+    close_button(560, 720, name="btnNo"),
+]), textures=["classes/class_icon.plist"])
+
+LAYOUTS["DialogPowerUp"] = dialog_layout(dialog_panel(560, 660, [
+    name_label(560, 660),
+    button("btnYes", "btn_yes.png", 150, 64, children=[label("txtYes", "わたす", 105, 44, 28)]),
+    button("btnNo", "btn_no.png", 410, 64, children=[label("txtNo", "やめる", 105, 44, 28)]),
+]), textures=["classes/class_dialog.plist", "item/item_icon.plist"])
+
+
+def strip_panel(height, strip, children=()):
+    return layout("root", 0, 0, W, height, [image("imgStrip", strip, 320, height - 28)] + list(children))
+
+
+LAYOUTS["ShopHead"] = dict(textures=COMMON + ["common/head_foot.plist"], size=(W, 250), root=layout("root", 0, 0, W, 250, [
+    image("imgBack", "card.png", 320, 125, size=(600, 240), scale9=(30, 30, 36, 36)),
+    layout("layoutItem", 420, 20, 200, 100, [
+        button("btnItem01", "btn_glove.png", 100, 50),
+    ]),
+]))
+LAYOUTS["ShopItem"] = dict(textures=COMMON, size=(W, 56), root=strip_panel(56, "strip_blue.png"))
+
+LAYOUTS["ClassHeader"] = dict(textures=COMMON + ["common/head_foot.plist"], size=(W, 230), root=layout("root", 0, 0, W, 230, [
+    image("imgStrip", "strip_pink.png", 320, 44),
+    button("btnShare", "btn_share.png", 170, 170),
+    button("btnReview", "btn_star.png", 470, 170),
+    label("txtBoost", "", 320, 110, 26, tag=2200),
+]))
+LAYOUTS["ClassLine"] = dict(textures=COMMON, size=(W, 56), root=strip_panel(56, "strip_blue.png"))
+LAYOUTS["ClassStill"] = dict(textures=COMMON, size=(W, 56), root=strip_panel(56, "strip_pink.png"))
+
+LAYOUTS["RecordShare"] = dict(textures=COMMON, size=(W, 200), root=layout("root", 0, 0, W, 200, [
+    button("btnNewGame", "btn_newgame.png", 170, 120, children=[label("txtNewGame", "てんせい", 140, 43, 28)]),
+    button("btnRanking", "btn_ranking.png", 470, 120, children=[label("txtRanking", "ランキング", 140, 43, 28)]),
+    label("txtRaid", "カラスの きろく", 320, 30, 24),
+]))
+LAYOUTS["RecordComplete"] = dict(textures=COMMON, size=(W, 40), root=layout("root", 0, 0, W, 40, [
+    image("imgBack", "card.png", 320, -90, size=(600, 200), scale9=(30, 30, 36, 36)),
+]))
+LAYOUTS["RecordStatus"] = dict(textures=COMMON, size=(W, 300), root=layout("root", 0, 0, W, 300, [
+    image("imgBack", "card.png", 320, 150, size=(600, 290), scale9=(30, 30, 36, 36)),
+    layout("layoutStatus", 0, -150, W, 450),
+]))
+LAYOUTS["RecordMemory"] = dict(textures=COMMON, size=(W, 140), root=layout("root", 0, 0, W, 140, [
+    button("btnPrologue", "btn_prologue.png", 170, 70, children=[label("txtPrologue", "はじまり", 140, 43, 28)]),
+    button("btnEnding", "btn_ending.png", 470, 70, children=[label("txtEnding", "おわり", 140, 43, 28)]),
+]))
+
+
+def story(name):
+    return dict(textures=[], size=(W, H), root=layout("root", 0, 0, W, H, [
+        image("imgBack", None, 320, 568, file="story/%s_bg.jpg" % name),
+        image("imgText", None, 320, 60, anchor=(0.5, 1), file="story/%s_text.png" % name),
+    ], touch=True))
+
+
+LAYOUTS["Prologue"] = story("prologue")
+LAYOUTS["Ending"] = story("ending")

@@ -1,0 +1,23 @@
+"""Tables: assets/tables/*.json become the bundle's property lists (settings.plist,
+sounds.plist). JSON integers stay integers, JSON numbers with a point become reals."""
+
+import argparse
+import os
+
+import bundle_common
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--stamp", required=True)
+    args = parser.parse_args()
+    for name in ("settings", "sounds"):
+        value = bundle_common.read_json(os.path.join(args.source, name + ".json"))
+        bundle_common.write_plist(os.path.join(args.out, name + ".plist"), value)
+    bundle_common.touch_stamp(args.stamp)
+
+
+if __name__ == "__main__":
+    main()
