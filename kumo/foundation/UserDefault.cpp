@@ -80,6 +80,15 @@ int UserDefault::getIntegerForKey(const char* key, int defaultValue) {
     return object ? object->intValue() : defaultValue;
 }
 
+std::int64_t UserDefault::getInteger64ForKey(const char* key, std::int64_t defaultValue) {
+    if (key == nullptr) {
+        return defaultValue;
+    }
+    migrateLegacyEntry(key);
+    const auto object = database().objectForKey(key);
+    return object ? object->integerValue() : defaultValue;
+}
+
 std::string UserDefault::getStringForKey(const char* key) { return getStringForKey(key, ""); }
 
 std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue) {
@@ -99,6 +108,14 @@ void UserDefault::setBoolForKey(const char* key, bool value) {
 }
 
 void UserDefault::setIntegerForKey(const char* key, int value) {
+    if (key == nullptr) {
+        return;
+    }
+    database().setInteger(key, value);
+    dropLegacyEntry(key);
+}
+
+void UserDefault::setInteger64ForKey(const char* key, std::int64_t value) {
     if (key == nullptr) {
         return;
     }

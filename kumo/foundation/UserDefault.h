@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kumo {
@@ -29,11 +30,15 @@ public:
     bool getBoolForKey(const char* key, bool defaultValue);
     int getIntegerForKey(const char* key);
     int getIntegerForKey(const char* key, int defaultValue);
+    /// A 64-bit integer (times in seconds do not fit 32 bits forever); the same stored kind
+    /// as `getIntegerForKey`, so either reads what the other wrote.
+    std::int64_t getInteger64ForKey(const char* key, std::int64_t defaultValue);
     std::string getStringForKey(const char* key);
     std::string getStringForKey(const char* key, const std::string& defaultValue);
 
     void setBoolForKey(const char* key, bool value);
     void setIntegerForKey(const char* key, int value);
+    void setInteger64ForKey(const char* key, std::int64_t value);
     void setStringForKey(const char* key, const std::string& value);
 
     /// Writes the database to disk. False when the write failed (the values stay pending).

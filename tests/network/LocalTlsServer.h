@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,18 @@ public:
         }
         _port = ntohs(address.sin_port);
         _thread = std::thread([this, maxConnections] { run(maxConnections); });
+    }
+
+    /// What later requests are answered with (by default "200" and the body "ok").
+    void setReply(int status, const std::string& body) {
+        std::lock_guard<std::mutex> lock(_replyMutex);
+        _replyStatus = status;
+        _replyBody = body;
+    }
+    /// The request line and headers of the last request served.
+    std::string lastRequest() {
+        std::lock_guard<std::mutex> lock(_replyMutex);
+        return _lastRequest;
     }
 
     ~LocalTlsServer() {
@@ -182,7 +195,13 @@ private:
             }
             if (head.find("\r\n\r\n") != std::string::npos) {
                 ++_requests;
-                const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+                std::string reply;
+                {
+                    std::lock_guard<std::mutex> lock(_replyMutex);
+                    _lastRequest = head.substr(0, head.find("\r\n\r\n"));
+                    reply = "HTTP/1.1 " + std::to_string(_replyStatus) + " Reply\r\nContent-Length: " +
+                            std::to_string(_replyBody.size()) + "\r\nConnection: close\r\n\r\n" + _replyBody;
+                }
                 ::SSL_write(connection, reply.data(), static_cast<int>(reply.size()));
             }
             ::SSL_shutdown(connection);
@@ -190,6 +209,10 @@ private:
         ::SSL_free(connection);
     }
 
+    std::mutex _replyMutex;
+    int _replyStatus = 200;
+    std::string _replyBody = "ok";
+    std::string _lastRequest;
     EVP_PKEY* _key = nullptr;
     X509* _certificate = nullptr;
     SSL_CTX* _context = nullptr;

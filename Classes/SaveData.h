@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// The game's saved state lives in the engine's key-value store; these helpers read and
+/// write its special forms: the counters kept as decimal texts (they outgrow 32 bits), the
+/// times kept as 64-bit integers, the per-class keys, and the first-run defaults.
+class SaveData {
+public:
+    static constexpr int kClassCount = 12;
+
+    /// Whole seconds since the epoch, from the program's clock.
+    static std::int64_t now();
+
+    /// A decimal-text counter read with atof (keeps the fraction) or atoll (the integer
+    /// part); an absent key reads as 0.
+    static double readDecimal(const char* key);
+    static long long readDecimalInteger(const char* key);
+    /// The counter in the fixed form, six decimals ("1234.050000").
+    static void writeDecimal(const char* key, double value);
+    /// The counter in the integer form ("1234").
+    static void writeDecimalInteger(const char* key, long long value);
+    /// The fixed form's text of a value.
+    static std::string fixedText(double value);
+
+    /// A time or a number of seconds; 64-bit whatever was stored before (an older 32-bit
+    /// value reads unchanged).
+    static std::int64_t readTime(const char* key, std::int64_t defaultValue = 0);
+    static void writeTime(const char* key, std::int64_t seconds);
+
+    /// A key with the class (or raid, still, boost) number in it: "class%02d_count" with 1
+    /// gives "class01_count".
+    static std::string numberedKey(const char* pattern, int number);
+
+    /// At every launch, before the first scene: "play_bgm_id" 0, "game_start_time" once,
+    /// and, while the tutorial is not finished, a fresh run.
+    static void writeFirstLaunchData();
+};
