@@ -7,7 +7,7 @@ RELEASE_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 
-.PHONY: run test bench deps build clean
+.PHONY: run test bench deps build clean sheet
 
 deps:
 	@bash scripts/install-deps
@@ -39,6 +39,10 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	./$(BENCH_DIR)/bench/kumo-bench --benchmark_counters_tabular=true
 	scripts/bench-app $(BENCH_DIR)/ios-app/kumo-cats
+
+# A contact sheet of every frame and layout of the bundle, in build/sheet/.
+sheet: build
+	scripts/contact-sheet $(RELEASE_DIR) build/sheet
 
 clean:
 	rm -rf build
