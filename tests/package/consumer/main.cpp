@@ -40,7 +40,5 @@ int main() {
     director->mainLoop();
 
     std::printf("%s %d %g\n", kumoVersion(), launches, static_cast<double>(box.size.width));
-    director->end();
-    director->mainLoop();
     return 0;
 }
