@@ -158,6 +158,10 @@ Size Widget::parentContentSize() const {
 
 void Widget::applyContentSize(bool updatePercent, const Size& before) {
     ProtectedNode::setContentSize(_ignoreSize ? getVirtualRendererSize() : _customSize);
+    // Until the user asks for a size, the renderer's is the one to keep.
+    if (_ignoreSize && !_customSizeSet) {
+        _customSize = _contentSize;
+    }
     if (updatePercent && _running) {
         const Size parentSize = parentContentSize();
         _sizePercent = Vec2(fractionOf(_customSize.width, parentSize.width),
@@ -172,6 +176,7 @@ void Widget::applyContentSize(bool updatePercent, const Size& before) {
 void Widget::setContentSize(const Size& contentSize) {
     const Size before = _contentSize;
     _customSize = contentSize;
+    _customSizeSet = true;
     // A plain widget's renderer is the widget itself: its size is the one asked for.
     ProtectedNode::setContentSize(contentSize);
     applyContentSize(true, before);
@@ -184,6 +189,7 @@ void Widget::setSizePercent(const Vec2& percent) {
     if (_running) {
         const Size parentSize = parentContentSize();
         _customSize = Size(parentSize.width * percent.x, parentSize.height * percent.y);
+        _customSizeSet = true;
     }
     applyContentSize(false, _contentSize);
 }
@@ -209,6 +215,7 @@ void Widget::updateSizeAndPosition() { updateSizeAndPosition(parentContentSize()
 void Widget::updateSizeAndPosition(const Size& parentSize) {
     if (_sizeType == SizeType::PERCENT) {
         _customSize = Size(_sizePercent.x * parentSize.width, _sizePercent.y * parentSize.height);
+        _customSizeSet = true;
         applyContentSize(false, _contentSize);
     } else {
         applyContentSize(false, _contentSize);
@@ -494,6 +501,7 @@ void Widget::copyProperties(Widget* model) {
     _ignoreSize = model->_ignoreSize;
     setContentSize(model->_contentSize);
     _customSize = model->_customSize;
+    _customSizeSet = model->_customSizeSet;
     _sizeType = model->_sizeType;
     _sizePercent = model->_sizePercent;
     _positionType = model->_positionType;

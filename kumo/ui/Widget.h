@@ -208,6 +208,8 @@ protected:
     PositionType _positionType = PositionType::ABSOLUTE;
     int _actionTag = 0;
     Size _customSize;
+    /// The user asked for a size: a new renderer size no longer replaces it.
+    bool _customSizeSet = false;
     Vec2 _sizePercent;
     Vec2 _positionPercent;
     bool _hitted = false;
