@@ -1,3 +1,4 @@
+#include "bench/support/BenchGL.h"
 #include "kumo/foundation/AutoreleasePool.h"
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/EventDispatcher.h"
@@ -82,20 +83,7 @@ void touchDispatchSceneGraph(benchmark::State& state, bool resort) {
         layer->addChild(node);
     }
 
-    {
-        host::VirtualClockScope clock(1'700'000'000'000'000'000);
-        kumo::Director* director = kumo::Director::getInstance();
-        if (director->getSceneStack().empty()) {
-            director->runWithScene(scene);
-        } else {
-            director->replaceScene(scene);
-        }
-        director->startAnimation();
-        for (int frame = 0; frame < 5 && director->getRunningScene() != scene; ++frame) {
-            clock.clock().advanceFraction(1, 60);
-            director->mainLoop();
-        }
-    }
+    bench::runScene(scene);
 
     int64_t asked = 0;
     for (kumo::Node* sceneLayer : scene->getChildren()) {

@@ -192,22 +192,15 @@ void widgetTouchDispatch(benchmark::State& state, bool resort) {
         scene->addChild(widget);
         widgets.push_back(widget);
     }
-    {
-        host::VirtualClockScope clock(1'700'000'000'000'000'000);
-        if (director->getSceneStack().empty()) {
-            director->runWithScene(scene);
-        } else {
-            director->replaceScene(scene);
-        }
-        director->startAnimation();
-        for (int frame = 0; frame < 5 && director->getRunningScene() != scene; ++frame) {
-            clock.clock().advanceFraction(1, 60);
-            director->mainLoop();
-        }
+    bench::runScene(scene);
+    if (director->getRunningScene() != scene) {
+        state.SkipWithError("the scene did not start");
+        return;
     }
     auto* touch = new kumo::Touch();
     touch->setTouchInfo(0, 1.0f, 1.0f);  // far from every widget
     kumo::EventDispatcher* dispatcher = director->getEventDispatcher();
+    dispatcher->setEnabled(true);  // a director without a GL view dispatches nothing
     int z = 0;
     for (auto _ : state) {
         if (resort) {

@@ -12,12 +12,15 @@
 #include "kumo/platform/Configuration.h"
 #include "kumo/platform/GLES.h"
 #include "kumo/platform/Image.h"
+#include "kumo/platform/host/Clock.h"
 #include "kumo/platform/host/GLContext.h"
 #include "kumo/scene/nodes/Node.h"
+#include "kumo/scene/nodes/Scene.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -44,6 +47,27 @@ inline host::GLContext* makeCurrentContext() {
         return nullptr;
     }
     return context.get();
+}
+
+/// Makes `scene` the director's running scene, stepping frames on a virtual clock until it
+/// has entered: its nodes' listeners then take events.
+inline void runScene(kumo::Scene* scene) {
+    // Each call starts later than the last one ended: a frame whose clock went back would
+    // be skipped, and the scene would never enter.
+    static std::int64_t start = 1'700'000'000'000'000'000;
+    start += 1'000'000'000'000;
+    host::VirtualClockScope clock(start);
+    kumo::Director* director = kumo::Director::getInstance();
+    if (director->getSceneStack().empty()) {
+        director->runWithScene(scene);
+    } else {
+        director->replaceScene(scene);
+    }
+    director->startAnimation();
+    for (int frame = 0; frame < 5 && director->getRunningScene() != scene; ++frame) {
+        clock.clock().advanceFraction(1, 60);
+        director->mainLoop();
+    }
 }
 
 /// A context drawing into a width x height offscreen colour target, with the director's
