@@ -62,7 +62,9 @@ function(kumo_umbrella output)
 endfunction()
 
 # kumo_tests(NAME DIR LIBS...): one GoogleTest program from the .cpp files under tests/DIR
-# (its subfolders too).
+# (its subfolders too). CTest runs it in KUMO_TEST_SHARDS shards, each one process over a
+# share of the tests: starting a process per test costs more than most tests do.
+set(KUMO_TEST_SHARDS 4 CACHE STRING "Processes each test program is split into")
 function(kumo_tests name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT sources)
@@ -71,6 +73,10 @@ function(kumo_tests name dir)
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "KUMO_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}/tests")
+  math(EXPR last "${KUMO_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}.shard${shard} COMMAND ${name}_tests --gtest_brief=1)
+    set_tests_properties(${name}.shard${shard} PROPERTIES TIMEOUT 1200
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${KUMO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};KUMO_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}/tests")
+  endforeach()
 endfunction()
