@@ -5,6 +5,7 @@
 #include "kumo/scene/actions/ScaleTo.h"
 #include "kumo/scene/sprites/Sprite.h"
 #include "kumo/scene/text/Label.h"
+#include "kumo/ui/ImageRenderer.h"
 
 #include <cmath>
 #include <new>
@@ -19,13 +20,6 @@ constexpr int kRendererTag = -1;
 constexpr float kZoomDuration = 0.05f;
 constexpr float kPressedZoom = 0.1f;
 const Color3B kPressedGrey(166, 166, 166);
-
-Node* makeImageRenderer(bool scale9) {
-    if (scale9) {
-        return extension::Scale9Sprite::create();
-    }
-    return Sprite::create();
-}
 
 }  // namespace
 
@@ -87,22 +81,7 @@ void Button::loadTextures(const std::string& normal, const std::string& selected
 }
 
 Size Button::loadInto(Node* renderer, const std::string& name, TextureResType texType, const Rect& capInsets) {
-    if (_scale9Enabled) {
-        auto* scale9 = static_cast<extension::Scale9Sprite*>(renderer);
-        if (texType == TextureResType::LOCAL) {
-            scale9->initWithFile(name);
-        } else if (texType == TextureResType::PLIST) {
-            scale9->initWithSpriteFrameName(name);
-        }
-        scale9->setCapInsets(capInsets);
-    } else {
-        auto* sprite = static_cast<Sprite*>(renderer);
-        if (texType == TextureResType::LOCAL) {
-            sprite->setTexture(name);
-        } else if (texType == TextureResType::PLIST) {
-            sprite->setSpriteFrame(name);
-        }
-    }
+    loadImageRenderer(renderer, _scale9Enabled, name, texType, capInsets);
     const Size size = renderer->getContentSize();
     updateFlippedX();
     updateFlippedY();
@@ -179,9 +158,9 @@ void Button::setScale9Enabled(bool enabled) {
     removeProtectedChild(_buttonNormalRenderer);
     removeProtectedChild(_buttonClickedRenderer);
     removeProtectedChild(_buttonDisableRenderer);
-    _buttonNormalRenderer = makeImageRenderer(_scale9Enabled);
-    _buttonClickedRenderer = makeImageRenderer(_scale9Enabled);
-    _buttonDisableRenderer = makeImageRenderer(_scale9Enabled);
+    _buttonNormalRenderer = createImageRenderer(_scale9Enabled);
+    _buttonClickedRenderer = createImageRenderer(_scale9Enabled);
+    _buttonDisableRenderer = createImageRenderer(_scale9Enabled);
     loadTextureNormal(_normalFileName, _normalTexType);
     loadTexturePressed(_clickedFileName, _pressedTexType);
     loadTextureDisabled(_disabledFileName, _disabledTexType);

@@ -2,6 +2,7 @@
 
 #include "kumo/extension/Scale9Sprite.h"
 #include "kumo/scene/sprites/Sprite.h"
+#include "kumo/ui/ImageRenderer.h"
 
 #include <cmath>
 #include <new>
@@ -64,23 +65,7 @@ void ImageView::loadTexture(const std::string& fileName, TextureResType texType)
     }
     _textureFile = fileName;
     _imageTexType = texType;
-    if (_scale9Enabled) {
-        auto* scale9 = static_cast<extension::Scale9Sprite*>(_imageRenderer);
-        if (texType == TextureResType::LOCAL) {
-            scale9->initWithFile(fileName);
-            scale9->setCapInsets(_capInsets);
-        } else if (texType == TextureResType::PLIST) {
-            scale9->initWithSpriteFrameName(fileName);
-            scale9->setCapInsets(_capInsets);
-        }
-    } else {
-        auto* sprite = static_cast<Sprite*>(_imageRenderer);
-        if (texType == TextureResType::LOCAL) {
-            sprite->setTexture(fileName);
-        } else if (texType == TextureResType::PLIST) {
-            sprite->setSpriteFrame(fileName);
-        }
-    }
+    loadImageRenderer(_imageRenderer, _scale9Enabled, fileName, texType, _capInsets);
     _imageTextureSize = _imageRenderer->getContentSize();
     updateFlippedX();
     updateFlippedY();
@@ -94,11 +79,7 @@ void ImageView::setScale9Enabled(bool enabled) {
     }
     _scale9Enabled = enabled;
     removeProtectedChild(_imageRenderer);
-    if (_scale9Enabled) {
-        _imageRenderer = extension::Scale9Sprite::create();
-    } else {
-        _imageRenderer = Sprite::create();
-    }
+    _imageRenderer = createImageRenderer(_scale9Enabled);
     loadTexture(_textureFile, _imageTexType);
     addProtectedChild(_imageRenderer, kImageZ, kRendererTag);
     if (_scale9Enabled) {

@@ -2,6 +2,7 @@
 
 #include "kumo/extension/Scale9Sprite.h"
 #include "kumo/scene/sprites/Sprite.h"
+#include "kumo/ui/ImageRenderer.h"
 
 #include <new>
 
@@ -38,22 +39,7 @@ void LoadingBar::loadTexture(const std::string& texture, TextureResType texType)
     }
     _renderBarTexType = texType;
     _textureFile = texture;
-    if (_scale9Enabled) {
-        auto* scale9 = static_cast<extension::Scale9Sprite*>(_barRenderer);
-        if (texType == TextureResType::LOCAL) {
-            scale9->initWithFile(texture);
-        } else if (texType == TextureResType::PLIST) {
-            scale9->initWithSpriteFrameName(texture);
-        }
-        scale9->setCapInsets(_capInsets);
-    } else {
-        auto* sprite = static_cast<Sprite*>(_barRenderer);
-        if (texType == TextureResType::LOCAL) {
-            sprite->setTexture(texture);
-        } else if (texType == TextureResType::PLIST) {
-            sprite->setSpriteFrame(texture);
-        }
-    }
+    loadImageRenderer(_barRenderer, _scale9Enabled, texture, texType, _capInsets);
     _barRendererTextureSize = _barRenderer->getContentSize();
     if (_direction == Direction::RIGHT) {
         _barRenderer->setAnchorPoint(Vec2(1.0f, 0.5f));
@@ -111,11 +97,7 @@ void LoadingBar::setScale9Enabled(bool enabled) {
     }
     _scale9Enabled = enabled;
     removeProtectedChild(_barRenderer);
-    if (_scale9Enabled) {
-        _barRenderer = extension::Scale9Sprite::create();
-    } else {
-        _barRenderer = Sprite::create();
-    }
+    _barRenderer = createImageRenderer(_scale9Enabled);
     loadTexture(_textureFile, _renderBarTexType);
     addProtectedChild(_barRenderer, kBarZ, kRendererTag);
     if (_scale9Enabled) {

@@ -3,6 +3,7 @@
 #include "kumo/extension/Scale9Sprite.h"
 #include "kumo/foundation/Touch.h"
 #include "kumo/scene/sprites/Sprite.h"
+#include "kumo/ui/ImageRenderer.h"
 #include "kumo/ui/KeepAlive.h"
 
 #include <algorithm>
@@ -15,32 +16,6 @@ namespace {
 constexpr int kBarZ = -2;
 constexpr int kBallZ = -1;
 constexpr int kRendererTag = -1;
-
-/// Loads an image into a plain or nine-slice renderer.
-void loadImage(Node* renderer, bool scale9, const std::string& name, Widget::TextureResType texType) {
-    if (scale9) {
-        auto* scale9Sprite = static_cast<extension::Scale9Sprite*>(renderer);
-        if (texType == Widget::TextureResType::LOCAL) {
-            scale9Sprite->initWithFile(name);
-        } else if (texType == Widget::TextureResType::PLIST) {
-            scale9Sprite->initWithSpriteFrameName(name);
-        }
-    } else {
-        auto* sprite = static_cast<Sprite*>(renderer);
-        if (texType == Widget::TextureResType::LOCAL) {
-            sprite->setTexture(name);
-        } else if (texType == Widget::TextureResType::PLIST) {
-            sprite->setSpriteFrame(name);
-        }
-    }
-}
-
-Node* makeBarRenderer(bool scale9) {
-    if (scale9) {
-        return extension::Scale9Sprite::create();
-    }
-    return Sprite::create();
-}
 
 /// Cuts a bar to a fraction of its length.
 void cutBar(Node* renderer, bool scale9, float fraction, float length, const Size& textureSize) {
@@ -98,7 +73,7 @@ void Slider::loadBarTexture(const std::string& fileName, TextureResType texType)
     }
     _textureFile = fileName;
     _barTexType = texType;
-    loadImage(_barRenderer, _scale9Enabled, fileName, texType);
+    loadImageRenderer(_barRenderer, _scale9Enabled, fileName, texType, _capInsetsBarRenderer);
     _barRendererAdaptDirty = true;
     _progressBarRendererDirty = true;
     updateContentSizeWithTextureSize(_barRenderer->getContentSize());
@@ -110,7 +85,7 @@ void Slider::loadProgressBarTexture(const std::string& fileName, TextureResType 
     }
     _progressBarTextureFile = fileName;
     _progressBarTexType = texType;
-    loadImage(_progressBarRenderer, _scale9Enabled, fileName, texType);
+    loadImageRenderer(_progressBarRenderer, _scale9Enabled, fileName, texType, _capInsetsProgressBarRenderer);
     _progressBarRenderer->setAnchorPoint(Vec2(0.0f, 0.5f));
     _progressBarTextureSize = _progressBarRenderer->getContentSize();
     _progressBarRendererDirty = true;
@@ -129,7 +104,7 @@ void Slider::loadSlidBallTextureNormal(const std::string& normal, TextureResType
     }
     _slidBallNormalTextureFile = normal;
     _ballNTexType = texType;
-    loadImage(_slidBallNormalRenderer, false, normal, texType);
+    loadImageRenderer(_slidBallNormalRenderer, false, normal, texType, Rect::ZERO);
 }
 
 void Slider::loadSlidBallTexturePressed(const std::string& pressed, TextureResType texType) {
@@ -138,7 +113,7 @@ void Slider::loadSlidBallTexturePressed(const std::string& pressed, TextureResTy
     }
     _slidBallPressedTextureFile = pressed;
     _ballPTexType = texType;
-    loadImage(_slidBallPressedRenderer, false, pressed, texType);
+    loadImageRenderer(_slidBallPressedRenderer, false, pressed, texType, Rect::ZERO);
 }
 
 void Slider::loadSlidBallTextureDisabled(const std::string& disabled, TextureResType texType) {
@@ -147,7 +122,7 @@ void Slider::loadSlidBallTextureDisabled(const std::string& disabled, TextureRes
     }
     _slidBallDisabledTextureFile = disabled;
     _ballDTexType = texType;
-    loadImage(_slidBallDisabledRenderer, false, disabled, texType);
+    loadImageRenderer(_slidBallDisabledRenderer, false, disabled, texType, Rect::ZERO);
 }
 
 void Slider::setScale9Enabled(bool enabled) {
@@ -157,8 +132,8 @@ void Slider::setScale9Enabled(bool enabled) {
     _scale9Enabled = enabled;
     removeProtectedChild(_barRenderer);
     removeProtectedChild(_progressBarRenderer);
-    _barRenderer = makeBarRenderer(_scale9Enabled);
-    _progressBarRenderer = makeBarRenderer(_scale9Enabled);
+    _barRenderer = createImageRenderer(_scale9Enabled);
+    _progressBarRenderer = createImageRenderer(_scale9Enabled);
     loadBarTexture(_textureFile, _barTexType);
     loadProgressBarTexture(_progressBarTextureFile, _progressBarTexType);
     addProtectedChild(_barRenderer, kBarZ, kRendererTag);
