@@ -2,6 +2,8 @@
 
 #include "kumo/platform/Image.h"
 
+#include "kumo/foundation/Log.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -27,11 +29,25 @@ struct JpegErrorManager {
 // Warnings (a file cut short, corrupt data that libjpeg can pad over) are not printed.
 void ignoreMessage(j_common_ptr) {}
 
+// A progressive file may repeat its scans without end, each one a pass over every block of
+// the image; an encoder writes about ten.
+constexpr int kMaxScans = 100;
+
+// Called by libjpeg as it reads the file: more scans than the limit end the decode.
+void limitScans(j_common_ptr info) {
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > kMaxScans) {
+        kumo::log("Image: a JPEG of more than %d scans refused", kMaxScans);
+        std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
+    }
+}
+
 // Everything the decoder touches after setjmp lives here, in the caller's frame, so a long
 // jump out of libjpeg cannot leave it indeterminate.
 struct JpegDecode {
     jpeg_decompress_struct info{};
     JpegErrorManager errors{};
+    jpeg_progress_mgr progress{};
     unsigned char* pixels = nullptr;
     ssize_t length = 0;
     int width = 0;
@@ -45,6 +61,8 @@ bool decode(JpegDecode& d, const unsigned char* data, ssize_t dataLen) {
         return false;
     }
     jpeg_create_decompress(&d.info);
+    d.progress.progress_monitor = limitScans;
+    d.info.progress = &d.progress;  // set after creation, which clears the rest
     jpeg_mem_src(&d.info, data, static_cast<unsigned long>(dataLen));
     jpeg_read_header(&d.info, TRUE);
 

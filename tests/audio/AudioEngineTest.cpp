@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -69,13 +67,8 @@ protected:
         KSSoundEngine::setFileReader(countingRead);
     }
     KSBufferManager* buffers() { return ::AudioEngine::sharedEngine()->bufferManager(); }
-    // Ends the audio stack, which closes the device and finishes the wave file.
-    Recording finish() {
-        ::AudioEngine::end();
-        return Recording::read();
-    }
-
     audiotest::fs::path dir, effect, other, music, loopMusic;
+    audiotest::Listener listener;
     std::map<std::string, int> reads;
     KumoSound::AudioEngine* audio = nullptr;
 };
@@ -149,56 +142,48 @@ TEST_F(AudioEngineTest, VolumesAreClamped) {
 }
 
 TEST_F(AudioEngineTest, EffectPlaysAndStops) {
-    const auto started = std::chrono::steady_clock::now();
     const unsigned int id = audio->playEffect("tone440.wav", true, 1.0f, -1.0f, 1.0f);
     ASSERT_NE(id, kKSSoundRefused);
-    audiotest::sleepSeconds(0.3);
+    ASSERT_TRUE(listener.listen(0.3));
     audio->stopEffect(id);
-    const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    audiotest::sleepSeconds(0.2);
-    const Recording out = finish();
+    ASSERT_TRUE(listener.listen(0.2));
+    const Recording& out = listener.recording();
     EXPECT_NEAR(out.peak(0), 0.5, 0.03);
     EXPECT_LT(out.peak(1), 0.01);
     EXPECT_NEAR(out.frequency(0), 440.0, 5.0);
-    EXPECT_GT(out.audibleSpan(), 0.2);  // it looped past the tone's end
-    EXPECT_LT(out.audibleSpan(), played + 0.1);  // and stopped when told
+    // It looped past the tone's 0.2 s and stopped when told.
+    EXPECT_NEAR(out.audibleSpan(), 0.3, 0.011);
 }
 
 TEST_F(AudioEngineTest, MusicLoops) {
     audio->playBackgroundMusic("loop.ogg", true);
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
-    audiotest::sleepSeconds(0.5);
+    ASSERT_TRUE(listener.listen(0.5));
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
     audio->stopBackgroundMusic(true);
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
-    const Recording out = finish();
-    EXPECT_GT(out.audibleSpan(), 0.4);  // far longer than the 0.15 s file
-    EXPECT_LT(out.longestInnerSilence(), 0.02);
+    ASSERT_TRUE(listener.listen(0.1));
+    const Recording& out = listener.recording();
+    EXPECT_NEAR(out.audibleSpan(), 0.5, 0.011);  // far longer than the 0.15 s file
+    EXPECT_LT(out.longestInnerSilence(), 0.01);
     EXPECT_GT(out.peak(), 0.2f);
 }
 
 TEST_F(AudioEngineTest, MusicPausesAndResumes) {
-    // The sleeps overrun on a busy machine, so the recording is compared with the time
-    // that really passed between the calls.
-    using Clock = std::chrono::steady_clock;
-    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-    const Clock::time_point started = Clock::now();
     audio->playBackgroundMusic("music.ogg", false);
-    audiotest::sleepSeconds(0.2);
-    const Clock::time_point paused = Clock::now();
+    ASSERT_TRUE(listener.listen(0.2));
     audio->pauseBackgroundMusic();
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
-    audiotest::sleepSeconds(0.3);
-    const Clock::time_point resumed = Clock::now();
+    ASSERT_TRUE(listener.listen(0.3));
     audio->resumeBackgroundMusic();
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
-    audiotest::sleepSeconds(0.2);
+    ASSERT_TRUE(listener.listen(0.2));
     audio->stopBackgroundMusic(false);
-    const Clock::time_point stopped = Clock::now();
-    const Recording out = finish();
-    // The mixer acts on a call at its next period, later still when the machine is busy.
-    EXPECT_NEAR(out.longestInnerSilence(), seconds(resumed - paused), 0.1);
-    EXPECT_NEAR(out.audibleSpan(), seconds(stopped - started), 0.1);
+    ASSERT_TRUE(listener.listen(0.1));
+    const Recording& out = listener.recording();
+    EXPECT_NEAR(out.longestInnerSilence(), 0.3, 0.011);
+    EXPECT_NEAR(out.audibleSpan(), 0.7, 0.011);
+    EXPECT_NEAR(out.audibleTime(), 0.4, 0.021);
 }
 
 TEST_F(AudioEngineTest, UnreadableFilesFailCleanlyWithAndWithoutADevice) {

@@ -1,18 +1,20 @@
 #pragma once
-// Sound fixtures written with libsndfile, and OpenAL Soft pointed at a wave file so that
-// what the engine plays can be read back and measured.
+// Sound fixtures written with libsndfile, and OpenAL Soft's loopback output, which mixes
+// exactly the time a test asks for, so that what the engine plays can be measured against
+// simulated time rather than the wall clock.
 
+#include "kumo/platform/host/AudioOutput.h"
+
+#include <AL/alc.h>
 #include <sndfile.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -20,17 +22,18 @@ namespace audiotest {
 
 namespace fs = std::filesystem;
 
-/// A scratch directory for this process, with OpenAL Soft's configuration in it. OpenAL
-/// reads its configuration once per process, so the output file's place never changes.
+/// A scratch directory for this process. Sound goes to the loopback output; a test that
+/// asks for the system's output gets OpenAL Soft's null device, which plays in real time
+/// to nowhere (OpenAL reads its configuration once per process, before the first device).
 inline const fs::path& scratch() {
     static const fs::path dir = [] {
         fs::path d = fs::temp_directory_path() / ("kumo-sound-" + std::to_string(getpid()));
-        fs::create_directories(d / "out");
+        fs::create_directories(d);
         std::ofstream conf(d / "alsoft.conf");
-        conf << "[general]\ndrivers = wave\nchannels = stereo\nfrequency = 44100\nhrtf = false\n"
-             << "[wave]\nfile = " << (d / "out" / "output.wav").string() << "\n";
+        conf << "[general]\ndrivers = null\nhrtf = false\n";
         conf.close();
         setenv("ALSOFT_CONF", (d / "alsoft.conf").c_str(), 1);
+        host::AudioOutput::use(host::AudioOutput::Kind::Loopback);
         std::atexit([] {
             std::error_code ignored;
             fs::remove_all(fs::temp_directory_path() / ("kumo-sound-" + std::to_string(getpid())), ignored);
@@ -40,15 +43,10 @@ inline const fs::path& scratch() {
     return dir;
 }
 
-inline fs::path outputFile() { return scratch() / "out" / "output.wav"; }
-
-/// Without its output directory the wave device cannot open: no audio device at all.
+/// The loopback output, or none at all (a machine without sound hardware).
 inline void setDeviceAvailable(bool available) {
-    if (available) {
-        fs::create_directories(scratch() / "out");
-    } else {
-        fs::remove_all(scratch() / "out");
-    }
+    scratch();
+    host::AudioOutput::use(available ? host::AudioOutput::Kind::Loopback : host::AudioOutput::Kind::None);
 }
 
 struct Tone {
@@ -88,32 +86,10 @@ inline void writeBytes(const fs::path& path, const std::string& bytes) {
     out << bytes;
 }
 
-inline void sleepSeconds(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-/// What the wave device wrote: interleaved stereo at 44100 Hz.
+/// What the loopback output mixed: interleaved stereo.
 struct Recording {
     std::vector<float> samples;
-    int sampleRate = 44100;
-
-    static Recording read() {
-        Recording r;
-        SF_INFO info{};
-        SNDFILE* file = sf_open(outputFile().c_str(), SFM_READ, &info);
-        if (file == nullptr || info.channels != 2) {
-            if (file != nullptr) {
-                sf_close(file);
-            }
-            return r;
-        }
-        r.sampleRate = info.samplerate;
-        r.samples.resize(static_cast<size_t>(info.frames * 2));
-        const sf_count_t got = sf_readf_float(file, r.samples.data(), info.frames);
-        r.samples.resize(static_cast<size_t>(got * 2));
-        sf_close(file);
-        return r;
-    }
+    int sampleRate = host::AudioOutput::kLoopbackRate;
 
     size_t frames() const { return samples.size() / 2; }
     float at(size_t frame, int channel) const { return samples[frame * 2 + static_cast<size_t>(channel)]; }
@@ -190,6 +166,45 @@ struct Recording {
         }
         return crossings < 2 ? 0.0 : (crossings - 1) * static_cast<double>(sampleRate) / (last - first);
     }
+};
+
+/// Listens to the loopback device of the current OpenAL context: each call mixes the next
+/// stretch of simulated time and keeps it.
+class Listener {
+public:
+    /// Mixes `seconds` more (rounded to whole frames). False without a loopback device.
+    bool listen(double seconds) {
+        ALCcontext* context = alcGetCurrentContext();
+        ALCdevice* device = context != nullptr ? alcGetContextsDevice(context) : nullptr;
+        const auto frames = static_cast<size_t>(std::lround(seconds * _recording.sampleRate));
+        const size_t start = _recording.samples.size();
+        _recording.samples.resize(start + frames * 2);
+        if (!host::AudioOutput::render(device, _recording.samples.data() + start, static_cast<int>(frames))) {
+            _recording.samples.resize(start);
+            return false;
+        }
+        return true;
+    }
+
+    /// Mixes `seconds` in steps of `step`, calling `between` after each (as a frame loop
+    /// would) until it returns true; the seconds mixed until then, or -1 when it never did.
+    template <class Between>
+    double listenUntil(double seconds, double step, Between between) {
+        for (double heard = step; heard <= seconds + step / 2; heard += step) {
+            if (!listen(step)) {
+                return -1.0;
+            }
+            if (between()) {
+                return heard;
+            }
+        }
+        return -1.0;
+    }
+
+    const Recording& recording() const { return _recording; }
+
+private:
+    Recording _recording;
 };
 
 }  // namespace audiotest

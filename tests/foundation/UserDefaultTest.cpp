@@ -150,6 +150,21 @@ TEST_F(UserDefaultTest, LegacyEntriesMoveAsTheirTextAndReadAsTheKindAsked) {
     }
 }
 
+TEST_F(UserDefaultTest, ALegacyEntryStaysWhileTheStoreCannotBeWritten) {
+    writeLegacy("<key>kept</key>");
+    fs::create_directories(_storePath);  // the store's file cannot be written
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(_store->getStringForKey("key"), "kept");
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(readText(_legacyPath).find("<key>kept</key>"), std::string::npos)
+        << "the only copy on disk was deleted";
+    // Once the store can be written, the entry moves.
+    fs::remove_all(_storePath);
+    EXPECT_EQ(_store->getStringForKey("key"), "kept");
+    EXPECT_EQ(readText(_legacyPath).find("<key>"), std::string::npos);
+    EXPECT_EQ(reopened()->getStringForKey("key"), "kept");
+}
+
 TEST_F(UserDefaultTest, SettingAKeyTheLegacyFileStillHoldsDropsTheLegacyEntryForGood) {
     writeLegacy("<name>old</name><keep>1</keep>");
     _store->setStringForKey("name", "new");

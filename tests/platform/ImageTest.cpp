@@ -613,6 +613,31 @@ size_t findMarker(const Bytes& file, uint8_t marker) {
     return 0;
 }
 
+// A progressive JPEG whose last scan (a refinement pass over the whole image) comes
+// `repeats` times: libjpeg takes every one, each a pass over every block.
+Bytes jpegRepeatingItsLastScan(int repeats) {
+    test::JpegDescription d;
+    d.width = 16;
+    d.height = 16;
+    d.progressive = true;
+    d.samples = test::patternBytes(16 * 16 * 3, 3);
+    const Bytes jpeg = test::encodeJpeg(d);
+    size_t lastScan = 0;
+    for (size_t i = 2; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
+            lastScan = i;
+        }
+    }
+    const size_t end = jpeg.size() - 2;  // the end-of-image marker
+    EXPECT_TRUE(lastScan > 0 && jpeg[end] == 0xFF && jpeg[end + 1] == 0xD9);
+    Bytes out(jpeg.begin(), jpeg.begin() + static_cast<long>(end));
+    for (int i = 0; i < repeats; ++i) {
+        out.insert(out.end(), jpeg.begin() + static_cast<long>(lastScan), jpeg.begin() + static_cast<long>(end));
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
 Bytes truncated(const Bytes& file, size_t length) {
     return Bytes(file.begin(), file.begin() + static_cast<long>(std::min(length, file.size())));
 }
@@ -700,6 +725,7 @@ TEST_F(ImageFileTest, DamagedFilesFailCleanly) {
         {"JPEG cut before its scan", truncated(jpeg, sos)},
         {"JPEG with a zero height", jpegNoHeight},
         {"JPEG claiming 65000 x 65000", jpegHuge},
+        {"progressive JPEG of 2000 scans", jpegRepeatingItsLastScan(2000)},
         {"TIFF cut after the header", truncated(tiff, 8)},
         {"TIFF cut in the middle", truncated(tiff, tiff.size() / 2)},
         {"TIFF without its last byte", truncated(tiff, tiff.size() - 1)},
@@ -715,6 +741,13 @@ TEST_F(ImageFileTest, DamagedFilesFailCleanly) {
         EXPECT_FALSE(load(*image, c.bytes)) << c.name;
         expectEmpty(*image);
     }
+}
+
+TEST(ImageJpegTest, ARepeatedScanWithinTheLimitStillLoads) {
+    // Ten scans of the encoder's own and a few repeats: well under the limit.
+    ImagePtr image = newImage();
+    EXPECT_TRUE(load(*image, jpegRepeatingItsLastScan(20)));
+    EXPECT_EQ(image->getWidth(), 16);
 }
 
 TEST(ImageJpegTest, ScanDataCutShortLoadsPaddedLikeLibjpeg) {

@@ -188,6 +188,13 @@ TEST_F(ZipUtilsTest, OutputIsCappedSoABombFails) {
     EXPECT_EQ(inflate(zlibBytes(exact)).length, kLimit);
     EXPECT_EQ(inflate(zlibBytes(exact), kLimit).length, kLimit);
     EXPECT_EQ(inflate(zlibBytes(exact), 4 * kLimit).length, kLimit);
+
+    // A cap that doubling from the hint passes over: the buffer stops at the cap itself.
+    constexpr ssize_t kOddLimit = 1000 * 1000;
+    ZipUtils::setInflateLimit(kOddLimit);
+    EXPECT_EQ(inflate(zlibBytes(Bytes(kOddLimit, 7))).length, kOddLimit);
+    EXPECT_EQ(inflate(zlibBytes(Bytes(kOddLimit + 1, 7))).length, 0);
+    EXPECT_EQ(inflate(zlibBytes(Bytes(kOddLimit + 1, 7)), 3000).length, 0);
 }
 
 TEST_F(ZipUtilsTest, RecognisesGzipAndKczSignatures) {

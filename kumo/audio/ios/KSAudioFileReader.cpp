@@ -5,10 +5,11 @@
 
 #include <AL/alc.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -26,10 +27,15 @@ std::string lowercaseExtension(const std::string& path) {
     return ext;
 }
 
-// A byte count that one OpenAL buffer cannot take (its size is a signed 32-bit value).
-bool tooLongForBuffer(int64_t frames, int64_t bytesPerFrame) {
-    return frames > std::numeric_limits<ALsizei>::max() / bytesPerFrame;
-}
+// The most sample data one file may decode to, as for the pixels of one image; an OpenAL
+// buffer could take up to 2 GiB (its size is a signed 32-bit value).
+constexpr int64_t kMaxSampleBytes = 256 * 1024 * 1024;
+
+bool tooLongForBuffer(int64_t frames, int64_t bytesPerFrame) { return frames > kMaxSampleBytes / bytesPerFrame; }
+
+// Decoding goes in steps of this many frames, the buffer growing with what is really
+// there: a header may claim far more than the file holds.
+constexpr int64_t kReadStepFrames = 64 * 1024;
 
 }  // namespace
 
@@ -60,6 +66,13 @@ void* KSReadPcmFileData(const std::string& path, ALsizei* outDataSize, ALenum* o
         return nullptr;
     }
     const int64_t bytes = file->frames() * bytesPerFrame;
+    // Plain samples are stored as they are: no more of them than the file has bytes.
+    std::error_code error;
+    const auto fileBytes = std::filesystem::file_size(path, error);
+    if (error || static_cast<uintmax_t>(bytes) > fileBytes) {
+        kumo::log("KSReadPcmFileData: %s claims more sample data than the file holds", path.c_str());
+        return nullptr;
+    }
     void* data = std::calloc(static_cast<size_t>(bytes > 0 ? bytes : 1), 1);
     if (data == nullptr) {
         return nullptr;
@@ -94,11 +107,33 @@ void* KSReadConvertedFileData(const std::string& path, ALsizei* outDataSize, ALe
     }
     const int64_t frames = file->frames();
     const int64_t bytes = frames * bytesPerFrame;
-    void* data = std::calloc(static_cast<size_t>(bytes > 0 ? bytes : 1), 1);
-    if (data == nullptr) {
-        return nullptr;
+    void* data = nullptr;
+    int64_t capacity = 0;  // in frames
+    int64_t got = 0;
+    while (got < frames) {
+        const int64_t step = std::min(kReadStepFrames, frames - got);
+        if (got + step > capacity) {
+            capacity = std::min(frames, std::max(2 * capacity, got + step));
+            void* grown = std::realloc(data, static_cast<size_t>(capacity * bytesPerFrame));
+            if (grown == nullptr) {
+                std::free(data);
+                return nullptr;
+            }
+            data = grown;
+        }
+        const int64_t read =
+            file->readFrames16(static_cast<int16_t*>(data) + got * file->channels(), step);
+        if (read <= 0) {
+            break;
+        }
+        got += read;
     }
-    const int64_t got = file->readFrames16(static_cast<int16_t*>(data), frames);
+    if (data == nullptr) {
+        data = std::calloc(1, 1);  // an empty file still hands over a block
+        if (data == nullptr) {
+            return nullptr;
+        }
+    }
     if (got != frames) {
         kumo::log("KSReadConvertedFileData: short read of %s: %lld of %lld frames", path.c_str(),
                   static_cast<long long>(got), static_cast<long long>(frames));

@@ -5,6 +5,7 @@
 #include "kumo/audio/ios/KSSoundSource.h"
 #include "kumo/audio/ios/KSUtilities.h"
 #include "kumo/foundation/NotificationCenter.h"
+#include "kumo/platform/host/AudioOutput.h"
 
 #include <cstdlib>
 #include <limits>
@@ -69,11 +70,11 @@ bool KSSoundEngine::_initOpenAL() {
         s_mixerSampleRateSet = true;
     }
     KSSetMixerOutputRate(s_mixerSampleRate);
-    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCdevice* device = host::AudioOutput::openDevice();
     if (device == nullptr) {
         return false;
     }
-    context = alcCreateContext(device, nullptr);
+    context = host::AudioOutput::createContext(device);
     if (context == nullptr) {
         alcCloseDevice(device);
         return false;

@@ -451,6 +451,10 @@ private:
     std::string* _error;
 };
 
+// What the XML reader takes for white space: the C library's, with vertical tab and form
+// feed besides XML's own four.
+bool isReaderSpace(char c) { return isXmlSpace(c) || c == '\v' || c == '\f'; }
+
 // The XML reader drops text made only of white space, which would turn <string> </string>
 // into an empty string. Such text in <string> and <key> is spelled as character
 // references first, which the reader keeps.
@@ -472,7 +476,7 @@ std::string keepWhiteSpaceOnlyText(std::string_view text) {
             continue;
         }
         size_t end = start;
-        while (end < text.size() && isXmlSpace(text[end])) {
+        while (end < text.size() && isReaderSpace(text[end])) {
             ++end;
         }
         if (end > start && text.substr(end, closing.size()) == closing) {

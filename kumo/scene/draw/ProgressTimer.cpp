@@ -113,7 +113,12 @@ void ProgressTimer::setBarChangeRate(const Vec2& rate) {
 }
 
 void ProgressTimer::rebuild() {
-    // A radial list of unchanged length would otherwise keep its old midpoint and top.
+    // A timer that shows nothing yet waits for its first change of percentage; one that
+    // shows something is redrawn at once. A radial list of unchanged length would otherwise
+    // keep its old midpoint and top.
+    if (_vertexData == nullptr) {
+        return;
+    }
     freeVertexData();
     updateProgress();
 }

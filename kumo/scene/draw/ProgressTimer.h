@@ -16,7 +16,8 @@ class Sprite;
 /// the change rate names (BAR). It draws its own vertex list over the sprite's quad, with
 /// the sprite's texture, colour and blend function; the sprite itself is not drawn.
 ///
-/// The vertex list always follows the current settings: the percentage, the type, the
+/// A new timer has no vertex list and draws nothing until its percentage first changes.
+/// From then on the list follows the current settings: the percentage, the type, the
 /// sprite, the midpoint and the change rate each rebuild it when they change.
 class ProgressTimer : public Node {
 public:

@@ -98,32 +98,62 @@ TEST(KSAudioFileReaderFailureTest, ShortReadIsReportedAsSuch) {
     EXPECT_NE(output.find("short read"), std::string::npos) << output;
 }
 
-TEST(KSAudioFileReaderFailureTest, LengthBeyondOneBufferIsRefused) {
-    // FLAC's header states the length; claim 2^36 - 1 frames, far more than a buffer holds.
-    const path file = audiotest::scratch() / "huge.flac";
+// A FLAC file of 0.1 s whose header claims `frames` frames (its 36-bit total-samples field).
+path flacClaiming(const std::string& name, uint64_t frames) {
+    const path file = audiotest::scratch() / name;
     audiotest::Tone tone;
     tone.seconds = 0.1;
-    ASSERT_TRUE(audiotest::writeTone(file, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, tone));
+    EXPECT_TRUE(audiotest::writeTone(file, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, tone));
     std::string bytes;
     {
         std::ifstream in(file, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    ASSERT_GT(bytes.size(), 26u);
-    ASSERT_EQ(bytes.substr(0, 4), "fLaC");
-    bytes[21] = static_cast<char>(bytes[21] | 0x0F);
-    for (int i = 22; i < 26; ++i) {
-        bytes[static_cast<size_t>(i)] = '\xff';
+    EXPECT_GT(bytes.size(), 26u);
+    EXPECT_EQ(bytes.substr(0, 4), "fLaC");
+    bytes[21] = static_cast<char>((bytes[21] & 0xF0) | ((frames >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i) {
+        bytes[static_cast<size_t>(22 + i)] = static_cast<char>((frames >> (24 - 8 * i)) & 0xFF);
     }
     audiotest::writeBytes(file, bytes);
-    ALsizei size = 0;
-    ALenum format = 0;
-    ALsizei rate = 0;
-    testing::internal::CaptureStdout();
-    void* data = KSReadAudioFileData(file.string(), &size, &format, &rate);
-    const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(data, nullptr);
-    EXPECT_NE(output.find("too long"), std::string::npos) << output;
+    return file;
+}
+
+// The most address space the process has had mapped at once, in KiB.
+long peakMappedKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmPeak:", 0) == 0) {
+            return std::stol(line.substr(7));
+        }
+    }
+    return -1;
+}
+
+TEST(KSAudioFileReaderFailureTest, AClaimedLengthIsCappedAndNotAllocatedBeforeItIsRead) {
+    const struct {
+        uint64_t frames;
+        const char* message;
+    } cases[] = {
+        {(1ULL << 36) - 1, "too long"},  // far more than a buffer holds
+        {200'000'000, "too long"},       // 400 MB of samples: past the cap
+        {60'000'000, "short read"},      // 120 MB, under the cap: read, not reserved
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        const path file = flacClaiming("claims.flac", c.frames);
+        const long before = peakMappedKiB();
+        ALsizei size = 0;
+        ALenum format = 0;
+        ALsizei rate = 0;
+        testing::internal::CaptureStdout();
+        void* data = KSReadAudioFileData(file.string(), &size, &format, &rate);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(data, nullptr);
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        EXPECT_LT(peakMappedKiB() - before, 32 * 1024) << "memory was set aside for the claim";
+    }
 }
 
 }  // namespace

@@ -141,12 +141,13 @@ TEST_F(KSAudioManagerTest, MusicStopPauseResumeAndRestart) {
     manager->resumeBackgroundMusic();
     EXPECT_TRUE(manager->isBackgroundMusicPlaying());
     // The same file again starts over from the top.
-    audiotest::sleepSeconds(0.1);
+    audiotest::Listener listener;
+    ASSERT_TRUE(listener.listen(0.1));
     host::MusicPlayer* player = manager->backgroundMusic()->audioSourcePlayer();
-    EXPECT_GT(player->currentTime(), 0.0);
+    EXPECT_NEAR(player->currentTime(), 0.1, 0.001);
     manager->playBackgroundMusic(music, true);
     EXPECT_EQ(manager->backgroundMusic()->audioSourcePlayer(), player);
-    EXPECT_LT(player->currentTime(), 0.05);
+    EXPECT_DOUBLE_EQ(player->currentTime(), 0.0);
     EXPECT_TRUE(manager->isBackgroundMusicPlaying());
 }
 
@@ -182,8 +183,14 @@ TEST_F(KSAudioManagerTest, CompletionListenerHearsTheEndOfMusic) {
     manager->playBackgroundMusic(shortMusic, false);
     manager->update(0.0f);
     EXPECT_EQ(finished, 0);
-    audiotest::sleepSeconds(0.3);
-    manager->update(0.0f);
+    // Told at the first frame after the 0.1 s piece ends, and once only.
+    audiotest::Listener listener;
+    const double heard = listener.listenUntil(0.5, 0.01, [&] {
+        manager->update(0.0f);
+        return finished > 0;
+    });
+    EXPECT_GE(heard, 0.1 - 1e-9);
+    EXPECT_LE(heard, 0.11 + 1e-9);
     manager->update(0.0f);
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(manager->isBackgroundMusicPlaying());
@@ -244,16 +251,22 @@ TEST_F(KSAudioManagerTest, ResignPauseResumeContinuesWhereItWas) {
     KSAudioManager* manager = KSAudioManager::sharedManager();
     manager->setResignBehavior(kKSResignPauseResume, true);
     manager->playBackgroundMusic(music, true);
-    audiotest::sleepSeconds(0.15);
+    audiotest::Listener listener;
+    ASSERT_TRUE(listener.listen(0.15));
     auto* center = kumo::__NotificationCenter::getInstance();
     center->postNotification("UIApplicationWillResignActiveNotification");
     EXPECT_FALSE(manager->isBackgroundMusicPlaying());
     EXPECT_EQ(host::AudioSession::shared().category(), host::AudioSession::kCategoryAmbient);
     const double location = manager->backgroundMusic()->systemPauseLocation();
-    EXPECT_GT(location, 0.05);
+    EXPECT_NEAR(location, 0.15, 0.001);
+    ASSERT_TRUE(listener.listen(0.2));
     center->postNotification("UIApplicationDidBecomeActiveNotification");
     EXPECT_TRUE(manager->isBackgroundMusicPlaying());
-    EXPECT_GE(manager->backgroundMusic()->audioSourcePlayer()->currentTime(), location - 0.01);
+    EXPECT_NEAR(manager->backgroundMusic()->audioSourcePlayer()->currentTime(), location, 0.001);
+    ASSERT_TRUE(listener.listen(0.1));
+    EXPECT_NEAR(manager->backgroundMusic()->audioSourcePlayer()->currentTime(), location + 0.1, 0.001);
+    // Silent while the program was away.
+    EXPECT_NEAR(listener.recording().longestInnerSilence(), 0.2, 0.011);
     center->postNotification("UIApplicationWillTerminateNotification");
     EXPECT_FALSE(manager->isBackgroundMusicPlaying());
 }

@@ -132,10 +132,13 @@ TEST_F(KSSoundEngineTest, IdleSourceIsTakenBeforeAPlayingOneIsCut) {
     }
     const ALuint freed = engine->sourceForSoundId(ids[5]);
     engine->stopSound(ids[5]);
+    // A paused sound earlier in turn is not idle: it waits to be resumed.
+    engine->pauseSound(ids[2]);
     const unsigned int next = playLong();
     EXPECT_EQ(engine->sourceForSoundId(next), freed);
+    EXPECT_EQ(stateOf(engine->sourceForSoundId(ids[2])), AL_PAUSED);
     for (int i = 0; i < kKSMaxSources; ++i) {
-        if (i != 5) {
+        if (i != 5 && i != 2) {
             EXPECT_EQ(stateOf(engine->sourceForSoundId(ids[i])), AL_PLAYING) << i;
         }
     }

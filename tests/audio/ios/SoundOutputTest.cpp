@@ -1,10 +1,8 @@
-// What the sound engine plays, heard through OpenAL Soft's wave-file output.
+// What the sound engine plays, heard through OpenAL Soft's loopback output.
 #include "kumo/audio/ios/KSSoundEngine.h"
 #include "audio/AudioTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
 
 #include <memory>
 #include <string>
@@ -27,10 +25,11 @@ protected:
         ASSERT_TRUE(engine->loadBuffer(0, tone.string()));
     }
 
-    // Closes the device, which finishes the wave file, and reads it.
-    Recording finish() {
-        engine.reset();
-        return Recording::read();
+    // Mixes the next `seconds` of what the engine plays.
+    Recording listen(double seconds) {
+        audiotest::Listener listener;
+        EXPECT_TRUE(listener.listen(seconds));
+        return listener.recording();
     }
 
     audiotest::fs::path tone;
@@ -49,14 +48,13 @@ class SoundOutputPanTest : public SoundOutputTest, public ::testing::WithParamIn
 TEST_P(SoundOutputPanTest, ToneComesOutAtItsLevelAndPlace) {
     const PanCase& c = GetParam();
     ASSERT_NE(engine->playSound(0, 0, 1.0f, c.pan, c.gain, false), kKSSoundRefused);
-    audiotest::sleepSeconds(0.3);
-    const Recording out = finish();
+    const Recording out = listen(0.3);
     ASSERT_GT(out.frames(), 0u);
     EXPECT_NEAR(out.peak(0), c.left, 0.03);
     EXPECT_NEAR(out.peak(1), c.right, 0.03);
     const int loud = c.left >= c.right ? 0 : 1;
     EXPECT_NEAR(out.frequency(loud), 440.0, 5.0);
-    EXPECT_NEAR(out.audibleSpan(), 0.2, 0.03);
+    EXPECT_NEAR(out.audibleSpan(), 0.2, 0.011);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pans, SoundOutputPanTest,
@@ -69,13 +67,9 @@ INSTANTIATE_TEST_SUITE_P(Pans, SoundOutputPanTest,
 
 TEST_F(SoundOutputTest, CentredToneIsEqualOnBothSidesAndHalvesWithGain) {
     ASSERT_NE(engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false), kKSSoundRefused);
-    audiotest::sleepSeconds(0.3);
-    const Recording full = finish();
-    engine = std::make_unique<KSSoundEngine>();
-    ASSERT_TRUE(engine->loadBuffer(0, tone.string()));
+    const Recording full = listen(0.3);
     ASSERT_NE(engine->playSound(0, 0, 1.0f, 0.0f, 0.5f, false), kKSSoundRefused);
-    audiotest::sleepSeconds(0.3);
-    const Recording half = finish();
+    const Recording half = listen(0.3);
     EXPECT_NEAR(full.peak(0), full.peak(1), 0.01);
     EXPECT_GT(full.peak(0), 0.25f);
     EXPECT_LT(full.peak(0), 0.5f + 0.01f);
@@ -83,26 +77,23 @@ TEST_F(SoundOutputTest, CentredToneIsEqualOnBothSidesAndHalvesWithGain) {
 }
 
 TEST_F(SoundOutputTest, LoopingToneStopsWhenStopped) {
-    const auto started = std::chrono::steady_clock::now();
     const unsigned int id = engine->playSound(0, 0, 1.0f, -1.0f, 1.0f, true);
     ASSERT_NE(id, kKSSoundRefused);
-    audiotest::sleepSeconds(0.35);
+    audiotest::Listener listener;
+    ASSERT_TRUE(listener.listen(0.35));
     engine->stopSound(id);
-    const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    audiotest::sleepSeconds(0.3);
-    const Recording out = finish();
-    // It played past the tone's own 0.2 s (looping) and stopped well before the end.
-    EXPECT_GT(out.audibleSpan(), 0.25);
-    EXPECT_LT(out.audibleSpan(), played + 0.15);
-    EXPECT_GT(out.frames(), static_cast<size_t>(0.6 * 44100));
-    EXPECT_LT(out.peak(0, out.frames() - 4410), 0.001f);
+    ASSERT_TRUE(listener.listen(0.3));
+    const Recording& out = listener.recording();
+    // It played past the tone's own 0.2 s (looping), without a gap, and stopped when told.
+    EXPECT_NEAR(out.audibleSpan(), 0.35, 0.011);
+    EXPECT_LT(out.longestInnerSilence(), 0.01);
+    EXPECT_LT(out.peak(0, static_cast<size_t>(0.36 * 44100)), 0.001f);
 }
 
 TEST_F(SoundOutputTest, MutedEngineIsSilent) {
     engine->setMute(true);
     ASSERT_NE(engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false), kKSSoundRefused);
-    audiotest::sleepSeconds(0.3);
-    EXPECT_LT(finish().peak(), 0.001f);
+    EXPECT_LT(listen(0.3).peak(), 0.001f);
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ TEST_F(DefaultsTest, ValuesPersistAcrossInstancesWithTheirKinds) {
         defaults.setString("current_count", "12345678901234567890");
         defaults.setData("blob", {1, 2, 3});
         defaults.setString("日本語キー", "値");
+        defaults.setString("\f", "\v");
         ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
     }
     Defaults again(file());
@@ -64,7 +65,8 @@ TEST_F(DefaultsTest, ValuesPersistAcrossInstancesWithTheirKinds) {
     EXPECT_EQ(again.stringForKey("current_count"), "12345678901234567890");
     EXPECT_EQ(again.dataForKey("blob"), (PlistValue::Bytes{1, 2, 3}));
     EXPECT_EQ(again.stringForKey("日本語キー"), "値");
-    EXPECT_EQ(again.dictionaryRepresentation().size(), 8u);
+    EXPECT_EQ(again.stringForKey("\f"), "\v");
+    EXPECT_EQ(again.dictionaryRepresentation().size(), 9u);
 }
 
 TEST_F(DefaultsTest, NothingReachesTheFileBeforeSynchronize) {

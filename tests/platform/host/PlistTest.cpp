@@ -66,8 +66,10 @@ TEST(Plist, ReadsEveryKindOfValue) {
 }
 
 TEST(Plist, KeepsStringsAndKeysOfWhiteSpaceOnly) {
-    const PlistValue v = parsed(wrap("<dict><key> </key><string>\t \r\n</string><key>e</key><string></string></dict>"));
-    EXPECT_EQ(v, PlistValue(PlistValue::Dictionary{{" ", PlistValue("\t \n")}, {"e", PlistValue("")}}));
+    const PlistValue v = parsed(wrap("<dict><key> </key><string>\t \r\n</string><key>e</key><string></string>"
+                                     "<key>\f</key><string>\v </string></dict>"));
+    EXPECT_EQ(v, PlistValue(PlistValue::Dictionary{
+                     {" ", PlistValue("\t \n")}, {"e", PlistValue("")}, {"\f", PlistValue("\v ")}}));
 }
 
 TEST(Plist, ReadsATopLevelArrayAndABareValue) {
@@ -80,6 +82,9 @@ TEST(Plist, RoundTripsEveryKindOfValue) {
     const PlistValue value(PlistValue::Dictionary{
         {"string", PlistValue("tab\there\nline\r\nend & <b> \"q\" 'a' 日本語 \x01")},
         {"spaces", PlistValue("   ")},
+        {"vertical tab", PlistValue("\v")},
+        {"form feed and spaces", PlistValue(" \f\t\v ")},
+        {"\v\f", PlistValue("a key of white space only")},
         {"int-min", PlistValue(std::numeric_limits<long long>::min())},
         {"int-max", PlistValue(std::numeric_limits<long long>::max())},
         {"real", PlistValue(0.1)},

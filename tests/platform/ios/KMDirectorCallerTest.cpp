@@ -47,11 +47,23 @@ TEST_F(KMDirectorCallerTest, EachStartReplacesTheDisplayLink) {
     KMDirectorCaller* caller = KMDirectorCaller::sharedDirectorCaller();
     EXPECT_EQ(caller->interval(), 1);
     caller->startMainLoop();
-    host::DisplayLink* first = caller->displayLink();
-    ASSERT_NE(first, nullptr);
-    caller->setAnimationInterval(0.25);
-    EXPECT_NE(caller->displayLink(), first);
-    EXPECT_EQ(host::RunLoop::main().displayLinkCount(), 1u);
+    ASSERT_NE(caller->displayLink(), nullptr);
+    // Held here, the old link stays alive to be looked at once it is replaced.
+    const std::shared_ptr<host::DisplayLink> first = caller->displayLink()->shared_from_this();
+    for (auto restart : {+[](KMDirectorCaller* c) { c->startMainLoop(); },
+                         +[](KMDirectorCaller* c) { c->setAnimationInterval(0.25); }}) {
+        const std::shared_ptr<host::DisplayLink> before = caller->displayLink()->shared_from_this();
+        restart(caller);
+        ASSERT_NE(caller->displayLink(), nullptr);
+        EXPECT_NE(caller->displayLink(), before.get());
+        EXPECT_FALSE(before->isValid()) << "the old link is stopped for good";
+        EXPECT_EQ(before->runLoop(), nullptr);
+        EXPECT_TRUE(caller->displayLink()->isValid());
+        EXPECT_EQ(caller->displayLink()->runLoop(), &host::RunLoop::main());
+        EXPECT_EQ(host::RunLoop::main().displayLinkCount(), 1u);
+    }
+    EXPECT_EQ(caller->displayLink()->frameInterval(), 15);
+    EXPECT_FALSE(first->isValid());
     caller->stopMainLoop();
     EXPECT_EQ(caller->displayLink(), nullptr);
     EXPECT_EQ(host::RunLoop::main().displayLinkCount(), 0u);

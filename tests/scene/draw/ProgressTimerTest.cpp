@@ -97,10 +97,20 @@ TEST_P(ProgressTimerTest, StartsAsAnEmptyRadialTimerTheSizeOfItsSprite) {
                                               kumo::GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
     EXPECT_EQ(ProgressTimer::create(nullptr), nullptr) << "nothing to show without a sprite";
 
+    // No vertices and no draw call until the percentage first changes, whatever is set.
+    timer->setType(ProgressTimer::Type::BAR);
+    timer->setMidpoint(Vec2(0, 0));
+    timer->setBarChangeRate(Vec2(1, 0));
+    timer->setSprite(Sprite::createWithTexture(texture, Rect(0, 0, 16, 8)));
     timer->setPercentage(0);
+    EXPECT_EQ(timer->getVertexData(), nullptr);
+    EXPECT_EQ(timer->getVertexDataCount(), 0);
     drawFrame(timer);
+    EXPECT_EQ(renderer->getDrawnBatches(), 0);
     EXPECT_EQ(target->pixel(16, 16), kClear);
     EXPECT_EQ(target->pixel(20, 20), kClear);
+    timer->setPercentage(40);
+    EXPECT_EQ(timer->getVertexDataCount(), 4);
 }
 
 TEST_P(ProgressTimerTest, ThePercentageIsClamped) {

@@ -160,6 +160,10 @@ TEST_F(SpriteFrameCacheTest, TexturesOutsideTheResourcesAreRefused) {
     const std::string outside = _scratch / "outside.png";
     ASSERT_TRUE(writeSolidPng(outside, 16, 16));
     ASSERT_TRUE(writeSolidPng(resource("inside.png"), 16, 16));
+    // A sibling whose name begins with the resources' own name is not inside them.
+    const std::string sibling = _root + "X/outside.png";
+    std::filesystem::create_directories(_root + "X");
+    ASSERT_TRUE(writeSolidPng(sibling, 16, 16));
     struct RefusalCase {
         std::string plist;  // as passed to the cache
         std::string textureFileName;
@@ -172,6 +176,7 @@ TEST_F(SpriteFrameCacheTest, TexturesOutsideTheResourcesAreRefused) {
         // A sheet named by its full path reaches no further than its own directory and the
         // resources.
         {resource("sheets/s.plist"), "../../outside.png"},
+        {resource("s.plist"), "../ResourcesX/outside.png"},
     };
     for (const RefusalCase& refusal : cases) {
         SCOPED_TRACE(refusal.plist + " -> " + refusal.textureFileName);
@@ -187,6 +192,7 @@ TEST_F(SpriteFrameCacheTest, TexturesOutsideTheResourcesAreRefused) {
         EXPECT_NE(output.find("outside the resources"), std::string::npos) << output;
         EXPECT_EQ(cache()->getSpriteFrameByName("a.png"), nullptr);
         EXPECT_EQ(textures()->getTextureForKey(outside), nullptr);
+        EXPECT_EQ(textures()->getTextureForKey(sibling), nullptr);
     }
 
     // The same sheet by full path may use its resources and its own directory.
