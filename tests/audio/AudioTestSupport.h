@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,30 @@ inline bool writeTone(const fs::path& path, int format, const Tone& tone) {
 inline void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
+}
+
+/// The 44 bytes that begin a WAV file of 16-bit mono samples whose data chunk claims
+/// `dataBytes` bytes.
+inline std::string wavHeader(uint32_t dataBytes, uint32_t rate) {
+    std::string header;
+    auto put = [&header](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            header += static_cast<char>((value >> (8 * i)) & 0xff);
+        }
+    };
+    header += "RIFF";
+    put(36 + dataBytes, 4);
+    header += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(1, 2);  // mono
+    put(rate, 4);
+    put(rate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    header += "data";
+    put(dataBytes, 4);
+    return header;
 }
 
 /// What the loopback output mixed: interleaved stereo.

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 namespace {
@@ -66,13 +65,7 @@ void* KSReadPcmFileData(const std::string& path, ALsizei* outDataSize, ALenum* o
         return nullptr;
     }
     const int64_t bytes = file->frames() * bytesPerFrame;
-    // Plain samples are stored as they are: no more of them than the file has bytes.
-    std::error_code error;
-    const auto fileBytes = std::filesystem::file_size(path, error);
-    if (error || static_cast<uintmax_t>(bytes) > fileBytes) {
-        kumo::log("KSReadPcmFileData: %s claims more sample data than the file holds", path.c_str());
-        return nullptr;
-    }
+    // The WAV reader counts no more frames than the file has bytes for.
     void* data = std::calloc(static_cast<size_t>(bytes > 0 ? bytes : 1), 1);
     if (data == nullptr) {
         return nullptr;

@@ -154,6 +154,21 @@ TEST(KSAudioFileReaderFailureTest, AClaimedLengthIsCappedAndNotAllocatedBeforeIt
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
         EXPECT_LT(peakMappedKiB() - before, 32 * 1024) << "memory was set aside for the claim";
     }
+
+    // Plain samples are counted against the bytes there are: a WAV claiming 100 MB of
+    // samples in a file of 1000 gives those 1000.
+    const std::string wav = audiotest::wavHeader(100'000'000, 44100) + std::string(1000, '\x10');
+    const path file = audiotest::scratch() / "claims.wav";
+    audiotest::writeBytes(file, wav);
+    const long before = peakMappedKiB();
+    ALsizei size = 0;
+    ALenum format = 0;
+    ALsizei rate = 0;
+    void* data = KSReadAudioFileData(file.string(), &size, &format, &rate);
+    EXPECT_NE(data, nullptr);
+    EXPECT_EQ(size, 1000);
+    EXPECT_LT(peakMappedKiB() - before, 32 * 1024);
+    std::free(data);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <AL/alc.h>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 namespace {
@@ -131,31 +130,11 @@ TEST_F(MusicPlayerTest, APieceLongerThanTheQueuePlaysWholeAndMovesWhereTold) {
     EXPECT_NEAR(out.frequency(0), 440.0, 1.0);
 }
 
-// Writes a WAV header for silent 16-bit mono samples and extends the file with zeros
-// (a sparse file: long pieces cost no time to make).
+// A silent 16-bit mono WAV: the header, then zeros by extending the file (a sparse file:
+// long pieces cost no time to make).
 void writeSilentWav(const std::string& path, int64_t frames, int rate) {
     const auto dataBytes = static_cast<uint32_t>(frames * 2);
-    std::string header = "RIFF....WAVEfmt ";
-    auto put32 = [&header](uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            header += static_cast<char>((v >> (8 * i)) & 0xff);
-        }
-    };
-    auto put16 = [&header](uint16_t v) {
-        header += static_cast<char>(v & 0xff);
-        header += static_cast<char>(v >> 8);
-    };
-    put32(16);
-    put16(1);  // PCM
-    put16(1);  // mono
-    put32(static_cast<uint32_t>(rate));
-    put32(static_cast<uint32_t>(rate) * 2);
-    put16(2);
-    put16(16);
-    header += "data";
-    put32(dataBytes);
-    const uint32_t riff = 36 + dataBytes;
-    std::memcpy(&header[4], &riff, 4);
+    const std::string header = audiotest::wavHeader(dataBytes, static_cast<uint32_t>(rate));
     audiotest::writeBytes(path, header);
     audiotest::fs::resize_file(path, header.size() + dataBytes);
 }
