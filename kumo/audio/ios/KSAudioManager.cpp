@@ -1,5 +1,6 @@
 #include "kumo/audio/ios/KSAudioManager.h"
 
+#include "kumo/audio/ios/KSAsynchInitialiser.h"
 #include "kumo/audio/ios/KSLongAudioSource.h"
 #include "kumo/audio/ios/KSSoundEngine.h"
 #include "kumo/foundation/Director.h"
@@ -25,9 +26,11 @@ constexpr const char* kWillTerminate = "UIApplicationWillTerminateNotification";
 
 std::recursive_mutex s_classLock;
 KSAudioManager* s_sharedManager = nullptr;
+unsigned s_sharedManagerGeneration = 0;  // tells a manager from a later one at the same address
 int s_configuredMode = kKSModeSoloAmbientUnlessOtherAudio;
 bool s_configured = false;
 int s_managerState = kKSManagerUninitialised;
+std::unique_ptr<KSAsynchInitialiser> s_initialiser;
 
 template <class Method>
 kumo::SEL_CallFuncO observerSelector(Method method) {
@@ -39,12 +42,46 @@ kumo::SEL_CallFuncO observerSelector(Method method) {
 KSAudioManager* KSAudioManager::sharedManager() {
     std::lock_guard<std::recursive_mutex> lock(s_classLock);
     if (s_sharedManager == nullptr) {
-        const int mode = s_configured ? s_configuredMode : kKSModeSoloAmbientUnlessOtherAudio;
-        s_sharedManager = new KSAudioManager(mode);
-        s_managerState = kKSManagerInitialised;
+        createSharedManager();
+        s_sharedManager->startObserving();
         kumo::__NotificationCenter::getInstance()->postNotification(kKSN_AudioManagerInitialised, nullptr);
     }
     return s_sharedManager;
+}
+
+void KSAudioManager::createSharedManager() {
+    const int mode = s_configured ? s_configuredMode : kKSModeSoloAmbientUnlessOtherAudio;
+    s_sharedManager = new KSAudioManager(mode, ObserveLater{});
+    ++s_sharedManagerGeneration;
+    s_managerState = kKSManagerInitialised;
+}
+
+void KSAudioManager::initAsynchronously(int mode) {
+    std::lock_guard<std::recursive_mutex> lock(s_classLock);
+    if (s_managerState != kKSManagerUninitialised) {
+        return;
+    }
+    s_managerState = kKSManagerInitialising;
+    configure(mode);
+    s_initialiser = std::make_unique<KSAsynchInitialiser>();
+    s_initialiser->start();
+}
+
+void KSAudioManager::sharedManagerAnnouncedOn(kumo::Scheduler* mainThread) {
+    std::lock_guard<std::recursive_mutex> lock(s_classLock);
+    if (s_sharedManager != nullptr) {
+        return;  // the main thread asked for it first and announced it
+    }
+    createSharedManager();
+    const unsigned generation = s_sharedManagerGeneration;
+    mainThread->performFunctionInKumoThread([generation] {
+        std::lock_guard<std::recursive_mutex> mainLock(s_classLock);
+        if (s_sharedManager == nullptr || s_sharedManagerGeneration != generation) {
+            return;  // ended before the frame came
+        }
+        s_sharedManager->startObserving();
+        kumo::__NotificationCenter::getInstance()->postNotification(kKSN_AudioManagerInitialised, nullptr);
+    });
 }
 
 KSAudioManager* KSAudioManager::sharedManagerIfCreated() {
@@ -64,6 +101,12 @@ int KSAudioManager::sharedManagerState() {
 }
 
 void KSAudioManager::end() {
+    std::unique_ptr<KSAsynchInitialiser> initialiser;
+    {
+        std::lock_guard<std::recursive_mutex> lock(s_classLock);
+        initialiser = std::move(s_initialiser);
+    }
+    initialiser.reset();  // waits, outside the lock the start needs
     std::lock_guard<std::recursive_mutex> lock(s_classLock);
     if (s_sharedManager != nullptr) {
         KSAudioManager* manager = s_sharedManager;
@@ -74,7 +117,9 @@ void KSAudioManager::end() {
     s_managerState = kKSManagerUninitialised;
 }
 
-KSAudioManager::KSAudioManager(int mode) {
+KSAudioManager::KSAudioManager(int mode) : KSAudioManager(mode, ObserveLater{}) { startObserving(); }
+
+KSAudioManager::KSAudioManager(int mode, ObserveLater) {
     {
         std::lock_guard<std::recursive_mutex> lock(s_classLock);
         if (s_sharedManager != nullptr) {
@@ -91,6 +136,11 @@ KSAudioManager::KSAudioManager(int mode) {
     }
     backgroundMusic_ = audioSourceChannels_[0].get();
     backgroundMusic_->setDelegate(this);
+}
+
+// The notification centre belongs to the main thread: a manager made on another thread
+// starts observing there.
+void KSAudioManager::startObserving() {
     auto* center = kumo::__NotificationCenter::getInstance();
     center->addObserver(this, observerSelector(&KSAudioManager::badAlContextHandler), kKSN_BadAlContext, nullptr);
     // Whether music may play is decided again whenever the program comes back: the other

@@ -11,6 +11,11 @@
 
 class KSSoundEngine;
 class KSLongAudioSource;
+class KSAsynchInitialiser;
+
+namespace kumo {
+class Scheduler;
+}  // namespace kumo
 
 enum {
     kKSModeAmbient = 0,
@@ -46,9 +51,14 @@ public:
     static KSAudioManager* sharedManagerIfCreated();
     /// Chooses the mode of the shared manager; counts only before it is created.
     static void configure(int mode);
+    /// While no manager exists nor is being made: configures the mode and creates the
+    /// shared manager on a thread of its own (the state is `kKSManagerInitialising` until
+    /// it exists). "kKSN_AudioManagerInitialised" follows on the main thread's next frame.
+    static void initAsynchronously(int mode);
     static int sharedManagerState();
-    /// Releases the shared manager; the next `sharedManager` makes a fresh one with the
-    /// default mode unless `configure` is called again.
+    /// Waits for an asynchronous start under way, then releases the shared manager; the
+    /// next `sharedManager` makes a fresh one with the default mode unless `configure` is
+    /// called again.
     static void end();
 
     /// Throws std::logic_error ("Attempted to allocate a second instance of a singleton.")
@@ -116,7 +126,16 @@ public:
     void update(float dt);
 
 private:
+    friend class KSAsynchInitialiser;
     static constexpr int kActivationTries = 11;
+
+    struct ObserveLater {};
+    KSAudioManager(int mode, ObserveLater);
+    static void createSharedManager();
+    /// The asynchronous start, on the initialiser's thread: creates the shared manager
+    /// unless the main thread was first, and hands its announcement to `mainThread`.
+    static void sharedManagerAnnouncedOn(kumo::Scheduler* mainThread);
+    void startObserving();
 
     void retryActivation(float dt);
     void finishRecovery(bool activated);

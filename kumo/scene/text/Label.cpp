@@ -394,6 +394,13 @@ void Label::setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment) {
     }
 }
 
+void Label::setClipToMargins(bool clip) {
+    if (clip != _clipToMargins) {
+        _clipToMargins = clip;
+        _contentDirty = true;
+    }
+}
+
 void Label::setLineHeight(float height) {
     if (height != _commonLineHeight) {
         _commonLineHeight = height;

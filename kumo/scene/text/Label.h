@@ -134,6 +134,12 @@ public:
     void setVerticalAlignment(TextVAlignment vAlignment) { setAlignment(_hAlignment, vAlignment); }
     TextVAlignment getVerticalAlignment() const { return _vAlignment; }
 
+    /// Trims a TrueType layout to its glyphs' ink: the band above the first line's glyphs
+    /// and below the last line's leave the content size, and the text moves down to the
+    /// bottom edge. Off at start.
+    void setClipToMargins(bool clip);
+    bool isClipToMargins() const { return _clipToMargins; }
+
     /// Line height in pixels (atlas labels).
     void setLineHeight(float height);
     float getLineHeight() const { return _commonLineHeight; }

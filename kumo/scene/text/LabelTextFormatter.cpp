@@ -37,6 +37,37 @@ void appendTo(std::vector<char16_t>& output, std::vector<char16_t>& word) {
     word.clear();
 }
 
+// The empty bands between a TrueType layout's lines and its glyphs' ink, in pixels: above
+// the first line the smallest y offset of its glyphs, below the last line the smallest
+// distance left between its glyphs and the line's bottom.
+struct InkMargins {
+    bool enabled = false;
+
+    void addGlyph(const FontLetterDefinition& def, int offsetY) {
+        if (!enabled || def.height <= 0.0f) {
+            return;
+        }
+        if (_firstLine) {
+            _top = std::min(_top, offsetY);
+        }
+        _bottom = _lineHasInk ? std::min(_bottom, def.clipBottom) : def.clipBottom;
+        _lineHasInk = true;
+    }
+    void newLine() {
+        _firstLine = false;
+        _lineHasInk = false;
+    }
+    int top() const { return _top == kNone ? 0 : _top; }
+    int bottom() const { return _bottom == kNone ? 0 : _bottom; }
+
+private:
+    static constexpr int kNone = std::numeric_limits<int>::max();
+    int _top = kNone;
+    int _bottom = kNone;
+    bool _firstLine = true;
+    bool _lineHasInk = false;
+};
+
 }  // namespace
 
 bool LabelTextFormatter::createStringSprites(Label* label) {
@@ -79,6 +110,9 @@ bool LabelTextFormatter::createStringSprites(Label* label) {
     int lastAdvance = 0;
     bool lastValid = false;
     const FontAtlas* atlas = label->_fontAtlas;
+    InkMargins margins;
+    margins.enabled = label->_clipToMargins && label->_currentLabelType == Label::LabelType::TTF;
+    std::size_t recorded = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         FontLetterDefinition def;
@@ -97,8 +131,10 @@ bool LabelTextFormatter::createStringSprites(Label* label) {
         lastValid = def.validDefinition;
         const int index = static_cast<int>(i);
 
+        recorded = i + 1;
         if (c == u'\n') {
             label->recordPlaceholderInfo(index);
+            margins.newLine();
             const int nextLine = wholePixels(static_cast<float>(penY) - lineHeight);
             if (static_cast<float>(nextLine) < lineHeight) {
                 break;  // the next line would not fit above the bottom edge
@@ -108,6 +144,7 @@ bool LabelTextFormatter::createStringSprites(Label* label) {
             continue;
         }
 
+        margins.addGlyph(def, offsetY);
         const int kerning = label->horizontalKerningAt(i);
         const Vec2 position(static_cast<float>(offsetX + penX + kerning) / csf,
                             static_cast<float>(penY - offsetY) / csf);
@@ -125,6 +162,14 @@ bool LabelTextFormatter::createStringSprites(Label* label) {
     // character without a glyph (a line feed) has no width to add.
     if (lastValid && static_cast<float>(lastAdvance) < csf * lastWidth) {
         contentWidth = static_cast<float>(longestLine - lastAdvance) + csf * lastWidth;
+    }
+    if (margins.enabled) {
+        // Trimmed to the ink: the empty band above the first line and below the last go.
+        contentHeight -= csf * static_cast<float>(wholePixels(static_cast<float>(margins.top() + margins.bottom()) / csf));
+        const float down = static_cast<float>(margins.bottom()) / csf;
+        for (std::size_t j = 0; j < recorded; ++j) {
+            label->_lettersInfo[j].position.y -= down;
+        }
     }
     label->setContentSize(Size(contentWidth / csf, contentHeight / csf));
     return true;

@@ -12,8 +12,10 @@
 
 #include <AL/alc.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -73,6 +75,78 @@ TEST_F(KSAudioManagerTest, SharedManagerIsMadeOnceAndAnnounced) {
         EXPECT_STREQ(e.what(), "Attempted to allocate a second instance of a singleton.");
     }
     EXPECT_EQ(KSAudioManager::sharedManager(), manager);
+}
+
+// Counts "kKSN_AudioManagerInitialised" and the threads it was heard on.
+struct InitialisedListener : kumo::Ref {
+    InitialisedListener() {
+        kumo::__NotificationCenter::getInstance()->addObserver(
+            this, static_cast<kumo::SEL_CallFuncO>(&InitialisedListener::onInitialised), kKSN_AudioManagerInitialised,
+            nullptr);
+    }
+    ~InitialisedListener() override { kumo::__NotificationCenter::getInstance()->removeAllObservers(this); }
+    void onInitialised(kumo::Ref*) {
+        ++heard;
+        heardOnThisThread = heardOnThisThread && std::this_thread::get_id() == mainThread;
+    }
+    int heard = 0;
+    bool heardOnThisThread = true;
+    std::thread::id mainThread = std::this_thread::get_id();
+};
+
+// Waits for an asynchronous start to finish; the bound is only there so that a start that
+// never ends fails the test instead of hanging it.
+bool waitUntilInitialised() {
+    for (int i = 0; i < 30000 && KSAudioManager::sharedManagerState() != kKSManagerInitialised; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return KSAudioManager::sharedManagerState() == kKSManagerInitialised;
+}
+
+TEST_F(KSAudioManagerTest, AnAsynchronousStartMakesTheManagerAwayFromTheMainThreadAndAnnouncesItThere) {
+    InitialisedListener listener;
+    host::AudioSession::shared().setOtherAudioPlaying(true);
+    KSAudioManager::initAsynchronously(kKSModeSoloAmbientUnlessOtherAudio);
+    EXPECT_NE(KSAudioManager::sharedManagerState(), kKSManagerUninitialised);
+    ASSERT_TRUE(waitUntilInitialised());
+    KSAudioManager* manager = KSAudioManager::sharedManagerIfCreated();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->soundEngine()->functioning());
+    EXPECT_FALSE(manager->willPlayBackgroundMusic());
+    EXPECT_EQ(listener.heard, 0) << "not from the starting thread";
+
+    // Started twice, or asked for on the main thread: still the one manager.
+    KSAudioManager::initAsynchronously(kKSModeAmbient);
+    EXPECT_EQ(KSAudioManager::sharedManager(), manager);
+    kumo::Director::getInstance()->getScheduler()->update(0.0f);
+    EXPECT_EQ(listener.heard, 1);
+    EXPECT_TRUE(listener.heardOnThisThread);
+    EXPECT_EQ(manager->mode(), kKSModeSoloAmbientUnlessOtherAudio);
+
+    // Announced, it follows the application's notifications: back in front with the other
+    // application silent, music may play.
+    host::AudioSession::shared().setOtherAudioPlaying(false);
+    kumo::__NotificationCenter::getInstance()->postNotification("UIApplicationDidBecomeActiveNotification");
+    EXPECT_TRUE(manager->willPlayBackgroundMusic());
+    kumo::Director::getInstance()->getScheduler()->update(0.0f);
+    EXPECT_EQ(listener.heard, 1);
+}
+
+TEST_F(KSAudioManagerTest, EndWaitsForAnAsynchronousStartAndNothingIsAnnouncedForAnEndedManager) {
+    InitialisedListener listener;
+    KSAudioManager::initAsynchronously(kKSModeAmbient);
+    KSAudioManager::end();
+    EXPECT_EQ(KSAudioManager::sharedManagerState(), kKSManagerUninitialised);
+    EXPECT_EQ(KSAudioManager::sharedManagerIfCreated(), nullptr);
+    kumo::Director::getInstance()->getScheduler()->update(0.0f);
+    EXPECT_EQ(listener.heard, 0);
+
+    // A fresh start after the end.
+    KSAudioManager::initAsynchronously(kKSModePlayback);
+    ASSERT_TRUE(waitUntilInitialised());
+    kumo::Director::getInstance()->getScheduler()->update(0.0f);
+    EXPECT_EQ(listener.heard, 1);
+    EXPECT_EQ(KSAudioManager::sharedManager()->mode(), kKSModePlayback);
 }
 
 struct ModeCase {

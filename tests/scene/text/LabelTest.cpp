@@ -326,6 +326,56 @@ TEST_F(TTFLabelTest, PlainTrueTypeUsesTheAlphaShader) {
     EXPECT_EQ(label->getTextureAtlas()->getTotalQuads(), 3);
 }
 
+TEST_F(TTFLabelTest, ClippedToItsMarginsTheLayoutEndsAtTheInk) {
+    // A short first line with a descender over a tall last line without one.
+    Label* label = Label::createWithTTF("oy\nCat", _latin, 20);
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->isClipToMargins());
+    const Size full = label->getContentSize();
+    ASSERT_EQ(label->getLetterCount(), 6);
+    const std::vector<Label::LetterInfo> before(label->getLettersInfo().begin(), label->getLettersInfo().begin() + 6);
+
+    label->setClipToMargins(true);
+    EXPECT_TRUE(label->isContentDirty());
+    const Size clipped = label->getContentSize();
+    // The band above "oy" and the one below "Cat" leave the height.
+    float inkTop = 0.0f;
+    float inkBottom = full.height;
+    for (int i : {0, 1}) {
+        const Label::LetterInfo& info = label->getLettersInfo()[static_cast<std::size_t>(i)];
+        inkTop = std::max(inkTop, info.position.y);
+    }
+    for (int i : {3, 4, 5}) {
+        const Label::LetterInfo& info = label->getLettersInfo()[static_cast<std::size_t>(i)];
+        inkBottom = std::min(inkBottom, info.position.y - info.contentSize.height);
+    }
+    EXPECT_LT(clipped.height, full.height - 4.0f);
+    EXPECT_FLOAT_EQ(clipped.width, full.width);
+    EXPECT_NEAR(inkBottom, 0.0f, 1.0f) << "the text moved down to the bottom edge";
+    EXPECT_NEAR(inkTop, clipped.height, 1.0f) << "the first line's ink reaches the top edge";
+    // Every letter moved down by the same distance.
+    const float down = before[0].position.y - label->getLettersInfo()[0].position.y;
+    EXPECT_GT(down, 0.0f);
+    for (int i : {0, 1, 3, 4, 5}) {
+        EXPECT_FLOAT_EQ(before[static_cast<std::size_t>(i)].position.y - label->getLettersInfo()[static_cast<std::size_t>(i)].position.y,
+                        down)
+            << i;
+    }
+
+    label->setClipToMargins(false);
+    EXPECT_FLOAT_EQ(label->getContentSize().height, full.height);
+}
+
+TEST_F(LabelTest, ClippingToMarginsLeavesOtherThanTrueTypeLabelsAlone) {
+    Label* label = Label::createWithBMFont("fonts/grid.fnt", "AB");
+    ASSERT_NE(label, nullptr);
+    const Size full = label->getContentSize();
+    const float y = label->getLettersInfo()[0].position.y;
+    label->setClipToMargins(true);
+    EXPECT_TRUE(label->getContentSize().equals(full));
+    EXPECT_FLOAT_EQ(label->getLettersInfo()[0].position.y, y);
+}
+
 TEST_F(TTFLabelTest, GlyphsAreDrawnWhereTheirCellsAre) {
     useVertexArrayObjects(true);
     constexpr int kSize = 64;
