@@ -30,9 +30,7 @@ run: build
 test: deps
 	cmake -S . -B $(TEST_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DKUMO_SANITIZE=ON -DKUMO_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	# Sound and network tests run against real time; on a starved machine one may miss its
-	# window, so a failure is tried once more (a test that fails twice fails the run).
-	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DKUMO_BUILD_TESTS=OFF -DKUMO_BUILD_BENCH=ON

@@ -109,9 +109,10 @@ protected:
 
     static void drainPool() { kumo::PoolManager::getInstance()->getCurrentPool()->clear(); }
 
-    // Steps the director's scheduler, as frames do, until `done` or five seconds have passed.
+    // Steps the director's scheduler, as frames do, until `done`; the bound, far beyond what
+    // loading takes even on a starved machine, only keeps a fault from hanging the test.
     bool stepUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             scheduler->update(1.0f / 60);
             if (done()) {

@@ -18,8 +18,9 @@ TEST(Clock, RealClockFollowsTheSystemAndRefusesToBeDriven) {
     EXPECT_FALSE(clock.isVirtual());
     const int64_t before = static_cast<int64_t>(std::time(nullptr));
     const int64_t now = clock.secondsSinceEpoch();
+    const int64_t after = static_cast<int64_t>(std::time(nullptr));
     EXPECT_GE(now, before);
-    EXPECT_LE(now, before + 2);
+    EXPECT_LE(now, after);
     TimeOfDay tod;
     ASSERT_TRUE(clock.timeOfDay(&tod));
     EXPECT_GE(tod.microseconds, 0);
