@@ -87,6 +87,19 @@ inline void writeBytes(const fs::path& path, const std::string& bytes) {
     out << bytes;
 }
 
+/// A memory figure of this process from /proc/self/status ("VmRSS", "VmPeak"), in KiB;
+/// -1 when it is not there.
+inline long memoryKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return -1;
+}
+
 /// The 44 bytes that begin a WAV file of 16-bit mono samples whose data chunk claims
 /// `dataBytes` bytes.
 inline std::string wavHeader(uint32_t dataBytes, uint32_t rate) {

@@ -68,6 +68,17 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Reads a file that should fail; what the reader logged goes to `output`.
+void* readCapturing(const path& file, std::string* output) {
+    ALsizei size = 0;
+    ALenum format = 0;
+    ALsizei rate = 0;
+    testing::internal::CaptureStdout();
+    void* data = KSReadAudioFileData(file.string(), &size, &format, &rate);
+    *output = testing::internal::GetCapturedStdout();
+    return data;
+}
+
 TEST(KSAudioFileReaderFailureTest, GarbageAndMissingFilesGiveNothing) {
     const path garbage = audiotest::scratch() / "garbage.wav";
     audiotest::writeBytes(garbage, std::string(4096, '\x5a'));
@@ -88,13 +99,8 @@ TEST(KSAudioFileReaderFailureTest, ShortReadIsReportedAsSuch) {
     tone.seconds = 1.0;
     ASSERT_TRUE(audiotest::writeTone(file, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, tone));
     audiotest::fs::resize_file(file, audiotest::fs::file_size(file) / 2);
-    ALsizei size = 0;
-    ALenum format = 0;
-    ALsizei rate = 0;
-    testing::internal::CaptureStdout();
-    void* data = KSReadAudioFileData(file.string(), &size, &format, &rate);
-    const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(data, nullptr);
+    std::string output;
+    EXPECT_EQ(readCapturing(file, &output), nullptr);
     EXPECT_NE(output.find("short read"), std::string::npos) << output;
 }
 
@@ -119,18 +125,6 @@ path flacClaiming(const std::string& name, uint64_t frames) {
     return file;
 }
 
-// The most address space the process has had mapped at once, in KiB.
-long peakMappedKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmPeak:", 0) == 0) {
-            return std::stol(line.substr(7));
-        }
-    }
-    return -1;
-}
-
 TEST(KSAudioFileReaderFailureTest, AClaimedLengthIsCappedAndNotAllocatedBeforeItIsRead) {
     const struct {
         uint64_t frames;
@@ -143,16 +137,11 @@ TEST(KSAudioFileReaderFailureTest, AClaimedLengthIsCappedAndNotAllocatedBeforeIt
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frames);
         const path file = flacClaiming("claims.flac", c.frames);
-        const long before = peakMappedKiB();
-        ALsizei size = 0;
-        ALenum format = 0;
-        ALsizei rate = 0;
-        testing::internal::CaptureStdout();
-        void* data = KSReadAudioFileData(file.string(), &size, &format, &rate);
-        const std::string output = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(data, nullptr);
+        const long before = audiotest::memoryKiB("VmPeak");
+        std::string output;
+        EXPECT_EQ(readCapturing(file, &output), nullptr);
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
-        EXPECT_LT(peakMappedKiB() - before, 32 * 1024) << "memory was set aside for the claim";
+        EXPECT_LT(audiotest::memoryKiB("VmPeak") - before, 32 * 1024) << "memory was set aside for the claim";
     }
 
     // Plain samples are counted against the bytes there are: a WAV claiming 100 MB of
@@ -160,14 +149,14 @@ TEST(KSAudioFileReaderFailureTest, AClaimedLengthIsCappedAndNotAllocatedBeforeIt
     const std::string wav = audiotest::wavHeader(100'000'000, 44100) + std::string(1000, '\x10');
     const path file = audiotest::scratch() / "claims.wav";
     audiotest::writeBytes(file, wav);
-    const long before = peakMappedKiB();
+    const long before = audiotest::memoryKiB("VmPeak");
     ALsizei size = 0;
     ALenum format = 0;
     ALsizei rate = 0;
     void* data = KSReadAudioFileData(file.string(), &size, &format, &rate);
     EXPECT_NE(data, nullptr);
     EXPECT_EQ(size, 1000);
-    EXPECT_LT(peakMappedKiB() - before, 32 * 1024);
+    EXPECT_LT(audiotest::memoryKiB("VmPeak") - before, 32 * 1024);
     std::free(data);
 }
 

@@ -139,23 +139,12 @@ void writeSilentWav(const std::string& path, int64_t frames, int rate) {
     audiotest::fs::resize_file(path, header.size() + dataBytes);
 }
 
-long residentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
-}
-
 TEST_F(MusicPlayerTest, MemoryDoesNotGrowWithTheLengthOfThePiece) {
     // Ten minutes: 53 MB of samples, which a player that decodes ahead of what it plays
     // would hold (twice, with OpenAL's copy).
     const std::string longMusic = (audiotest::scratch() / "ten-minutes.wav").string();
     writeSilentWav(longMusic, 600LL * 44100, 44100);
-    const long before = residentKiB();
+    const long before = audiotest::memoryKiB("VmRSS");
     ASSERT_GT(before, 0);
     std::unique_ptr<host::MusicPlayer> player = host::MusicPlayer::create(longMusic);
     ASSERT_NE(player, nullptr);
@@ -164,7 +153,7 @@ TEST_F(MusicPlayerTest, MemoryDoesNotGrowWithTheLengthOfThePiece) {
     Listener listener;
     ASSERT_TRUE(listener.listen(2.0));
     EXPECT_NEAR(player->currentTime(), 2.0, 0.0005);
-    EXPECT_LT(residentKiB() - before, 16 * 1024);
+    EXPECT_LT(audiotest::memoryKiB("VmRSS") - before, 16 * 1024);
 }
 
 TEST_F(MusicPlayerTest, TheSystemOutputIsFedFromItsOwnThread) {
