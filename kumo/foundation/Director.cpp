@@ -324,6 +324,10 @@ void Director::purgeDirector() {
     _scheduler->unscheduleAll();
     _eventDispatcher->setEnabled(false);
 
+    if (_nextScene != nullptr && _nextScene != _runningScene) {
+        // A scene that never ran still has its nodes' actions holding them.
+        _nextScene->cleanup();
+    }
     if (_runningScene != nullptr) {
         _runningScene->onExit();
         _runningScene->cleanup();

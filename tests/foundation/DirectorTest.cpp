@@ -14,6 +14,7 @@
 #include "kumo/graphics/GLStateCache.h"
 #include "kumo/graphics/Renderer.h"
 #include "kumo/platform/GLES.h"
+#include "kumo/scene/actions/MoveBy.h"
 #include "kumo/scene/nodes/Scene.h"
 #include "support/GLTestContext.h"
 
@@ -656,6 +657,21 @@ TEST_F(DirectorTest, ReadyViewGetsTheGLDefaultsAndIsSwappedAndEnded) {
     EXPECT_EQ(view->ends, 1);
     EXPECT_EQ(view->getReferenceCount(), 1u) << "the director gave its reference back";
     view->release();
+    director = Director::getInstance();
+}
+
+TEST_F(DirectorTest, EndingBeforeTheFirstSceneRanLetsGoOfItsNodes) {
+    auto* scene = kumo::Scene::create();
+    auto* node = kumo::Node::create();
+    scene->addChild(node);
+    node->runAction(kumo::MoveBy::create(1.0f, kumo::Vec2(5, 0)));  // the action holds the node
+    node->retain();
+    director->runWithScene(scene);
+    director->end();
+    director->mainLoop();
+    kumo::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(node->getReferenceCount(), 1u) << "only this test's own reference is left";
+    node->release();
     director = Director::getInstance();
 }
 
