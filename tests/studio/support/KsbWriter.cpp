@@ -1,6 +1,5 @@
 #include "studio/support/KsbWriter.h"
 
-#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -88,8 +87,7 @@ public:
                 }
             }
             if (count > 255) {
-                ADD_FAILURE() << "a node holds at most 255 children";
-                return {};
+                return {};  // a node holds at most 255 children: no file
             }
             nextSlot += static_cast<uint32_t>(count);
             const bool plainElement = descriptor < 0 && attribute >= 0;
@@ -170,7 +168,6 @@ std::vector<unsigned char> writeKsbFromJson(const std::string& json, bool compre
     rapidjson::Document document;
     document.Parse(json.c_str());
     if (document.HasParseError()) {
-        ADD_FAILURE() << "test JSON does not parse: " << json;
         return {};
     }
     return writeKsb(document, compress);

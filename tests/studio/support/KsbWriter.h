@@ -21,9 +21,10 @@ struct KsbHeader {
     static constexpr size_t kSize = 88;
 };
 
-/// The tree of `root` as a binary file; its body deflated with zlib when `compress`.
+/// The tree of `root` as a binary file; its body deflated with zlib when `compress`. No
+/// bytes when a node would hold more than 255 children.
 std::vector<unsigned char> writeKsb(const rapidjson::Value& root, bool compress = false);
-/// The same from JSON text (which must parse).
+/// The same from JSON text; no bytes when the text does not parse.
 std::vector<unsigned char> writeKsbFromJson(const std::string& json, bool compress = false);
 
 uint32_t readU32(const std::vector<unsigned char>& bytes, size_t at);
