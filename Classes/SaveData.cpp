@@ -1,5 +1,7 @@
 #include "Classes/SaveData.h"
 
+#include "Classes/Sound.h"
+
 #include "kumo/foundation/UserDefault.h"
 #include "kumo/platform/host/Clock.h"
 
@@ -51,6 +53,7 @@ std::string SaveData::numberedKey(const char* pattern, int number) {
 void SaveData::writeFirstLaunchData() {
     kumo::UserDefault* defaults = store();
     defaults->setIntegerForKey("play_bgm_id", 0);
+    Sound::clearSoundHandles();
     if (readTime("game_start_time") == 0) {
         writeTime("game_start_time", now());
     }

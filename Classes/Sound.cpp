@@ -50,13 +50,14 @@ std::string Sound::fileOf(int id) {
 }
 
 void Sound::playBgm(int id, bool loop) {
-    KumoSound::AudioEngine* audio = KumoSound::AudioEngine::getInstance();
-    if (audio->isBackgroundMusicPlaying()) {
-        stopBgm();
-    }
+    // An unknown number leaves the music that plays alone.
     const std::string file = fileOf(id);
     if (file.empty()) {
         return;
+    }
+    KumoSound::AudioEngine* audio = KumoSound::AudioEngine::getInstance();
+    if (audio->isBackgroundMusicPlaying()) {
+        stopBgm();
     }
     audio->playBackgroundMusic(resolveSoundPath(file.c_str()).c_str(), loop);
     store()->setIntegerForKey("play_bgm_id", id);

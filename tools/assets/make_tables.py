@@ -1,5 +1,6 @@
 """Tables: assets/tables/*.json become the bundle's property lists (settings.plist,
-sounds.plist). JSON integers stay integers, JSON numbers with a point become reals."""
+sounds.plist, and Info.plist, the bundle's own description). JSON integers stay integers,
+JSON numbers with a point become reals."""
 
 import argparse
 import os
@@ -13,7 +14,7 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--stamp", required=True)
     args = parser.parse_args()
-    for name in ("settings", "sounds"):
+    for name in ("settings", "sounds", "Info"):
         value = bundle_common.read_json(os.path.join(args.source, name + ".json"))
         bundle_common.write_plist(os.path.join(args.out, name + ".plist"), value)
     bundle_common.touch_stamp(args.stamp)

@@ -10,7 +10,7 @@
 
 namespace host {
 
-bool PngFile::write(const std::string& path, const Image& image, std::string* error) {
+bool PngFile::encode(const Image& image, std::vector<std::uint8_t>* out, std::string* error) {
     auto fail = [error](const std::string& why) {
         if (error != nullptr) {
             *error = why;
@@ -34,13 +34,25 @@ bool PngFile::write(const std::string& path, const Image& image, std::string* er
     if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.rgba.data(), 0, nullptr)) {
         return fail(std::string("libpng: ") + png.message);
     }
-    std::vector<char> bytes(size);
-    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgba.data(), 0, nullptr)) {
+    out->resize(size);
+    if (!png_image_write_to_memory(&png, out->data(), &size, 0, image.rgba.data(), 0, nullptr)) {
         return fail(std::string("libpng: ") + png.message);
     }
+    out->resize(size);
+    return true;
+}
+
+bool PngFile::write(const std::string& path, const Image& image, std::string* error) {
+    std::vector<std::uint8_t> bytes;
+    if (!encode(image, &bytes, error)) {
+        return false;
+    }
     std::string why;
-    if (!writeFileAtomically(path, std::string_view(bytes.data(), size), &why)) {
-        return fail(why);
+    if (!writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why)) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return false;
     }
     return true;
 }

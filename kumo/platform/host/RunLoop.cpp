@@ -4,6 +4,7 @@
 #include "kumo/platform/host/DisplayLink.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace host {
 
@@ -30,6 +31,7 @@ void RunLoop::refresh() {
     if (suspended_) {
         return;
     }
+    runDueTimers();
     const double timestamp = static_cast<double>(clock.steadyNanoseconds()) / 1e9;
     // A link's call may add or invalidate links: walk a snapshot; links added now wait for
     // the next refresh, links invalidated now are skipped.
@@ -41,7 +43,38 @@ void RunLoop::refresh() {
     }
 }
 
+void RunLoop::performAfter(std::chrono::nanoseconds delay, std::function<void()> function) {
+    if (!function) {
+        return;
+    }
+    const std::int64_t now = Clock::current().steadyNanoseconds();
+    const std::int64_t step = std::max<std::int64_t>(delay.count(), 0);
+    const std::int64_t due = step > INT64_MAX - now ? INT64_MAX : now + step;
+    timers_.push_back({due, timerOrder_++, std::move(function)});
+}
+
+void RunLoop::runDueTimers() {
+    const std::int64_t now = Clock::current().steadyNanoseconds();
+    // A timer may add timers: those wait for a later refresh.
+    std::vector<Timer> due;
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        if (it->due <= now) {
+            due.push_back(std::move(*it));
+            it = timers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) {
+        return a.due != b.due ? a.due < b.due : a.order < b.order;
+    });
+    for (Timer& timer : due) {
+        timer.function();
+    }
+}
+
 void RunLoop::reset() {
+    timers_.clear();
     const std::vector<std::shared_ptr<DisplayLink>> snapshot = links_;
     for (const auto& link : snapshot) {
         link->invalidate();

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "kumo/platform/host/Journal.h"
+#include "kumo/platform/host/PlistValue.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+/// A notification the application asks the system to show at a time of day.
+struct LocalNotification {
+    /// Seconds since the epoch.
+    std::int64_t fireDate = 0;
+    std::string timeZone;
+    std::string alertBody;
+    std::string alertAction;
+    std::string soundName;
+    PlistValue::Dictionary userInfo;
+
+    bool operator==(const LocalNotification&) const = default;
+};
+
+/// What stands in for the system's local notifications: the notifications scheduled and not
+/// yet fired, kept across runs in "LocalNotifications.plist" in the data directory (as the
+/// phone keeps them for the application), with every schedule and cancellation written to
+/// a journal there ("notifications-journal.txt") and to the log. Nothing is shown: a
+/// notification whose time has come (on the program's clock) leaves the list, as a
+/// delivered one does. Main thread only.
+class LocalNotifications {
+public:
+    static constexpr const char* kJournalFile = "notifications-journal.txt";
+    static constexpr const char* kStoreFile = "LocalNotifications.plist";
+    /// The sound name that asks for the system's default notification sound.
+    static constexpr const char* kDefaultSoundName = "UILocalNotificationDefaultSoundName";
+
+    static LocalNotifications& shared();
+
+    /// The device's time zone: $TZ, else /etc/timezone, else "UTC".
+    static std::string defaultTimeZoneName();
+
+    void schedule(const LocalNotification& notification);
+    /// The notifications not fired yet, in the order they were scheduled.
+    std::vector<LocalNotification> scheduled() const;
+    /// Cancels the first scheduled notification equal to this one.
+    void cancel(const LocalNotification& notification);
+    void cancelAll();
+
+    std::string journalPath() const { return _journal.path(); }
+    std::string storePath() const;
+
+private:
+    LocalNotifications();
+    std::vector<LocalNotification> load() const;
+    void save(const std::vector<LocalNotification>& notifications);
+    static std::string describe(const LocalNotification& notification);
+
+    Journal _journal;
+};
+
+}  // namespace host
