@@ -21,6 +21,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,6 +35,16 @@ kumo::ValueMap& store() {
 
 constexpr const char* kPlacements[] = {"1", "2", "3", "4", "5"};
 constexpr int kMaxNesting = 16;
+
+// What the log says of the statuses the service answers (201 logs the answer again).
+constexpr std::pair<int, const char*> kStatusMessages[] = {
+    {200, "AdConfig:新規バージョンを追加しました"},
+    {403, "AdConfig:広告設定がありません"},
+    {401, "AdConfig:アプリが登録されていません"},
+    {402, "AdConfig:パラメーターが足りません"},
+    {404, "AdConfig:新規バージョンの保存に失敗しました"},
+    {405, "AdConfig:バージョンの保存に失敗しました"},
+};
 
 // RFC 3986's unreserved characters stay; every other byte of a query value is escaped, so
 // the bundle's texts cannot change the shape of the request.
@@ -269,31 +280,14 @@ void handleAnswer(Callback callback, kumo::network::HttpResponse* response) {
         finish(callback, AdConfig::kUnreadableAnswer, false);
         return;
     }
-    switch (*status) {
-        case 200:
-            kumo::log("AdConfig:新規バージョンを追加しました");
-            break;
-        case 201:
-            kumo::log("AdConfig:parse json\n%s", body.c_str());
-            break;
-        case 403:
-            kumo::log("AdConfig:広告設定がありません");
-            break;
-        case 401:
-            kumo::log("AdConfig:アプリが登録されていません");
-            break;
-        case 402:
-            kumo::log("AdConfig:パラメーターが足りません");
-            break;
-        case 404:
-            kumo::log("AdConfig:新規バージョンの保存に失敗しました");
-            break;
-        case 405:
-            kumo::log("AdConfig:バージョンの保存に失敗しました");
-            break;
-        default:
-            kumo::log("AdConfig:json data:%s", body.c_str());
-            break;
+    const auto said = std::find_if(std::begin(kStatusMessages), std::end(kStatusMessages),
+                                   [&status](const auto& entry) { return entry.first == *status; });
+    if (*status == 201) {
+        kumo::log("AdConfig:parse json\n%s", body.c_str());
+    } else if (said != std::end(kStatusMessages)) {
+        kumo::log("%s", said->second);
+    } else {
+        kumo::log("AdConfig:json data:%s", body.c_str());
     }
     if (stores) {
         keep(placements, release);

@@ -5,7 +5,7 @@ import math
 import cairo
 
 import things
-from paint import GOLD, OUTLINE, RED, WHITE, blit, ellipse, fill_stroke, polygon, rgb, star, surface
+from paint import GOLD, OUTLINE, RED, WHITE, ellipse, fill_stroke, polygon, rgb, star, surface
 
 
 def arrow():

@@ -7,8 +7,8 @@ import os
 import cats
 import scenes
 import things
-from paint import (CREAM, GOLD, GREEN, NAVY, ORANGE, OUTLINE, PINK, RED, SKY, WHITE, blit, fill_stroke, panel,
-                   silhouette, surface, text)
+from paint import (CREAM, GOLD, GREEN, NAVY, ORANGE, OUTLINE, RED, SKY, WHITE, blit, fill_stroke, panel,
+                   silhouette, surface)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 

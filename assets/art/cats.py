@@ -4,7 +4,7 @@ legs) and sitting (front view, for icons, pictures and share cards)."""
 
 import math
 
-from paint import (OUTLINE, PINK, WHITE, GOLD, RED, NAVY, GREEN, SKY, ellipse, fill_stroke,
+from paint import (OUTLINE, PINK, WHITE, GOLD, RED, NAVY, SKY, ellipse, fill_stroke,
                    heart, mix, polygon, rounded_rect, star, surface)
 
 CLASSES = {
@@ -102,12 +102,17 @@ def _face(ctx, cx, cy, r, spec, look=0.0):
     fill_stroke(ctx, None, OUTLINE, 1.0)
 
 
+def _collar(ctx, cx, cy, r, colour, sag):
+    """A band around the neck at (cx, cy) that hangs `sag` (times r) at its middle."""
+    ctx.move_to(cx - r * 0.6, cy)
+    ctx.curve_to(cx - r * 0.2, cy + r * sag, cx + r * 0.2, cy + r * sag, cx + r * 0.6, cy)
+    fill_stroke(ctx, None, colour, r * 0.16)
+
+
 def _accessory(ctx, kind, cx, cy, r, front=True):
     """Drawn around a neck at (cx, cy) (or above a head for hats), scaled by r."""
     if kind == "bell":
-        ctx.move_to(cx - r * 0.6, cy)
-        ctx.curve_to(cx - r * 0.2, cy + r * 0.18, cx + r * 0.2, cy + r * 0.18, cx + r * 0.6, cy)
-        fill_stroke(ctx, None, RED, r * 0.16)
+        _collar(ctx, cx, cy, r, RED, 0.18)
         ellipse(ctx, cx, cy + r * 0.2, r * 0.17, r * 0.17)
         fill_stroke(ctx, GOLD, OUTLINE, 2)
     elif kind == "ribbon":
@@ -118,9 +123,7 @@ def _accessory(ctx, kind, cx, cy, r, front=True):
         ellipse(ctx, cx, cy, r * 0.12, r * 0.12)
         fill_stroke(ctx, (250, 110, 100), OUTLINE, 2)
     elif kind == "cushion":
-        ctx.move_to(cx - r * 0.6, cy)
-        ctx.curve_to(cx - r * 0.2, cy + r * 0.2, cx + r * 0.2, cy + r * 0.2, cx + r * 0.6, cy)
-        fill_stroke(ctx, None, SKY, r * 0.16)
+        _collar(ctx, cx, cy, r, SKY, 0.2)
         star(ctx, cx, cy + r * 0.18, r * 0.18, r * 0.08)
         fill_stroke(ctx, GOLD, OUTLINE, 1.5)
     elif kind == "bandana":

@@ -1,15 +1,14 @@
 """Backgrounds and pictures: the town, the square, the class lines, the stills, the share
 cards, the loading screen, the how-to pages."""
 
-import math
 import random
 
 import cairo
 
 import cats
 import things
-from paint import (CREAM, GOLD, GREEN, NAVY, OUTLINE, PAPER, PINK, RED, SKY, WHITE, blit, ellipse, fill_stroke,
-                   mix, panel, polygon, rgb, rounded_rect, star, surface, text)
+from paint import (CREAM, GOLD, OUTLINE, RED, WHITE, blit, ellipse, fill_stroke, panel, polygon, rgb, rounded_rect,
+                   star, surface, text)
 
 
 def gradient(ctx, w, h, top, bottom):

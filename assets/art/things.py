@@ -4,7 +4,7 @@ import math
 
 import cats
 from paint import (CREAM, GOLD, GREEN, GREY, NAVY, ORANGE, OUTLINE, PAPER, PINK, RED, SKY, BROWN, WHITE,
-                   ellipse, fill_stroke, gloss, heart, mix, panel, polygon, rgb, rounded_rect, star, surface, text)
+                   ellipse, fill_stroke, gloss, heart, mix, panel, polygon, rounded_rect, star, surface, text)
 
 
 def item(k, size):

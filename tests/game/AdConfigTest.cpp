@@ -2,12 +2,9 @@
 // unreadable and out-of-range answers, a refused connection, and what reaches the log.
 #include "game/AdSettingsService.h"
 #include "game/GameFixture.h"
+#include "network/RefusingPort.h"
 
 #include <gtest/gtest.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -155,16 +152,8 @@ TEST_F(AdConfigTest, TheRequestCarriesTheQueryHeaderAndCredentialsButTheLogNeith
 }
 
 TEST_F(AdConfigTest, ARefusedConnectionIsATransferFailure) {
-    // A port that was just free: nothing listens there.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ::close(fd);
-    const std::string base = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const kumo::network::test::RefusingPort refusing;
+    const std::string base = "https://127.0.0.1:" + std::to_string(refusing.port());
     gametest::writeServiceSettings({{ServiceSettings::kAdConfigBaseUrl, base},
                                     {ServiceSettings::kAdConfigPassword, AdSettingsService::kPassword}});
     ::testing::internal::CaptureStdout();

@@ -10,19 +10,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
 using gametest::GameFixture;
-
-std::string readAll(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class GameFontTest : public GameFixture {
 protected:
@@ -31,7 +23,7 @@ protected:
         GameFixture::TearDown();
     }
 
-    std::string bundled(const std::string& name) { return readAll(std::string(KUMO_BUNDLE_DIR) + "/fonts/" + name); }
+    std::string bundled(const std::string& name) { return hosttest::readText(std::string(KUMO_BUNDLE_DIR) + "/fonts/" + name); }
     void write(const std::string& name, const std::string& bytes) {
         std::ofstream(writable() + name, std::ios::binary) << bytes;
     }

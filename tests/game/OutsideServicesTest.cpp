@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,14 +29,7 @@ namespace {
 
 using gametest::GameFixture;
 
-std::vector<std::string> linesOf(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+using hosttest::readLines;
 
 class OutsideServicesTest : public GameFixture {
 protected:
@@ -97,10 +89,10 @@ TEST_P(ServiceCallTest, ReachesTheJournal) {
     startRewardVideoClient();
     const std::string journal =
         c.outside ? host::Outside::shared().journalPath() : host::Services::shared().journalPath();
-    const std::size_t before = linesOf(journal).size();
+    const std::size_t before = readLines(journal).size();
     c.call();
     tick();
-    const std::vector<std::string> lines = linesOf(journal);
+    const std::vector<std::string> lines = readLines(journal);
     const std::vector<std::string> added(lines.begin() + static_cast<std::ptrdiff_t>(std::min(before, lines.size())),
                                          lines.end());
     EXPECT_EQ(added, c.entries);
@@ -167,7 +159,7 @@ TEST_F(OutsideServicesTest, InterstitialsFollowTheAdSettings) {
     showInterstitialAd(1);  // network 0: not shown
     showInterstitialAd(2);
     hideBanner();
-    EXPECT_EQ(linesOf(journal), (std::vector<std::string>{R"(loadInterstitial key=given spot="654321")",
+    EXPECT_EQ(readLines(journal), (std::vector<std::string>{R"(loadInterstitial key=given spot="654321")",
                                                           R"(setInterstitialOrientation spot="654321" orientation=portrait)",
                                                           R"(loadInterstitial key=given spot="654321")",
                                                           R"(setInterstitialOrientation spot="654321" orientation=portrait)",
@@ -196,7 +188,7 @@ TEST_F(OutsideServicesTest, RankingScoresCarryTheSavedState) {
     sendReincarnationRanking();
     tick();
     const std::string log = ::testing::internal::GetCapturedStdout();
-    const std::vector<std::string> lines = linesOf(host::Services::shared().journalPath());
+    const std::vector<std::string> lines = readLines(host::Services::shared().journalPath());
     ASSERT_EQ(lines.size(), 14u);
     EXPECT_EQ(lines[0], R"(reportScore ranking="fecundity" score=1234 setUp=0)");
     EXPECT_EQ(lines[1], R"(reportScore ranking="fecundity_class01" score=65 setUp=0)");
@@ -233,7 +225,7 @@ TEST_F(OutsideServicesTest, AShareThatWentOutStartsTheShareBoostAndACancelledOne
     ASSERT_TRUE(png.has_value());
     ASSERT_GT(png->size(), 8u);
     EXPECT_EQ(std::string(png->begin() + 1, png->begin() + 4), "PNG");
-    EXPECT_EQ(linesOf(host::Outside::shared().journalPath()).back(),
+    EXPECT_EQ(readLines(host::Outside::shared().journalPath()).back(),
               R"(openURL url="line://msg/image/com.apple.UIKit.pboard.general" opened=1)");
     // Without LINE nothing opens and no boost starts.
     host::Outside::shared().setSchemeAvailable("line", false);

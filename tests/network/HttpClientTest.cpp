@@ -6,6 +6,7 @@
 #include "kumo/network/HttpResponse.h"
 #include "network/LocalHttpServer.h"
 #include "network/LocalTlsServer.h"
+#include "network/RefusingPort.h"
 
 #include <gtest/gtest.h>
 
@@ -239,19 +240,10 @@ TEST_F(HttpClientTest, AnErrorStatusFailsWithItsBodyHeadersAndText) {
 }
 
 TEST_F(HttpClientTest, AConnectionRefusedFailsWithoutACodeAndWithLibcurlsText) {
-    // A port that is bound but not listening refuses connections.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    const test::RefusingPort refusing;
+    const std::string url = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/";
 
     const Delivery delivery = sendAndWait(makeRequest(HttpRequest::Type::GET, url));
-    ::close(fd);
 
     EXPECT_FALSE(delivery.succeeded);
     EXPECT_EQ(delivery.code, -1);

@@ -4,9 +4,7 @@ key frames start at "fi" and are relative to the bone's rest pose; colours as "c
 objects) and draws and packs each armature's sheet (<name>0.png and <name>0.plist), which
 the export names in "config_file_path"."""
 
-import argparse
 import os
-import sys
 
 import bundle_common
 import sheets
@@ -55,14 +53,7 @@ def export(name, spec, sizes):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--art", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--stamp", required=True)
-    args = parser.parse_args()
-    sys.path.insert(0, os.path.abspath(args.art))
-    sys.path.insert(0, os.path.abspath(args.source))
+    args = bundle_common.arguments("source", "art")
     import paint
     import pictures as drawings
     specs = bundle_common.read_json(os.path.join(args.source, "armatures.json"))

@@ -3,8 +3,6 @@ texture with our packer and writes the sheet as a PNG with a sprite-sheet proper
 (format 2: "frame", "offset", "rotated", "sourceSize"); draws the plain images too.
 Sheets are drawn in parallel processes; the output does not depend on their order."""
 
-import argparse
-import io
 import multiprocessing
 import os
 import sys
@@ -31,28 +29,19 @@ def build_image(job):
     draw = dict(catalog.images())[path]
     data = sheet_writer.png_bytes(draw())
     if path.endswith(".jpg"):
-        from PIL import Image
-        image = Image.open(io.BytesIO(data)).convert("RGB")
-        out = io.BytesIO()
-        image.save(out, format="JPEG", quality=88)
-        data = out.getvalue()
+        data = bundle_common.jpeg_bytes(data)
     bundle_common.write_bytes(os.path.join(out_dir, path), data)
     return path
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--art", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--stamp", required=True)
-    parser.add_argument("--jobs", type=int, default=0)
-    args = parser.parse_args()
+    args = bundle_common.arguments("art", extra=lambda parser: parser.add_argument("--jobs", type=int, default=0))
     art_dir = os.path.abspath(args.art)
     sys.path.insert(0, art_dir)
     import catalog
     sheet_jobs = [(art_dir, sheet, args.out) for sheet in sorted(catalog.sheets())]
     image_jobs = [(art_dir, path, args.out) for path, _ in catalog.images()]
-    jobs = args.jobs or os.cpu_count() or 1
+    jobs = args.jobs or bundle_common.cpu_count()
     with multiprocessing.Pool(jobs) as pool:
         sheets = pool.map_async(build_sheet, sheet_jobs)
         images = pool.map_async(build_image, image_jobs)

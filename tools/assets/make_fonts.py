@@ -5,9 +5,7 @@ The glyph set of the main font is every character of the tables, the layout desc
 the story texts and the game's source files, plus ASCII and the glyph list. A character
 the face does not have fails the build, so the game never shows a missing glyph."""
 
-import argparse
 import io
-import json
 import os
 import re
 
@@ -116,13 +114,10 @@ def bake(name, spec, chars, out_dir):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--fonts", required=True, help="assets/fonts")
-    parser.add_argument("--texts", nargs="*", default=[], help="tables, layouts and story files")
-    parser.add_argument("--code", nargs="*", default=[], help="source folders whose literals the game shows")
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--stamp", required=True)
-    args = parser.parse_args()
+    def texts(parser):
+        parser.add_argument("--texts", nargs="*", default=[], help="tables, layouts and story files")
+        parser.add_argument("--code", nargs="*", default=[], help="source folders whose literals the game shows")
+    args = bundle_common.arguments("fonts", extra=texts)
     specs = bundle_common.read_json(os.path.join(args.fonts, "fonts.json"))
     everything = glyph_set(args.texts, args.code, os.path.join(args.fonts, "glyphs.txt"))
     bundle_common.write_text(os.path.join(args.out, "glyphs.txt"), "".join(everything) + "\n")

@@ -3,9 +3,7 @@ loader's current rules) from the compact descriptions of assets/layouts/screens.
 draws the story pictures the story layouts show (the story text of assets/story baked
 into a tall picture that scrolls, over a background)."""
 
-import argparse
 import os
-import sys
 
 import bundle_common
 import sheets
@@ -115,26 +113,14 @@ def story_pictures(story_dir, out_dir):
         bctx.fill()
         for i, n in enumerate(cast):
             paint.blit(bctx, cats.sitting(n, 170), 40 + i * (560 / len(cast)), 900)
-        import io
-        from PIL import Image
-        image = Image.open(io.BytesIO(sheets.png_bytes(back))).convert("RGB")
-        data = io.BytesIO()
-        image.save(data, format="JPEG", quality=88)
-        bundle_common.write_bytes(os.path.join(out_dir, "studio/story/%s_bg.jpg" % name), data.getvalue())
+        bundle_common.write_bytes(os.path.join(out_dir, "studio/story/%s_bg.jpg" % name),
+                                  bundle_common.jpeg_bytes(sheets.png_bytes(back)))
         sizes["file:story/%s_bg.jpg" % name] = (640, 1136)
     return sizes
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--story", required=True)
-    parser.add_argument("--art", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--stamp", required=True)
-    args = parser.parse_args()
-    sys.path.insert(0, os.path.abspath(args.art))
-    sys.path.insert(0, os.path.abspath(args.source))
+    args = bundle_common.arguments("source", "story", "art")
     import catalog
     import screens
     frame_sizes = {}

@@ -3,7 +3,6 @@ numpy (a lead over a bass, with a soft percussion), writes 16-bit WAV and encode
 Vorbis with oggenc (fixed serial number, so the bytes are the same every time). Music is
 cut to whole bars, so it loops without a seam."""
 
-import argparse
 import os
 import re
 import subprocess
@@ -156,11 +155,7 @@ def write_ogg(samples, rate, path):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--stamp", required=True)
-    args = parser.parse_args()
+    args = bundle_common.arguments("source")
     recipes = bundle_common.read_json(os.path.join(args.source, "sounds.json"))
     rate = recipes["sample_rate"]
     jobs = []
@@ -170,7 +165,7 @@ def main():
     for index, (name, recipe) in enumerate(sorted(recipes["music"].items())):
         samples = music(recipe, os.path.join(args.source, recipe["score"]), rate, np.random.default_rng(100 + index))
         jobs.append((samples, os.path.join(args.out, name + ".ogg")))
-    with ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+    with ThreadPoolExecutor(max_workers=bundle_common.cpu_count()) as pool:
         lengths = list(pool.map(lambda job: write_ogg(job[0], rate, job[1]), jobs))
     print("sounds: %d files, music %s s" % (len(jobs), ", ".join("%.1f" % x for x in lengths[-3:])))
     bundle_common.touch_stamp(args.stamp)

@@ -2,18 +2,13 @@
 sounds.plist, and Info.plist, the bundle's own description). JSON integers stay integers,
 JSON numbers with a point become reals."""
 
-import argparse
 import os
 
 import bundle_common
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--stamp", required=True)
-    args = parser.parse_args()
+    args = bundle_common.arguments("source")
     for name in ("settings", "sounds", "Info"):
         value = bundle_common.read_json(os.path.join(args.source, name + ".json"))
         bundle_common.write_plist(os.path.join(args.out, name + ".plist"), value)

@@ -17,7 +17,7 @@ def pack(sizes, max_side=2048):
     for width in (256, 512, 1024, 2048):
         if max(w for w, _ in sizes) + 2 * PADDING > width:
             continue
-        x = y = shelf = PADDING
+        x = y = PADDING
         shelf_height = 0
         positions = {}
         for i in order:
@@ -33,13 +33,6 @@ def pack(sizes, max_side=2048):
         if height <= max_side:
             return width, height, positions
     return None
-
-
-def png_bytes(surface):
-    out = io.BytesIO()
-    surface.write_to_png(out)
-    return out.getvalue()
-
 
 
 def png_bytes(surface):

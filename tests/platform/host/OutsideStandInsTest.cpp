@@ -11,20 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+using hosttest::readLines;
 
 class StandInTest : public ::testing::Test {
 protected:
@@ -122,7 +114,7 @@ TEST_F(StandInTest, TheJournalHoldsEveryCallInTheDataDirectoryButNoKey) {
     EXPECT_EQ(answered, "not set up");
 
     EXPECT_EQ(services.journalPath(), scratch / "data" + "/" + host::Services::kJournalFile);
-    const std::vector<std::string> lines = linesOf(services.journalPath());
+    const std::vector<std::string> lines = readLines(services.journalPath());
     EXPECT_EQ(lines, (std::vector<std::string>{
                          R"(createBanner key=given spot="123456" adjustSize=1 layout=1 at=0,0)",
                          R"(loadInterstitial key=given spot="654321")", "showInterstitial shown=1",
@@ -157,7 +149,7 @@ TEST_F(StandInTest, OutsideOpensWhatHasAnApplicationAndReportsComposeSheetsLater
     EXPECT_TRUE(results.empty());
     host::RunLoop::main().refresh();
     EXPECT_EQ(results, (std::vector<bool>{false, true}));
-    const std::vector<std::string> lines = linesOf(outside.journalPath());
+    const std::vector<std::string> lines = readLines(outside.journalPath());
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0], R"(openURL url="line://msg/image/x" opened=0)");
     EXPECT_EQ(lines[2], R"(setPasteboardData pasteboard="com.apple.UIKit.pboard.general" type="public.png" bytes=3)");
@@ -196,7 +188,7 @@ TEST_F(StandInTest, NotificationsStayScheduledAcrossRunsUntilTheyFireOrAreCancel
     notifications.cancelAll();
     EXPECT_TRUE(notifications.scheduled().empty());
 
-    const std::vector<std::string> lines = linesOf(notifications.journalPath());
+    const std::vector<std::string> lines = readLines(notifications.journalPath());
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "schedule fireDate=" + std::to_string(now + 60) +
                             R"( in=60s timeZone="Asia/Tokyo" body="てきが きた！" action="Open" )"
