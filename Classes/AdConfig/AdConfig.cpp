@@ -259,11 +259,13 @@ void handleAnswer(Callback callback, kumo::network::HttpResponse* response) {
     if (!tooDeep) {
         answer.Parse<rapidjson::kParseIterativeFlag>(body.c_str(), body.size());
     }
+    std::string parsed;
     if (!tooDeep && !answer.HasParseError()) {
         rapidjson::StringBuffer written;
         rapidjson::Writer<rapidjson::StringBuffer> writer(written);
         answer.Accept(writer);
-        kumo::log("AdConfig:parse json\n%s", written.GetString());
+        parsed = written.GetString();
+        kumo::log("AdConfig:parse json\n%s", parsed.c_str());
     }
     const std::optional<int> status = tooDeep || answer.HasParseError() ? std::nullopt : statusOf(answer);
     if (!status) {
@@ -283,7 +285,7 @@ void handleAnswer(Callback callback, kumo::network::HttpResponse* response) {
     const auto said = std::find_if(std::begin(kStatusMessages), std::end(kStatusMessages),
                                    [&status](const auto& entry) { return entry.first == *status; });
     if (*status == 201) {
-        kumo::log("AdConfig:parse json\n%s", body.c_str());
+        kumo::log("AdConfig:parse json\n%s", parsed.c_str());
     } else if (said != std::end(kStatusMessages)) {
         kumo::log("%s", said->second);
     } else {
