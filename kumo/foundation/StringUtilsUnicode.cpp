@@ -61,6 +61,35 @@ bool UTF16ToUTF8(const std::u16string& utf16, std::string& outUtf8) {
     return true;
 }
 
+namespace {
+
+bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+}  // namespace
+
+bool isLegalUTF8String(const std::string& utf8) {
+    std::u16string ignored;
+    return UTF8ToUTF16(utf8, ignored);
+}
+
+std::size_t getCharacterCountInUTF8String(const std::string& utf8) {
+    std::size_t count = 0;
+    for (char byte : utf8) {
+        count += isContinuationByte(byte) ? 0 : 1;
+    }
+    return count;
+}
+
+std::string getUTF8Prefix(const std::string& utf8, std::size_t characters) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (!isContinuationByte(utf8[i]) && seen++ == characters) {
+            return utf8.substr(0, i);
+        }
+    }
+    return utf8;
+}
+
 int getIndexOfLastNotChar16(const std::vector<char16_t>& str, char16_t c) {
     for (std::size_t i = str.size(); i > 0; --i) {
         if (str[i - 1] != c) {

@@ -2,6 +2,7 @@
 // kumo::StringUtils, text half: the UTF-8 / UTF-16 conversions the labels use and the
 // character classes their line breaking and trimming rely on. Pure and reentrant.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,17 @@ bool UTF8ToUTF16(const std::string& utf8, std::u16string& outUtf16);
 /// and dropped. Empty input: empty output, true. On failure the output is emptied and the
 /// answer is false.
 bool UTF16ToUTF8(const std::u16string& utf16, std::string& outUtf8);
+
+/// True when the text is legal UTF-8 by the strict rules of the conversions.
+bool isLegalUTF8String(const std::string& utf8);
+
+/// Characters of UTF-8 text, counted as the bytes that are not continuation bytes
+/// (10xxxxxx): what text fields count against their limits.
+std::size_t getCharacterCountInUTF8String(const std::string& utf8);
+
+/// The first `characters` characters of UTF-8 text (all of it when it has fewer). The cut
+/// falls before a lead byte, never inside a character's sequence.
+std::string getUTF8Prefix(const std::string& utf8, std::size_t characters);
 
 /// Index of the last element that is not `c`; -1 when there is none.
 int getIndexOfLastNotChar16(const std::vector<char16_t>& str, char16_t c);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,40 @@ TEST(StringUtilsUnicode, TrimAndLastNotChar) {
     EXPECT_EQ(StringUtils::getIndexOfLastNotChar16({0x0A, 0x41}, 0x0A), 1);
     EXPECT_EQ(StringUtils::getIndexOfLastNotChar16({0x0A}, 0x0A), -1);
     EXPECT_EQ(StringUtils::getIndexOfLastNotChar16({}, 0x0A), -1);
+}
+
+struct PrefixCase {
+    std::string text;
+    std::size_t characters;
+    std::string prefix;
+};
+
+class UTF8PrefixTest : public ::testing::TestWithParam<PrefixCase> {};
+
+// Every cut lands before a lead byte: one-, two-, three- and four-byte characters.
+TEST_P(UTF8PrefixTest, CutsAtCharacterBoundaries) {
+    const PrefixCase& c = GetParam();
+    const std::string prefix = StringUtils::getUTF8Prefix(c.text, c.characters);
+    EXPECT_EQ(prefix, c.prefix);
+    EXPECT_TRUE(StringUtils::isLegalUTF8String(prefix));
+    EXPECT_EQ(StringUtils::getCharacterCountInUTF8String(prefix), std::min(c.characters,
+              StringUtils::getCharacterCountInUTF8String(c.text)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, UTF8PrefixTest,
+    ::testing::Values(PrefixCase{"abc", 2, "ab"}, PrefixCase{"abc", 5, "abc"}, PrefixCase{"abc", 0, ""},
+                      PrefixCase{"a\xC3\xA9" "b", 2, "a\xC3\xA9"},
+                      PrefixCase{"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 2, "\xE6\x97\xA5\xE6\x9C\xAC"},
+                      PrefixCase{"x\xF0\x9F\x98\x80y", 1, "x"}, PrefixCase{"x\xF0\x9F\x98\x80y", 2, "x\xF0\x9F\x98\x80"},
+                      PrefixCase{"", 3, ""}));
+
+TEST(StringUtilsUnicode, CountsCharactersAndTellsLegalText) {
+    EXPECT_EQ(StringUtils::getCharacterCountInUTF8String("a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80"), 4u);
+    EXPECT_TRUE(StringUtils::isLegalUTF8String(""));
+    EXPECT_TRUE(StringUtils::isLegalUTF8String("a\xC3\xA9"));
+    EXPECT_FALSE(StringUtils::isLegalUTF8String("a\xC3"));
+    EXPECT_FALSE(StringUtils::isLegalUTF8String("\xED\xA0\x80"));
 }
 
 }  // namespace
