@@ -24,6 +24,13 @@ namespace {
 
 constexpr GLenum kGLBGRA = 0x80E1;
 constexpr GLenum kNoGLEnum = static_cast<GLenum>(-1);
+// The block formats' names, as their extensions define them.
+constexpr GLenum kGLCompressedRGBAS3TCDXT1 = 0x83F1;
+constexpr GLenum kGLCompressedRGBAS3TCDXT3 = 0x83F2;
+constexpr GLenum kGLCompressedRGBAS3TCDXT5 = 0x83F3;
+constexpr GLenum kGLATCRGB = 0x8C92;
+constexpr GLenum kGLATCExplicitAlpha = 0x8C93;
+constexpr GLenum kGLATCInterpolatedAlpha = 0x87EE;
 
 Texture2D::PixelFormat s_defaultAlphaPixelFormat = Texture2D::PixelFormat::AUTO;
 bool s_PVRHaveAlphaPremultiplied = false;
@@ -60,6 +67,14 @@ const Texture2D::PixelFormatInfoMap& Texture2D::getPixelFormatInfoMap() {
          {GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, kNoGLEnum, kNoGLEnum, 4, true, false}},
         {PixelFormat::PVRTC4A,
          {GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, kNoGLEnum, kNoGLEnum, 4, true, true}},
+        // S3TC and ATC images stay compressed only on a GPU that draws them (the image
+        // readers decode them otherwise); without these rows such a GPU could not upload them.
+        {PixelFormat::S3TC_DXT1, {kGLCompressedRGBAS3TCDXT1, kNoGLEnum, kNoGLEnum, 4, true, true}},
+        {PixelFormat::S3TC_DXT3, {kGLCompressedRGBAS3TCDXT3, kNoGLEnum, kNoGLEnum, 8, true, true}},
+        {PixelFormat::S3TC_DXT5, {kGLCompressedRGBAS3TCDXT5, kNoGLEnum, kNoGLEnum, 8, true, true}},
+        {PixelFormat::ATC_RGB, {kGLATCRGB, kNoGLEnum, kNoGLEnum, 4, true, false}},
+        {PixelFormat::ATC_EXPLICIT_ALPHA, {kGLATCExplicitAlpha, kNoGLEnum, kNoGLEnum, 8, true, true}},
+        {PixelFormat::ATC_INTERPOLATED_ALPHA, {kGLATCInterpolatedAlpha, kNoGLEnum, kNoGLEnum, 8, true, true}},
     };
     return table;
 }

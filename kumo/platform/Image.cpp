@@ -2,7 +2,9 @@
 
 #include "kumo/foundation/Data.h"
 #include "kumo/foundation/Log.h"
+#include "kumo/platform/ETC1.h"
 #include "kumo/platform/FileUtils.h"
+#include "kumo/platform/TGAlib.h"
 #include "kumo/platform/ZipUtils.h"
 
 #include <cstdlib>
@@ -17,10 +19,6 @@ bool startsWith(const unsigned char* data, ssize_t dataLen, ssize_t offset, cons
                 size_t textLen) {
     return dataLen >= offset + static_cast<ssize_t>(textLen) &&
            std::memcmp(data + offset, text, textLen) == 0;
-}
-
-unsigned bigEndian16(const unsigned char* p) {
-    return (static_cast<unsigned>(p[0]) << 8) | p[1];
 }
 
 }  // namespace
@@ -147,11 +145,18 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
         case Format::ATITC:
             loaded = initWithATITCData(bytes, length);
             break;
-        default:
+        default: {
             // Anything unrecognised may still be a TGA file, which has no signature.
-            kumo::log("Image: no TGA decoder in this build; unrecognised image data refused");
-            loaded = false;
+            tImageTGA* tga = tgaLoadBuffer(bytes, static_cast<long>(length));
+            if (tga == nullptr || tga->status != TGA_OK) {
+                kumo::log("Image: not an image this engine reads (as TGA: status %d); refused",
+                          tga != nullptr ? tga->status : TGA_ERROR_MEMORY);
+            } else {
+                loaded = initWithTGAData(tga);
+            }
+            tgaDestroy(tga);
             break;
+        }
     }
 
     std::free(unpacked);
@@ -211,17 +216,7 @@ bool Image::isPvr(const unsigned char* data, ssize_t dataLen) {
 }
 
 bool Image::isEtc(const unsigned char* data, ssize_t dataLen) {
-    // The 16-byte PKM header: magic, format 0 (ETC1 RGB), then encoded and real sizes, the
-    // encoded ones rounded up to whole 4 x 4 blocks.
-    if (dataLen < 16 || !startsWith(data, dataLen, 0, "PKM 10", 6) || bigEndian16(data + 6) != 0) {
-        return false;
-    }
-    unsigned encodedWidth = bigEndian16(data + 8);
-    unsigned encodedHeight = bigEndian16(data + 10);
-    unsigned width = bigEndian16(data + 12);
-    unsigned height = bigEndian16(data + 14);
-    return encodedWidth >= width && encodedWidth < width + 4 && encodedHeight >= height &&
-           encodedHeight < height + 4;
+    return dataLen >= ETC_PKM_HEADER_SIZE && etc1_pkm_is_valid(data);
 }
 
 bool Image::isS3TC(const unsigned char* data, ssize_t dataLen) {
@@ -275,28 +270,6 @@ void Image::premultipliedAlphaData() {
         p[2] = static_cast<unsigned char>((p[2] * alpha) >> 8);
     }
     _preMulti = true;
-}
-
-// --- Container formats whose readers this build does not have yet: refused, not guessed at.
-
-bool Image::initWithPVRData(const unsigned char* /*data*/, ssize_t /*dataLen*/) {
-    kumo::log("Image: no PVR decoder in this build; image refused");
-    return false;
-}
-
-bool Image::initWithETCData(const unsigned char* /*data*/, ssize_t /*dataLen*/) {
-    kumo::log("Image: no ETC decoder in this build; image refused");
-    return false;
-}
-
-bool Image::initWithS3TCData(const unsigned char* /*data*/, ssize_t /*dataLen*/) {
-    kumo::log("Image: no S3TC decoder in this build; image refused");
-    return false;
-}
-
-bool Image::initWithATITCData(const unsigned char* /*data*/, ssize_t /*dataLen*/) {
-    kumo::log("Image: no ATITC decoder in this build; image refused");
-    return false;
 }
 
 }  // namespace kumo

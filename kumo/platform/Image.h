@@ -13,6 +13,8 @@
 
 namespace kumo {
 
+struct tImageTGA;
+
 /// One level of pixel data, pointing into the image's data.
 struct MipmapInfo {
     unsigned char* address = nullptr;
@@ -99,12 +101,47 @@ public:
     bool initWithETCData(const unsigned char* data, ssize_t dataLen);
     bool initWithS3TCData(const unsigned char* data, ssize_t dataLen);
     bool initWithATITCData(const unsigned char* data, ssize_t dataLen);
+    /// Takes over the pixels of a loaded TGA record (they leave the record on success and are
+    /// freed on failure).
+    bool initWithTGAData(tImageTGA* tgaData);
+    bool initWithPVRv2Data(const unsigned char* data, ssize_t dataLen);
+    bool initWithPVRv3Data(const unsigned char* data, ssize_t dataLen);
 
     /// Multiplies RGBA8888 colour channels by their alpha in place and marks the image
     /// premultiplied.
     void premultipliedAlphaData();
 
 protected:
+    /// A chain of mipmap levels of 4 x 4 blocks as a DDS or KTX file lays it out.
+    struct BlockLevelChain {
+        const char* container = "";
+        /// The first level (its size word, with `sizeWords`) and the bytes from there on.
+        const unsigned char* data = nullptr;
+        size_t length = 0;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        uint32_t levelCount = 0;
+        int blockBytes = 0;
+        /// Every level is preceded by its size in bytes (KTX).
+        bool sizeWords = false;
+        /// The GPU draws the blocks: they stay compressed in `hardwareFormat`.
+        bool hardware = false;
+        Texture2D::PixelFormat hardwareFormat = Texture2D::PixelFormat::NONE;
+        /// Decodes one level into R, G, B, A bytes.
+        void (*decode)(const unsigned char* encoded, unsigned char* out, int width, int height, int type) = nullptr;
+        int decodeType = 0;
+    };
+
+    /// Lays the chain's levels out against the bytes there are, then keeps them compressed
+    /// or decodes them. False, with a log line, when the header and the bytes disagree.
+    bool initWithBlockLevels(const BlockLevelChain& chain);
+    /// Copies a PVR payload and takes the image's size; false for a size that is not positive.
+    bool copyPVRPayload(const char* version, const unsigned char* data, uint32_t width, uint32_t height,
+                        size_t length);
+    /// Cuts `levelCount` levels from the copied data, or with a negative count as many as it
+    /// takes to use up `levelBytes`; every level must lie within those bytes and the slots.
+    bool cutPVRLevels(const char* version, int levelCount, size_t levelBytes);
+
     /// Frees the pixels and forgets size, format and levels: what a failed decoder leaves.
     void clearPixels();
 

@@ -7,12 +7,15 @@
 #include "kumo/platform/Configuration.h"
 #include "kumo/platform/Image.h"
 #include "graphics/RenderTarget.h"
+#include "platform/CompressedImageFiles.h"
+#include "platform/GPUCapabilities.h"
 #include "platform/ImageFixtures.h"
 #include "support/GLTestContext.h"
 #include "support/GLTestDrawing.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -142,7 +145,7 @@ protected:
 
 // ---- Format table and conversions --------------------------------------------------------
 
-TEST(Texture2DFormatTableTest, ListsTheThirteenUploadableFormats) {
+TEST(Texture2DFormatTableTest, ListsTheUploadableFormats) {
     struct Row {
         PixelFormat format;
         Texture2D::PixelFormatInfo info;
@@ -162,6 +165,12 @@ TEST(Texture2DFormatTableTest, ListsTheThirteenUploadableFormats) {
         {PixelFormat::PVRTC2A, {0x8C03, none, none, 2, true, true}},
         {PixelFormat::PVRTC4, {0x8C00, none, none, 4, true, false}},
         {PixelFormat::PVRTC4A, {0x8C02, none, none, 4, true, true}},
+        {PixelFormat::S3TC_DXT1, {0x83F1, none, none, 4, true, true}},
+        {PixelFormat::S3TC_DXT3, {0x83F2, none, none, 8, true, true}},
+        {PixelFormat::S3TC_DXT5, {0x83F3, none, none, 8, true, true}},
+        {PixelFormat::ATC_RGB, {0x8C92, none, none, 4, true, false}},
+        {PixelFormat::ATC_EXPLICIT_ALPHA, {0x8C93, none, none, 8, true, true}},
+        {PixelFormat::ATC_INTERPOLATED_ALPHA, {0x87EE, none, none, 8, true, true}},
     };
     const auto& table = Texture2D::getPixelFormatInfoMap();
     EXPECT_EQ(table.size(), std::size(rows));
@@ -570,6 +579,47 @@ TEST_F(Texture2DTest, AnEmptyImageGivesNoTexture) {
     TexturePtr texture = newTexture();
     EXPECT_FALSE(texture->initWithImage(image.get()));
     EXPECT_EQ(texture->getName(), 0u);
+}
+
+// A DXT1 file whose blocks use only their end points, green and black: the GPU's decoding and
+// the software decoder agree on those exactly.
+Bytes greenAndBlackDds() {
+    const std::array<int, 16> checker = {0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0};
+    Bytes blocks = test::colourBlock(0x07E0, 0x0000, checker);
+    test::append(blocks, test::colourBlock(0x0000, 0x07E0, checker));
+    return test::dds("DXT1", 8, 4, 1, blocks);
+}
+
+TEST_F(Texture2DTest, S3TCDrawsTheSameCompressedOnTheGPUAsDecodedInSoftware) {
+    const Bytes file = greenAndBlackDds();
+    auto upload = [&](Texture2D& texture) {
+        Image* image = new Image();
+        EXPECT_TRUE(image->initWithImageData(file.data(), static_cast<ssize_t>(file.size())));
+        Configuration::destroyInstance();  // the real GPU again, for the upload
+        Configuration::getInstance()->gatherGPUInfo();
+        EXPECT_TRUE(texture.initWithImage(image));
+        image->release();
+    };
+    if (!Configuration::getInstance()->supportsS3TC()) {
+        GTEST_SKIP() << "this GPU draws no S3TC";
+    }
+    Texture2D compressed;
+    {
+        test::ScopedGPUCapabilities gpu({.s3tc = true});
+        upload(compressed);
+    }
+    EXPECT_EQ(compressed.getPixelFormat(), PixelFormat::S3TC_DXT1);
+    Texture2D decoded;
+    {
+        test::ScopedGPUCapabilities gpu({});
+        upload(decoded);
+    }
+    EXPECT_EQ(decoded.getPixelFormat(), PixelFormat::RGBA8888);
+    const std::vector<uint32_t> pixels = readBack(compressed);
+    EXPECT_EQ(pixels, readBack(decoded));
+    EXPECT_EQ(pixels[0], 0x00FF00FFu);
+    EXPECT_EQ(pixels[1], 0x000000FFu);
+    EXPECT_EQ(pixels[4], 0x000000FFu);  // the second block starts black
 }
 
 TEST_F(Texture2DTest, SettingsAreProcessWide) {

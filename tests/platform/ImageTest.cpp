@@ -560,31 +560,6 @@ TEST(ImageDataTest, RefusesNullAndEmptyInput) {
     expectEmpty(*image);
 }
 
-TEST(ImageDataTest, FormatsWithoutADecoderAreRefusedWithALogLine) {
-    struct Case {
-        const char* name;
-        Bytes bytes;
-        Image::Format type;
-        const char* logged;
-    };
-    const Case cases[] = {
-        {"PVR", withPrefix({'P', 'V', 'R', 3}, 64), Image::Format::PVR, "PVR"},
-        {"PKM", pkmHeader(32, 30, 64), Image::Format::ETC, "ETC"},
-        {"DDS", withPrefix({'D', 'D', 'S', ' '}, 160), Image::Format::S3TC, "S3TC"},
-        {"KTX", withPrefix({0xAB, 'K', 'T', 'X'}, 96), Image::Format::ATITC, "ATITC"},
-        {"four JPEG bytes (TGA path)", {0xFF, 0xD8, 0xFF, 0xE0}, Image::Format::UNKNOWN, "TGA"},
-    };
-    for (const Case& c : cases) {
-        ImagePtr image = newImage();
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(load(*image, c.bytes)) << c.name;
-        std::string output = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(image->getFileType(), c.type) << c.name;
-        EXPECT_THAT(output, testing::HasSubstr(c.logged)) << c.name;
-        expectEmpty(*image);
-    }
-}
-
 // ---- Damaged files ------------------------------------------------------------------------
 
 void putBigEndian32(Bytes& b, size_t at, uint32_t v) {
