@@ -26,6 +26,10 @@ public:
     double contentScaleFactor() const { return contentScaleFactor_; }
     virtual void setContentScaleFactor(double scale);
 
+    /// A hidden view is not shown; it keeps its place and its subviews.
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden) { hidden_ = hidden; }
+
     bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
     void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
 
@@ -67,6 +71,7 @@ private:
     CGRect frame_;
     double contentScaleFactor_ = 1;
     bool multipleTouchEnabled_ = false;
+    bool hidden_ = false;
     bool needsLayout_ = true;
     bool firstResponder_ = false;
     KMView* superview_ = nullptr;  // not retained: it retains this view

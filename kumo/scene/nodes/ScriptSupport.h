@@ -1,9 +1,34 @@
 #pragma once
 
+#include <cstdio>
+
 namespace kumo {
 
 class Ref;
-struct ScriptEvent;
+
+/// An event for the script engine: its kind and the kind's data.
+struct ScriptEvent {
+    int type;
+    void* data;
+    ScriptEvent(int eventType, void* eventData) : type(eventType), data(eventData) {}
+};
+
+/// The kind of an event of a widget or control, for the handler a script registered.
+constexpr int kCommonEvent = 9;
+
+/// The data of a common event. Names longer than their fields are cut.
+struct CommonScriptData {
+    int handler;
+    char eventName[64];
+    Ref* eventSource;
+    char eventSourceClassName[64];
+
+    CommonScriptData(int eventHandler, const char* name, Ref* source = nullptr, const char* className = nullptr)
+        : handler(eventHandler), eventSource(source) {
+        std::snprintf(eventName, sizeof(eventName), "%s", name != nullptr ? name : "");
+        std::snprintf(eventSourceClassName, sizeof(eventSourceClassName), "%s", className != nullptr ? className : "");
+    }
+};
 
 /// What an embedded script engine would implement. No engine exists in this system;
 /// the interface stays so that objects and nodes can ask "is one installed?".

@@ -1,14 +1,9 @@
 #include "kumo/scene/text/TextFieldTTF.h"
 
-#include "platform/ios/PlatformFixture.h"
+#include "platform/ios/ScreenFixture.h"
 
 #include "kumo/foundation/IMEDispatcher.h"
 #include "kumo/graphics/Renderer.h"
-#include "kumo/platform/GLView.h"
-#include "kumo/platform/host/GLContext.h"
-#include "kumo/platform/host/TextInput.h"
-#include "kumo/platform/ios/KMEAGLView.h"
-#include "kumo/platform/ios/KMWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -60,18 +55,10 @@ public:
 
 // A field typed into through the real keyboard path: the host keyboard, the GL view's
 // platform view and the IME dispatcher.
-class TextFieldTTFTest : public test::PlatformFixture {
+class TextFieldTTFTest : public test::ScreenFixture {
 protected:
     void SetUp() override {
-        test::PlatformFixture::SetUp();
-        window = KMWindow::windowWithFrame(CGRectMake(0, 0, 320, 480));
-        window->retain();
-        view = KMEAGLView::viewWithFrame(window->bounds(), kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false,
-                                         nullptr, false, 0);
-        ASSERT_NE(view, nullptr) << host::GLContext::lastError();
-        window->addSubview(view);
-        window->makeKeyAndVisible();
-        director->setOpenGLView(GLView::createWithEAGLView(view));
+        test::ScreenFixture::SetUp();
         field = TextFieldTTF::create("name", "Helvetica", 20);
         ASSERT_NE(field, nullptr);
         field->retain();
@@ -81,20 +68,12 @@ protected:
         if (field != nullptr) {
             field->release();
         }
-        if (window != nullptr) {
-            window->release();
-        }
-        test::PlatformFixture::TearDown();
+        test::ScreenFixture::TearDown();
     }
 
     // What the label shows, whatever the field answers for its string.
     std::string shown() const { return field->Label::getString(); }
 
-    static void type(const std::string& text) { host::TextInput::shared().insertText(text); }
-    static void backspace() { host::TextInput::shared().deleteBackward(); }
-
-    KMWindow* window = nullptr;
-    KMEAGLView* view = nullptr;
     TextFieldTTF* field = nullptr;
 };
 
