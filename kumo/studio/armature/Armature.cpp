@@ -55,6 +55,14 @@ Armature* Armature::create(const std::string& name, Bone* parentBone) {
 
 Armature::~Armature() {
     for (Bone* bone : _boneList) {
+        // Displays parented here without being children (particle systems) must not point
+        // back once the armature is gone.
+        for (DecorativeDisplay* decoDisplay : bone->getDisplayManager()->getDecorativeDisplayList()) {
+            kumo::Node* display = decoDisplay->getDisplay();
+            if (display != nullptr && display->getParent() == this) {
+                display->setParent(nullptr);
+            }
+        }
         bone->setArmature(nullptr);
     }
     _boneList.clear();
