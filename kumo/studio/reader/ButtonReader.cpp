@@ -44,7 +44,7 @@ void ButtonReader::setPropsFromJsonDictionary(kumo::ui::Widget* widget, const ra
             button->setTitleText(json->getStringValue(options, "text"));
         }
         button->setTitleColor(readColor(options, "textColorR", "textColorG", "textColorB"));
-        button->setTitleFontSize(static_cast<float>(json->getIntValue(options, "fontSize", 14)));
+        button->setTitleFontSize(static_cast<float>(fontSize(static_cast<float>(json->getIntValue(options, "fontSize", 14)))));
         const std::string font = GUIReader::getInstance()->resolveRootPath(json->getStringValue(options, "fontName", "微软雅黑"));
         if (!font.empty()) {
             button->setTitleFontName(font);
@@ -96,7 +96,7 @@ void ButtonReader::setPropsFromBinary(kumo::ui::Widget* widget, const KsbLoader*
         } else if (std::strcmp(key, "textColorB") == 0) {
             titleColor.b = toColorByte(valueToInt(value));
         } else if (std::strcmp(key, "fontSize") == 0) {
-            button->setTitleFontSize(valueToFloat(value));
+            button->setTitleFontSize(static_cast<float>(fontSize(valueToFloat(value))));
         } else if (std::strcmp(key, "fontName") == 0) {
             const std::string font = GUIReader::getInstance()->resolveRootPath(value);
             if (!font.empty()) {

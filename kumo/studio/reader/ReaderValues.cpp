@@ -55,6 +55,14 @@ void applyAnchorPoint(kumo::ui::Widget* widget, const rapidjson::Value& options)
                                       hasY ? json->getFloatValue(options, "anchorPointY") : current.y));
 }
 
+int fontSize(float size) {
+    return size > 0.0f ? (size < kMaxFontSize ? static_cast<int>(size) : kMaxFontSize) : 0;
+}
+
+int textureSide(float size) {
+    return size > 0.0f ? (size < kMaxTextureSide ? static_cast<int>(size) : kMaxTextureSide) : 0;
+}
+
 int toInt(float value) {
     if (!(value > static_cast<float>(INT_MIN))) {
         return value != value ? 0 : INT_MIN;

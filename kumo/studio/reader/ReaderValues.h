@@ -51,6 +51,18 @@ void applyColorKeys(kumo::ui::Widget* widget, const rapidjson::Value& options);
 /// the widget's coordinate; neither present leaves the anchor alone.
 void applyAnchorPoint(kumo::ui::Widget* widget, const rapidjson::Value& options);
 
+/// The largest font size a layout may ask for, in points: text is drawn into a texture, and
+/// a size from a damaged file must not ask for a picture larger than any screen.
+constexpr int kMaxFontSize = 1024;
+/// A font size held to 0..kMaxFontSize.
+int fontSize(float size);
+
+/// The longest side of what a layout has drawn into a texture (a character-map cell, a text
+/// area), in points: no texture is larger.
+constexpr int kMaxTextureSide = 16384;
+/// Such a side held to 0..kMaxTextureSide.
+int textureSide(float size);
+
 /// A float option as an int, cut towards zero and held to the int range.
 int toInt(float value);
 

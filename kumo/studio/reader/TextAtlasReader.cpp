@@ -26,7 +26,8 @@ void TextAtlasReader::setPropsFromJsonDictionary(kumo::ui::Widget* widget, const
             const std::string file = GUIReader::getInstance()->resolveLayoutPath(json->getStringValue(charMap, "path"));
             if (!file.empty()) {
                 atlas->setProperty(json->getStringValue(options, "stringValue", "12345678"), file,
-                                   json->getIntValue(options, "itemWidth", 24), json->getIntValue(options, "itemHeight", 32),
+                                   textureSide(json->getFloatValue(options, "itemWidth", 24.0f)),
+                                   textureSide(json->getFloatValue(options, "itemHeight", 32.0f)),
                                    json->getStringValue(options, "startCharMap"));
             }
         }
@@ -62,7 +63,7 @@ void TextAtlasReader::setPropsFromBinary(kumo::ui::Widget* widget, const KsbLoad
     });
     if (atlas != nullptr && hasCharMap && charMap.type == kumo::ui::Widget::TextureResType::LOCAL &&
         !charMap.name.empty()) {
-        atlas->setProperty(stringValue, charMap.name, toInt(itemWidth), toInt(itemHeight), startCharMap);
+        atlas->setProperty(stringValue, charMap.name, textureSide(itemWidth), textureSide(itemHeight), startCharMap);
     }
     applyBasicProperties(widget);
 }

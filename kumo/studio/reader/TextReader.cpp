@@ -18,6 +18,11 @@ const kumo::ObjectFactory::TypeInfo s_type("TextReader", &TextReader::createInst
 
 namespace {
 
+// A text area of a layout, each side held to what a texture can hold.
+kumo::Size areaSize(float width, float height) {
+    return kumo::Size(static_cast<float>(textureSide(width)), static_cast<float>(textureSide(height)));
+}
+
 void applyFont(kumo::ui::Text* text, const std::string& name) {
     const std::string font = layoutFontName(name);
     if (!font.empty()) {
@@ -33,11 +38,11 @@ void TextReader::setPropsFromJsonDictionary(kumo::ui::Widget* widget, const rapi
         const JsonHelper* json = JsonHelper::getInstance();
         text->setTouchScaleChangeEnabled(json->getBoolValue(options, "touchScaleEnable"));
         text->setString(json->getStringValue(options, "text", "Text Label"));
-        text->setFontSize(json->getIntValue(options, "fontSize", 20));
+        text->setFontSize(fontSize(static_cast<float>(json->getIntValue(options, "fontSize", 20))));
         applyFont(text, json->getStringValue(options, "fontName", "微软雅黑"));
         if (isPresent(options, "areaWidth") && isPresent(options, "areaHeight")) {
-            text->setTextAreaSize(
-                kumo::Size(json->getFloatValue(options, "areaWidth"), json->getFloatValue(options, "areaHeight")));
+            text->setTextAreaSize(areaSize(json->getFloatValue(options, "areaWidth"),
+                                           json->getFloatValue(options, "areaHeight")));
         }
         if (isPresent(options, "hAlignment")) {
             text->setTextHorizontalAlignment(textHAlignment(json->getIntValue(options, "hAlignment")));
@@ -62,13 +67,13 @@ void TextReader::setPropsFromBinary(kumo::ui::Widget* widget, const KsbLoader* l
         } else if (std::strcmp(key, "text") == 0) {
             text->setString(value);
         } else if (std::strcmp(key, "fontSize") == 0) {
-            text->setFontSize(valueToInt(value));
+            text->setFontSize(fontSize(static_cast<float>(valueToInt(value))));
         } else if (std::strcmp(key, "fontName") == 0) {
             applyFont(text, value);
         } else if (std::strcmp(key, "areaWidth") == 0) {
-            text->setTextAreaSize(kumo::Size(valueToFloat(value), text->getTextAreaSize().height));
+            text->setTextAreaSize(areaSize(valueToFloat(value), text->getTextAreaSize().height));
         } else if (std::strcmp(key, "areaHeight") == 0) {
-            text->setTextAreaSize(kumo::Size(text->getTextAreaSize().width, valueToFloat(value)));
+            text->setTextAreaSize(areaSize(text->getTextAreaSize().width, valueToFloat(value)));
         } else if (std::strcmp(key, "hAlignment") == 0) {
             text->setTextHorizontalAlignment(textHAlignment(valueToInt(value)));
         } else if (std::strcmp(key, "vAlignment") == 0) {

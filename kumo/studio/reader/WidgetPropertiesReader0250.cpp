@@ -196,7 +196,7 @@ void WidgetPropertiesReader0250::setPropsForButtonFromJsonDictionary(kumo::ui::W
         }
         button->setTitleColor(readColor(options, "textColorR", "textColorG", "textColorB"));
         if (isPresent(options, "fontSize")) {
-            button->setTitleFontSize(static_cast<float>(json->getIntValue(options, "fontSize")));
+            button->setTitleFontSize(static_cast<float>(fontSize(static_cast<float>(json->getIntValue(options, "fontSize")))));
         }
         if (isPresent(options, "fontName")) {
             const std::string font = GUIReader::getInstance()->resolveRootPath(json->getStringValue(options, "fontName"));
@@ -248,7 +248,7 @@ void WidgetPropertiesReader0250::setPropsForLabelFromJsonDictionary(kumo::ui::Wi
         text->setTouchScaleChangeEnabled(json->getBoolValue(options, "touchScaleEnable"));
         text->setString(json->getStringValue(options, "text"));
         if (isPresent(options, "fontSize")) {
-            text->setFontSize(json->getIntValue(options, "fontSize"));
+            text->setFontSize(fontSize(static_cast<float>(json->getIntValue(options, "fontSize"))));
         }
         if (isPresent(options, "fontName")) {
             const std::string font = GUIReader::getInstance()->resolveRootPath(json->getStringValue(options, "fontName"));
@@ -258,7 +258,8 @@ void WidgetPropertiesReader0250::setPropsForLabelFromJsonDictionary(kumo::ui::Wi
         }
         kumo::Size area;
         if (readSize(options, "areaWidth", "areaHeight", &area)) {
-            text->setTextAreaSize(area);
+            text->setTextAreaSize(kumo::Size(static_cast<float>(textureSide(area.width)),
+                                             static_cast<float>(textureSide(area.height))));
         }
         if (isPresent(options, "hAlignment")) {
             text->setTextHorizontalAlignment(textHAlignment(json->getIntValue(options, "hAlignment")));
@@ -287,8 +288,8 @@ void WidgetPropertiesReader0250::setPropsForLabelAtlasFromJsonDictionary(kumo::u
         }
         if (!file.empty()) {
             atlas->setProperty(json->getStringValue(options, "stringValue"), file,
-                               toInt(static_cast<float>(json->getIntValue(options, "itemWidth")) / scale),
-                               toInt(static_cast<float>(json->getIntValue(options, "itemHeight")) / scale),
+                               textureSide(static_cast<float>(json->getIntValue(options, "itemWidth")) / scale),
+                               textureSide(static_cast<float>(json->getIntValue(options, "itemHeight")) / scale),
                                json->getStringValue(options, "startCharMap"));
         }
     }

@@ -196,5 +196,46 @@ TEST_F(LayoutMendTest, ABinaryNineSliceButtonWithoutItsSizeKeepsItsTexturesSize)
     EXPECT_TRUE(root->getChildByName("sized")->getContentSize().equals(kumo::Size(90, 30)));
 }
 
+// Odd values in every kind of option, written as the texts of a binary layout: numbers
+// far out of range, negative sizes, words where numbers belong.
+TEST_F(LayoutMendTest, OddValuesInEveryOptionNeverCrash) {
+    solidImage("studio/img.png", 8, 8, 0xFFFFFFFF);
+    const char* const values[] = {"-1", "0", "1e30", "-1e30", "nan", "inf", "99999999999", "x", ""};
+    const char* const widgets[] = {"Button", "CheckBox", "ImageView", "Label", "LabelAtlas", "LabelBMFont",
+                                   "LoadingBar", "Slider", "Panel", "ScrollView", "ListView", "PageView"};
+    const char* const keys[] = {"width", "height", "x", "y", "scaleX", "rotation", "percent", "direction",
+                                "itemWidth", "itemHeight", "fontSize", "areaWidth", "length", "gravity",
+                                "itemMargin", "innerWidth", "innerHeight", "layoutType", "colorType",
+                                "capInsetsWidth", "scale9Width", "sizePercentX", "positionPercentX", "opacity",
+                                "hAlignment", "bgColorOpacity", "anchorPointX", "sizeType", "positionType"};
+    for (const char* value : values) {
+        std::string options = R"("scale9Enable": true, "backGroundScale9Enable": true, "stringValue": "12", )" +
+                              image("charMapFileData", "img.png") + ", " + image("normalData", "img.png") + ", " +
+                              image("fileNameData", "img.png") + ", " + image("backGroundImageData", "img.png");
+        // Numbers as JSON numbers; the rest as strings (the binary form holds texts either way).
+        const std::string text = value;
+        const bool number = !text.empty() && text.find_first_not_of("-0123456789e") == std::string::npos;
+        for (const char* key : keys) {
+            options += std::string(", \"") + key + "\": " + (number ? text : "\"" + text + "\"");
+        }
+        std::string children;
+        for (const char* className : widgets) {
+            children += (children.empty() ? "" : ", ") + node(className, options);
+        }
+        SCOPED_TRACE(value);
+        std::string log;
+        for (const bool binary : {false, true}) {
+            Widget* root = logged(&log, [&] {
+                const std::string text = layout(node("Panel", options, children));
+                return binary ? loadBinary("studio/odd.ksb", text) : loadJson("studio/odd.json", text);
+            });
+            ASSERT_NE(root, nullptr) << log;
+            scene->addChild(root);
+            tick();
+            scene->removeChild(root);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace studio::test
