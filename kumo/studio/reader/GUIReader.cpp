@@ -17,6 +17,7 @@
 #include "kumo/studio/reader/SliderReader.h"
 #include "kumo/studio/reader/TextAtlasReader.h"
 #include "kumo/studio/reader/TextBMFontReader.h"
+#include "kumo/studio/reader/TextFieldReader.h"
 #include "kumo/studio/reader/TextReader.h"
 #include "kumo/studio/reader/WidgetPropertiesReader0250.h"
 #include "kumo/studio/reader/WidgetPropertiesReader0300.h"
@@ -31,6 +32,7 @@
 #include "kumo/ui/Text.h"
 #include "kumo/ui/TextAtlas.h"
 #include "kumo/ui/TextBMFont.h"
+#include "kumo/ui/TextField.h"
 
 #include <climits>
 #include <cstdlib>
@@ -96,6 +98,7 @@ GUIReader::GUIReader() {
         {"TextAtlasReader", &TextAtlasReader::createInstance},
         {"TextReader", &TextReader::createInstance},
         {"TextBMFontReader", &TextBMFontReader::createInstance},
+        {"TextFieldReader", &TextFieldReader::createInstance},
         {"LayoutReader", &LayoutReader::createInstance},
         {"PageViewReader", &PageViewReader::createInstance},
         {"ScrollViewReader", &ScrollViewReader::createInstance},
@@ -108,6 +111,7 @@ GUIReader::GUIReader() {
         {"TextBMFont", &createWidgetInstance<kumo::ui::TextBMFont>},
         {"LoadingBar", &createWidgetInstance<kumo::ui::LoadingBar>},
         {"Slider", &createWidgetInstance<kumo::ui::Slider>},
+        {"TextField", &createWidgetInstance<kumo::ui::TextField>},
         {"Layout", &createWidgetInstance<kumo::ui::Layout>},
         {"ListView", &createWidgetInstance<kumo::ui::ListView>},
         {"PageView", &createWidgetInstance<kumo::ui::PageView>},

@@ -20,6 +20,7 @@
 #include "kumo/ui/Text.h"
 #include "kumo/ui/TextAtlas.h"
 #include "kumo/ui/TextBMFont.h"
+#include "kumo/ui/TextField.h"
 
 #include <utility>
 
@@ -85,6 +86,9 @@ std::string WidgetPropertiesReader::getWidgetReaderClassName(kumo::ui::Widget* w
     }
     if (dynamic_cast<kumo::ui::Slider*>(widget) != nullptr) {
         return "SliderReader";
+    }
+    if (dynamic_cast<kumo::ui::TextField*>(widget) != nullptr) {
+        return "TextFieldReader";
     }
     if (dynamic_cast<kumo::ui::ListView*>(widget) != nullptr) {
         return "ListViewReader";

@@ -17,6 +17,7 @@
 #include "kumo/ui/Text.h"
 #include "kumo/ui/TextAtlas.h"
 #include "kumo/ui/TextBMFont.h"
+#include "kumo/ui/TextField.h"
 
 #include <new>
 #include <string>
@@ -51,6 +52,7 @@ const LegacyClass kClasses[] = {
      &WidgetPropertiesReader0250::setPropsForLabelBMFontFromJsonDictionary},
     {"LoadingBar", &make<kumo::ui::LoadingBar>, &WidgetPropertiesReader0250::setPropsForLoadingBarFromJsonDictionary},
     {"Slider", &make<kumo::ui::Slider>, &WidgetPropertiesReader0250::setPropsForSliderFromJsonDictionary},
+    {"TextField", &make<kumo::ui::TextField>, &WidgetPropertiesReader0250::setPropsForTextFieldFromJsonDictionary},
     {"ImageView", &make<kumo::ui::ImageView>, &WidgetPropertiesReader0250::setPropsForImageViewFromJsonDictionary},
     {"Panel", &make<kumo::ui::Layout>, &WidgetPropertiesReader0250::setPropsForLayoutFromJsonDictionary},
     {"ScrollView", &make<kumo::ui::ScrollView>, &WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary},
@@ -351,6 +353,36 @@ void WidgetPropertiesReader0250::setPropsForSliderFromJsonDictionary(kumo::ui::W
 void WidgetPropertiesReader0250::setPropsForTextFieldFromJsonDictionary(kumo::ui::Widget* widget,
                                                                         const rapidjson::Value& options) {
     setPropsForWidgetFromJsonDictionary(widget, options);
+    if (auto* field = dynamic_cast<kumo::ui::TextField*>(widget)) {
+        const JsonHelper* json = JsonHelper::getInstance();
+        if (isPresent(options, "placeHolder")) {
+            field->setPlaceHolder(json->getStringValue(options, "placeHolder"));
+        }
+        field->setText(json->getStringValue(options, "text"));
+        if (isPresent(options, "fontSize")) {
+            field->setFontSize(fontSize(static_cast<float>(json->getIntValue(options, "fontSize"))));
+        }
+        if (isPresent(options, "fontName")) {
+            const std::string font = GUIReader::getInstance()->resolveRootPath(json->getStringValue(options, "fontName"));
+            if (!font.empty()) {
+                field->setFontName(font);
+            }
+        }
+        kumo::Size touch;
+        if (readSize(options, "touchSizeWidth", "touchSizeHeight", &touch)) {
+            field->setTouchSize(touch);
+        }
+        const bool maxLength = json->getBoolValue(options, "maxLengthEnable");
+        field->setMaxLengthEnabled(maxLength);
+        if (maxLength) {
+            field->setMaxLength(json->getIntValue(options, "maxLength"));
+        }
+        const bool password = json->getBoolValue(options, "passwordEnable");
+        field->setPasswordEnabled(password);
+        if (password) {
+            field->setPasswordStyleText(json->getStringValue(options, "passwordStyleText"));
+        }
+    }
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 

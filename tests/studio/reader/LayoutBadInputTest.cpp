@@ -202,12 +202,13 @@ TEST_F(LayoutMendTest, OddValuesInEveryOptionNeverCrash) {
     solidImage("studio/img.png", 8, 8, 0xFFFFFFFF);
     const char* const values[] = {"-1", "0", "1e30", "-1e30", "nan", "inf", "99999999999", "x", ""};
     const char* const widgets[] = {"Button", "CheckBox", "ImageView", "Label", "LabelAtlas", "LabelBMFont",
-                                   "LoadingBar", "Slider", "Panel", "ScrollView", "ListView", "PageView"};
+                                   "LoadingBar", "Slider", "TextField", "Panel", "ScrollView", "ListView", "PageView"};
     const char* const keys[] = {"width", "height", "x", "y", "scaleX", "rotation", "percent", "direction",
                                 "itemWidth", "itemHeight", "fontSize", "areaWidth", "length", "gravity",
                                 "itemMargin", "innerWidth", "innerHeight", "layoutType", "colorType",
                                 "capInsetsWidth", "scale9Width", "sizePercentX", "positionPercentX", "opacity",
-                                "hAlignment", "bgColorOpacity", "anchorPointX", "sizeType", "positionType"};
+                                "hAlignment", "bgColorOpacity", "anchorPointX", "sizeType", "positionType",
+                                "maxLength", "touchSizeWidth"};
     for (const char* value : values) {
         std::string options = R"("scale9Enable": true, "backGroundScale9Enable": true, "stringValue": "12", )" +
                               image("charMapFileData", "img.png") + ", " + image("normalData", "img.png") + ", " +

@@ -14,6 +14,7 @@
 #include "kumo/ui/Slider.h"
 #include "kumo/ui/Text.h"
 #include "kumo/ui/TextAtlas.h"
+#include "kumo/ui/TextField.h"
 #include "studio/reader/LayoutTestSupport.h"
 
 #include <cstdio>
@@ -127,6 +128,11 @@ std::string parityLayout() {
     atlas.text("stringValue", "0123").set("itemWidth", 24).set("itemHeight", 32).text("startCharMap", "0");
     atlas.image("charMapFileData", "images/digits.png");
 
+    Options field = common("field", 17, 40, 500, 120, 30);
+    field.text("placeHolder", "name").text("text", "Tama").set("fontSize", 16).text("fontName", "Arial");
+    field.set("touchSizeWidth", 130).set("touchSizeHeight", 40).set("maxLengthEnable", "true");
+    field.set("maxLength", 8).set("passwordEnable", "true").text("passwordStyleText", "#");
+
     Options inner = common("inner", 10, 20, 700, 30, 30);
     inner.set("scale9Enable", "false").image("fileNameData", "images/photo.png");
     Options scroll = common("scroll", 9, 40, 40, 100, 120).merge(background());
@@ -147,6 +153,7 @@ std::string parityLayout() {
         node("Button", button.str()) + ", " + node("ImageView", imageView.str()) + ", " + node("Label", text.str()) +
         ", " + node("CheckBox", checkBox.str()) + ", " + node("LoadingBar", bar.str()) + ", " +
         node("Slider", slider.str()) + ", " + node("LabelAtlas", atlas.str()) + ", " +
+        node("TextField", field.str()) + ", " +
         node("ScrollView", scroll.str(), node("ImageView", inner.str())) + ", " +
         node("ListView", list.str(),
              node("Panel", row1.str()) + ", " +
@@ -284,6 +291,18 @@ void expectSameWidget(Widget* a, Widget* b) {
     if (auto* atlas = dynamic_cast<TextAtlas*>(a)) {
         EXPECT_EQ(atlas->getString(), static_cast<TextAtlas*>(b)->getString());
     }
+    if (auto* field = dynamic_cast<TextField*>(a)) {
+        auto* other = static_cast<TextField*>(b);
+        EXPECT_EQ(field->getPlaceHolder(), other->getPlaceHolder());
+        EXPECT_EQ(field->getStringValue(), other->getStringValue());
+        EXPECT_EQ(field->getFontSize(), other->getFontSize());
+        EXPECT_EQ(field->getFontName(), other->getFontName());
+        expectSameSize(field->getTouchSize(), other->getTouchSize(), "touch size");
+        EXPECT_EQ(field->isMaxLengthEnabled(), other->isMaxLengthEnabled());
+        EXPECT_EQ(field->getMaxLength(), other->getMaxLength());
+        EXPECT_EQ(field->isPasswordEnabled(), other->isPasswordEnabled());
+        EXPECT_EQ(field->getPasswordStyleText(), other->getPasswordStyleText());
+    }
     if (auto* layout = dynamic_cast<Layout*>(a)) {
         auto* other = static_cast<Layout*>(b);
         EXPECT_EQ(layout->getBackGroundColorType(), other->getBackGroundColorType());
@@ -340,7 +359,12 @@ TEST_P(LayoutParityTest, JsonAndBinaryFormsLoadTheSameWidgets) {
 
     // And both are what the file says, not merely alike.
     EXPECT_EQ(fromJson->getName(), "root");
-    EXPECT_EQ(widgetChildren(fromJson).size(), 10u);
+    EXPECT_EQ(widgetChildren(fromJson).size(), 11u);
+    auto* field = dynamic_cast<TextField*>(fromBinary->getChildByName("field"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->getStringValue(), "Tama");
+    EXPECT_EQ(field->getMaxLength(), 8);
+    EXPECT_EQ(field->getPasswordStyleText(), "#");
     auto* button = dynamic_cast<Button*>(fromBinary->getChildByName("btn"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->getTitleText(), "OK");

@@ -15,6 +15,7 @@
 #include "kumo/ui/Slider.h"
 #include "kumo/ui/Text.h"
 #include "kumo/ui/TextAtlas.h"
+#include "kumo/ui/TextField.h"
 #include "studio/reader/LayoutTestSupport.h"
 
 #include <string>
@@ -234,6 +235,24 @@ TEST_F(LayoutReaderTest, JsonDefaultsOfTheLeafReaders) {
     EXPECT_FLOAT_EQ(dynamic_cast<LoadingBar*>(child(root, "bar"))->getPercent(), 100.0f);
     EXPECT_FLOAT_EQ(child(root, "slider")->getContentSize().width, 290.0f);
     EXPECT_EQ(dynamic_cast<TextAtlas*>(child(root, "atlas"))->getString(), "");
+}
+
+TEST_F(LayoutReaderTest, JsonTextFieldDefaults) {
+    const std::string tree = node("Panel", R"("name": "root")",
+                                  node("TextField", R"("name": "plain", "maxLength": 2)") + ", " +
+                                      node("TextField", R"("name": "limited", "maxLengthEnable": true, "maxLength": 2,
+                                                          "text": "abcdef", "passwordEnable": true)"));
+    Widget* root = loadJson("studio/field.json", layout(tree));
+    ASSERT_NE(root, nullptr);
+    auto* plain = dynamic_cast<TextField*>(child(root, "plain"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->getStringValue(), "Text Tield");
+    EXPECT_FALSE(plain->isMaxLengthEnabled());
+    EXPECT_EQ(plain->getFontSize(), 20);
+    auto* limited = dynamic_cast<TextField*>(child(root, "limited"));
+    EXPECT_EQ(limited->getMaxLength(), 2);
+    EXPECT_EQ(limited->getPasswordStyleText(), "*");
+    EXPECT_TRUE(limited->isPasswordEnabled());
 }
 
 TEST_F(LayoutReaderTest, BinaryLoadingBarWithoutPercentKeepsItsOwn) {

@@ -9,6 +9,7 @@
 #include "kumo/ui/ScrollView.h"
 #include "kumo/ui/Text.h"
 #include "kumo/ui/TextAtlas.h"
+#include "kumo/ui/TextField.h"
 #include "studio/reader/LayoutTestSupport.h"
 
 #include <string>
@@ -44,6 +45,8 @@ TEST_F(LegacyLayoutTest, ReadsTheKnownClassesWithTheirKeys) {
             ", " + node("LoadingBar", R"("name": "bar", "texture": "bar.png")") + ", " +
             node("LabelAtlas", R"("name": "digits", "stringValue": "42", "charMapFile": "digits.png",
                                   "itemWidth": 48, "itemHeight": 64, "startCharMap": "0")") +
+            ", " + node("TextField", R"("name": "field", "placeHolder": "who", "text": "cat", "maxLengthEnable": true,
+                                        "maxLength": 5, "touchSizeWidth": 80, "touchSizeHeight": 20)") +
             ", " + node("ListView", R"("name": "list")") + ", " + node("PageView", R"("name": "pages")"));
     kumo::Director::getInstance()->setContentScaleFactor(2.0f);
     std::string log;
@@ -89,6 +92,13 @@ TEST_F(LegacyLayoutTest, ReadsTheKnownClassesWithTheirKeys) {
     EXPECT_EQ(digits->getString(), "42");
     // Item sizes are divided by the content scale factor: 48 becomes 24 points.
     EXPECT_FLOAT_EQ(digits->getVirtualRendererSize().width, 48.0f);
+
+    auto* field = dynamic_cast<TextField*>(panel->getChildByName("field"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->getPlaceHolder(), "who");
+    EXPECT_EQ(field->getStringValue(), "cat");
+    EXPECT_EQ(field->getMaxLength(), 5);
+    EXPECT_TRUE(field->getTouchSize().equals(kumo::Size(80, 20)));
 
     // List and page views are unknown to these files.
     EXPECT_EQ(panel->getChildByName("list"), nullptr);
