@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace kumo {
 
@@ -56,6 +57,26 @@ double atof(const char* text) {
         }
     }
     return std::strtod(buffer, nullptr);
+}
+
+int wholeNonNegativeInt(float value) {
+    if (!(value > 0.0f)) {
+        return 0;
+    }
+    if (value >= static_cast<float>(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(value);
+}
+
+unsigned int wholeNonNegativeUnsigned(float value) {
+    if (!(value > 0.0f)) {
+        return 0;
+    }
+    if (value >= static_cast<float>(std::numeric_limits<unsigned int>::max())) {
+        return std::numeric_limits<unsigned int>::max();
+    }
+    return static_cast<unsigned int>(value);
 }
 
 }  // namespace utils

@@ -1,5 +1,6 @@
 #pragma once
-// The engine's number helpers: next power of two and text-to-double.
+// The engine's number helpers: next power of two, text-to-double, float-to-integer casts
+// that stay defined.
 
 namespace kumo {
 
@@ -20,6 +21,12 @@ constexpr int kAtofBufferSize = 256;
 /// conversion: leading white space skipped, the longest valid prefix read, 0.0 when the
 /// text does not start with a number.
 double atof(const char* text);
+
+/// The whole part of a size or count held as a float: 0 for negatives and NaN, the int
+/// maximum for values beyond it (a plain cast of those is undefined).
+int wholeNonNegativeInt(float value);
+/// The same, for unsigned dimensions.
+unsigned int wholeNonNegativeUnsigned(float value);
 
 }  // namespace utils
 }  // namespace kumo

@@ -1,5 +1,7 @@
 #include "kumo/ui/Button.h"
 
+#include "kumo/foundation/NumberUtils.h"
+
 #include "kumo/extension/Scale9Sprite.h"
 #include "kumo/platform/FileUtils.h"
 #include "kumo/scene/actions/ScaleTo.h"
@@ -373,12 +375,12 @@ Color3B Button::getTitleColor() const { return _titleRenderer->getColor(); }
 void Button::setTitleFontSize(float size) {
     if (_type == Text::Type::TTF) {
         TTFConfig config = _titleRenderer->getTTFConfig();
-        config.fontSize = static_cast<int>(size);
+        config.fontSize = utils::wholeNonNegativeInt(size);
         _titleRenderer->setTTFConfig(config);
     } else {
         _titleRenderer->setSystemFontSize(size);
     }
-    _fontSize = static_cast<int>(size);
+    _fontSize = utils::wholeNonNegativeInt(size);
 }
 
 void Button::setTitleFontName(const std::string& fontName) {

@@ -1,5 +1,7 @@
 #include "kumo/ui/Text.h"
 
+#include "kumo/foundation/NumberUtils.h"
+
 #include "kumo/platform/FileUtils.h"
 #include "kumo/scene/text/Label.h"
 
@@ -11,8 +13,6 @@ namespace {
 
 constexpr int kLabelZ = -1;
 constexpr int kRendererTag = -1;
-
-unsigned int toDimension(float value) { return value > 0.0f ? static_cast<unsigned int>(value) : 0u; }
 
 }  // namespace
 
@@ -95,7 +95,7 @@ void Text::setFontName(const std::string& name) {
 }
 
 void Text::setTextAreaSize(const Size& size) {
-    _labelRenderer->setDimensions(toDimension(size.width), toDimension(size.height));
+    _labelRenderer->setDimensions(utils::wholeNonNegativeUnsigned(size.width), utils::wholeNonNegativeUnsigned(size.height));
     labelChanged();
 }
 
@@ -156,7 +156,7 @@ void Text::adaptRenderers() {
         _normalScaleValueY = 1.0f;
         setLabelScale(1.0f, 1.0f);
     } else {
-        _labelRenderer->setDimensions(toDimension(_contentSize.width), toDimension(_contentSize.height));
+        _labelRenderer->setDimensions(utils::wholeNonNegativeUnsigned(_contentSize.width), utils::wholeNonNegativeUnsigned(_contentSize.height));
         const Size labelSize = _labelRenderer->getContentSize();
         if (labelSize.width <= 0.0f || labelSize.height <= 0.0f) {
             setLabelScale(1.0f, 1.0f);

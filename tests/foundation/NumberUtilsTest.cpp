@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace {
@@ -88,6 +89,31 @@ TEST(NumberUtils, AtofOfAnUnterminatedBufferStopsAtTheBound) {
     }
     EXPECT_DOUBLE_EQ(kumo::utils::atof(block), 2.2222222);
     std::free(block);
+}
+
+TEST(NumberUtils, WholeSizesStayInRangeWhateverTheFloat) {
+    struct Case {
+        float value;
+        int asInt;
+        unsigned int asUnsigned;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {0.0f, 0, 0u},
+        {24.9f, 24, 24u},
+        {-3.0f, 0, 0u},
+        {nan, 0, 0u},
+        {-infinity, 0, 0u},
+        {1e20f, std::numeric_limits<int>::max(), std::numeric_limits<unsigned int>::max()},
+        {infinity, std::numeric_limits<int>::max(), std::numeric_limits<unsigned int>::max()},
+        {3e9f, std::numeric_limits<int>::max(), 3000000000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(kumo::utils::wholeNonNegativeInt(c.value), c.asInt);
+        EXPECT_EQ(kumo::utils::wholeNonNegativeUnsigned(c.value), c.asUnsigned);
+    }
 }
 
 }  // namespace

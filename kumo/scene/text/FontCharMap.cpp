@@ -1,5 +1,7 @@
 #include "kumo/scene/text/FontCharMap.h"
 
+#include "kumo/foundation/NumberUtils.h"
+
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/Value.h"
 #include "kumo/graphics/Texture2D.h"
@@ -104,7 +106,7 @@ FontAtlas* FontCharMap::createFontAtlas() {
     def.width = static_cast<float>(_itemWidth);
     def.height = static_cast<float>(_itemHeight);
     def.validDefinition = true;
-    def.xAdvance = static_cast<int>(static_cast<float>(_itemWidth) * scaleFactor);
+    def.xAdvance = utils::wholeNonNegativeInt(static_cast<float>(_itemWidth) * scaleFactor);
     // Codes wrap at 16 bits like the units they describe; unsigned arithmetic keeps a first
     // character near the integer limit well defined.
     auto code = static_cast<std::uint32_t>(_mapStartChar);

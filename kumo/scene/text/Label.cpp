@@ -1,5 +1,7 @@
 #include "kumo/scene/text/Label.h"
 
+#include "kumo/foundation/NumberUtils.h"
+
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/EventCustom.h"
 #include "kumo/foundation/EventDispatcher.h"
@@ -25,31 +27,6 @@
 
 namespace kumo {
 
-namespace {
-
-// Integer part of a size in points, clamped so that the conversion stays defined.
-unsigned int wholePoints(float value) {
-    if (!(value > 0.0f)) {
-        return 0;
-    }
-    if (value >= static_cast<float>(std::numeric_limits<unsigned int>::max())) {
-        return std::numeric_limits<unsigned int>::max();
-    }
-    return static_cast<unsigned int>(value);
-}
-
-int wholeFontSize(float value) {
-    if (!(value > 0.0f)) {
-        return 0;
-    }
-    if (value >= static_cast<float>(std::numeric_limits<int>::max())) {
-        return std::numeric_limits<int>::max();
-    }
-    return static_cast<int>(value);
-}
-
-}  // namespace
-
 // Creation
 
 Label* Label::create() {
@@ -67,9 +44,9 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
         return nullptr;
     }
     if (FileUtils::getInstance()->isFileExist(fontFile)) {
-        const TTFConfig config(fontFile.c_str(), wholeFontSize(fontSize), GlyphCollection::DYNAMIC, nullptr, false, 0);
+        const TTFConfig config(fontFile.c_str(), utils::wholeNonNegativeInt(fontSize), GlyphCollection::DYNAMIC, nullptr, false, 0);
         if (label->setTTFConfig(config)) {
-            label->setDimensions(wholePoints(dimensions.width), wholePoints(dimensions.height));
+            label->setDimensions(utils::wholeNonNegativeUnsigned(dimensions.width), utils::wholeNonNegativeUnsigned(dimensions.height));
             label->setString(text);
             label->autorelease();
             return label;
