@@ -109,6 +109,17 @@ def _collar(ctx, cx, cy, r, colour, sag):
     fill_stroke(ctx, None, colour, r * 0.16)
 
 
+def _head(ctx, spec, hx, hy, hr, widen, line, ears):
+    """The head at (hx, hy): its ears (offset x, offset y, size, tilt), the coat `widen`
+    wider than tall with an outline of `line`, and the coat's markings over it."""
+    for dx, dy, size, tilt in ears:
+        _ear(ctx, hx + dx, hy + dy, size, tilt, spec)
+    ellipse(ctx, hx, hy, hr + widen, hr)
+    fill_stroke(ctx, spec["coat"], OUTLINE, line)
+    ellipse(ctx, hx, hy, hr + widen, hr)
+    _markings(ctx, spec, (hx - hr, hy - hr, hx + hr, hy + hr))
+
+
 def _accessory(ctx, kind, cx, cy, r, front=True):
     """Drawn around a neck at (cx, cy) (or above a head for hats), scaled by r."""
     if kind == "bell":
@@ -232,12 +243,7 @@ def walking(n, phase, w=112, h=96):
         fill_stroke(ctx, leg_colour if spec["pattern"] != "tuxedo" else WHITE, OUTLINE, 2.5)
     # head
     hx, hy, hr = 28, 36 + bob, 21
-    _ear(ctx, hx - 11, hy - 13, 15, -0.35, spec)
-    _ear(ctx, hx + 10, hy - 15, 15, 0.3, spec)
-    ellipse(ctx, hx, hy, hr + 2, hr)
-    fill_stroke(ctx, spec["coat"], OUTLINE, 3)
-    ellipse(ctx, hx, hy, hr + 2, hr)
-    _markings(ctx, spec, (hx - hr, hy - hr, hx + hr, hy + hr))
+    _head(ctx, spec, hx, hy, hr, 2, 3, ((-11, -13, 15, -0.35), (10, -15, 15, 0.3)))
     if spec["pattern"] == "points":
         ellipse(ctx, hx - 2, hy + 6, 12, 10)
         fill_stroke(ctx, (120, 88, 70), None)
@@ -296,12 +302,7 @@ def sitting(n, size=240, shade=True):
             fill_stroke(ctx, paw, OUTLINE, 3)
     # head
     hx, hy, hr = 120, 88, 58
-    _ear(ctx, hx - 34, hy - 36, 40, -0.45, spec)
-    _ear(ctx, hx + 34, hy - 36, 40, 0.45, spec)
-    ellipse(ctx, hx, hy, hr + 6, hr)
-    fill_stroke(ctx, spec["coat"], OUTLINE, 4)
-    ellipse(ctx, hx, hy, hr + 6, hr)
-    _markings(ctx, spec, (hx - hr, hy - hr, hx + hr, hy + hr))
+    _head(ctx, spec, hx, hy, hr, 6, 4, ((-34, -36, 40, -0.45), (34, -36, 40, 0.45)))
     if spec["pattern"] == "points":
         ellipse(ctx, hx, hy + 16, 32, 26)
         fill_stroke(ctx, (120, 88, 70), None)
