@@ -243,7 +243,7 @@ void checkConstraints(const kumo::ValueMap& tables, std::vector<std::string>& pr
         return value != nullptr && isKind(*value, Kind::Real) ? numberOf(*value) : fallback;
     };
     const kumo::Value* release = find(tables, {"classes", "1", "release"});
-    if (release != nullptr && isKind(*release, Kind::Decimal) && std::atoll(release->asString().c_str()) > 150) {
+    if (release != nullptr && isKind(*release, Kind::Decimal) && std::strtoll(release->asString().c_str(), nullptr, 10) > 150) {
         problems.push_back("classes/1/release is above 150, the cats the tutorial gives");
     }
     const double unlock2 = number({"production", "2", "unlock"}, 0);
@@ -288,7 +288,7 @@ void checkConstraints(const kumo::ValueMap& tables, std::vector<std::string>& pr
         if ((entry.kind == Kind::Real || entry.kind == Kind::Integer) && numberOf(*value) < 0) {
             problems.push_back(joined(entry.path) + " is negative");
         }
-        if (entry.kind == Kind::Decimal && std::atoll(value->asString().c_str()) < 0) {
+        if (entry.kind == Kind::Decimal && std::strtoll(value->asString().c_str(), nullptr, 10) < 0) {
             problems.push_back(joined(entry.path) + " is negative");
         }
     }
@@ -369,7 +369,7 @@ long long GameTables::decimal(const kumo::ValueMap& tables, Path path, long long
     if (value == nullptr) {
         return fallback;
     }
-    return value->getType() == kumo::Value::Type::STRING ? std::atoll(value->asString().c_str())
+    return value->getType() == kumo::Value::Type::STRING ? std::strtoll(value->asString().c_str(), nullptr, 10)
                                                           : static_cast<long long>(value->asInt());
 }
 

@@ -20,7 +20,8 @@ std::int64_t SaveData::now() { return host::Clock::current().secondsSinceEpoch()
 double SaveData::readDecimal(const char* key) { return std::atof(store()->getStringForKey(key, "0").c_str()); }
 
 long long SaveData::readDecimalInteger(const char* key) {
-    return std::atoll(store()->getStringForKey(key, "0").c_str());
+    // strtoll holds a value beyond 64 bits at the limit, where atoll's result is undefined.
+    return std::strtoll(store()->getStringForKey(key, "0").c_str(), nullptr, 10);
 }
 
 std::string SaveData::fixedText(double value) {

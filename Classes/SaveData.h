@@ -14,7 +14,7 @@ public:
     static std::int64_t now();
 
     /// A decimal-text counter read with atof (keeps the fraction) or atoll (the integer
-    /// part); an absent key reads as 0.
+    /// part, held at the 64-bit limits); an absent key reads as 0.
     static double readDecimal(const char* key);
     static long long readDecimalInteger(const char* key);
     /// The counter in the fixed form, six decimals ("1234.050000").

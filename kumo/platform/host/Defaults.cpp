@@ -105,6 +105,11 @@ std::optional<PlistValue> Defaults::objectForKey(const std::string& key) const {
 
 void Defaults::setObject(const std::string& key, PlistValue value) {
     std::lock_guard<std::mutex> lock(_mutex);
+    // Setting what is already there leaves nothing to write.
+    const auto found = _values.find(key);
+    if (found != _values.end() && found->second == value) {
+        return;
+    }
     _values.insert_or_assign(key, std::move(value));
     _dirty = true;
 }

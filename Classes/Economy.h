@@ -1,0 +1,71 @@
+#pragma once
+
+#include "kumo/foundation/Value.h"
+
+#include <string>
+
+/// The arithmetic of the cats: the per-second rate ("fecundity") from the classes and its
+/// multipliers, the status tick that adds a twentieth of it, spending, the reward-video
+/// payment, the reset of a run by reincarnation, prices, and the number texts the screens
+/// show. Everything reads and writes the saved state; the tables are passed in.
+///
+/// Counters are real numbers kept as decimal texts. Wherever one becomes a 64-bit integer
+/// (a label, a price, a lump added to its integer part) the value saturates at the
+/// integer's limits instead of overflowing.
+class Economy {
+public:
+    /// The double value of single-precision 0.1, the step of every 10 % bonus.
+    static constexpr double kTenth = 0.10000000149011612;
+    static constexpr int kClassCount = 12;
+
+    /// The rate factor of a production level (1 to 7; any other level gives 2.0).
+    static double levelFactor(int level);
+    /// The rate the saved state gives now.
+    static double computeFecundity(const kumo::ValueMap& tables);
+    /// Stores the rate the saved state gives (fixed form) and flushes; returns it.
+    static double updateFecundity(const kumo::ValueMap& tables);
+    /// A new production level enters the rate at once.
+    static void setProductionLevel(int level, const kumo::ValueMap& tables);
+
+    /// One status tick: the current and total counts gain a twentieth of the rate. True
+    /// when the current count became the highest ever and was stored as such.
+    static bool tick();
+
+    /// Takes `amount` from the current count; false (nothing changes) when it is short.
+    static bool spendCount(long long amount);
+    /// Takes `n` defender items; false (nothing changes) when there are fewer.
+    static bool spendDefense(int n);
+
+    /// A reward video pays "dialog"/"movie_gift" seconds of the rate into the current and
+    /// total counts; returns the amount as the player is told it.
+    static long long payMovieGift(const kumo::ValueMap& tables);
+    /// The end of the tutorial adds 100 cats to the current and total counts.
+    static void addTutorialBonus();
+
+    /// The saved part of a reincarnation: a new run with one cat of class 1, no raid, and
+    /// one more permanent 10 % bonus. Flushes.
+    static void resetRun();
+
+    /// The price of the next cat of a class whose first costs `release`, with `count` owned:
+    /// release × 1.15^count, truncated.
+    static long long releasePrice(long long release, int count);
+
+    /// Classes 1 to 12 with at least one cat.
+    static int countReleasedClasses();
+    /// Whether the item boost of any class runs.
+    static bool isItemBoosting();
+    /// A class with at least one cat, each such class as likely; 0 when no class has one.
+    static int drawOwnedClass();
+
+    /// A real number as a 64-bit integer: truncated, and held at the integer's limits
+    /// (not-a-number gives 0).
+    static long long toCount(double value);
+    static long long addSaturating(long long a, long long b);
+
+    /// "999U", "1,000 U", "12,345 " (an empty unit keeps the space).
+    static std::string formatNumber(long long n, const std::string& unit);
+    /// One decimal, rounded: "12.3U", "1,234.6 U", and 1234.96 gives "1,235.0 U".
+    static std::string formatDecimal(double x, const std::string& unit);
+    /// Japanese myriad units with one to four leading digits: "9999U", "1万U", "1億U".
+    static std::string formatMyriad(long long n, const std::string& unit);
+};
