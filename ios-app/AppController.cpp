@@ -2,6 +2,10 @@
 
 #include "RootViewController.h"
 
+#include "Classes/GameRandom.h"
+#include "kumo/foundation/UserDefault.h"
+#include "kumo/platform/host/Clock.h"
+
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/Log.h"
 #include "kumo/platform/Application.h"
@@ -11,6 +15,7 @@
 #include "kumo/platform/ios/KMEAGLView.h"
 #include "kumo/platform/ios/KMWindow.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <exception>
 #include <execinfo.h>
@@ -44,7 +49,31 @@ namespace {
     std::abort();
 }
 
+constexpr const char* kSeedOption = "--seed";
+
+// Seeds the game's random numbers from --seed, or from the clock. False for a seed that is
+// not a 32-bit number.
+bool seedRandomNumbers() {
+    const host::Application* application = host::Application::shared();
+    if (application == nullptr || application->options().programValues.count(kSeedOption) == 0) {
+        GameRandom::seed(static_cast<std::uint32_t>(host::Clock::current().nanosecondsSinceEpoch()));
+        return true;
+    }
+    const std::string& text = application->options().programValues.at(kSeedOption);
+    std::uint32_t seed = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+        return false;
+    }
+    GameRandom::seed(seed);
+    return true;
+}
+
 }  // namespace
+
+host::ProgramOption AppController::seedOption() {
+    return {kSeedOption, "N", "the game's random numbers start from N (0 to 4294967295)"};
+}
 
 AppController::AppController() = default;
 
@@ -57,6 +86,10 @@ AppController::~AppController() {
 
 bool AppController::didFinishLaunching() {
     std::set_terminate(uncaughtExceptionHandler);
+    if (!seedRandomNumbers()) {
+        host::Application::requestTermination(2, std::string(kSeedOption) + " wants a number from 0 to 4294967295");
+        return false;
+    }
 
     const host::Screen& screen = host::Screen::main();
     window_ = KMWindow::windowWithFrame(CGRectMake(0, 0, screen.width(), screen.height()));
@@ -106,4 +139,14 @@ void AppController::willEnterForeground() {
 
 void AppController::didBecomeActive() { kumo::log("AppDelegate:applicationDidBecomeActive"); }
 
-void AppController::willTerminate() { kumo::log("AppDelegate:applicationWillTerminate"); }
+void AppController::willTerminate() {
+    // On the phone an application always leaves through the background before it ends; a
+    // program ending in the foreground (its window closed, its frames done) does the same,
+    // so that its absence is planned and paid as the phone's would be.
+    const host::Application* application = host::Application::shared();
+    if (application != nullptr && application->state() != host::Application::State::Background) {
+        didEnterBackground();
+    }
+    kumo::log("AppDelegate:applicationWillTerminate");
+    kumo::UserDefault::getInstance()->flush();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kumo/platform/host/ApplicationDelegate.h"
+#include "kumo/platform/host/LaunchOptions.h"
 
 #include <memory>
 
@@ -12,6 +13,10 @@ class RootViewController;
 /// afterwards it passes the application's trips to the background on to that object.
 class AppController : public host::ApplicationDelegate {
 public:
+    /// "--seed N": the game's random numbers start from N, so that a run on the virtual
+    /// clock repeats exactly.
+    static host::ProgramOption seedOption();
+
     AppController();
     ~AppController() override;
 

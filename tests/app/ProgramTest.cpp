@@ -1,9 +1,12 @@
 #include "ProgramRunner.h"
+#include "SavedState.h"
 #include "support/PngReader.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,17 +16,25 @@ using apptest::ProgramResult;
 
 const std::string kProgram = KUMO_CATS_PROGRAM;
 
-// The sample scene's colours: the square that follows the finger, and the background.
-constexpr std::uint32_t kFollower = 0xFFC828FFu;
-constexpr std::uint32_t kBackground = 0x181C38FFu;
+constexpr long long kStart = 1715340615;  // 20:30:15 in Japan
+const std::string kStartText = std::to_string(kStart);
 
-// Drags the follower from the middle of the screen to (400, 700) pixels.
-constexpr const char* kDragScript =
-    "# a finger drags the square\n"
-    "5 down 1 100 200\n"
-    "8 move 1 250 450\n"
-    "10 move 1 400 700\n"
-    "12 up 1 400 700\n";
+// What the home screen shows: the empty page (blue at 150 of 255 over black), the banner's
+// black strip under the footer, the footer.
+constexpr std::uint32_t kPage = 0x000096u;
+constexpr std::uint32_t kBanner = 0x000000u;
+constexpr std::uint32_t kFooter = 0xFFD696u;
+
+std::uint32_t rgb(const kumo::test::PngPicture& shot, int x, int y) { return shot.pixel(x, y) >> 8; }
+
+void expectHomeScreen(const kumo::test::PngPicture& shot) {
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 1136);
+    EXPECT_EQ(rgb(shot, 320, 600), kPage);
+    EXPECT_EQ(rgb(shot, 10, 300), kPage);
+    EXPECT_EQ(rgb(shot, 320, 1100), kBanner);
+    EXPECT_EQ(rgb(shot, 320, 1000), kFooter);
+}
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -38,56 +49,111 @@ protected:
         return path;
     }
 
+    /// A data directory holding a saved state to start from.
+    std::string dataWith(const std::string& name, const std::map<std::string, std::string>& values) {
+        const std::string data = dir / name;
+        std::filesystem::create_directories(data);
+        apptest::writeSavedState(data + "/Defaults.plist", values);
+        return data;
+    }
+
+    static std::map<std::string, std::string> savedState(const std::string& data) {
+        return apptest::readSavedState(data + "/Defaults.plist");
+    }
+
     apptest::ScratchDirectory dir;
 };
 
-// Where in a screenshot the follower sits: every pixel of a square around (x, y).
-void expectFollowerAt(const kumo::test::PngPicture& shot, int x, int y) {
-    for (int dy = -40; dy <= 40; dy += 20) {
-        for (int dx = -40; dx <= 40; dx += 20) {
-            EXPECT_EQ(shot.pixel(x + dx, y + dy), kFollower) << "at " << x + dx << ", " << y + dy;
-        }
-    }
+TEST_F(ProgramTest, HeadlessTheGameShowsTheLoadingSceneThenTheHomeScreen) {
+    const ProgramResult result = run({"--headless", "--frames", "420", "--script", writeScript("60 capture\n"),
+                                      "--capture", dir / "shots", "--data", dir / "data", "--seed", "1"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("kumo: ローディング画面読み込み"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("kumo: 4tabbarPosY:100.000000"), std::string::npos) << result.out;
+
+    const kumo::test::PngPicture loading = kumo::test::readPng(dir / "shots/frame-000060.png");
+    ASSERT_FALSE(loading.empty());
+    EXPECT_NE(rgb(loading, 320, 600), kPage);
+    expectHomeScreen(kumo::test::readPng(dir / "shots/frame-000420.png"));
+
+    // A first run starts afresh and, ending, plans the absence that follows.
+    const auto saved = savedState(dir / "data");
+    EXPECT_EQ(saved.at("current_count"), "0.000000");
+    EXPECT_EQ(saved.at("did_finish_launching"), "true");
+    EXPECT_EQ(saved.at("banner_height"), "100");
+    EXPECT_EQ(saved.count("raid_notice_time_03"), 1u);
 }
 
-struct ScreenCase {
-    const char* name;
-    std::vector<std::string> args;  // the screen's size and scale
-};
+// The run goes to the background during the loading scene (no ticks yet) and comes back
+// 20,000 s later. With a rate of 10 a second, the time away pays 10 x 0.0299999993 x 20000
+// cats once; the one defender repels the first planned raid (all three lie between 3600 and
+// 12360 s after leaving) and the others are long over.
+const std::map<std::string, std::string> kAfterTheTutorial = {
+    {"tutorial_end", "true"},       {"show_prologue", "true"},    {"class01_count", "10"},
+    {"fecundity", "\"10.000000\""}, {"current_count", "\"1000\""}, {"total_count", "\"5000\""},
+    {"defense_count", "1"},         {"raid_count", "2"},          {"game_start_time", "1700000000"}};
 
-class ProgramScreenTest : public ProgramTest, public ::testing::WithParamInterface<ScreenCase> {};
+constexpr const char* kAwayScript = "30 background\n40 foreground +20000\n";
 
-TEST_P(ProgramScreenTest, HeadlessScriptedDragMovesTheSquareWhereTheFingerWent) {
-    std::vector<std::string> args = {"--headless", "--frames", "40", "--script", writeScript(kDragScript),
-                                     "--capture", dir / "shots", "--data", dir / "data"};
-    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-    const ProgramResult result = run(args);
+TEST_F(ProgramTest, AScriptedTimeAwayLeavesTheSavedStateTheRulesPredict) {
+    const std::string data = dataWith("data", kAfterTheTutorial);
+    const ProgramResult result = run({"--headless", "--frames", "60", "--clock", "virtual", "--start-time", kStartText,
+                                      "--seed", "11", "--script", writeScript(kAwayScript), "--data", data});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_NE(result.out.find("host: running headless: 40 frames"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("kumo: AppDelegate:applicationDidBecomeActive"), std::string::npos);
-    EXPECT_NE(result.out.find("kumo: AppDelegate:applicationWillTerminate"), std::string::npos);
+    EXPECT_NE(result.out.find("kumo: 経過時間:20000.0"), std::string::npos) << result.out;
 
-    const kumo::test::PngPicture shot = kumo::test::readPng(dir / "shots/frame-000040.png");
-    ASSERT_EQ(shot.width, 640);
-    ASSERT_EQ(shot.height, 1136);
-    expectFollowerAt(shot, 400, 700);
-    EXPECT_EQ(shot.pixel(320, 568), kBackground) << "the square left the middle";
+    const auto saved = savedState(data);
+    EXPECT_EQ(saved.at("current_count"), "6999.999866");
+    EXPECT_EQ(saved.at("total_count"), "10999.999866");
+    EXPECT_EQ(saved.at("raid_count"), "3");
+    EXPECT_EQ(saved.at("beat_off_pattern_03"), "2");
+    EXPECT_EQ(saved.at("beat_off_item_count"), "1");
+    const std::string item = saved.at("raid_class_item_03");
+    EXPECT_TRUE(item == "0" || item == "1") << item;
+    EXPECT_EQ(saved.count("beat_off_pattern_04"), 0u);
+    EXPECT_EQ(saved.at("will_enter_foreground"), "true");
+    // The program's end leaves through the background: a new absence starts then.
+    EXPECT_GE(std::stoll(saved.at("background_time")), kStart + 20000);
+    EXPECT_EQ(saved.at("raid_now"), "false");
 }
 
-// 640 × 1136 pixels either way: points at scale 1, or half as many points at scale 2.
-INSTANTIATE_TEST_SUITE_P(Screens, ProgramScreenTest,
-                         ::testing::Values(ScreenCase{"Scale1", {}},
-                                           ScreenCase{"Scale2", {"--size", "320x568", "--scale", "2"}}),
-                         [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
-
-TEST_F(ProgramTest, ChosenFramesAreCapturedAsWellAsTheLast) {
-    const ProgramResult result = run({"--headless", "--frames", "9", "--capture-every", "4", "--capture", dir / "shots",
-                                      "--script", writeScript("2 capture\n"), "--data", dir / "data"});
-    ASSERT_EQ(result.status, 0) << result.out << result.err;
-    for (const char* name : {"frame-000002.png", "frame-000004.png", "frame-000008.png", "frame-000009.png"}) {
-        EXPECT_FALSE(kumo::test::readPng(dir / "shots/" + name).empty()) << name;
+TEST_F(ProgramTest, TheSameSeedAndStartTimeGiveTheSameRun) {
+    std::vector<std::string> states;
+    for (const char* name : {"first", "second"}) {
+        const std::string data = dataWith(name, kAfterTheTutorial);
+        const ProgramResult result = run({"--headless", "--frames", "60", "--start-time", kStartText, "--seed", "5",
+                                          "--script", writeScript(kAwayScript), "--data", data});
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        states.push_back(apptest::readFile(data + "/Defaults.plist"));
     }
-    EXPECT_TRUE(kumo::test::readPng(dir / "shots/frame-000003.png").empty());
+    EXPECT_FALSE(states[0].empty());
+    EXPECT_EQ(states[0], states[1]);
+}
+
+TEST_F(ProgramTest, BeforeTheTutorialEndsALaunchStartsAfreshAndPaysNoTimeAway) {
+    const std::string data = dataWith("data", {{"current_count", "\"500\""},
+                                               {"class01_count", "3"},
+                                               {"background_time", std::to_string(kStart - 3600)}});
+    const ProgramResult result =
+        run({"--headless", "--frames", "30", "--start-time", kStartText, "--seed", "1", "--data", data});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("経過時間"), std::string::npos) << result.out;
+    const auto saved = savedState(data);
+    EXPECT_EQ(saved.at("current_count"), "0");
+    EXPECT_EQ(saved.at("class01_count"), "0");
+}
+
+TEST_F(ProgramTest, AfterTheTutorialALaunchPaysTheTimeSinceTheProgramLeft) {
+    std::map<std::string, std::string> state = kAfterTheTutorial;
+    state["background_time"] = std::to_string(kStart - 3600);
+    const std::string data = dataWith("data", state);
+    const ProgramResult result =
+        run({"--headless", "--frames", "30", "--start-time", kStartText, "--seed", "1", "--data", data});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("kumo: 経過時間:3600.0"), std::string::npos) << result.out;
+    const auto saved = savedState(data);
+    EXPECT_EQ(saved.at("current_count"), "2079.999976");
+    EXPECT_EQ(saved.at("class01_count"), "10");
 }
 
 TEST_F(ProgramTest, BackgroundAndForegroundReachTheApplicationInOrder) {
@@ -97,8 +163,9 @@ TEST_F(ProgramTest, BackgroundAndForegroundReachTheApplicationInOrder) {
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     const std::vector<std::string> lines = {
         "kumo: AppDelegate:applicationDidBecomeActive", "kumo: AppDelegate:applicationWillResignActive",
-        "kumo: AppDelegate:applicationDidEnterBackground", "kumo: AppDelegate:applicationWillEnterForeground",
-        "kumo: AppDelegate:applicationDidBecomeActive", "kumo: AppDelegate:applicationWillTerminate"};
+        "kumo: ローカル通知予約", "kumo: AppDelegate:applicationDidEnterBackground",
+        "kumo: AppDelegate:applicationWillEnterForeground", "kumo: AppDelegate:applicationDidBecomeActive",
+        "kumo: AppDelegate:applicationDidEnterBackground", "kumo: AppDelegate:applicationWillTerminate"};
     std::size_t at = 0;
     for (const std::string& line : lines) {
         at = result.out.find(line, at);
@@ -107,24 +174,46 @@ TEST_F(ProgramTest, BackgroundAndForegroundReachTheApplicationInOrder) {
     }
 }
 
-TEST_F(ProgramTest, HelpListsTheOptions) {
+TEST_F(ProgramTest, HelpListsTheOptionsAndTheScriptLines) {
     const ProgramResult result = run({"--help"});
     ASSERT_EQ(result.status, 0);
-    for (const char* option : {"--headless", "--frames", "--script", "--capture", "--size", "--scale", "--resources",
-                               "--data", "--clock", "--lang", "--sprites"}) {
-        EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    for (const char* text : {"--headless", "--frames", "--script", "--capture", "--size", "--scale", "--resources",
+                             "--data", "--clock", "--start-time", "--seed", "--lang", "background", "foreground [+S]"}) {
+        EXPECT_NE(result.out.find(text), std::string::npos) << text;
     }
 }
 
-TEST_F(ProgramTest, ABadCommandLineOrScriptIsRefusedWithStatus2) {
-    ProgramResult result = run({"--headless", "--frames", "zero"});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find("--frames wants"), std::string::npos) << result.err;
+struct BadCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;  // in the error output, or in the log for a refused launch
+};
 
-    result = run({"--headless", "--script", writeScript("3 jump 1 2 3\n")});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find(":1: unknown command \"jump\""), std::string::npos) << result.err;
+class ProgramBadInputTest : public ProgramTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(ProgramBadInputTest, IsRefusedWithStatus2) {
+    std::vector<std::string> args = GetParam().args;
+    for (std::string& arg : args) {
+        if (arg == "SCRIPT") {
+            arg = writeScript("3 jump 1 2 3\n");
+        }
+    }
+    args.insert(args.end(), {"--data", dir / "data"});
+    const ProgramResult result = run(args);
+    EXPECT_EQ(result.status, 2) << result.out << result.err;
+    EXPECT_NE((result.err + result.out).find(GetParam().message), std::string::npos) << result.err << result.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ProgramBadInputTest,
+    ::testing::Values(BadCase{"Frames", {"--headless", "--frames", "zero"}, "--frames wants"},
+                      BadCase{"Script", {"--headless", "--script", "SCRIPT"}, ":1: unknown command \"jump\""},
+                      BadCase{"Seed", {"--headless", "--frames", "5", "--seed", "-3"}, "--seed wants a number"},
+                      BadCase{"StartTime", {"--headless", "--start-time", "noon"}, "--start-time wants"},
+                      BadCase{"StartTimeOnTheRealClock",
+                              {"--headless", "--clock", "real", "--start-time", "1700000000"},
+                              "--start-time sets the virtual clock"}),
+    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, WithoutADisplayAWindowedRunEndsWithAMessage) {
     const ProgramResult result = run({"--frames", "5"}, apptest::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY"}));
@@ -143,32 +232,17 @@ TEST_F(ProgramTest, WithoutGLTheProgramEndsWithAMessageInsteadOfRunningFrames) {
     EXPECT_EQ(result.out.find("applicationDidBecomeActive"), std::string::npos);
 }
 
-TEST_F(ProgramTest, AFailedLaunchEndsTheProgramWithAMessage) {
-    const ProgramResult result = run({"--headless", "--frames", "5", "--sprites", "many", "--data", dir / "data"});
-    EXPECT_EQ(result.status, 1) << result.out << result.err;
-    EXPECT_NE(result.out.find("--sprites wants a count"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("host: the program ends: the application did not finish launching"),
-              std::string::npos);
-    EXPECT_EQ(result.out.find("applicationDidBecomeActive"), std::string::npos);
-}
-
-TEST_F(ProgramTest, UnderXvfbTheWindowOpensAndShowsTheScene) {
+TEST_F(ProgramTest, UnderXvfbTheWindowShowsTheHomeScreen) {
     if (!apptest::onPath("xvfb-run")) {
         GTEST_SKIP() << "xvfb-run is not installed";
     }
-    std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1280x1280x24", kProgram,
-                                     "--frames", "40", "--script", writeScript(kDragScript),
-                                     "--capture", dir / "shots", "--data", dir / "data"};
+    std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1280x1280x24", kProgram, "--frames", "420",
+                                     "--clock", "virtual", "--capture", dir / "shots", "--data", dir / "data"};
     const ProgramResult result = apptest::runProgram(args, apptest::environmentWithout({}), dir.path());
     ASSERT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_NE(result.out.find("host: window of 640x1136 points at scale 1, real clock"), std::string::npos)
+    EXPECT_NE(result.out.find("host: window of 640x1136 points at scale 1, virtual clock"), std::string::npos)
         << result.out;
-    // The screenshot of a window is what the window shows.
-    const kumo::test::PngPicture shot = kumo::test::readPng(dir / "shots/frame-000040.png");
-    ASSERT_EQ(shot.width, 640);
-    ASSERT_EQ(shot.height, 1136);
-    expectFollowerAt(shot, 400, 700);
-    EXPECT_EQ(shot.pixel(320, 568), kBackground);
+    expectHomeScreen(kumo::test::readPng(dir / "shots/frame-000420.png"));
 }
 
 }  // namespace

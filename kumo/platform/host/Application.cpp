@@ -106,6 +106,9 @@ int Application::main(int argc, const char* const argv[], const DelegateFactory&
     }
 
     Clock::current().setMode(options.clockMode());
+    if (options.startTime) {
+        Clock::current().setVirtualTime(*options.startTime * 1000000000LL);
+    }
     Screen& screen = Screen::main();
     if (options.width && options.height) {
         screen.setSize(*options.width, *options.height);

@@ -33,6 +33,19 @@ bool parsePositive(const std::string& text, double limit, double* out) {
     return true;
 }
 
+bool parseSeconds(const std::string& text, std::int64_t* out) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    // Nanoseconds since the epoch must fit 64 bits.
+    constexpr std::int64_t kLimit = 9000000000LL;
+    if (text.empty() || result.ec != std::errc() || result.ptr != end || value < -kLimit || value > kLimit) {
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
 bool parseSize(const std::string& text, double* width, double* height) {
     const std::size_t x = text.find_first_of("xX");
     return x != std::string::npos && parsePositive(text.substr(0, x), 32768, width) &&
@@ -76,7 +89,7 @@ bool parseCommandLine(int argc, const char* const argv[], const std::vector<Prog
         }
         static const char* const kWithValue[] = {"--frames", "--script", "--capture", "--capture-every",
                                                  "--size", "--scale", "--resources", "--data", "--clock", "--lang",
-                                                 "--frame-times"};
+                                                 "--frame-times", "--start-time"};
         bool known = programOption != nullptr;
         for (const char* option : kWithValue) {
             known = known || name == option;
@@ -124,6 +137,12 @@ bool parseCommandLine(int argc, const char* const argv[], const std::vector<Prog
                 return bad("real or virtual");
             }
             options.clock = value == "real" ? Clock::Mode::Real : Clock::Mode::Virtual;
+        } else if (name == "--start-time") {
+            std::int64_t seconds = 0;
+            if (!parseSeconds(value, &seconds)) {
+                return bad("whole seconds since the epoch");
+            }
+            options.startTime = seconds;
         } else if (value.empty()) {
             return bad("a value");
         } else if (name == "--script") {
@@ -139,6 +158,9 @@ bool parseCommandLine(int argc, const char* const argv[], const std::vector<Prog
         } else if (name == "--frame-times") {
             options.frameTimesPath = value;
         }
+    }
+    if (options.startTime && options.clockMode() != Clock::Mode::Virtual) {
+        return fail("--start-time sets the virtual clock; it needs --clock virtual (or --headless)");
     }
     *out = std::move(options);
     return true;
@@ -169,6 +191,8 @@ std::string commandLineUsage(const std::string& programName, const std::vector<P
          << "  --data DIR           the writable data directory (default $XDG_DATA_HOME/kumo-cats)\n"
          << "  --clock real|virtual the clock; virtual moves 1/60 s per frame (default: real\n"
          << "                       with a window, virtual headless)\n"
+         << "  --start-time EPOCH   the virtual clock's first time of day, in seconds since the\n"
+         << "                       epoch (default: the time of now)\n"
          << "  --lang CODE          the preferred language, such as ja or pt-BR (default from\n"
          << "                       LC_ALL, LC_MESSAGES or LANG)\n"
          << "  --frame-times FILE   write each frame's wall and CPU time in nanoseconds to FILE\n";

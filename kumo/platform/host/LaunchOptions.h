@@ -35,6 +35,8 @@ struct LaunchOptions {
     std::string dataDirectory;
     /// Real unless set; headless runs default to virtual.
     std::optional<Clock::Mode> clock;
+    /// Where a virtual clock starts, in seconds since the epoch; none: at the time of now.
+    std::optional<std::int64_t> startTime;
     std::string language;
     /// Where to write each frame's wall and CPU time (for benchmarks); empty: nowhere.
     std::string frameTimesPath;

@@ -1,0 +1,121 @@
+#include "Classes/AppDelegate.h"
+
+#include "Classes/GameState.h"
+#include "Classes/GameTables.h"
+#include "Classes/JapanTime.h"
+#include "Classes/LoadingScene.h"
+#include "Classes/LocalNotices.h"
+#include "Classes/SaveData.h"
+#include "Classes/Sound.h"
+#include "Classes/TimeAway.h"
+#include "kumo/foundation/Director.h"
+#include "kumo/foundation/Log.h"
+#include "kumo/foundation/UserDefault.h"
+#include "kumo/platform/GLView.h"
+#include "kumo/scene/nodes/Scene.h"
+#include "kumo/studio/reader/GUIReader.h"
+#include "kumo/studio/timeline/ActionManagerEx.h"
+
+namespace {
+
+kumo::UserDefault* store() { return kumo::UserDefault::getInstance(); }
+
+// Wider screens than this are letter-boxed; narrower ones fit the design's width.
+constexpr double kWidestFittedRatio = 0.74;
+
+}  // namespace
+
+AppDelegate::~AppDelegate() {
+    studio::GUIReader::destroyInstance();
+    studio::ActionManagerEx::destroyInstance();
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    kumo::Director* director = kumo::Director::getInstance();
+    kumo::GLView* glview = director->getOpenGLView();
+    if (glview == nullptr) {
+        glview = kumo::GLView::create("My Game");
+        if (glview == nullptr) {
+            kumo::log("AppDelegate: no GL view can be made");
+            return false;
+        }
+        director->setOpenGLView(glview);
+    }
+    const kumo::Size frame = glview->getFrameSize();
+    kumo::log("倍率:%f", kDesignWidth / frame.width);
+    initFirstLaunchData();
+    onScreenMetrics(kumo::Vec2(frame.width, frame.height), frame.height - 100, kDesignWidth / frame.width);
+    // Notifications of an absence are cancelled on every return, during the tutorial too.
+    cancelLocalNotifications();
+    if (store()->getBoolForKey("tutorial_end", false)) {
+        applyOfflineProgress();
+    }
+    const bool wide = static_cast<double>(frame.width / frame.height) > kWidestFittedRatio;
+    glview->setDesignResolutionSize(kDesignWidth, kDesignHeight,
+                                    wide ? kumo::ResolutionPolicy::SHOW_ALL : kumo::ResolutionPolicy::FIXED_WIDTH);
+    director->setContentScaleFactor(kDesignWidth / director->getWinSize().width);
+    director->setDisplayStats(false);
+    director->setAnimationInterval(1.0 / 60);
+
+    GameState::getInstance()->currentTab = 0;
+    kumo::Scene* loading = LoadingScene::createScene();
+    if (loading == nullptr) {
+        kumo::log("AppDelegate: the loading scene cannot be built");
+        return false;
+    }
+    director->runWithScene(loading);
+    store()->setBoolForKey("did_finish_launching", true);
+    store()->flush();
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+    kumo::Director::getInstance()->stopAnimation();
+    SaveData::writeTime("background_time", SaveData::now());
+    SaveData::writeTime("raid_schedule", 0);
+    store()->setBoolForKey("raid_now", false);
+    store()->flush();
+    kumo::log("ローカル通知予約");
+    kumo::ValueMap tables;
+    loadSettings(tables);
+    LocalNotices::planBackground(tables);
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+    kumo::Director::getInstance()->startAnimation();
+    cancelLocalNotifications();
+    if (store()->getBoolForKey("tutorial_end", false)) {
+        store()->setBoolForKey("will_enter_foreground", true);
+        store()->flush();
+        applyOfflineProgress();
+    }
+}
+
+bool AppDelegate::isLeapYear(int year) { return JapanTime::isLeapYear(year); }
+
+std::string AppDelegate::formatDateTime(std::int64_t seconds) { return JapanTime::formatDateTime(seconds); }
+
+int AppDelegate::getHourAfter(int seconds) { return JapanTime::hourAfter(SaveData::now(), seconds); }
+
+int AppDelegate::getSecondsUntilHour(int hour) { return JapanTime::secondsUntilHour(SaveData::now(), hour); }
+
+void AppDelegate::cancelLocalNotifications() {
+    kumo::ValueMap tables;
+    loadSettings(tables);
+    LocalNotices::cancelAll(tables);
+}
+
+void AppDelegate::applyOfflineProgress() {
+    kumo::ValueMap tables;
+    loadSettings(tables);
+    TimeAway::apply(tables, GameTables::loadBundled());
+}
+
+void AppDelegate::initFirstLaunchData() {
+    SaveData::writeFirstLaunchData();
+    Sound::clearSoundHandles();
+}
+
+void AppDelegate::onScreenMetrics(const kumo::Vec2& /*frameSize*/, float /*usableHeight*/, float /*ratio*/) {}
+
+void AppDelegate::loadSettings(kumo::ValueMap& out) { GameTables::load(out); }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "kumo/foundation/Value.h"
+#include "kumo/foundation/Vec2.h"
+#include "kumo/platform/Application.h"
+
+#include <string>
+
+/// The game's application object. At launch it writes the first-run defaults, pays the
+/// time away, sets up the director for the 640 × 1136 design and runs the loading scene;
+/// on leaving for the background it plans the raids and notifications of the absence, and
+/// on return it cancels them and pays the time away.
+class AppDelegate : public kumo::Application {
+public:
+    static constexpr float kDesignWidth = 640;
+    static constexpr float kDesignHeight = 1136;
+
+    AppDelegate() = default;
+    ~AppDelegate() override;
+
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+
+    // Time in Japan (see JapanTime), from now where it counts from now.
+    virtual bool isLeapYear(int year);
+    virtual std::string formatDateTime(std::int64_t seconds);
+    virtual int getHourAfter(int seconds);
+    virtual int getSecondsUntilHour(int hour);
+    virtual void cancelLocalNotifications();
+    virtual void applyOfflineProgress();
+    virtual void initFirstLaunchData();
+    virtual void onScreenMetrics(const kumo::Vec2& frameSize, float usableHeight, float ratio);
+
+    /// The game tables, by the same rule as the scenes'.
+    static void loadSettings(kumo::ValueMap& out);
+};

@@ -1,0 +1,164 @@
+#include "Classes/Common.h"
+
+#include "Classes/Economy.h"
+#include "Classes/GameRandom.h"
+#include "Classes/GameState.h"
+#include "Classes/GameTables.h"
+#include "Classes/Raids.h"
+#include "Classes/SaveData.h"
+#include "Classes/Sound.h"
+#include "kumo/foundation/Director.h"
+#include "kumo/foundation/Log.h"
+#include "kumo/foundation/NotificationCenter.h"
+#include "kumo/foundation/UserDefault.h"
+#include "kumo/platform/FileUtils.h"
+#include "kumo/scene/actions/CallFunc.h"
+#include "kumo/scene/actions/DelayTime.h"
+#include "kumo/scene/actions/Sequence.h"
+#include "kumo/scene/sprites/AnimationCache.h"
+#include "kumo/scene/text/Label.h"
+
+Common::Common() {
+    loadSettings(settings);
+    userDefault = kumo::UserDefault::getInstance();
+    animationCache = kumo::AnimationCache::getInstance();
+    kumo::__NotificationCenter::getInstance()->addObserver(
+        this, static_cast<kumo::SEL_CallFuncO>(&Common::movieCallBack), "movie_show", nullptr);
+
+    const int tab = GameState::getInstance()->currentTab;
+    if (tab != kTabLoading && tab != kTabStory) {
+        createHeader();
+        if (userDefault->getIntegerForKey("is_boost", 0) != 0) {
+            schedule(static_cast<kumo::SEL_SCHEDULE>(&Common::updateBoostTime), 1.0f);
+        }
+        if (isItemBoosting()) {
+            schedule(static_cast<kumo::SEL_SCHEDULE>(&Common::updateItemBoostTime), 1.0f);
+        }
+        createWalkAnimations();
+    }
+    if (userDefault->getBoolForKey("tutorial_end", false) && !userDefault->getBoolForKey("enemy_delete", false) &&
+        tab >= kTabClass && tab <= kTabRecord) {
+        armRaid();
+    }
+    showEntryInterstitial();
+    startMusic();
+}
+
+Common::~Common() { kumo::__NotificationCenter::getInstance()->removeAllObservers(this); }
+
+void Common::loadSettings(kumo::ValueMap& out) { GameTables::load(out); }
+
+kumo::Label* Common::createLabel(const std::string& text, const std::string& fontFile, float size) {
+    if (GameState::getInstance()->useBitmapFont != 1) {
+        return kumo::Label::createWithTTF(text, fontFile, size);
+    }
+    std::string font = fontFile;
+    kumo::FileUtils* files = kumo::FileUtils::getInstance();
+    const std::string writable = files->getWritablePath();
+    if (files->isFileExist(writable + "newest_font.fnt") && files->isFileExist(writable + "newest_font.png")) {
+        font = writable + "newest_font.fnt";
+    }
+    kumo::Label* label = kumo::Label::createWithBMFont(font, text, kumo::TextHAlignment::LEFT, 0, kumo::Vec2::ZERO);
+    if (label != nullptr) {
+        label->setScale(size / kFontBaseSize);
+    }
+    return label;
+}
+
+void Common::alignTopLeft(kumo::Node* node) {
+    node->setAnchorPoint(kumo::Vec2(0, 1));
+    node->setPosition(0, kumo::Director::getInstance()->getWinSize().height);
+}
+
+std::string Common::formatNumber(long long n, const std::string& unit) { return Economy::formatNumber(n, unit); }
+
+std::string Common::formatDecimal(double x, const std::string& unit) { return Economy::formatDecimal(x, unit); }
+
+std::string Common::formatMyriad(long long n, const std::string& unit) { return Economy::formatMyriad(n, unit); }
+
+std::string Common::getDateTimeText() { return Raids::dateTimeText(); }
+
+void Common::updateFecundity() { Economy::updateFecundity(settings); }
+
+void Common::setProductionLevel(int level) { Economy::setProductionLevel(level, settings); }
+
+bool Common::spendCount(long long amount) { return Economy::spendCount(amount); }
+
+bool Common::spendDefense(int n) { return Economy::spendDefense(n); }
+
+long long Common::getReleasePrice(int n) {
+    const std::string number = std::to_string(n);
+    const int count = userDefault->getIntegerForKey(SaveData::numberedKey("class%02d_count", n).c_str(), 0);
+    return Economy::releasePrice(GameTables::decimal(settings, {"classes", number, "release"}), count);
+}
+
+bool Common::isItemBoosting() { return Economy::isItemBoosting(); }
+
+int Common::countReleasedClasses() { return Economy::countReleasedClasses(); }
+
+void Common::reincarnate() {
+    Economy::resetRun();
+    goHome(2.0f);
+    Sound::stopAllSe();
+    updateFecundity();
+}
+
+void Common::showInterstitial(int entry) {
+    const float delay = static_cast<float>((GameRandom::next() & 3) + 3) / 10.0f;
+    runAction(kumo::Sequence::create(kumo::DelayTime::create(delay), kumo::CallFunc::create([entry] {
+                                         (void)entry;
+                                     }),
+                                     nullptr));
+}
+
+void Common::showEntryInterstitial() {
+    const std::uint32_t r = GameRandom::next();
+    (void)r;
+}
+
+void Common::startMusic() {
+    const bool boss = userDefault->getBoolForKey("boss_battle", false);
+    const int playing = userDefault->getIntegerForKey("play_bgm_id", 0);
+    if (!boss && playing != 1) {
+        Sound::playBgm(1, true);
+    } else if (boss && playing != 2) {
+        Sound::playBgm(2, true);
+    }
+    if (userDefault->getBoolForKey("raid_now", false)) {
+        Sound::stopAllSe();
+        Sound::playSeLoop(31, true);
+    }
+}
+
+void Common::movieCallBack(kumo::Ref* /*sender*/) {
+    kumo::log("movie callBack");
+    Economy::payMovieGift(settings);
+    if (savedBgmId != 0) {
+        Sound::playBgm(savedBgmId, true);
+    }
+    scheduleOnce(static_cast<kumo::SEL_SCHEDULE>(&Common::showMovieReward), 0.1f);
+}
+
+void Common::showMovieReward(float /*dt*/) {
+    const double gift = GameTables::integer(settings, {"dialog", "movie_gift"});
+    const long long paid = Economy::toCount(gift * SaveData::readDecimal("fecundity"));
+    const std::string unit = GameTables::text(settings, {"common", "unit"});
+    createNormalDialog(GameTables::formatted(settings, {"dialog", "movie_res"}, {formatNumber(paid, unit)}), "");
+}
+
+void Common::shareCallback() {
+    kumo::log("share callback");
+    kumo::__NotificationCenter::getInstance()->postNotification("startShareBoost");
+}
+
+void Common::createNormalDialog(const std::string& title, const std::string& message) {
+    kumo::log("%s %s", title.c_str(), message.c_str());
+}
+
+bool Common::onTouchBegan(kumo::Touch* /*touch*/, kumo::Event* /*event*/) { return true; }
+
+void Common::onTouchMoved(kumo::Touch* /*touch*/, kumo::Event* /*event*/) {}
+
+void Common::onTouchEnded(kumo::Touch* /*touch*/, kumo::Event* /*event*/) {}
+
+void Common::onTouchCancelled(kumo::Touch* /*touch*/, kumo::Event* /*event*/) {}
