@@ -6,6 +6,8 @@
 class GameState {
 public:
     static GameState* getInstance();
+    /// Back to the values of a new process.
+    void reset() { *this = GameState(); }
 
     bool firstLoading = true;
     int useBitmapFont = 1;

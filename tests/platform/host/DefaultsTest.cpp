@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,6 +77,19 @@ TEST_F(DefaultsTest, NothingReachesTheFileBeforeSynchronize) {
     EXPECT_EQ(Defaults(file()).objectForKey("a"), std::nullopt);
     ASSERT_TRUE(defaults.synchronize());
     EXPECT_EQ(Defaults(file()).integerForKey("a"), 1);
+}
+
+TEST_F(DefaultsTest, SettingTheSameValueAgainWritesNothing) {
+    Defaults defaults(file());
+    defaults.setString("current_count", "12.000000");
+    ASSERT_TRUE(defaults.synchronize());
+    std::filesystem::remove(file());
+    defaults.setString("current_count", "12.000000");
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_FALSE(host::Paths::fileExistsAtPath(file())) << "nothing had changed";
+    defaults.setString("current_count", "13.000000");
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(Defaults(file()).stringForKey("current_count"), "13.000000");
 }
 
 TEST_F(DefaultsTest, RemovedKeysStayRemoved) {

@@ -52,6 +52,14 @@ TEST(LaunchOptions, HeadlessRunsDefaultToTheVirtualClock) {
     EXPECT_EQ(options.clockMode(), host::Clock::Mode::Virtual);
 }
 
+TEST(LaunchOptions, AStartTimeSetsWhereTheVirtualClockBegins) {
+    host::LaunchOptions options;
+    ASSERT_TRUE(parse({"--headless", "--start-time", "1715340615"}, &options));
+    EXPECT_EQ(options.startTime, 1715340615);
+    ASSERT_TRUE(parse({"--clock", "virtual", "--start-time=-86400"}, &options));
+    EXPECT_EQ(options.startTime, -86400);
+}
+
 TEST(LaunchOptions, ProgramOptionsAreKeptByName) {
     host::LaunchOptions options;
     ASSERT_TRUE(parse({"--sprites", "1000"}, &options, nullptr, {{"--sprites", "N", "squares"}}));
@@ -86,12 +94,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--size", "nanxinf"}, "--size"}, BadCase{{"--scale", "0"}, "--scale"},
                       BadCase{{"--scale", "inf"}, "--scale"}, BadCase{{"--clock", "fast"}, "real or virtual"},
                       BadCase{{"--script", ""}, "--script"}, BadCase{{"--headless=yes"}, "--headless"},
-                      BadCase{{"--capture-every", "0"}, "--capture-every"}));
+                      BadCase{{"--capture-every", "0"}, "--capture-every"},
+                      BadCase{{"--headless", "--start-time", "noon"}, "--start-time"},
+                      BadCase{{"--headless", "--start-time", "99999999999"}, "--start-time"},
+                      BadCase{{"--start-time", "1715340615"}, "needs --clock virtual"}));
 
 TEST(LaunchOptions, UsageListsEveryOption) {
     const std::string usage = host::commandLineUsage("kumo-cats", {{"--sprites", "N", "squares"}});
     for (const char* option : {"--headless", "--frames", "--script", "--capture", "--capture-every", "--size",
-                               "--scale", "--resources", "--data", "--clock", "--lang", "--frame-times", "--help",
+                               "--scale", "--resources", "--data", "--clock", "--start-time", "--lang", "--frame-times", "--help",
                                "--sprites N"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
