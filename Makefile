@@ -16,15 +16,16 @@ build: deps
 	cmake -S . -B $(RELEASE_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DKUMO_BUILD_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-# A window when there is a display, else a headless run; the last frame goes to build/run/.
+# A window when there is a display, else a headless run of 10 s of the virtual clock (the
+# loading scene, then the home screen); the last frame goes to build/run/.
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  ./$(RELEASE_DIR)/ios-app/kumo-cats --capture build/run $(RUN_ARGS) || \
 	  { echo "No usable window: running headless instead"; \
-	    ./$(RELEASE_DIR)/ios-app/kumo-cats --headless --capture build/run $(RUN_ARGS); }; \
+	    ./$(RELEASE_DIR)/ios-app/kumo-cats --headless --frames 600 --capture build/run $(RUN_ARGS); }; \
 	else \
-	  echo "No display found: running headless for 300 frames"; \
-	  ./$(RELEASE_DIR)/ios-app/kumo-cats --headless --capture build/run $(RUN_ARGS); \
+	  echo "No display found: running headless for 600 frames"; \
+	  ./$(RELEASE_DIR)/ios-app/kumo-cats --headless --frames 600 --capture build/run $(RUN_ARGS); \
 	fi
 
 test: deps

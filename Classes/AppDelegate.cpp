@@ -1,12 +1,13 @@
 #include "Classes/AppDelegate.h"
 
+#include "Classes/AdConfig/AdConfig.h"
+#include "Classes/OutsideServices.h"
 #include "Classes/GameState.h"
 #include "Classes/GameTables.h"
 #include "Classes/JapanTime.h"
 #include "Classes/LoadingScene.h"
 #include "Classes/LocalNotices.h"
 #include "Classes/SaveData.h"
-#include "Classes/Sound.h"
 #include "Classes/TimeAway.h"
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/Log.h"
@@ -64,8 +65,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
         return false;
     }
     director->runWithScene(loading);
+    trackView("プレイ中");
     store()->setBoolForKey("did_finish_launching", true);
     store()->flush();
+    AdConfig::loadAdConfig(loadAdConfigCallBack);
     return true;
 }
 
@@ -111,11 +114,31 @@ void AppDelegate::applyOfflineProgress() {
     TimeAway::apply(tables, GameTables::loadBundled());
 }
 
-void AppDelegate::initFirstLaunchData() {
-    SaveData::writeFirstLaunchData();
-    Sound::clearSoundHandles();
-}
+void AppDelegate::initFirstLaunchData() { SaveData::writeFirstLaunchData(); }
 
 void AppDelegate::onScreenMetrics(const kumo::Vec2& /*frameSize*/, float /*usableHeight*/, float /*ratio*/) {}
 
 void AppDelegate::loadSettings(kumo::ValueMap& out) { GameTables::load(out); }
+
+void loadAdConfigCallBack(int status) {
+    kumo::log("loadAdConfigCallBack:%d", status);
+    kumo::log("ReleaseStatus:%d", AdConfig::getReleaseStatus());
+    store()->setIntegerForKey("status_flag", AdConfig::getReleaseStatus());
+    store()->flush();
+    const int flag = store()->getIntegerForKey("status_flag", 2);
+    kumo::log("status_flag:%d", flag);
+    if (store()->getBoolForKey("ad_delete", false)) {
+        return;
+    }
+    const kumo::GLView* glview = kumo::Director::getInstance()->getOpenGLView();
+    float height = glview != nullptr ? glview->getFrameSize().height : 0;
+    if (flag != 1) {
+        kumo::log("AppDelegate::initAds(広告初期化1)");
+    }
+    kumo::log("デバイスの高さ！:%f", height);
+    if (height == 1024) {
+        height *= 2;
+    }
+    showBanner(kumo::Vec2(0, height - 100), flag == 1 ? 2 : 1);
+    loadInterstitials();
+}

@@ -35,3 +35,7 @@ public:
     /// The game tables, by the same rule as the scenes'.
     static void loadSettings(kumo::ValueMap& out);
 };
+
+/// The ad settings arrived (or not: `status` says): the release status is kept and, unless
+/// ads are off, the banner shows and the interstitials load.
+void loadAdConfigCallBack(int status);

@@ -1,5 +1,8 @@
 #include "Classes/Common.h"
 
+#include "Classes/AdConfig/AdConfig.h"
+#include "Classes/GameFont.h"
+#include "Classes/OutsideServices.h"
 #include "Classes/Economy.h"
 #include "Classes/GameRandom.h"
 #include "Classes/GameState.h"
@@ -11,7 +14,6 @@
 #include "kumo/foundation/Log.h"
 #include "kumo/foundation/NotificationCenter.h"
 #include "kumo/foundation/UserDefault.h"
-#include "kumo/platform/FileUtils.h"
 #include "kumo/scene/actions/CallFunc.h"
 #include "kumo/scene/actions/DelayTime.h"
 #include "kumo/scene/actions/Sequence.h"
@@ -52,13 +54,8 @@ kumo::Label* Common::createLabel(const std::string& text, const std::string& fon
     if (GameState::getInstance()->useBitmapFont != 1) {
         return kumo::Label::createWithTTF(text, fontFile, size);
     }
-    std::string font = fontFile;
-    kumo::FileUtils* files = kumo::FileUtils::getInstance();
-    const std::string writable = files->getWritablePath();
-    if (files->isFileExist(writable + "newest_font.fnt") && files->isFileExist(writable + "newest_font.png")) {
-        font = writable + "newest_font.fnt";
-    }
-    kumo::Label* label = kumo::Label::createWithBMFont(font, text, kumo::TextHAlignment::LEFT, 0, kumo::Vec2::ZERO);
+    kumo::Label* label = kumo::Label::createWithBMFont(GameFont::bitmapFontFile(fontFile), text,
+                                                       kumo::TextHAlignment::LEFT, 0, kumo::Vec2::ZERO);
     if (label != nullptr) {
         label->setScale(size / kFontBaseSize);
     }
@@ -99,21 +96,34 @@ int Common::countReleasedClasses() { return Economy::countReleasedClasses(); }
 void Common::reincarnate() {
     Economy::resetRun();
     goHome(2.0f);
+    const int count = userDefault->getIntegerForKey("reincarnation", 0);
+    trackEvent("RESULT", "転生", SaveData::numberedKey("%02d回", count).c_str(), 0);
     Sound::stopAllSe();
     updateFecundity();
 }
 
 void Common::showInterstitial(int entry) {
     const float delay = static_cast<float>((GameRandom::next() & 3) + 3) / 10.0f;
-    runAction(kumo::Sequence::create(kumo::DelayTime::create(delay), kumo::CallFunc::create([entry] {
-                                         (void)entry;
-                                     }),
-                                     nullptr));
+    runAction(kumo::Sequence::create(kumo::DelayTime::create(delay),
+                                     kumo::CallFunc::create([entry] { showInterstitialAd(entry); }), nullptr));
 }
 
 void Common::showEntryInterstitial() {
     const std::uint32_t r = GameRandom::next();
-    (void)r;
+    const int tab = GameState::getInstance()->currentTab;
+    if (!userDefault->getBoolForKey("tutorial_end", false) || tab == kTabLoading || tab == kTabStory) {
+        return;
+    }
+    int frequency = AdConfig::getFrequency("3", 0);
+    if (frequency == 0) {
+        frequency = 10;
+    }
+    // Without ad settings the frequency is -99 and no interstitial comes.
+    const int threshold = frequency + (userDefault->getIntegerForKey("reincarnation", 0) >= 1 ? 12 : countReleasedClasses());
+    if (static_cast<int>(r % 100) < threshold) {
+        showInterstitial(0);
+        kumo::log("遷移時インタースティシャル:%d", static_cast<int>(r % 100) + 1);
+    }
 }
 
 void Common::startMusic() {
@@ -146,10 +156,7 @@ void Common::showMovieReward(float /*dt*/) {
     createNormalDialog(GameTables::formatted(settings, {"dialog", "movie_res"}, {formatNumber(paid, unit)}), "");
 }
 
-void Common::shareCallback() {
-    kumo::log("share callback");
-    kumo::__NotificationCenter::getInstance()->postNotification("startShareBoost");
-}
+void Common::shareCallback() { notifyShareDone(); }
 
 void Common::createNormalDialog(const std::string& title, const std::string& message) {
     kumo::log("%s %s", title.c_str(), message.c_str());

@@ -1,5 +1,6 @@
 #include "Classes/Common.h"
 
+#include "Classes/AdConfig/AdConfig.h"
 #include "Classes/ClassScene.h"
 #include "Classes/GameState.h"
 #include "Classes/LoadingScene.h"
@@ -61,7 +62,10 @@ kumo::ui::Button* Common::getTabButton(int tab) const {
     }
 }
 
-bool Common::isBannerShown() { return !kumo::UserDefault::getInstance()->getBoolForKey("ad_delete", false); }
+bool Common::isBannerShown() {
+    // As the banner itself decides (see showBanner): ads on, and a network for it.
+    return !kumo::UserDefault::getInstance()->getBoolForKey("ad_delete", false) && AdConfig::getAdNetworkId("1", 0) != 0;
+}
 
 float Common::bannerAllowance() {
     return isBannerShown() ? static_cast<float>(kumo::UserDefault::getInstance()->getIntegerForKey("banner_height", 0))

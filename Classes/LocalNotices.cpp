@@ -6,6 +6,7 @@
 #include "Classes/SaveData.h"
 #include "kumo/foundation/Log.h"
 #include "kumo/foundation/UserDefault.h"
+#include "kumo/platform/host/LocalNotifications.h"
 
 #include <algorithm>
 
@@ -13,7 +14,31 @@ namespace {
 
 kumo::UserDefault* store() { return kumo::UserDefault::getInstance(); }
 
+constexpr const char* kIdKey = "ID";
+
 }  // namespace
+
+void scheduleLocalNotification(const std::string& text, int seconds, int id) {
+    host::LocalNotification notification;
+    notification.fireDate = SaveData::now() + seconds;
+    notification.timeZone = host::LocalNotifications::defaultTimeZoneName();
+    notification.alertBody = text;
+    notification.alertAction = "Open";
+    notification.soundName = host::LocalNotifications::kDefaultSoundName;
+    notification.userInfo[kIdKey] = host::PlistValue(id);
+    host::LocalNotifications::shared().schedule(notification);
+}
+
+void cancelLocalNotification(int id) {
+    host::LocalNotifications& notifications = host::LocalNotifications::shared();
+    for (const host::LocalNotification& notification : notifications.scheduled()) {
+        const auto found = notification.userInfo.find(kIdKey);
+        const std::int64_t* value = found != notification.userInfo.end() ? found->second.asInteger() : nullptr;
+        if (value != nullptr && *value == id) {
+            notifications.cancel(notification);
+        }
+    }
+}
 
 void LocalNotices::planBackground(const kumo::ValueMap& tables) {
     const std::int64_t now = SaveData::now();

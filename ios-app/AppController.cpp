@@ -3,6 +3,7 @@
 #include "RootViewController.h"
 
 #include "Classes/GameRandom.h"
+#include "Classes/OutsideServices.h"
 #include "kumo/foundation/UserDefault.h"
 #include "kumo/platform/host/Clock.h"
 
@@ -85,11 +86,12 @@ AppController::~AppController() {
 }
 
 bool AppController::didFinishLaunching() {
-    std::set_terminate(uncaughtExceptionHandler);
     if (!seedRandomNumbers()) {
         host::Application::requestTermination(2, std::string(kSeedOption) + " wants a number from 0 to 4294967295");
         return false;
     }
+    startAnalytics();
+    std::set_terminate(uncaughtExceptionHandler);
 
     const host::Screen& screen = host::Screen::main();
     window_ = KMWindow::windowWithFrame(CGRectMake(0, 0, screen.width(), screen.height()));
@@ -107,6 +109,7 @@ bool AppController::didFinishLaunching() {
     viewController_->setWantsFullScreenLayout(true);
     viewController_->view()->addSubview(eaglView);
     window_->setRootView(viewController_->view());
+    startRanking();
 
     window_->makeKeyAndVisible();
     if (host::Application* application = host::Application::shared()) {
@@ -122,6 +125,7 @@ bool AppController::didFinishLaunching() {
         return false;
     }
     application->run();
+    startRewardVideoClient();
     return true;
 }
 

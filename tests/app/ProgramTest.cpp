@@ -156,6 +156,20 @@ TEST_F(ProgramTest, AfterTheTutorialALaunchPaysTheTimeSinceTheProgramLeft) {
     EXPECT_EQ(saved.at("class01_count"), "10");
 }
 
+TEST_F(ProgramTest, ReturningCancelsTheNotificationsAlsoBeforeTheTutorialEnds) {
+    const ProgramResult result = run({"--headless", "--frames", "60", "--start-time", kStartText, "--seed", "3",
+                                      "--script", writeScript("30 background\n40 foreground +100\n"), "--data",
+                                      dir / "data"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const std::string journal = apptest::readFile(dir / "data/notifications-journal.txt");
+    const std::size_t planned = journal.find("schedule fireDate=" + std::to_string(kStart + 1785));
+    ASSERT_NE(planned, std::string::npos) << journal;
+    const std::size_t cancelled = journal.find("userInfo={ID=555} found=1", planned);
+    EXPECT_NE(cancelled, std::string::npos) << journal;
+    // Leaving again at the end plans the next absence.
+    EXPECT_NE(journal.find("schedule", cancelled), std::string::npos) << journal;
+}
+
 TEST_F(ProgramTest, BackgroundAndForegroundReachTheApplicationInOrder) {
     const ProgramResult result =
         run({"--headless", "--frames", "20", "--script", writeScript("5 background\n10 foreground +3600\n"), "--data",

@@ -1,0 +1,178 @@
+#include "Classes/ClassScene.h"
+#include "Classes/GameState.h"
+#include "Classes/GameTables.h"
+#include "Classes/LoadingScene.h"
+#include "Classes/MainScene.h"
+#include "Classes/SaveData.h"
+#include "Classes/TimeAway.h"
+#include "bench/support/BenchGL.h"
+#include "kumo/foundation/AutoreleasePool.h"
+#include "kumo/foundation/PoolManager.h"
+#include "kumo/foundation/Scheduler.h"
+#include "kumo/foundation/UserDefault.h"
+#include "kumo/platform/FileUtils.h"
+#include "kumo/platform/host/Defaults.h"
+#include "kumo/platform/host/Paths.h"
+#include "kumo/scene/sprites/AnimationCache.h"
+#include "kumo/scene/sprites/SpriteFrameCache.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+// The game: launching into the home screen, an idle frame of a tab screen, and the time away
+// of a long absence, in a 640 x 1136 window on the headless GL with the generated bundle.
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 1136;
+constexpr std::int64_t kNow = 1715340615;
+
+// The saved state lives in memory when it can: the status tick writes it 20 times a second.
+std::string dataDirectory() {
+    static const std::string directory = [] {
+        const std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+        std::string pattern = base + "/kumo-game-bench-XXXXXX";
+        return mkdtemp(pattern.data()) != nullptr ? pattern : base;
+    }();
+    return directory;
+}
+
+// The bundle as the resources and a saved state after the tutorial, with cats to count.
+void useGame() {
+    host::Paths::setResourceRoot(KUMO_BUNDLE_DIR);
+    host::Paths::setDataDirectory(dataDirectory());
+    host::Defaults::setStandardPath(dataDirectory() + "/Defaults.plist");
+    kumo::UserDefault::destroyInstance();
+    kumo::FileUtils::destroyInstance();
+    kumo::UserDefault* store = kumo::UserDefault::getInstance();
+    store->setBoolForKey("tutorial_end", true);
+    store->setBoolForKey("show_prologue", true);
+    store->setIntegerForKey("class01_count", 25);
+    store->setIntegerForKey("class02_count", 12);
+    SaveData::writeDecimal("fecundity", 122.0);
+    store->setStringForKey("current_count", "123456");
+    store->flush();
+}
+
+/// The window-sized target with a stencil buffer and the director's renderer ready.
+class GameTarget : public bench::OffscreenTarget {
+public:
+    GameTarget() : OffscreenTarget(kWidth, kHeight) {
+        if (!valid()) {
+            return;
+        }
+        glGenRenderbuffers(1, &_stencil);
+        glBindRenderbuffer(GL_RENDERBUFFER, _stencil);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, kWidth, kHeight);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _stencil);
+        kumo::Director::getInstance()->getRenderer()->initGLView();
+    }
+
+private:
+    GLuint _stencil = 0;
+};
+
+GameTarget* gameTarget() {
+    static auto* const target = new GameTarget();
+    if (!target->valid()) {
+        return nullptr;
+    }
+    target->bind();
+    return target;
+}
+
+// From empty caches: the loading scene's sprite sheets, the home screen, its first frame.
+void BM_GameLaunchToHomeFrame(benchmark::State& state) {
+    if (gameTarget() == nullptr) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    useGame();
+    kumo::Director* director = kumo::Director::getInstance();
+    kumo::Renderer* renderer = director->getRenderer();
+    for (auto _ : state) {
+        state.PauseTiming();
+        kumo::SpriteFrameCache::destroyInstance();
+        kumo::AnimationCache::destroyInstance();
+        director->getTextureCache()->removeAllTextures();
+        kumo::PoolManager::getInstance()->getCurrentPool()->clear();
+        state.ResumeTiming();
+
+        GameState::getInstance()->currentTab = Common::kTabLoading;
+        LoadingScene* loading = LoadingScene::create();
+        GameState::getInstance()->currentTab = Common::kTabHome;
+        kumo::Scene* home = MainScene::createScene();
+        home->onEnter();
+        home->visit(renderer, kumo::Mat4::IDENTITY, 0);
+        renderer->render();
+        glFinish();
+
+        state.PauseTiming();
+        home->onExit();
+        home->cleanup();
+        benchmark::DoNotOptimize(loading);
+        kumo::PoolManager::getInstance()->getCurrentPool()->clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GameLaunchToHomeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The class screen running with its status tick: a frame's update, visit, render and GL.
+void BM_GameIdleTabFrame(benchmark::State& state) {
+    if (gameTarget() == nullptr) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    useGame();
+    kumo::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("studio/common/head_foot.plist");
+    GameState::getInstance()->currentTab = Common::kTabClass;
+    kumo::Scene* screen = ClassScene::createScene();
+    bench::runScene(screen);
+    kumo::Director* director = kumo::Director::getInstance();
+    if (director->getRunningScene() != screen) {
+        state.SkipWithError("the screen did not start");
+        return;
+    }
+    host::VirtualClockScope clock(kNow * 1000000000LL);
+    kumo::Scheduler* scheduler = director->getScheduler();
+    bench::FrameTimes times;
+    for (auto _ : state) {
+        times.run(
+            [&] {
+                clock.clock().advanceFraction(1, 60);
+                scheduler->update(1.0f / 60);
+            },
+            screen, director->getRenderer());
+        kumo::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    times.report(state);
+}
+BENCHMARK(BM_GameIdleTabFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// Ten hours away with three planned raids, one repelled.
+void BM_GameTimeAway36000(benchmark::State& state) {
+    useGame();
+    host::VirtualClockScope clock(kNow * 1000000000LL);
+    kumo::ValueMap tables;
+    Common::loadSettings(tables);
+    const kumo::ValueMap bundled = GameTables::loadBundled();
+    kumo::UserDefault* store = kumo::UserDefault::getInstance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        SaveData::writeTime("background_time", kNow - 36000);
+        for (int i = 1; i <= 3; ++i) {
+            store->setIntegerForKey(SaveData::numberedKey("raid_notice_time_%02d", i).c_str(), 3000 * i);
+        }
+        store->setIntegerForKey("defense_count", 1);
+        store->setIntegerForKey("raid_count", 0);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(TimeAway::apply(tables, bundled));
+    }
+}
+BENCHMARK(BM_GameTimeAway36000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
