@@ -59,25 +59,12 @@ void useGame() {
 }
 
 /// The window-sized target with a stencil buffer and the director's renderer ready.
-class GameTarget : public bench::OffscreenTarget {
-public:
-    GameTarget() : OffscreenTarget(kWidth, kHeight) {
-        if (!valid()) {
-            return;
-        }
-        glGenRenderbuffers(1, &_stencil);
-        glBindRenderbuffer(GL_RENDERBUFFER, _stencil);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, kWidth, kHeight);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _stencil);
-        kumo::Director::getInstance()->getRenderer()->initGLView();
-    }
-
-private:
-    GLuint _stencil = 0;
-};
-
-GameTarget* gameTarget() {
-    static auto* const target = new GameTarget();
+bench::OffscreenTarget* gameTarget() {
+    static auto* const target = [] {
+        auto* made = new bench::OffscreenTarget(kWidth, kHeight);
+        made->addStencil();
+        return made;
+    }();
     if (!target->valid()) {
         return nullptr;
     }

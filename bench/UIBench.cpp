@@ -48,19 +48,7 @@ public:
 /// and the director's renderer ready.
 class UITarget : public bench::SpriteTarget {
 public:
-    UITarget() : SpriteTarget(kWidth, kHeight, 16, kTextureKey) {
-        if (!valid()) {
-            return;
-        }
-        glGenRenderbuffers(1, &_stencil);
-        glBindRenderbuffer(GL_RENDERBUFFER, _stencil);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, kWidth, kHeight);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _stencil);
-        kumo::Director::getInstance()->getRenderer()->initGLView();
-    }
-
-private:
-    GLuint _stencil = 0;
+    UITarget() : SpriteTarget(kWidth, kHeight, 16, kTextureKey) { addStencil(); }
 };
 
 UITarget* uiTarget() {

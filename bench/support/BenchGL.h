@@ -103,6 +103,19 @@ public:
 
     bool valid() const { return _context != nullptr; }
 
+    /// Gives the target an 8-bit stencil buffer (for stencil clipping) and readies the
+    /// director's renderer.
+    void addStencil() {
+        if (_context == nullptr) {
+            return;
+        }
+        glGenRenderbuffers(1, &_stencil);
+        glBindRenderbuffer(GL_RENDERBUFFER, _stencil);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, _width, _height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _stencil);
+        kumo::Director::getInstance()->getRenderer()->initGLView();
+    }
+
     /// Makes this target current again: other benchmarks draw into targets of their own.
     void bind() {
         if (_context != nullptr) {
@@ -118,6 +131,7 @@ private:
     int _height;
     GLuint _colorTexture = 0;
     GLuint _framebuffer = 0;
+    GLuint _stencil = 0;
 };
 
 /// A side x side opaque white texture, added to the director's texture cache under `key`;

@@ -43,6 +43,14 @@ protected:
         return apptest::runProgram(args, environment, dir.path());
     }
 
+    /// A headless run on the virtual clock from kStart, with seed 1, over `data`.
+    ProgramResult runExactly(int frames, const std::string& data, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"--headless", "--frames", std::to_string(frames), "--start-time", kStartText,
+                                         "--seed", "1", "--data", data};
+        args.insert(args.end(), more.begin(), more.end());
+        return run(args);
+    }
+
     std::string writeScript(const std::string& text) {
         const std::string path = dir / "script.txt";
         std::ofstream(path) << text;
@@ -121,8 +129,7 @@ TEST_F(ProgramTest, TheSameSeedAndStartTimeGiveTheSameRun) {
     std::vector<std::string> states;
     for (const char* name : {"first", "second"}) {
         const std::string data = dataWith(name, kAfterTheTutorial);
-        const ProgramResult result = run({"--headless", "--frames", "60", "--start-time", kStartText, "--seed", "5",
-                                          "--script", writeScript(kAwayScript), "--data", data});
+        const ProgramResult result = runExactly(60, data, {"--script", writeScript(kAwayScript)});
         ASSERT_EQ(result.status, 0) << result.out << result.err;
         states.push_back(apptest::readFile(data + "/Defaults.plist"));
     }
@@ -134,8 +141,7 @@ TEST_F(ProgramTest, BeforeTheTutorialEndsALaunchStartsAfreshAndPaysNoTimeAway) {
     const std::string data = dataWith("data", {{"current_count", "\"500\""},
                                                {"class01_count", "3"},
                                                {"background_time", std::to_string(kStart - 3600)}});
-    const ProgramResult result =
-        run({"--headless", "--frames", "30", "--start-time", kStartText, "--seed", "1", "--data", data});
+    const ProgramResult result = runExactly(30, data);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out.find("経過時間"), std::string::npos) << result.out;
     const auto saved = savedState(data);
@@ -147,8 +153,7 @@ TEST_F(ProgramTest, AfterTheTutorialALaunchPaysTheTimeSinceTheProgramLeft) {
     std::map<std::string, std::string> state = kAfterTheTutorial;
     state["background_time"] = std::to_string(kStart - 3600);
     const std::string data = dataWith("data", state);
-    const ProgramResult result =
-        run({"--headless", "--frames", "30", "--start-time", kStartText, "--seed", "1", "--data", data});
+    const ProgramResult result = runExactly(30, data);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("kumo: 経過時間:3600.0"), std::string::npos) << result.out;
     const auto saved = savedState(data);
@@ -157,9 +162,8 @@ TEST_F(ProgramTest, AfterTheTutorialALaunchPaysTheTimeSinceTheProgramLeft) {
 }
 
 TEST_F(ProgramTest, ReturningCancelsTheNotificationsAlsoBeforeTheTutorialEnds) {
-    const ProgramResult result = run({"--headless", "--frames", "60", "--start-time", kStartText, "--seed", "3",
-                                      "--script", writeScript("30 background\n40 foreground +100\n"), "--data",
-                                      dir / "data"});
+    const ProgramResult result =
+        runExactly(60, dir / "data", {"--script", writeScript("30 background\n40 foreground +100\n")});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     const std::string journal = apptest::readFile(dir / "data/notifications-journal.txt");
     const std::size_t planned = journal.find("schedule fireDate=" + std::to_string(kStart + 1785));

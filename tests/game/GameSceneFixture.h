@@ -7,6 +7,7 @@
 #include "Classes/GameRandom.h"
 #include "Classes/GameState.h"
 #include "Classes/LoadingScene.h"
+#include "kumo/audio/ios/AudioEngine.h"
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/PoolManager.h"
 #include "kumo/foundation/Scheduler.h"
@@ -89,6 +90,7 @@ protected:
 
     void TearDown() override {
         purgeDirector();
+        ::AudioEngine::end();
         kumo::PoolManager::getInstance()->getCurrentPool()->clear();
         studio::GUIReader::destroyInstance();
         kumo::SpriteFrameCache::destroyInstance();

@@ -19,19 +19,16 @@ inline kumo::ValueMap tinyTables() {
         entry["release"] = Value(std::to_string(100 * n));
         classes[std::to_string(n)] = Value(entry);
     }
-    ValueMap share;
-    share["effect_mag"] = Value(1.5);
-    share["effect_time"] = Value(30);
-    ValueMap triple;
-    triple["effect_mag"] = Value(3.0);
-    triple["effect_time"] = Value(10);
-    ValueMap broken;
-    broken["effect_mag"] = Value(0.0);
-    broken["effect_time"] = Value(10);
+    auto boostOf = [](double factor, int minutes) {
+        ValueMap entry;
+        entry["effect_mag"] = Value(factor);
+        entry["effect_time"] = Value(minutes);
+        return Value(entry);
+    };
     ValueMap boost;
-    boost["99"] = Value(share);
-    boost["3"] = Value(triple);
-    boost["7"] = Value(broken);
+    boost["99"] = boostOf(1.5, 30);
+    boost["3"] = boostOf(3.0, 10);
+    boost["7"] = boostOf(0.0, 10);  // a broken table: no factor
     ValueMap item;
     item["boost"] = Value(boost);
     ValueMap dialog;

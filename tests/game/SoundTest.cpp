@@ -11,27 +11,11 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
 
 using gametest::GameFixture;
-
-// OpenAL Soft reads its configuration once per process: a silent output device that needs
-// no sound card, set before anything opens OpenAL.
-void useSilentAudioDevice(const std::string& directory) {
-    static bool done = false;
-    if (done) {
-        return;
-    }
-    done = true;
-    const std::string conf = directory + "/alsoft.conf";
-    std::ofstream(conf) << "[general]\ndrivers = null\nchannels = stereo\nfrequency = 44100\n";
-    setenv("ALSOFT_CONF", conf.c_str(), 1);
-}
 
 // Sources of the current OpenAL context that play looping.
 int loopingSourcesPlaying() {
@@ -53,8 +37,7 @@ int loopingSourcesPlaying() {
 class SoundTest : public GameFixture {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(scratch / "audio");
-        useSilentAudioDevice(scratch / "audio");
+        // The silent output is configured for the whole test program (SilentAudio.cpp).
         GameFixture::SetUp();
     }
     void TearDown() override {
