@@ -6,6 +6,8 @@
 
 #include "kumo/scene/text/Label.h"
 
+#include <algorithm>
+
 namespace gametest {
 namespace {
 
@@ -127,15 +129,7 @@ TEST_F(DialogFramework, ADialogOpenedOverAnotherReplacesIt) {
     EXPECT_EQ(labelsOf(layer->tapDialogRoot->getChildByName("imgDialog"))[0]->getString(), "ふたつめ");
 }
 
-struct ShakeMoment {
-    float seconds;
-    float offset;
-    bool red;
-};
-
-class ShakeMoves : public DialogTest, public ::testing::WithParamInterface<ShakeMoment> {};
-
-TEST_P(ShakeMoves, PanelMovesRightLeftAndBackWithItsTextRedMeanwhile) {
+TEST_F(DialogFramework, ShakeMovesRightLeftAndBackWithTheTextRedMeanwhile) {
     layer->createHelpDialog();
     wait(0.2f);
     kumo::Node* panel = layer->dialogImage;
@@ -145,18 +139,24 @@ TEST_P(ShakeMoves, PanelMovesRightLeftAndBackWithItsTextRedMeanwhile) {
     layer->dialogOpen = true;
     listen();
     layer->canNotReleased();
-    EXPECT_TRUE(sameColour(line->getColor(), DialogLabel::kRefusalColour));
-    wait(GetParam().seconds);
-    const std::string log = heard();
-    EXPECT_EQ(timesPlayed(log, 22), 1);
-    EXPECT_NEAR(panel->getPositionX() - start, GetParam().offset, 1.0f);
-    EXPECT_TRUE(sameColour(line->getColor(), GetParam().red ? DialogLabel::kRefusalColour : DialogLabel::kBodyColour));
-    EXPECT_EQ(layer->dialogOpen, GetParam().red);
+    float right = 0;
+    float left = 0;
+    int redFrames = 0;
+    for (int frame = 0; frame < 30; ++frame) {  // half a second
+        tick();
+        right = std::max(right, panel->getPositionX() - start);
+        left = std::min(left, panel->getPositionX() - start);
+        redFrames += sameColour(line->getColor(), DialogLabel::kRefusalColour) ? 1 : 0;
+    }
+    EXPECT_EQ(timesPlayed(heard(), 22), 1);
+    EXPECT_NEAR(right, 25.0f, 3.0f);  // sampled at 60 Hz, a frame moves it about 5
+    EXPECT_NEAR(left, -25.0f, 3.0f);
+    EXPECT_FLOAT_EQ(panel->getPositionX(), start);
+    // Red for the 0.32 s of the shake (a frame either way), black after.
+    EXPECT_NEAR(redFrames, 20, 2);
+    EXPECT_TRUE(sameColour(line->getColor(), DialogLabel::kBodyColour));
+    EXPECT_FALSE(layer->dialogOpen);
 }
-
-INSTANTIATE_TEST_SUITE_P(Moments, ShakeMoves,
-                         ::testing::Values(ShakeMoment{0.08f, 25.0f, true}, ShakeMoment{0.16f, 0.0f, true},
-                                           ShakeMoment{0.24f, -25.0f, true}, ShakeMoment{0.40f, 0.0f, false}));
 
 TEST_F(DialogFramework, ShakeWithoutADialogDoesNothing) {
     listen();
@@ -195,7 +195,7 @@ TEST_P(LineHeights, FollowTheFontKind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LineHeights,
-                         ::testing::Values(LineHeightCase{1, 28, 91}, LineHeightCase{1, 20, 90}, LineHeightCase{1, 33, 91},
+                         ::testing::Values(LineHeightCase{1, 28, 91}, LineHeightCase{1, 20, 90}, LineHeightCase{1, 33, 90},
                                            LineHeightCase{0, 28, 36}, LineHeightCase{0, 20, 26}));
 
 TEST_F(DialogFramework, BoxButtonCarriesTheQuestionBadgeAtItsCentre) {

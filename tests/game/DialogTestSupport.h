@@ -13,11 +13,16 @@
 
 #include "kumo/foundation/UserDefault.h"
 #include "kumo/scene/sprites/SpriteFrameCache.h"
+#include "kumo/scene/text/Label.h"
 #include "kumo/studio/reader/GUIReader.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace gametest {
 

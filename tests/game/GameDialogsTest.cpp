@@ -275,8 +275,6 @@ TEST_F(MovieOffer, WithoutAVideoItSaysSoAndPaysNothing) {
 
 TEST_F(MovieOffer, AVideoStopsTheMusicAndPaysOnceWhenItEnds) {
     host::Services::shared().setRewardVideoAvailable(true);
-    host::Services::shared().setRewardVideoDuration(std::chrono::milliseconds(500));
-    host::Services::shared().setNextRewardVideoSkipped(true);
     layer->createMovieDialog(0);
     wait(0.2f);
     kumo::Node* play = layer->dialogImage->getChildByName("btnPlay");
@@ -285,7 +283,9 @@ TEST_F(MovieOffer, AVideoStopsTheMusicAndPaysOnceWhenItEnds) {
     EXPECT_EQ(layer->savedBgmId, 1);
     EXPECT_EQ(store()->getIntegerForKey("play_bgm_id", -1), 0);
     EXPECT_TRUE(host::Services::shared().isRewardVideoPlaying());
-    wait(1.0f);
+    // The client reports the video's end, skipped: it pays all the same.
+    rewardVideoFinished("defaultZone", true);
+    wait(0.3f);
     EXPECT_EQ(SaveData::readDecimalInteger("current_count"), 1000 + 7500);
     EXPECT_EQ(SaveData::readDecimalInteger("total_count"), 1000 + 7500);
     EXPECT_EQ(store()->getIntegerForKey("play_bgm_id", 0), 1);
