@@ -46,7 +46,11 @@ Common::Common() {
     startMusic();
 }
 
-Common::~Common() { kumo::__NotificationCenter::getInstance()->removeAllObservers(this); }
+Common::~Common() {
+    kumo::__NotificationCenter::getInstance()->removeAllObservers(this);
+    // The tap listener is the dispatcher's, not the scene's: it must not outlive the layer.
+    removeTapListener();
+}
 
 void Common::loadSettings(kumo::ValueMap& out) { GameTables::load(out); }
 
@@ -157,15 +161,3 @@ void Common::showMovieReward(float /*dt*/) {
 }
 
 void Common::shareCallback() { notifyShareDone(); }
-
-void Common::createNormalDialog(const std::string& title, const std::string& message) {
-    kumo::log("%s %s", title.c_str(), message.c_str());
-}
-
-bool Common::onTouchBegan(kumo::Touch* /*touch*/, kumo::Event* /*event*/) { return true; }
-
-void Common::onTouchMoved(kumo::Touch* /*touch*/, kumo::Event* /*event*/) {}
-
-void Common::onTouchEnded(kumo::Touch* /*touch*/, kumo::Event* /*event*/) {}
-
-void Common::onTouchCancelled(kumo::Touch* /*touch*/, kumo::Event* /*event*/) {}

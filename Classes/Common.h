@@ -1,9 +1,17 @@
 #pragma once
 
+#include "Classes/Held.h"
+#include "kumo/foundation/EventListenerTouchOneByOne.h"
 #include "kumo/foundation/Value.h"
+#include "kumo/ui/Button.h"
 #include "kumo/scene/nodes/Layer.h"
 
+#include <functional>
 #include <string>
+
+namespace studio {
+class Armature;
+}
 
 namespace kumo {
 class AnimationCache;
@@ -130,8 +138,46 @@ public:
     void showMovieReward(float dt);
     void shareCallback();
 
-    // Dialogs.
+    // Dialogs: the framework (CommonDialogs.cpp).
+    void showDialog();
+    void hideDialog();
+    /// Fades the dialog out, then shows the message in the message dialog.
+    void hideDialog(const std::string& message);
+    /// The tap-to-close message dialog.
     void createNormalDialog(const std::string& title, const std::string& message);
+    void addTapListener();
+    void removeTapListener();
+    /// The refusal shake of the open dialog's panel, its main text red meanwhile.
+    void canNotReleased();
+    int getLineHeight(float fontSize);
+    static kumo::ui::Button* createBoxButton();
+
+    // The tutorial (CommonTutorial.cpp).
+    studio::Armature* getArrowAnimation(float rotation);
+    void createTutorialDialog(int step);
+    void updateTutorialDialog();
+
+    // Share and review (CommonShareDialogs.cpp).
+    void createShareDialog();
+    void createReviewDialog();
+
+    // The class list and power-ups (CommonClassDialogs.cpp).
+    void createFelkListDialog();
+    void createPowerUpDialog(int n);
+    void createNotReleaseDialog();
+
+    // Milestones and the class evolution (CommonReleaseDialogs.cpp).
+    void createTwentyDialog(int n);
+    void createLastReleaseDialog();
+    void classEvolution(kumo::Label* newNameLabel);
+    int getClassCount(int n);
+    bool hasTenOfClass(int n);
+    bool allClassesHaveTwenty();
+
+    // Reincarnation, the reward video and the how-to (CommonInfoDialogs.cpp).
+    void createReincarnationDialog();
+    void createMovieDialog(float unused);
+    void createHelpDialog();
 
     // The tap listener's touches (the tutorial and the tap-to-close dialogs).
     bool onTouchBegan(kumo::Touch* touch, kumo::Event* event) override;
@@ -175,16 +221,20 @@ protected:
     int shopItemClass = 0;
     std::string lastEditBoxText;
 
-    // The dialogs' state. The widgets belong to the layer once added; these only point.
-    kumo::EventListenerTouchOneByOne* tapListener = nullptr;
-    kumo::ui::Widget* dialogRoot = nullptr;
-    kumo::ui::Widget* tapDialogRoot = nullptr;
+    // The dialogs' state. Each is held, so a call after its dialog has gone (a share
+    // finishing, a shake ending, a second close) reaches a live object; removing a dialog
+    // forgets what pointed into it.
+    Held<kumo::EventListenerTouchOneByOne> tapListener;
+    Held<kumo::ui::Widget> dialogRoot;
+    Held<kumo::ui::Widget> tapDialogRoot;
     bool tapDialogShown = false;
-    kumo::ui::Widget* dialogImage = nullptr;
-    kumo::ui::Widget* dialogLabelImage = nullptr;
-    kumo::ui::Button* dialogCloseButton = nullptr;
-    kumo::ui::Button* dialogYesButton = nullptr;
-    kumo::ui::Button* dialogNoButton = nullptr;
+    Held<kumo::ui::Widget> dialogImage;
+    Held<kumo::ui::Widget> dialogLabelImage;
+    Held<kumo::ui::Button> dialogCloseButton;
+    Held<kumo::ui::Button> dialogYesButton;
+    Held<kumo::ui::Button> dialogNoButton;
+    /// The open tutorial panel (also in `dialogRoot` while it is the newest dialog).
+    Held<kumo::ui::Widget> tutorialDialogRoot;
     /// The class dialog's yes button on the home screen.
     kumo::ui::Button* classDialogYesButton = nullptr;
     bool dialogOpen = false;
@@ -194,6 +244,29 @@ protected:
     bool sharePending = false;
 
 private:
+    // The dialogs' own steps.
+    bool holds(kumo::Node* node) const;
+    void enterDialog(kumo::ui::Widget* root, int tag);
+    void removeDialog(kumo::Node* root);
+    void fadeOutAndRemove(kumo::Node* root, const std::function<void()>& then);
+    void replaceDialogRoot(kumo::ui::Widget* root);
+    kumo::ui::Widget* openTapDialog(const std::string& file);
+    void presentTapDialog(int tag);
+    kumo::ui::Widget* openButtonDialog(const std::string& file, bool closes);
+    void presentButtonDialog();
+    kumo::ui::Widget* openLocalDialog(const std::string& file, kumo::ui::Widget** panel);
+    void closeLocalDialogOnTap(kumo::ui::Widget* root, kumo::ui::Button* button, bool resetCharge);
+    void createMilestoneDialog(const std::string& title, float titleSize, const kumo::Color3B& titleColour,
+                               const std::string& message);
+    void addSparkle();
+    long long movieReward() const;
+    void closeTapDialog();
+    void closeTutorialDialog();
+    void endTutorial();
+    kumo::Node* firstClassButton() const;
+    void pointArrowAt(kumo::Node* target, const kumo::Vec2& fallback);
+    void addTutorialLines(kumo::Node* panel, int step);
+
     void armRaid();
     void showEntryInterstitial();
     void startMusic();
