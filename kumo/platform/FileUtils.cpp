@@ -1,6 +1,7 @@
 #include "kumo/platform/FileUtils.h"
 
 #include "kumo/foundation/Log.h"
+#include "kumo/platform/host/Paths.h"
 
 #include <sys/stat.h>
 #include <unzip.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 namespace kumo {
@@ -39,6 +41,48 @@ bool leavesItsRoot(const std::string& relative) {
         start = end + 1;
     }
     return false;
+}
+
+// The path with "." and ".." folded away; nothing when ".." climbs above its start (the
+// file system root for an absolute path).
+std::optional<std::string> foldedPath(const std::string& path) {
+    const bool absolute = !path.empty() && path.front() == '/';
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (parts.empty()) {
+                return std::nullopt;
+            }
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        start = end + 1;
+    }
+    std::string folded = absolute ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            folded += '/';
+        }
+        folded += parts[i];
+    }
+    return folded;
+}
+
+// Whether the folded absolute path lies inside the directory (itself folded here).
+bool isInsideDirectory(const std::string& path, const std::string& directory) {
+    const std::optional<std::string> folded = foldedPath(directory);
+    if (!folded || folded->empty()) {
+        return false;
+    }
+    const std::string prefix = *folded == "/" ? *folded : *folded + "/";
+    return path.compare(0, prefix.size(), prefix) == 0;
 }
 
 // Reads an open file from its start to its end into a malloc'd block with `extra` spare
@@ -309,6 +353,29 @@ void FileUtils::setFilenameLookupDictionary(const ValueMap& filenameLookupDict) 
     if (&filenameLookupDict != &_filenameLookupDict) {
         _filenameLookupDict = filenameLookupDict;
     }
+}
+
+std::string FileUtils::confinedResourcePath(const std::string& path, const std::string& besideDirectory) const {
+    const std::optional<std::string> folded = foldedPath(path);
+    if (!folded || folded->empty()) {
+        return "";
+    }
+    if (!isAbsolutePath(*folded)) {
+        // A resource name: the search keeps it under the search paths.
+        return *folded;
+    }
+    if (isAbsolutePath(besideDirectory) && isInsideDirectory(*folded, besideDirectory)) {
+        return *folded;
+    }
+    for (const std::string& searchPath : _searchPathArray) {
+        // Relative search paths lie inside the bundle's resources.
+        const std::string directory =
+            isAbsolutePath(searchPath) ? searchPath : host::Paths::resourceRoot() + searchPath;
+        if (isInsideDirectory(*folded, directory)) {
+            return *folded;
+        }
+    }
+    return "";
 }
 
 std::string FileUtils::fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile) {

@@ -85,6 +85,13 @@ public:
     /// True when the path starts with '/'.
     virtual bool isAbsolutePath(const std::string& path) const;
 
+    /// A path that a resource file names (a texture of a sheet, a tile map or a particle
+    /// list), with its "." and ".." steps folded away, when reading it keeps to the
+    /// resources: a relative path that does not climb above its start, or an absolute path
+    /// inside `besideDirectory` (the naming file's directory) or inside a search path. ""
+    /// otherwise: a file must not reach the rest of the file system through what it names.
+    std::string confinedResourcePath(const std::string& path, const std::string& besideDirectory) const;
+
     /// A process-wide flag that the particle system saves and restores around image
     /// loads; no file operation reads it.
     virtual void setPopupNotify(bool notify);

@@ -102,8 +102,8 @@ uint32_t loadBigEndian32(const unsigned char* p) {
 }  // namespace
 
 int ZipUtils::inflateWithGrowingBuffer(unsigned char* in, ssize_t inLength, unsigned char** out,
-                                       ssize_t* outLength, ssize_t outLengthHint) {
-    const size_t limit = static_cast<size_t>(getInflateLimit());
+                                       ssize_t* outLength, ssize_t outLengthHint, ssize_t outLengthLimit) {
+    const size_t limit = static_cast<size_t>(std::clamp<ssize_t>(outLengthLimit, 1, getInflateLimit()));
     size_t size = static_cast<size_t>(std::clamp<ssize_t>(outLengthHint, 1, static_cast<ssize_t>(limit)));
     auto* buffer = static_cast<unsigned char*>(std::malloc(size));
     if (buffer == nullptr) {
@@ -183,6 +183,11 @@ int ZipUtils::inflateWithGrowingBuffer(unsigned char* in, ssize_t inLength, unsi
 
 ssize_t ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigned char** out,
                                         ssize_t outLengthHint) {
+    return inflateMemoryWithHint(in, inLength, out, outLengthHint, getInflateLimit());
+}
+
+ssize_t ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigned char** out,
+                                        ssize_t outLengthHint, ssize_t outLengthLimit) {
     if (out == nullptr) {
         return 0;
     }
@@ -192,7 +197,7 @@ ssize_t ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, uns
     }
     unsigned char* buffer = nullptr;
     ssize_t length = 0;
-    if (inflateWithGrowingBuffer(in, inLength, &buffer, &length, outLengthHint) != Z_OK) {
+    if (inflateWithGrowingBuffer(in, inLength, &buffer, &length, outLengthHint, outLengthLimit) != Z_OK) {
         return 0;
     }
     if (length == 0) {

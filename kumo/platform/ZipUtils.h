@@ -24,6 +24,11 @@ public:
     /// beyond the limit, no memory, or a stream that inflates to nothing.
     static ssize_t inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigned char** out,
                                          ssize_t outLengthHint);
+    /// The same with the output capped at `outLengthLimit` bytes (never above
+    /// `getInflateLimit()`): for callers that know how much a stream may hold, so that a
+    /// stream that inflates to more fails without filling memory first.
+    static ssize_t inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigned char** out,
+                                         ssize_t outLengthHint, ssize_t outLengthLimit);
     /// The same with a starting size of 256 KB.
     static ssize_t inflateMemory(unsigned char* in, ssize_t inLength, unsigned char** out);
 
@@ -49,9 +54,10 @@ public:
 
 private:
     /// The inflate loop behind `inflateMemoryWithHint`: zlib's result code (Z_OK on
-    /// success, with the buffer in `*out` and its length in `*outLength`).
+    /// success, with the buffer in `*out` and its length in `*outLength`). The output
+    /// stops at `outLengthLimit` bytes.
     static int inflateWithGrowingBuffer(unsigned char* in, ssize_t inLength, unsigned char** out,
-                                        ssize_t* outLength, ssize_t outLengthHint);
+                                        ssize_t* outLength, ssize_t outLengthHint, ssize_t outLengthLimit);
 };
 
 }  // namespace kumo

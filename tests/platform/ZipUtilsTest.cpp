@@ -197,6 +197,26 @@ TEST_F(ZipUtilsTest, OutputIsCappedSoABombFails) {
     EXPECT_EQ(inflate(zlibBytes(Bytes(kOddLimit + 1, 7)), 3000).length, 0);
 }
 
+// A caller that knows how much a stream may hold caps one inflation below the global cap.
+TEST_F(ZipUtilsTest, ACallersCapFailsALongerStreamOnly) {
+    const Bytes packed = gzipBytes(Bytes(4000, 3));
+    for (const ssize_t cap : {ssize_t{4000}, ssize_t{3999}, ssize_t{100000}}) {
+        unsigned char* out = nullptr;
+        Bytes input = packed;
+        const ssize_t length =
+            ZipUtils::inflateMemoryWithHint(input.data(), static_cast<ssize_t>(input.size()), &out, 16, cap);
+        EXPECT_EQ(length, cap >= 4000 ? 4000 : 0) << cap;
+        EXPECT_EQ(out != nullptr, cap >= 4000);
+        std::free(out);
+    }
+    // The global cap still holds over a larger one asked for.
+    ZipUtils::setInflateLimit(1000);
+    unsigned char* out = nullptr;
+    Bytes input = packed;
+    EXPECT_EQ(ZipUtils::inflateMemoryWithHint(input.data(), static_cast<ssize_t>(input.size()), &out, 16, 100000), 0);
+    EXPECT_EQ(out, nullptr);
+}
+
 TEST_F(ZipUtilsTest, RecognisesGzipAndKczSignatures) {
     struct Case {
         std::string bytes;

@@ -6,11 +6,9 @@
 #include "kumo/graphics/Texture2D.h"
 #include "kumo/graphics/TextureCache.h"
 #include "kumo/platform/FileUtils.h"
-#include "kumo/platform/host/Paths.h"
 
 #include <cmath>
 #include <new>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -94,47 +92,6 @@ FrameValues readFrame(const ValueMap& frame, int format) {
     return values;
 }
 
-// The path with "." and ".." folded away; nothing when ".." climbs above its start (the
-// file system root for an absolute path).
-std::optional<std::string> foldedPath(const std::string& path) {
-    const bool absolute = !path.empty() && path.front() == '/';
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        std::string part = path.substr(start, end - start);
-        if (part == "..") {
-            if (parts.empty()) {
-                return std::nullopt;
-            }
-            parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(std::move(part));
-        }
-        start = end + 1;
-    }
-    std::string folded = absolute ? "/" : "";
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) {
-            folded += '/';
-        }
-        folded += parts[i];
-    }
-    return folded;
-}
-
-bool isInsideDirectory(const std::string& path, const std::string& directory) {
-    const std::optional<std::string> folded = foldedPath(directory);
-    if (!folded) {
-        return false;
-    }
-    const std::string prefix = *folded == "/" ? *folded : *folded + "/";
-    return path.compare(0, prefix.size(), prefix) == 0;
-}
-
 }  // namespace
 
 SpriteFrameCache* SpriteFrameCache::getInstance() {
@@ -178,27 +135,13 @@ ValueMap SpriteFrameCache::readSheet(const std::string& plist) {
 
 std::string SpriteFrameCache::texturePathForSheet(const std::string& textureFileName, const std::string& plist) {
     FileUtils* files = FileUtils::getInstance();
-    const std::optional<std::string> path =
-        files->isAbsolutePath(textureFileName)
-            ? std::nullopt
-            : foldedPath(files->fullPathFromRelativeFile(textureFileName, plist));
-    if (path && !files->isAbsolutePath(*path)) {
-        // A resource name; the search keeps it under the search paths.
-        return *path;
-    }
-    if (path) {
-        // The sheet was named by its full path: its texture may lie beside it or in the
-        // resources, nowhere else.
+    if (!files->isAbsolutePath(textureFileName)) {
+        // A sheet named by its full path may have its texture beside it or in the resources.
         const std::size_t slash = plist.rfind('/');
-        bool inside = isInsideDirectory(*path, plist.substr(0, slash));
-        for (const std::string& searchPath : files->getSearchPaths()) {
-            // Relative search paths lie inside the bundle's resources.
-            const std::string directory =
-                files->isAbsolutePath(searchPath) ? searchPath : host::Paths::resourceRoot() + searchPath;
-            inside = inside || isInsideDirectory(*path, directory);
-        }
-        if (inside) {
-            return *path;
+        const std::string path = files->confinedResourcePath(files->fullPathFromRelativeFile(textureFileName, plist),
+                                                             plist.substr(0, slash));
+        if (!path.empty()) {
+            return path;
         }
     }
     log("SpriteFrameCache: refused the texture %s of the sheet %s: it lies outside the resources",
