@@ -1,10 +1,32 @@
 #include "kumo/scene/nodes/Component.h"
 
+#include "kumo/scene/nodes/ScriptSupport.h"
+
 #include <new>
 
 namespace kumo {
 
-Component::Component() = default;
+namespace {
+
+// Reports the action to a script engine of type 2; a call that came from the script only
+// clears that mark.
+void sendComponentEvent(Component* component, int action) {
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    if (engine->isCalledFromScript()) {
+        engine->setCalledFromScript(false);
+        return;
+    }
+    BasicScriptData data{component, &action};
+    ScriptEvent event{kComponentEvent, &data};
+    engine->sendEvent(&event);
+}
+
+}  // namespace
+
+Component::Component() {
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstalledScriptEngine();
+    _scriptType = engine != nullptr ? engine->getScriptType() : 0;
+}
 
 Component::~Component() = default;
 
@@ -20,11 +42,23 @@ Component* Component::create() {
 
 bool Component::init() { return true; }
 
-void Component::onEnter() {}
+void Component::onEnter() {
+    if (_scriptType == kScriptTypeJavascript) {
+        sendComponentEvent(this, kComponentOnEnter);
+    }
+}
 
-void Component::onExit() {}
+void Component::onExit() {
+    if (_scriptType == kScriptTypeJavascript) {
+        sendComponentEvent(this, kComponentOnExit);
+    }
+}
 
-void Component::update(float /*delta*/) {}
+void Component::update(float /*delta*/) {
+    if (_scriptType == kScriptTypeJavascript) {
+        sendComponentEvent(this, kComponentOnUpdate);
+    }
+}
 
 bool Component::serialize(void* /*data*/) { return true; }
 

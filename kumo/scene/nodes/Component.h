@@ -41,7 +41,7 @@ protected:
     Node* _owner = nullptr;
     std::string _name;
     bool _enabled = true;
-    // No script engine is ever installed.
+    // The installed script engine's type when the component was made (never one here).
     int _scriptType = 0;
 };
 

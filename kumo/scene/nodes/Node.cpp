@@ -9,7 +9,10 @@
 #include "kumo/scene/actions/ActionManager.h"
 #include "kumo/scene/nodes/Component.h"
 #include "kumo/scene/nodes/ComponentContainer.h"
+#include "kumo/scene/nodes/PhysicsBody.h"
+#include "kumo/scene/nodes/PhysicsWorld.h"
 #include "kumo/scene/nodes/Scene.h"
+#include "kumo/scene/nodes/ScriptSupport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +24,7 @@
 namespace kumo {
 
 int Node::s_globalOrderOfArrival = 1;
+int Node::s_attachedPhysicsBodies = 0;
 
 int Node::nextOrderOfArrival() {
     const int stamp = s_globalOrderOfArrival;
@@ -40,9 +44,14 @@ Node::Node() {
     _actionManager->retain();
     _eventDispatcher = director->getEventDispatcher();
     _eventDispatcher->retain();
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstalledScriptEngine();
+    _scriptType = engine != nullptr ? engine->getScriptType() : 0;
 }
 
 Node::~Node() {
+    if (_updateScriptHandler != 0) {
+        ScriptEngineManager::getInstance()->getScriptEngine()->removeScriptHandler(_updateScriptHandler);
+    }
     if (_userObject != nullptr) {
         _userObject->release();
         _userObject = nullptr;
@@ -58,6 +67,9 @@ Node::~Node() {
     removeAllComponents();
     delete _componentContainer;
     _componentContainer = nullptr;
+    if (_physicsBody != nullptr) {
+        setPhysicsBody(nullptr);
+    }
     if (_actionManager != nullptr) {
         _actionManager->release();
         _actionManager = nullptr;
@@ -133,6 +145,7 @@ void Node::setScaleX(float scaleX) {
     }
     _scaleX = scaleX;
     markTransformStale();
+    runPhysicsScaleHooks();
 }
 
 void Node::setScaleY(float scaleY) {
@@ -141,6 +154,7 @@ void Node::setScaleY(float scaleY) {
     }
     _scaleY = scaleY;
     markTransformStale();
+    runPhysicsScaleHooks();
 }
 
 void Node::setScaleZ(float scaleZ) {
@@ -157,6 +171,7 @@ void Node::setScale(float scale) {
     }
     _scaleX = _scaleY = _scaleZ = scale;
     markTransformStale();
+    runPhysicsScaleHooks();
 }
 
 void Node::setScale(float scaleX, float scaleY) {
@@ -166,6 +181,7 @@ void Node::setScale(float scaleX, float scaleY) {
     _scaleX = scaleX;
     _scaleY = scaleY;
     markTransformStale();
+    runPhysicsScaleHooks();
 }
 
 void Node::setPosition(const Vec2& position) {
@@ -175,6 +191,9 @@ void Node::setPosition(const Vec2& position) {
     _position = position;
     markTransformStale();
     _usingNormalizedPosition = false;
+    if (physicsBodiesAttached() && !(_physicsBody != nullptr && _physicsBody->isPositionSuppressed())) {
+        updatePhysicsBodyPosition(getScene());
+    }
 }
 
 void Node::setPosition(float x, float y) { setPosition(Vec2(x, y)); }
@@ -234,6 +253,10 @@ void Node::setSkewY(float skewY) {
 }
 
 void Node::setAnchorPoint(const Vec2& anchorPoint) {
+    // A body turns about the node's centre.
+    if (_physicsBody != nullptr && !anchorPoint.equals(Vec2::ANCHOR_MIDDLE)) {
+        return;
+    }
     if (anchorPoint.equals(_anchorPoint)) {
         return;
     }
@@ -270,6 +293,9 @@ void Node::setRotation(float rotation) {
     }
     _rotationZ_X = _rotationZ_Y = rotation;
     markTransformStale();
+    if (physicsBodiesAttached() && !(_physicsBody != nullptr && _physicsBody->isRotationSuppressed())) {
+        updatePhysicsBodyRotation(getScene());
+    }
 }
 
 void Node::setRotation3D(const Vec3& rotation) {
@@ -380,6 +406,19 @@ bool Node::canAdoptChild(const Node* child, const char* operation) const {
 void Node::adoptChild(Node* child) {
     child->setParent(this);
     child->setOrderOfArrival(nextOrderOfArrival());
+
+    if (physicsBodiesAttached()) {
+        Scene* scene = getScene();
+        if (scene != nullptr && scene->getPhysicsWorld() != nullptr) {
+            child->updatePhysicsBodyPosition(scene);
+            child->updatePhysicsBodyRotation(scene);
+            child->updatePhysicsBodyScale(scene);
+            // A scene's own addChild adds the bodies itself.
+            if (scene != this) {
+                scene->addChildToPhysicsWorld(child);
+            }
+        }
+    }
 
     if (_running) {
         child->onEnter();
@@ -566,6 +605,9 @@ void Node::detachChild(Node* child, std::ptrdiff_t index, bool doCleanup) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
+    if (child->_physicsBody != nullptr) {
+        child->_physicsBody->removeFromWorld();
+    }
     if (doCleanup) {
         child->cleanup();
     }
@@ -595,6 +637,9 @@ void Node::detachAllChildrenIn(Vector<Node*>& list, bool cleanup, bool checkMemb
         if (_running) {
             child->onExitTransitionDidStart();
             child->onExit();
+        }
+        if (child->_physicsBody != nullptr) {
+            child->_physicsBody->removeFromWorld();
         }
         if (cleanup) {
             child->cleanup();
@@ -642,34 +687,60 @@ void Node::onEnter() {
     if (_onEnterCallback) {
         _onEnterCallback();
     }
+    if (_scriptType == kScriptTypeJavascript && ScriptEngineManager::sendNodeEventFromRootClass(this, kNodeOnEnter)) {
+        return;
+    }
     _isTransitionFinished = false;
     forEachChildStillHere(_children, [](Node* child) { child->onEnter(); });
     resume();
     _running = true;
+    if (_scriptType == kScriptTypeLua) {
+        ScriptEngineManager::sendNodeEvent(this, kNodeOnEnter);
+    }
 }
 
 void Node::onEnterTransitionDidFinish() {
     if (_onEnterTransitionDidFinishCallback) {
         _onEnterTransitionDidFinishCallback();
     }
+    if (_scriptType == kScriptTypeJavascript &&
+        ScriptEngineManager::sendNodeEventFromRootClass(this, kNodeOnEnterTransitionDidFinish)) {
+        return;
+    }
     _isTransitionFinished = true;
     forEachChildStillHere(_children, [](Node* child) { child->onEnterTransitionDidFinish(); });
+    if (_scriptType == kScriptTypeLua) {
+        ScriptEngineManager::sendNodeEvent(this, kNodeOnEnterTransitionDidFinish);
+    }
 }
 
 void Node::onExitTransitionDidStart() {
     if (_onExitTransitionDidStartCallback) {
         _onExitTransitionDidStartCallback();
     }
+    if (_scriptType == kScriptTypeJavascript &&
+        ScriptEngineManager::sendNodeEventFromRootClass(this, kNodeOnExitTransitionDidStart)) {
+        return;
+    }
     forEachChildStillHere(_children, [](Node* child) { child->onExitTransitionDidStart(); });
+    if (_scriptType == kScriptTypeLua) {
+        ScriptEngineManager::sendNodeEvent(this, kNodeOnExitTransitionDidStart);
+    }
 }
 
 void Node::onExit() {
     if (_onExitCallback) {
         _onExitCallback();
     }
+    if (_scriptType == kScriptTypeJavascript && ScriptEngineManager::sendNodeEventFromRootClass(this, kNodeOnExit)) {
+        return;
+    }
     pause();
     _running = false;
     forEachChildStillHere(_children, [](Node* child) { child->onExit(); });
+    if (_scriptType == kScriptTypeLua) {
+        ScriptEngineManager::sendNodeEvent(this, kNodeOnExit);
+    }
 }
 
 void Node::cleanup() {
@@ -681,6 +752,9 @@ void Node::cleanup() {
     }
     if (_scheduler != nullptr) {
         _scheduler->unscheduleAllForTarget(this);
+    }
+    if (_scriptType != 0) {
+        ScriptEngineManager::sendNodeEvent(this, kNodeOnCleanup);
     }
     forEachChildStillHere(_children, [](Node* child) { child->cleanup(); });
     release();
@@ -716,6 +790,11 @@ void Node::resume() {
 }
 
 void Node::update(float delta) {
+    if (_updateScriptHandler != 0) {
+        BasicScriptData data{this, &delta};
+        ScriptEvent event{kScheduleEvent, &data};
+        ScriptEngineManager::getInstance()->getScriptEngine()->sendEvent(&event);
+    }
     if (_componentContainer != nullptr && !_componentContainer->isEmpty()) {
         _componentContainer->visit(delta);
     }
@@ -813,7 +892,13 @@ void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
 
 void Node::scheduleUpdateWithPriority(int priority) { _scheduler->scheduleUpdate(this, priority, !_running); }
 
-void Node::unscheduleUpdate() { _scheduler->unscheduleUpdate(this); }
+void Node::unscheduleUpdate() {
+    _scheduler->unscheduleUpdate(this);
+    if (_updateScriptHandler != 0) {
+        ScriptEngineManager::getInstance()->getScriptEngine()->removeScriptHandler(_updateScriptHandler);
+        _updateScriptHandler = 0;
+    }
+}
 
 void Node::schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay) {
     _scheduler->schedule(selector, this, interval, repeat, delay, !_running);
@@ -834,6 +919,106 @@ bool Node::isScheduled(SEL_SCHEDULE selector) const {
 }
 
 Scene* Node::getScene() const { return _parent != nullptr ? _parent->getScene() : nullptr; }
+
+// Physics hooks
+
+void Node::runPhysicsScaleHooks() {
+    if (!physicsBodiesAttached()) {
+        return;
+    }
+    Scene* scene = getScene();
+    updatePhysicsBodyScale(scene);
+    updatePhysicsBodyPosition(scene);
+    updatePhysicsBodyRotation(scene);
+}
+
+void Node::updatePhysicsBodyPosition(Scene* scene) {
+    if (_physicsBody != nullptr) {
+        if (scene != nullptr && scene->getPhysicsWorld() != nullptr && _parent != scene && _parent != nullptr) {
+            _physicsBody->setPosition(scene->convertToNodeSpace(_parent->convertToWorldSpace(_position)));
+        } else {
+            _physicsBody->setPosition(_position);
+        }
+    }
+    forEachChildStillHere(_children, [scene](Node* child) { child->updatePhysicsBodyPosition(scene); });
+}
+
+void Node::updatePhysicsBodyRotation(Scene* scene) {
+    if (_physicsBody != nullptr) {
+        float rotation = _rotationZ_X;
+        if (scene != nullptr && scene->getPhysicsWorld() != nullptr) {
+            for (Node* ancestor = _parent; ancestor != nullptr && ancestor != scene; ancestor = ancestor->_parent) {
+                rotation += ancestor->getRotation();
+            }
+        }
+        _physicsBody->setRotation(rotation);
+    }
+    forEachChildStillHere(_children, [scene](Node* child) {
+        child->updatePhysicsBodyRotation(scene);
+        child->updatePhysicsBodyPosition(scene);
+    });
+}
+
+void Node::updatePhysicsBodyScale(Scene* scene) {
+    if (_physicsBody != nullptr) {
+        float scaleX = _scaleX / _physicsScaleStartX;
+        float scaleY = _scaleY / _physicsScaleStartY;
+        if (scene != nullptr && scene->getPhysicsWorld() != nullptr) {
+            for (Node* ancestor = _parent; ancestor != nullptr && ancestor != scene; ancestor = ancestor->_parent) {
+                scaleX *= ancestor->getScaleX();
+                scaleY *= ancestor->getScaleY();
+            }
+        }
+        _physicsBody->setScale(scaleX, scaleY);
+    }
+    forEachChildStillHere(_children, [scene](Node* child) { child->updatePhysicsBodyScale(scene); });
+}
+
+void Node::setPhysicsBody(PhysicsBody* body) {
+    if (body == _physicsBody) {
+        return;
+    }
+    if (body != nullptr) {
+        // A body belongs to one node at a time.
+        if (Node* owner = body->getNode(); owner != nullptr && owner != this) {
+            owner->setPhysicsBody(nullptr);
+        }
+        body->retain();
+        setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    }
+    PhysicsBody* old = _physicsBody;
+    _physicsBody = body;
+    if (old != nullptr) {
+        PhysicsWorld* world = old->getWorld();
+        old->removeFromWorld();
+        old->setNode(nullptr);
+        old->release();
+        --s_attachedPhysicsBodies;
+        if (world != nullptr && body != nullptr) {
+            world->addBody(body);
+        }
+    }
+    _physicsScaleStartX = _scaleX;
+    _physicsScaleStartY = _scaleY;
+    if (body == nullptr) {
+        return;
+    }
+    body->setNode(this);
+    ++s_attachedPhysicsBodies;
+    Scene* sceneWithWorld = nullptr;
+    for (Node* ancestor = _parent; ancestor != nullptr; ancestor = ancestor->_parent) {
+        auto* scene = dynamic_cast<Scene*>(ancestor);
+        if (scene != nullptr && scene->getPhysicsWorld() != nullptr) {
+            sceneWithWorld = scene;
+            scene->getPhysicsWorld()->addBody(body);
+            break;
+        }
+    }
+    updatePhysicsBodyScale(sceneWithWorld);
+    updatePhysicsBodyPosition(sceneWithWorld);
+    updatePhysicsBodyRotation(sceneWithWorld);
+}
+
 
 // Colour and opacity
 

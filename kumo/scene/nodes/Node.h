@@ -25,6 +25,7 @@ class ComponentContainer;
 class EventDispatcher;
 class GLProgram;
 class GLProgramState;
+class PhysicsBody;
 class Renderer;
 class Scene;
 class Scheduler;
@@ -305,6 +306,27 @@ public:
     /// Refreshes what the node draws from its displayed colour; empty here.
     virtual void updateColor() {}
 
+    // Physics hooks. A body attached to a node is kept in step with the node's position,
+    // rotation and scale, and those of its ancestors below a scene with a world. The
+    // engine has no physics type, so no node has a body and the hooks never act; while no
+    // body is attached anywhere the geometry setters skip them altogether.
+
+    /// The body's position from this node's, then the same through the subtree.
+    virtual void updatePhysicsBodyPosition(Scene* scene);
+    /// The body's rotation from this node's, then the rotation and position hooks of the
+    /// children.
+    virtual void updatePhysicsBodyRotation(Scene* scene);
+    /// The body's scale from this node's relative to the scale at attachment, then the same
+    /// through the subtree.
+    virtual void updatePhysicsBodyScale(Scene* scene);
+    /// Takes the body (retained) from the node that had it; the anchor becomes the centre.
+    /// Null detaches the current body from its world and releases it.
+    virtual void setPhysicsBody(PhysicsBody* body);
+    PhysicsBody* getPhysicsBody() const { return _physicsBody; }
+
+    /// The installed script engine's type when the node was made (0: none, always here).
+    int getScriptType() const { return _scriptType; }
+
     // Not virtual
 
     /// A point of the world in this node's space, and back.
@@ -410,6 +432,10 @@ protected:
     std::uint32_t processParentFlags(const Mat4& parentTransform, std::uint32_t parentFlags);
     /// The local transform, the inverse and the model-view transform must be rebuilt.
     void markTransformStale();
+    /// After a change of scale: the scale, position and rotation hooks of the physics body.
+    void runPhysicsScaleHooks();
+    /// Whether any node has a physics body (the hooks have work only then).
+    static bool physicsBodiesAttached() { return s_attachedPhysicsBodies > 0; }
 
     /// A fresh order-of-arrival stamp from the process-wide counter.
     static int nextOrderOfArrival();
@@ -483,12 +509,23 @@ protected:
     std::function<void()> _onEnterTransitionDidFinishCallback;
     std::function<void()> _onExitTransitionDidStartCallback;
 
+    // Script hooks: the handler of the per-frame update (never set here) and the engine
+    // type the node reports to.
+    int _updateScriptHandler = 0;
+    int _scriptType = 0;
+    // Physics hooks: the attached body (never one here) and the scale at attachment.
+    PhysicsBody* _physicsBody = nullptr;
+    float _physicsScaleStartX = 1.0f;
+    float _physicsScaleStartY = 1.0f;
+
 private:
     /// Whether `node` is this node or one of its ancestors.
     bool isSelfOrAncestor(const Node* node) const;
 
     // Order-of-arrival stamps: process-wide, first 1, never reset.
     static int s_globalOrderOfArrival;
+    // Nodes that hold a physics body.
+    static int s_attachedPhysicsBodies;
 };
 
 }  // namespace kumo

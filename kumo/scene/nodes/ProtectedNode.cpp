@@ -2,6 +2,8 @@
 
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/Log.h"
+#include "kumo/scene/nodes/PhysicsBody.h"
+#include "kumo/scene/nodes/ScriptSupport.h"
 
 #include <algorithm>
 #include <new>
@@ -75,6 +77,9 @@ void ProtectedNode::detachProtectedChild(Node* child, bool doCleanup) {
     if (_running) {
         child->onExitTransitionDidStart();
         child->onExit();
+    }
+    if (PhysicsBody* body = child->getPhysicsBody()) {
+        body->removeFromWorld();
     }
     if (doCleanup) {
         child->cleanup();
@@ -158,6 +163,9 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, std::
 // Lifecycle
 
 void ProtectedNode::onEnter() {
+    if (_scriptType == kScriptTypeJavascript && ScriptEngineManager::sendNodeEventFromSubclass(this, kNodeOnEnter)) {
+        return;
+    }
     Node::onEnter();
     forEachChildStillHere(_protectedChildren, [](Node* child) { child->onEnter(); });
 }

@@ -42,4 +42,26 @@ void ScriptEngineManager::removeScriptEngine() {
     delete engine;
 }
 
+int ScriptEngineManager::sendNodeEvent(Node* node, int action) {
+    BasicScriptData data{node, &action};
+    ScriptEvent event{kNodeEvent, &data};
+    return s_scriptEngineManager->_scriptEngine->sendEvent(&event);
+}
+
+bool ScriptEngineManager::sendNodeEventFromRootClass(Node* node, int action) {
+    ScriptEngineProtocol* engine = s_scriptEngineManager->_scriptEngine;
+    if (engine->isCalledFromScript()) {
+        engine->setCalledFromScript(false);
+        return false;
+    }
+    return sendNodeEvent(node, action) != 0;
+}
+
+bool ScriptEngineManager::sendNodeEventFromSubclass(Node* node, int action) {
+    if (s_scriptEngineManager->_scriptEngine->isCalledFromScript()) {
+        return false;
+    }
+    return sendNodeEvent(node, action) != 0;
+}
+
 }  // namespace kumo

@@ -4,7 +4,45 @@
 
 namespace kumo {
 
+class Node;
 class Ref;
+
+/// The kinds of script event the engine would send.
+enum ScriptEventType {
+    kNodeEvent = 0,
+    kScheduleEvent = 3,
+    kTouchEvent = 4,
+    kTouchesEvent = 5,
+    kKeypadEvent = 6,
+    kAccelerometerEvent = 7,
+    kComponentEvent = 10,
+};
+
+/// What a node event reports.
+enum NodeScriptAction {
+    kNodeOnEnter = 0,
+    kNodeOnExit = 1,
+    kNodeOnEnterTransitionDidFinish = 2,
+    kNodeOnExitTransitionDidStart = 3,
+    kNodeOnCleanup = 4,
+};
+
+/// What a component event reports.
+enum ComponentScriptAction {
+    kComponentOnEnter = 0,
+    kComponentOnExit = 1,
+    kComponentOnUpdate = 2,
+};
+
+/// The two kinds of script engine the hooks tell apart (0: none).
+constexpr int kScriptTypeLua = 1;
+constexpr int kScriptTypeJavascript = 2;
+
+/// The data of node and component events: the object and a pointer to the action.
+struct BasicScriptData {
+    void* nativeObject;
+    void* value;
+};
 
 /// An event for the script engine: its kind and the kind's data.
 struct ScriptEvent {
@@ -71,6 +109,19 @@ public:
 
     /// Deletes the installed engine, if any.
     void removeScriptEngine();
+
+    // The senders of node events. They use the engine without testing it: they are called
+    // only for nodes whose script type is not 0, which needs an installed engine.
+
+    /// For the node's own lifecycle (script type 2): true when the script handled the
+    /// event and the node must stop. A call that came from the script clears that mark
+    /// and sends nothing.
+    static bool sendNodeEventFromRootClass(Node* node, int action);
+    /// The same for subclasses' overrides; a call from the script is left marked.
+    static bool sendNodeEventFromSubclass(Node* node, int action);
+    /// Sends the event whatever happens (script type 1, after the node's own work); the
+    /// engine's answer.
+    static int sendNodeEvent(Node* node, int action);
 
     ScriptEngineManager(const ScriptEngineManager&) = delete;
     ScriptEngineManager& operator=(const ScriptEngineManager&) = delete;
