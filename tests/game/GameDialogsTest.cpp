@@ -1,6 +1,9 @@
+#include "game/AdSettingsService.h"
 #include "game/DialogTestSupport.h"
 
+#include "Classes/AdConfig/AdConfig.h"
 #include "Classes/DialogArmature.h"
+#include "Classes/GameRandom.h"
 #include "Classes/DialogLabel.h"
 #include "Classes/GameTables.h"
 #include "Classes/OutsideServices.h"
@@ -236,6 +239,29 @@ TEST_F(GameDialogs, ReincarnationNoClosesOnceWithTheCloseSound) {
     EXPECT_EQ(store()->getIntegerForKey("reincarnation", 0), 0);
 }
 
+TEST_F(GameDialogs, ReincarnationYesRestartsTheRunOnceWithTheTapSound) {
+    store()->setIntegerForKey("class04_count", 20);
+    SaveData::writeDecimalInteger("current_count", 5000);
+    layer->dialogOpen = true;
+    layer->createReincarnationDialog();
+    wait(0.2f);
+    ASSERT_TRUE(layer->dialogYesButton);
+    kumo::ui::Button* yes = layer->dialogYesButton;
+    listen();
+    tapOn(yes);
+    tapOn(yes);  // the first tap disabled it
+    wait(0.3f);
+    const std::string sounds = heard();
+    EXPECT_EQ(timesPlayed(sounds, 21), 1);
+    EXPECT_EQ(timesPlayed(sounds, 22), 0);
+    EXPECT_EQ(dialogsOnLayer(), 0);
+    EXPECT_FALSE(layer->dialogOpen);
+    EXPECT_EQ(store()->getIntegerForKey("reincarnation", 0), 1);
+    EXPECT_EQ(store()->getIntegerForKey("class01_count", 0), 1);
+    EXPECT_EQ(store()->getIntegerForKey("class04_count", -1), 0);
+    EXPECT_EQ(SaveData::readDecimalInteger("current_count"), 0);
+}
+
 class MovieOffer : public DialogTest {
 protected:
     void SetUp() override {
@@ -307,6 +333,65 @@ TEST_F(GameDialogs, ShareButtonsShareEachTimeAndTheDialogStays) {
     EXPECT_NE(shares.find("share/650x317.jpg"), std::string::npos) << shares;
     host::Outside::shared().reset();
 }
+
+struct ShareAdCase {
+    const char* name;
+    const char* frequency;  // of entry 2 of placement "3"; null: no ad settings at all
+    bool adDelete;
+    bool tutorialEnd;
+    int reincarnation;
+    int releasedClasses;
+    std::uint32_t draw;
+    bool shown;
+};
+
+class ShareInterstitial : public DialogTest, public ::testing::WithParamInterface<ShareAdCase> {
+protected:
+    void TearDown() override {
+        GameRandom::setSource(nullptr);
+        AdConfig::reset();
+        DialogTest::TearDown();
+    }
+};
+
+TEST_P(ShareInterstitial, FollowsTheOddsOfTheAdSettings) {
+    const ShareAdCase& c = GetParam();
+    AdConfig::reset();
+    std::unique_ptr<AdSettingsService> service;
+    if (c.frequency != nullptr) {
+        service = std::make_unique<AdSettingsService>();
+        service->configure();
+        ASSERT_EQ(service->load(std::string(R"({"status": 201, "3": [{"ad_network_id": "2", "frequency": "10"},)") +
+                                R"( {"ad_network_id": "2", "frequency": "10"}, {"ad_network_id": "2", "frequency": ")" +
+                                c.frequency + R"("}]})"),
+                  201);
+    }
+    store()->setBoolForKey("ad_delete", c.adDelete);
+    store()->setBoolForKey("tutorial_end", c.tutorialEnd);
+    store()->setIntegerForKey("reincarnation", c.reincarnation);
+    for (int n = 1; n <= c.releasedClasses; ++n) {
+        store()->setIntegerForKey(SaveData::numberedKey("class%02d_count", n).c_str(), 1);
+    }
+    // The picture's draw (11 gives the game's picture), the odds' draw, then the delay's.
+    GameRandom::setSource(draws({11, c.draw, 0}));
+    const std::ptrdiff_t before = layer->getNumberOfRunningActions();
+    layer->createShareDialog();
+    // An interstitial on its way is a delay running on the layer.
+    EXPECT_EQ(layer->getNumberOfRunningActions() - before, c.shown ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Odds, ShareInterstitial,
+    ::testing::Values(ShareAdCase{"NoAdSettings", nullptr, false, true, 0, 0, 0, false},
+                      ShareAdCase{"FrequencyZeroMeansTwenty", "0", false, true, 0, 0, 19, true},
+                      ShareAdCase{"FrequencyZeroAtTwenty", "0", false, true, 0, 0, 20, false},
+                      ShareAdCase{"ReleasedClassesAddUp", "5", false, true, 0, 3, 107, true},
+                      ShareAdCase{"ReleasedClassesStopAtTheSum", "5", false, true, 0, 3, 8, false},
+                      ShareAdCase{"ReincarnatedAddsTwelve", "5", false, true, 1, 3, 16, true},
+                      ShareAdCase{"ReincarnatedStopsAtSeventeen", "5", false, true, 1, 3, 17, false},
+                      ShareAdCase{"AdsRemoved", "50", true, true, 0, 0, 0, false},
+                      ShareAdCase{"BeforeTheTutorialEnds", "50", false, false, 0, 0, 0, false}),
+    [](const ::testing::TestParamInfo<ShareAdCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GameDialogs, ReviewOpensTheStorePageAndStaysOpen) {
     host::Outside::shared().reset();
