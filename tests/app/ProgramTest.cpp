@@ -19,21 +19,24 @@ const std::string kProgram = KUMO_CATS_PROGRAM;
 constexpr long long kStart = 1715340615;  // 20:30:15 in Japan
 const std::string kStartText = std::to_string(kStart);
 
-// What the home screen shows: the empty page (blue at 150 of 255 over black), the banner's
-// black strip under the footer, the footer.
-constexpr std::uint32_t kPage = 0x000096u;
+// What the home screen shows on a first run: the tutorial's first dialog (its cream panel
+// in the middle) over the dimmed field and footer, and the banner's black strip under the
+// footer.
+constexpr std::uint32_t kDialogPanel = 0xFFF6E2u;
 constexpr std::uint32_t kBanner = 0x000000u;
-constexpr std::uint32_t kFooter = 0xFFD696u;
+constexpr std::uint32_t kDimmedFooter = 0x87714Fu;
+// What the loading scene does not show.
+constexpr std::uint32_t kPage = 0x000096u;
 
 std::uint32_t rgb(const kumo::test::PngPicture& shot, int x, int y) { return shot.pixel(x, y) >> 8; }
 
 void expectHomeScreen(const kumo::test::PngPicture& shot) {
     ASSERT_EQ(shot.width, 640);
     ASSERT_EQ(shot.height, 1136);
-    EXPECT_EQ(rgb(shot, 320, 600), kPage);
-    EXPECT_EQ(rgb(shot, 10, 300), kPage);
+    EXPECT_EQ(rgb(shot, 320, 600), kDialogPanel);
+    EXPECT_EQ(rgb(shot, 100, 700), kDialogPanel);
     EXPECT_EQ(rgb(shot, 320, 1100), kBanner);
-    EXPECT_EQ(rgb(shot, 320, 1000), kFooter);
+    EXPECT_EQ(rgb(shot, 320, 1000), kDimmedFooter);
 }
 
 class ProgramTest : public ::testing::Test {
@@ -72,21 +75,31 @@ protected:
     apptest::ScratchDirectory dir;
 };
 
-TEST_F(ProgramTest, HeadlessTheGameShowsTheLoadingSceneThenTheHomeScreen) {
-    const ProgramResult result = run({"--headless", "--frames", "420", "--script", writeScript("60 capture\n"),
-                                      "--capture", dir / "shots", "--data", dir / "data", "--seed", "1"});
+// A first run: the loading scene, the prologue (left by a tap), then the home screen with
+// the tutorial's first dialog.
+TEST_F(ProgramTest, HeadlessTheGameShowsTheLoadingSceneThePrologueThenTheHomeScreen) {
+    const ProgramResult result =
+        run({"--headless", "--frames", "480", "--script", writeScript("60 capture\n270 down 1 320 600\n272 up 1 320 600\n"),
+             "--capture", dir / "shots", "--data", dir / "data", "--seed", "1"});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_NE(result.out.find("kumo: ローディング画面読み込み"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("kumo: 4tabbarPosY:100.000000"), std::string::npos) << result.out;
+    const std::size_t loading = result.out.find("kumo: ローディング画面読み込み");
+    const std::size_t story = result.out.find("music_story.ogg", loading);
+    const std::size_t home = result.out.find("kumo: 4tabbarPosY:100.000000", story);
+    EXPECT_NE(loading, std::string::npos) << result.out;
+    EXPECT_NE(story, std::string::npos) << "the prologue comes after the loading scene\n" << result.out;
+    EXPECT_NE(home, std::string::npos) << "the home screen comes after the prologue\n" << result.out;
 
-    const kumo::test::PngPicture loading = kumo::test::readPng(dir / "shots/frame-000060.png");
-    ASSERT_FALSE(loading.empty());
-    EXPECT_NE(rgb(loading, 320, 600), kPage);
-    expectHomeScreen(kumo::test::readPng(dir / "shots/frame-000420.png"));
+    const kumo::test::PngPicture loadingShot = kumo::test::readPng(dir / "shots/frame-000060.png");
+    ASSERT_FALSE(loadingShot.empty());
+    EXPECT_NE(rgb(loadingShot, 320, 600), kPage);
+    expectHomeScreen(kumo::test::readPng(dir / "shots/frame-000480.png"));
 
-    // A first run starts afresh and, ending, plans the absence that follows.
+    // A first run starts afresh; the home screen hands out the tutorial's 150 cats, which
+    // the status tick keeps in the fixed form; ending, the run plans the absence that follows.
     const auto saved = savedState(dir / "data");
-    EXPECT_EQ(saved.at("current_count"), "0.000000");
+    EXPECT_EQ(saved.at("show_prologue"), "true");
+    EXPECT_EQ(saved.at("current_count"), "150.000000");
+    EXPECT_EQ(saved.at("total_count"), "150.000000");
     EXPECT_EQ(saved.at("did_finish_launching"), "true");
     EXPECT_EQ(saved.at("banner_height"), "100");
     EXPECT_EQ(saved.count("raid_notice_time_03"), 1u);
@@ -254,8 +267,10 @@ TEST_F(ProgramTest, UnderXvfbTheWindowShowsTheHomeScreen) {
     if (!apptest::onPath("xvfb-run")) {
         GTEST_SKIP() << "xvfb-run is not installed";
     }
+    // The prologue was seen: the loading scene goes straight to the home screen.
+    const std::string data = dataWith("data", {{"show_prologue", "true"}});
     std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1280x1280x24", kProgram, "--frames", "420",
-                                     "--clock", "virtual", "--capture", dir / "shots", "--data", dir / "data"};
+                                     "--clock", "virtual", "--capture", dir / "shots", "--data", data};
     const ProgramResult result = apptest::runProgram(args, apptest::environmentWithout({}), dir.path());
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("host: window of 640x1136 points at scale 1, virtual clock"), std::string::npos)
