@@ -49,7 +49,8 @@ TEST_P(EditorMapTest, ReadsEveryCellAsPythonDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, EditorMapTest,
                          testing::Values("orthogonal_zlib", "isometric_gzip", "hexagonal_csv", "orthogonal_xml",
-                                         "orthogonal_base64", "two_tilesets", "external_tileset"));
+                                         "orthogonal_base64", "two_tilesets", "external_tileset",
+                                         "turns_orthogonal", "turns_isometric", "turns_hexagonal"));
 
 TEST_F(TMXMapInfoTest, ReadsTheMapTilesetsLayersAndProperties) {
     TMXMapInfo* info = TMXMapInfo::create("maps/orthogonal_zlib.tmx");

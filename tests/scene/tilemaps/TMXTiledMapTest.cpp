@@ -4,6 +4,7 @@
 #include "kumo/graphics/GLProgram.h"
 #include "kumo/graphics/Renderer.h"
 #include "kumo/graphics/TextureAtlas.h"
+#include "kumo/platform/Image.h"
 #include "kumo/scene/sprites/Sprite.h"
 #include "kumo/scene/tilemaps/TMXLayer.h"
 #include "kumo/scene/tilemaps/TMXMapInfo.h"
@@ -143,7 +144,8 @@ TEST_P(EditorTileMapTest, EveryCellBecomesItsTilesQuad) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, EditorTileMapTest,
                          testing::Values("orthogonal_zlib", "isometric_gzip", "hexagonal_csv", "orthogonal_xml",
-                                         "orthogonal_base64", "two_tilesets", "external_tileset"));
+                                         "orthogonal_base64", "two_tilesets", "external_tileset",
+                                         "turns_orthogonal", "turns_isometric", "turns_hexagonal"));
 
 TEST_F(TMXTiledMapTest, VisibleLayersAreChildrenNumberedInFileOrder) {
     TMXTiledMap* map = TMXTiledMap::create("maps/orthogonal_zlib.tmx");
@@ -347,5 +349,80 @@ TEST_P(TileMapDrawTest, EachCellShowsItsTile) {
 INSTANTIATE_TEST_SUITE_P(Paths, TileMapDrawTest, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
     return info.param ? "VertexArrayObjects" : "PlainBuffers";
 });
+
+// A map of marked tiles in all eight turns, drawn by the engine and by the map editor's own
+// renderer (fixtures/NAME.tiled.png, top row first): the pictures agree pixel for pixel.
+struct EditorPicture {
+    const char* map;
+    // How far the editor's picture reaches below the layer's origin: a hexagonal map's odd
+    // columns sit half a tile lower than its first row.
+    int below;
+    // Hexagonal columns overlap by two pixels, where the editor and the engine draw their
+    // tiles in different orders: those pixels are not compared.
+    bool overlappingColumns;
+};
+
+class EditorPictureTest : public TMXTiledMapTest, public testing::WithParamInterface<EditorPicture> {
+protected:
+    void SetUp() override {
+        TMXTiledMapTest::SetUp();
+        ASSERT_NE(textures()->addImage("maps/marked.png"), nullptr);
+        kumo::test::useVertexArrayObjects(true);
+    }
+
+    void TearDown() override {
+        kumo::PoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+        kumo::test::releaseSharedProgramStates();
+        TMXTiledMapTest::TearDown();
+    }
+};
+
+TEST_P(EditorPictureTest, TheEngineDrawsWhatTheEditorDraws) {
+    const EditorPicture& picture = GetParam();
+    kumo::Image editorPicture;
+    kumo::Image* editor = &editorPicture;
+    ASSERT_TRUE(editor->initWithImageFile(resource("maps/" + std::string(picture.map) + ".tiled.png")));
+    ASSERT_EQ(editor->getRenderFormat(), kumo::Texture2D::PixelFormat::RGBA8888);
+    const int width = editor->getWidth();
+    const int height = editor->getHeight();
+
+    auto target = std::make_unique<kumo::test::RenderTarget>(width, height);
+    kumo::test::projectPointsToPixels(width, height);
+    kumo::Director::getInstance()->getRenderer()->initGLView();
+    TMXTiledMap* map = TMXTiledMap::create("maps/" + std::string(picture.map) + ".tmx");
+    ASSERT_NE(map, nullptr);
+    map->setPosition(Vec2(0, static_cast<float>(picture.below)));
+    map->visit(kumo::Director::getInstance()->getRenderer(), Mat4::IDENTITY, Node::FLAGS_TRANSFORM_DIRTY);
+    kumo::Director::getInstance()->getRenderer()->render();
+
+    int compared = 0;
+    int differing = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (picture.overlappingColumns && x >= 6 && x % 6 < 2) {
+                continue;
+            }
+            const unsigned char* rgba = editor->getData() + (static_cast<std::size_t>(y) * width + x) * 4;
+            const std::uint32_t expected = (std::uint32_t{rgba[0]} << 24) | (std::uint32_t{rgba[1]} << 16) |
+                                           (std::uint32_t{rgba[2]} << 8) | std::uint32_t{rgba[3]};
+            const std::uint32_t drawn = target->pixel(x, height - 1 - y);
+            ++compared;
+            if (drawn != expected && ++differing <= 5) {
+                ADD_FAILURE() << std::hex << "pixel " << std::dec << x << "," << y << " from the top: drawn 0x"
+                              << std::hex << drawn << ", the editor drew 0x" << expected;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "of " << compared << " pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, EditorPictureTest,
+                         testing::Values(EditorPicture{"turns_orthogonal", 0, false},
+                                         EditorPicture{"turns_isometric", 0, false},
+                                         EditorPicture{"turns_hexagonal", 4, true}),
+                         [](const testing::TestParamInfo<EditorPicture>& info) {
+                             return std::string(info.param.map).substr(6);
+                         });
 
 }  // namespace
