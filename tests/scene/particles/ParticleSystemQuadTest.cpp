@@ -29,13 +29,7 @@ using kumo::test::text;
 
 constexpr int kTarget = 32;
 
-class ParticleSystemQuadTest : public kumo::test::ParticleResources {
-protected:
-    ParticleSystemQuad* load(const ParticleKeys& keys, const std::string& name = "fx.plist") {
-        writeResource(name, kumo::test::particleList(keys));
-        return ParticleSystemQuad::create(name);
-    }
-};
+class ParticleSystemQuadTest : public kumo::test::ParticleResources {};
 
 TEST_F(ParticleSystemQuadTest, ATurnedParticleTurnsItsQuadClockwise) {
     ParticleSystemQuad* system = load(gravityEmitter({{"rotationStart", real(90)}, {"rotationEnd", real(90)}}));

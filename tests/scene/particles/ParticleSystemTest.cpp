@@ -29,11 +29,6 @@ constexpr float kPi = 3.14159265f;
 
 class ParticleSystemTest : public kumo::test::ParticleResources {
 protected:
-    // The emitter of the keys, saved as `name` in the resources.
-    ParticleSystemQuad* load(const ParticleKeys& keys, const std::string& name = "fx.plist") {
-        writeResource(name, kumo::test::particleList(keys));
-        return ParticleSystemQuad::create(name);
-    }
 
     // Positions of the live particles, in pool order.
     static std::vector<tParticle> live(const ParticleSystem* system) {

@@ -7,6 +7,7 @@
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/PoolManager.h"
 #include "kumo/platform/host/Clock.h"
+#include "kumo/scene/particles/ParticleSystemQuad.h"
 #include "scene/SpriteTestSupport.h"
 #include "support/Packing.h"
 
@@ -77,6 +78,12 @@ protected:
         SceneResources::TearDown();
         purgeDirector();
         PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+
+    // The emitter of the keys, saved as `name` in the resources.
+    ParticleSystemQuad* load(const ParticleKeys& keys, const std::string& name = "fx.plist") {
+        writeResource(name, particleList(keys));
+        return ParticleSystemQuad::create(name);
     }
 
     static void purgeDirector() {
