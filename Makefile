@@ -38,6 +38,7 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	./$(BENCH_DIR)/bench/kumo-bench --benchmark_counters_tabular=true
 	scripts/bench-app $(BENCH_DIR)/ios-app/kumo-cats
+	scripts/bench-frames $(BENCH_DIR)
 	scripts/bench-bundle
 
 # A contact sheet of every frame and layout of the bundle, in build/sheet/.

@@ -3,6 +3,8 @@
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KUMO_EGL REQUIRED IMPORTED_TARGET GLOBAL egl)
+# A window's GL on X11: GLX shows frames through shared memory.
+pkg_check_modules(KUMO_GLX REQUIRED IMPORTED_TARGET GLOBAL glx x11)
 pkg_check_modules(KUMO_GLES REQUIRED IMPORTED_TARGET GLOBAL glesv2)
 pkg_check_modules(KUMO_TINYXML2 REQUIRED IMPORTED_TARGET GLOBAL tinyxml2)
 pkg_check_modules(KUMO_ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)

@@ -535,7 +535,9 @@ void Director::drawScene() {
 
     const bool glReady = isGLReady();
     if (glReady) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // Colour only: a 2D frame tests no depth (a command that does clears the depth
+        // buffer itself, through the renderer), and stencil clipping clears its own bits.
+        glClear(GL_COLOR_BUFFER_BIT);
     }
 
     if (_nextScene != nullptr) {

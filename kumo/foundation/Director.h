@@ -128,6 +128,16 @@ public:
     void pushMatrix(MatrixStackType type);
     /// Removes the top; the last matrix of a stack stays.
     void popMatrix(MatrixStackType type);
+    /// pushMatrix and loadMatrix of the model-view stack in one step, for the scene's
+    /// traversal, which does it for every node; popModelViewMatrix is its popMatrix.
+    void pushModelViewMatrix(const Mat4& mat) { _modelViewMatrixStack.push_back(mat); }
+    void popModelViewMatrix() {
+        if (_modelViewMatrixStack.size() > 1) {
+            _modelViewMatrixStack.pop_back();
+        } else {
+            popMatrix(MatrixStackType::MODELVIEW);  // refused, and said so
+        }
+    }
     void loadIdentityMatrix(MatrixStackType type);
     void loadMatrix(MatrixStackType type, const Mat4& mat);
     /// Top = top * mat.

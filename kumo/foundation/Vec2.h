@@ -1,6 +1,9 @@
 #pragma once
 // The 2D vector: positions, offsets, anchor points, touch locations.
 
+#include <cfloat>
+#include <cmath>
+
 namespace kumo {
 
 /// A plain 2D value: two 32-bit floats, x then y. Copied freely; no virtual operations.
@@ -46,7 +49,10 @@ public:
     }
 
     /// True when both components differ by strictly less than FLT_EPSILON.
-    bool equals(const Vec2& v) const;
+    bool equals(const Vec2& v) const {
+        // Inline: every position change of every node asks it.
+        return std::fabs(x - v.x) < FLT_EPSILON && std::fabs(y - v.y) < FLT_EPSILON;
+    }
 
     /// This point rotated by `angle` radians (counter-clockwise when positive) about `pivot`.
     Vec2 rotateByAngle(const Vec2& pivot, float angle) const;

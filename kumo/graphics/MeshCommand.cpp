@@ -143,6 +143,9 @@ void MeshCommand::applyRenderState() {
         glCullFace(_cullFace);
     }
     if (_depthTestEnabled) {
+        if (Renderer* renderer = Director::getInstance()->getRenderer(); renderer != nullptr) {
+            renderer->prepareDepthBuffer();
+        }
         glEnable(GL_DEPTH_TEST);
     }
     if (_depthWriteEnabled) {

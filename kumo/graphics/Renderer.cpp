@@ -23,6 +23,15 @@ namespace {
 constexpr GLsizei kVertexStride = sizeof(V3F_C4B_T2F);
 constexpr int kIndicesPerQuad = 6;
 
+// One matrix column, or one vertex's four results, in a 128-bit register.
+using Float4 = float __attribute__((vector_size(16)));
+
+inline Float4 loadColumn(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 const GLvoid* bufferOffset(std::size_t bytes) {
     return reinterpret_cast<const GLvoid*>(static_cast<std::uintptr_t>(bytes));
 }
@@ -196,9 +205,8 @@ void Renderer::batchQuadCommand(QuadCommand* command) {
         }
         const int part =
             static_cast<int>(std::min<ssize_t>(remaining, VBO_SIZE - _numberQuads));
-        V3F_C4B_T2F_Quad* destination = &_quads[static_cast<std::size_t>(_numberQuads)];
-        std::memcpy(destination, source, static_cast<std::size_t>(part) * sizeof(V3F_C4B_T2F_Quad));
-        convertToWorldCoordinates(destination, part, command->getModelView());
+        copyToWorldCoordinates(source, &_quads[static_cast<std::size_t>(_numberQuads)], part,
+                               command->getModelView());
         _batchedQuadCommands.push_back({command, part});
         _numberQuads += part;
         source += part;
@@ -224,12 +232,30 @@ void Renderer::batchMeshCommand(MeshCommand* command) {
 
 void Renderer::convertToWorldCoordinates(V3F_C4B_T2F_Quad* quads, ssize_t quantity,
                                          const Mat4& modelView) {
+    copyToWorldCoordinates(quads, quads, quantity, modelView);
+}
+
+void Renderer::copyToWorldCoordinates(const V3F_C4B_T2F_Quad* from, V3F_C4B_T2F_Quad* to,
+                                      ssize_t quantity, const Mat4& modelView) {
+    // One pass that copies and transforms, the matrix's columns loaded once: the same sums
+    // in the same order as Mat4::transformPoint, so the same bits.
+    const Float4 c0 = loadColumn(modelView.m);
+    const Float4 c1 = loadColumn(modelView.m + 4);
+    const Float4 c2 = loadColumn(modelView.m + 8);
+    const Float4 c3 = loadColumn(modelView.m + 12);
+    const auto place = [&](const V3F_C4B_T2F& in, V3F_C4B_T2F& out) {
+        const Float4 p = c0 * in.vertices.x + c1 * in.vertices.y + c2 * in.vertices.z + c3;
+        out.vertices = Vec3(p[0], p[1], p[2]);
+        out.colors = in.colors;
+        out.texCoords = in.texCoords;
+    };
     for (ssize_t i = 0; i < quantity; ++i) {
-        V3F_C4B_T2F_Quad& quad = quads[i];
-        modelView.transformPoint(&quad.tl.vertices);
-        modelView.transformPoint(&quad.bl.vertices);
-        modelView.transformPoint(&quad.tr.vertices);
-        modelView.transformPoint(&quad.br.vertices);
+        const V3F_C4B_T2F_Quad& in = from[i];
+        V3F_C4B_T2F_Quad& out = to[i];
+        place(in.tl, out.tl);
+        place(in.bl, out.bl);
+        place(in.tr, out.tr);
+        place(in.br, out.br);
     }
 }
 
@@ -244,20 +270,14 @@ void Renderer::drawBatchedQuads() {
 void Renderer::uploadBatchedQuads() {
     const auto bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _numberQuads;
     glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    // The buffer keeps the storage it was made with: new storage for every upload costs
+    // the driver an allocation (zero-filled, fresh pages) each time, and the vertices of a
+    // draw are read when it is issued here.
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _quads.data());
     if (_usesVAO) {
-        // Re-specifying without data detaches the storage the GPU may still be reading.
-        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-        void* mapped = glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
-        if (mapped != nullptr) {
-            std::memcpy(mapped, _quads.data(), static_cast<std::size_t>(bytes));
-            glUnmapBufferOES(GL_ARRAY_BUFFER);
-        } else {
-            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _quads.data());
-        }
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         GL::bindVAO(_quadVAO);
     } else {
-        glBufferData(GL_ARRAY_BUFFER, bytes, _quads.data(), GL_DYNAMIC_DRAW);
         GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
         setQuadAttribPointers();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
@@ -313,7 +333,25 @@ void Renderer::flush() {
     }
 }
 
+void Renderer::prepareDepthBuffer() {
+    if (_depthClearedThisFrame) {
+        return;
+    }
+    // A clear writes only what the depth mask lets through.
+    GLboolean depthWrites = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    if (depthWrites == GL_FALSE) {
+        glDepthMask(GL_TRUE);
+    }
+    glClear(GL_DEPTH_BUFFER_BIT);
+    if (depthWrites == GL_FALSE) {
+        glDepthMask(GL_FALSE);
+    }
+    _depthClearedThisFrame = true;
+}
+
 void Renderer::clean() {
+    _depthClearedThisFrame = false;
     for (RenderQueue& queue : _renderGroups) {
         queue.clear();
     }

@@ -69,6 +69,11 @@ public:
 
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
 
+    /// Clears the depth buffer the first time a frame asks. The director clears only the
+    /// colour buffer, since a 2D frame tests no depth: a command that turns the depth test
+    /// on calls this first. The frame ends when render() has drawn it.
+    void prepareDepthBuffer();
+
 protected:
     /// A quad command's quads that sit in the vertex array: all of them, or, for a command
     /// bigger than the array, the part that went into this upload.
@@ -93,6 +98,9 @@ protected:
     void clean();
     void convertToWorldCoordinates(V3F_C4B_T2F_Quad* quads, ssize_t quantity,
                                    const Mat4& modelView);
+    /// Copies `quantity` quads from `from` to `to` (which may be the same), moved to world space.
+    static void copyToWorldCoordinates(const V3F_C4B_T2F_Quad* from, V3F_C4B_T2F_Quad* to,
+                                       ssize_t quantity, const Mat4& modelView);
 
     void setupIndices();
     void setupVBOAndVAO();
@@ -118,6 +126,7 @@ protected:
 
     int _numberQuads = 0;
     bool _glViewAssigned = false;
+    bool _depthClearedThisFrame = false;
 
     ssize_t _drawnBatches = 0;
     ssize_t _drawnVertices = 0;

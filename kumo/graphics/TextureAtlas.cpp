@@ -300,15 +300,9 @@ void TextureAtlas::drawNumberOfQuads(ssize_t n, ssize_t start) {
         if (_dirty || _uploadedQuads < needed) {
             const ssize_t bytes = needed * kQuadBytes;
             glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-            // Re-specifying without data detaches the storage the GPU may still be reading.
-            glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-            void* mapped = glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
-            if (mapped != nullptr) {
-                std::memcpy(mapped, _quads, static_cast<std::size_t>(bytes));
-                glUnmapBufferOES(GL_ARRAY_BUFFER);
-            } else {
-                glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _quads);
-            }
+            // Into the storage the buffer has (room for the whole capacity): new storage for
+            // every upload costs the driver a zero-filled allocation each time.
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _quads);
             glBindBuffer(GL_ARRAY_BUFFER, 0);
             _uploadedQuads = needed;
             // Quads in use past this draw were not uploaded: they still wait.

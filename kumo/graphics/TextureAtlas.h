@@ -100,8 +100,9 @@ protected:
     // The path chosen when the buffers were made; the destructor and the draws follow it.
     bool _usesVAO = false;
     bool _hasBuffers = false;
-    // Quads the vertex buffer holds on the VAO path, where uploads carry only what is drawn:
-    // a draw that needs more uploads again.
+    // Quads of the vertex buffer that hold what the last upload carried (from quad 0, on
+    // the VAO path, where uploads carry only what is drawn): a draw that needs more uploads
+    // again.
     ssize_t _uploadedQuads = 0;
 };
 

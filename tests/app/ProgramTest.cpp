@@ -278,4 +278,63 @@ TEST_F(ProgramTest, UnderXvfbTheWindowShowsTheHomeScreen) {
     expectHomeScreen(kumo::test::readPng(dir / "shots/frame-000420.png"));
 }
 
+struct PresentCase {
+    const char* name;
+    std::vector<std::string> environment;  // how the window gets its frames
+    const char* windowGL;                   // what the program says it draws the window with
+    bool drawnInPlace;
+};
+
+class ProgramPresentTest : public ProgramTest, public ::testing::WithParamInterface<PresentCase> {};
+
+// However the window is given its frames (drawn into it, or copied in; through GLX or EGL),
+// it shows to the pixel what a headless run of the same frames keeps.
+TEST_P(ProgramPresentTest, TheWindowShowsWhatAHeadlessRunDraws) {
+    if (!apptest::onPath("xvfb-run")) {
+        GTEST_SKIP() << "xvfb-run is not installed";
+    }
+    const std::vector<std::string> common = {"--frames", "40", "--clock", "virtual", "--script",
+                                             writeScript(kDragScript), "--data", dir / "data"};
+    std::vector<std::string> headless = {"--headless", "--capture", dir / "headless"};
+    headless.insert(headless.end(), common.begin(), common.end());
+    const ProgramResult reference = run(headless);
+    ASSERT_EQ(reference.status, 0) << reference.out << reference.err;
+
+    std::vector<std::string> windowed = {"xvfb-run", "-a", "-s", "-screen 0 1280x1280x24", kProgram,
+                                         "--capture", dir / "window"};
+    windowed.insert(windowed.end(), common.begin(), common.end());
+    std::vector<std::string> environment = apptest::environmentWithout({"KUMO_GL_WINDOW", "KUMO_WINDOW_BLIT"});
+    environment.insert(environment.end(), GetParam().environment.begin(), GetParam().environment.end());
+    const ProgramResult result = apptest::runProgram(windowed, environment, dir.path());
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find(std::string("host: the window draws through ") + GetParam().windowGL),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("cannot show frames"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("host: frames are drawn straight into the window") != std::string::npos,
+              GetParam().drawnInPlace)
+        << result.out;
+
+    const kumo::test::PngPicture expected = kumo::test::readPng(dir / "headless/frame-000040.png");
+    const kumo::test::PngPicture shown = kumo::test::readPng(dir / "window/frame-000040.png");
+    ASSERT_EQ(shown.width, expected.width);
+    ASSERT_EQ(shown.height, expected.height);
+    expectFollowerAt(shown, 400, 700);
+    int differing = 0;
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            differing += shown.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ProgramPresentTest,
+    ::testing::Values(PresentCase{"GlxDrawnInPlace", {}, "glx", true},
+                      PresentCase{"GlxCopied", {"KUMO_WINDOW_BLIT=1"}, "glx", false},
+                      PresentCase{"EglDrawnInPlace", {"KUMO_GL_WINDOW=egl"}, "x11", true},
+                      PresentCase{"EglCopied", {"KUMO_GL_WINDOW=egl", "KUMO_WINDOW_BLIT=1"}, "x11", false}),
+    [](const ::testing::TestParamInfo<PresentCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

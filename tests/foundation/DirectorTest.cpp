@@ -17,10 +17,13 @@
 #include "kumo/scene/actions/MoveBy.h"
 #include "kumo/scene/nodes/Scene.h"
 #include "support/GLTestContext.h"
+#include "support/GLTestDrawing.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -134,6 +137,58 @@ public:
 
     kumo::CustomCommand command;
     int executed = 0;
+};
+
+/// A node whose one custom command runs `onRender` when the renderer reaches it.
+class DrawingNode : public kumo::Node {
+public:
+    static DrawingNode* create(std::function<void()> onRender) {
+        auto* node = new DrawingNode();
+        node->init();
+        node->onRender = std::move(onRender);
+        node->autorelease();
+        return node;
+    }
+
+    void draw(kumo::Renderer* renderer, const Mat4&, std::uint32_t) override {
+        command.init(0.0f);
+        command.func = onRender;
+        renderer->addCommand(&command);
+    }
+
+    kumo::CustomCommand command;
+    std::function<void()> onRender;
+};
+
+/// A framebuffer of width x height pixels with colour and a 24-bit depth, 8-bit stencil
+/// buffer, as the view's, bound with the viewport on it.
+class DepthStencilTarget {
+public:
+    DepthStencilTarget(int width, int height) {
+        glGenRenderbuffers(2, _renderbuffers.data());
+        glBindRenderbuffer(GL_RENDERBUFFER, _renderbuffers[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, _renderbuffers[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+        glGenFramebuffers(1, &_framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _renderbuffers[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _renderbuffers[1]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _renderbuffers[1]);
+        EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum{GL_FRAMEBUFFER_COMPLETE});
+        glViewport(0, 0, width, height);
+    }
+    ~DepthStencilTarget() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &_framebuffer);
+        glDeleteRenderbuffers(2, _renderbuffers.data());
+    }
+    DepthStencilTarget(const DepthStencilTarget&) = delete;
+    DepthStencilTarget& operator=(const DepthStencilTarget&) = delete;
+
+private:
+    GLuint _framebuffer = 0;
+    std::array<GLuint, 2> _renderbuffers{};
 };
 
 /// Every test gets a fresh director on a virtual clock; the director is purged after it.
@@ -711,6 +766,132 @@ TEST_F(DirectorTest, GLStateCacheInvalidationResetsTheStacks) {
     director->pushMatrix(MatrixStackType::PROJECTION);
     kumo::GL::invalidateStateCache();
     EXPECT_EQ(director->getMatrixStackDepth(MatrixStackType::PROJECTION), 1u);
+}
+
+// Clearing: a frame clears the colour buffer; depth is cleared by the first command of a
+// frame that tests depth, and stencil clipping clears the bits it uses itself.
+
+constexpr int kTargetSize = 8;
+constexpr std::uint32_t kBlack = 0x000000FF;
+constexpr std::uint32_t kGreen = 0x00FF00FF;
+constexpr std::uint32_t kBlue = 0x0000FFFF;
+constexpr std::array<float, 4> kGreenRGBA = {0, 1, 0, 1};
+constexpr std::array<float, 4> kBlueRGBA = {0, 0, 1, 1};
+
+class DirectorClearTest : public DirectorTest {
+protected:
+    void SetUp() override {
+        DirectorTest::SetUp();
+        ASSERT_NE(kumo::test::sharedGLContext(), nullptr);
+        target = std::make_unique<DepthStencilTarget>(kTargetSize, kTargetSize);
+        program = kumo::test::makeSolidColorProgram();
+        // Red, depth 0.25 and stencil 5 everywhere before the first frame.
+        glClearColor(1, 0, 0, 1);
+        glClearDepthf(0.25f);
+        glClearStencil(5);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glClearDepthf(1.0f);
+        glClearStencil(0);
+        director->setOpenGLView(FakeGLView::create(kTargetSize, kTargetSize, true));
+        director->startAnimation();
+    }
+
+    void TearDown() override {
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDeleteProgram(program);
+        target.reset();
+        // The drawing went past the state cache.
+        kumo::GL::invalidateStateCache();
+        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+        DirectorTest::TearDown();
+    }
+
+    /// Runs one frame whose only drawing is `onRender`.
+    void frame(std::function<void()> onRender) {
+        auto* scene = kumo::Scene::create();
+        scene->addChild(DrawingNode::create([this, onRender] {
+            glUseProgram(program);
+            onRender();
+        }));
+        if (director->getRunningScene() == nullptr) {
+            director->runWithScene(scene);
+            tick();  // the first tick has no time to step
+        } else {
+            director->replaceScene(scene);
+        }
+        tick();
+    }
+
+    // The stencil clipping of a clipping container: its bit cleared with a full-screen quad,
+    // set inside the shape, then only pixels with the bit set drawn.
+    void clipTo(float x0, float x1, const std::array<float, 4>& colour) {
+        constexpr GLuint kBit = 1;
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(kBit);
+        glStencilFunc(GL_NEVER, kBit, kBit);
+        glStencilOp(GL_ZERO, GL_KEEP, GL_KEEP);
+        kumo::test::fillRect(program, -1, -1, 1, 1, {1, 1, 1, 1});
+        glStencilOp(GL_REPLACE, GL_KEEP, GL_KEEP);
+        kumo::test::fillRect(program, x0, -1, x1, 1, {1, 1, 1, 1});
+        glStencilFunc(GL_EQUAL, kBit, kBit);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        kumo::test::fillRect(program, -1, -1, 1, 1, colour);
+        glDisable(GL_STENCIL_TEST);
+        glStencilMask(0xFF);
+    }
+
+    std::unique_ptr<DepthStencilTarget> target;
+    GLuint program = 0;
+};
+
+TEST_F(DirectorClearTest, AFrameClearsTheColourBufferAndLeavesDepthAndStencilAlone) {
+    frame([this] {
+        // Left half: drawn only where the stencil still holds 5.
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_EQUAL, 5, 0xFF);
+        kumo::test::fillRect(program, -1, -1, 0, 1, kGreenRGBA);
+        glDisable(GL_STENCIL_TEST);
+        // Right half, at depth 0.5: behind the 0.25 still there, in front of a cleared 1.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        kumo::test::fillRect(program, 0, -1, 1, 1, kBlueRGBA, 0.0f);
+        glDisable(GL_DEPTH_TEST);
+    });
+    EXPECT_EQ(kumo::test::readPixel(1, 4), kGreen);
+    EXPECT_EQ(kumo::test::readPixel(6, 4), kBlack) << "cleared to the director's black, not drawn over";
+}
+
+TEST_F(DirectorClearTest, TheFirstDepthTestOfAFrameClearsTheDepthBufferOnce) {
+    kumo::Renderer* renderer = director->getRenderer();
+    const auto depthTested = [this, renderer](float x0, float x1, float depth, const std::array<float, 4>& colour) {
+        renderer->prepareDepthBuffer();
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        kumo::test::fillRect(program, x0, -1, x1, 1, colour, depth);
+        glDisable(GL_DEPTH_TEST);
+    };
+    frame([&] {
+        // Depth 0.5 passes the cleared 1 and stays; 0.6 behind it fails: no second clear.
+        depthTested(-1, 1, 0.0f, kGreenRGBA);
+        depthTested(-1, 0, 0.2f, kBlueRGBA);
+    });
+    EXPECT_EQ(kumo::test::readPixel(1, 4), kGreen);
+    EXPECT_EQ(kumo::test::readPixel(6, 4), kGreen);
+    // The next frame clears again: 0.6 is in front of a cleared buffer.
+    frame([&] { depthTested(-1, 0, 0.2f, kBlueRGBA); });
+    EXPECT_EQ(kumo::test::readPixel(1, 4), kBlue);
+    EXPECT_EQ(kumo::test::readPixel(6, 4), kBlack);
+}
+
+TEST_F(DirectorClearTest, StencilClippingNeedsNoStencilClearBetweenFrames) {
+    frame([this] { clipTo(-1, 0, kGreenRGBA); });
+    EXPECT_EQ(kumo::test::readPixel(1, 4), kGreen);
+    EXPECT_EQ(kumo::test::readPixel(6, 4), kBlack);
+    // What the first frame left in the stencil buffer clips nothing in the second.
+    frame([this] { clipTo(0, 1, kBlueRGBA); });
+    EXPECT_EQ(kumo::test::readPixel(1, 4), kBlack);
+    EXPECT_EQ(kumo::test::readPixel(6, 4), kBlue);
 }
 
 }  // namespace

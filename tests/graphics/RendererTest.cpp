@@ -200,6 +200,32 @@ TEST_P(RendererTest, QuadsAreMovedToWorldSpaceWithoutChangingTheNodesQuads) {
     EXPECT_EQ(std::memcmp(command->getQuads(), &original, sizeof(original)), 0);
 }
 
+TEST_P(RendererTest, UploadsKeepTheVertexBuffersStorage) {
+    // New storage for every upload costs the driver an allocation each time.
+    struct Probe : Renderer {
+        GLint vertexBufferSize() const {
+            GLint size = 0;
+            glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+            glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            return size;
+        }
+    };
+    Probe probe;
+    probe.initGLView();
+    for (const int count : {1, 300, Renderer::VBO_SIZE + 7}) {
+        SCOPED_TRACE(count);
+        std::vector<V3F_C4B_T2F_Quad> quads(static_cast<std::size_t>(count), solidQuad(0, 0, 4, 4, kRedColor));
+        quads.back() = solidQuad(8, 0, 12, 4, kGreenColor);
+        QuadCommand command;
+        command.init(0, 0, colourState, BlendFunc::DISABLE, quads.data(), count, Mat4::IDENTITY);
+        probe.addCommand(&command);
+        probe.render();
+        EXPECT_EQ(target->pixel(10, 2), kGreen);
+        EXPECT_EQ(probe.vertexBufferSize(), static_cast<GLint>(Renderer::VBO_SIZE * sizeof(V3F_C4B_T2F_Quad)));
+    }
+}
+
 TEST_P(RendererTest, DrawsTextureCoordinatesAndColoursFromTheVertexLayout) {
     // A 2x1 texture, red then green, under white vertices: each half of the quad shows the
     // texel its coordinates pick.
@@ -412,6 +438,46 @@ TEST_P(RendererTest, UnbalancedPopKeepsTheMainQueueCurrent) {
     addQuads({solidQuad(0, 0, 4, 4, kRedColor)});
     renderer->render();
     EXPECT_EQ(target->pixel(2, 2), kRed);
+}
+
+// --- World space ---
+
+// The world-space copy of a quad is the model-view matrix applied to each corner, to the
+// bit, whatever the matrix: what the draw shows is exactly where the matrix puts the quad.
+TEST(RendererWorldSpaceTest, EachCornerIsTheMatrixTimesThePointToTheBit) {
+    struct Probe : Renderer {
+        using Renderer::convertToWorldCoordinates;
+        using Renderer::copyToWorldCoordinates;
+    };
+    Mat4 turned(0.8f, -0.6f, 0, 10.25f, 0.6f, 0.8f, 0, -3.5f, 0, 0, 1, 0, 0, 0, 0, 1);
+    const Mat4 skewed(1.5f, 0.3f, 0, 7, 0.2f, 0.75f, 0, 8, 0, 0, 1, 0.5f, 0, 0, 0, 1);
+    Mat4 tilted;
+    Mat4::createRotationX(0.4f, &tilted);
+    tilted.m[12] = 100.125f;
+    tilted.m[14] = -2;
+    Mat4 projected;
+    Mat4::createPerspective(60, 0.5f, 10, 1000, &projected);
+    std::vector<V3F_C4B_T2F_Quad> quads;
+    for (int i = 0; i < 5; ++i) {
+        V3F_C4B_T2F_Quad quad = solidQuad(-3.3f * i, 1.7f * i, 20.1f + i, 33.9f - i, kumo::Color4B(i, 2 * i, 3, 4));
+        quad.tr.vertices.z = 0.375f * static_cast<float>(i);
+        quads.push_back(quad);
+    }
+    for (const Mat4& matrix : {Mat4::IDENTITY, turned, skewed, tilted, projected}) {
+        std::vector<V3F_C4B_T2F_Quad> copied(quads.size());
+        Probe::copyToWorldCoordinates(quads.data(), copied.data(), static_cast<ssize_t>(quads.size()), matrix);
+        std::vector<V3F_C4B_T2F_Quad> inPlace = quads;
+        Probe probe;
+        probe.convertToWorldCoordinates(inPlace.data(), static_cast<ssize_t>(inPlace.size()), matrix);
+        for (std::size_t q = 0; q < quads.size(); ++q) {
+            V3F_C4B_T2F_Quad expected = quads[q];
+            for (kumo::V3F_C4B_T2F* corner : {&expected.tl, &expected.bl, &expected.tr, &expected.br}) {
+                matrix.transformPoint(&corner->vertices);
+            }
+            EXPECT_EQ(std::memcmp(&copied[q], &expected, sizeof expected), 0) << "quad " << q;
+            EXPECT_EQ(std::memcmp(&inPlace[q], &expected, sizeof expected), 0) << "quad " << q;
+        }
+    }
 }
 
 // --- Visibility ---

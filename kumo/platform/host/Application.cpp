@@ -3,6 +3,7 @@
 #include "kumo/platform/host/AtomicFile.h"
 #include "kumo/platform/host/Clock.h"
 #include "kumo/platform/host/DisplayLink.h"
+#include "kumo/platform/host/GLContext.h"
 #include "kumo/platform/host/HostLog.h"
 #include "kumo/platform/host/Locale.h"
 #include "kumo/platform/host/Paths.h"
@@ -142,6 +143,7 @@ int Application::main(int argc, const char* const argv[], const DelegateFactory&
         }
         log("window of %gx%g points at scale %g, %s clock", screen.width(), screen.height(), screen.scale(),
             opts.clockMode() == Clock::Mode::Virtual ? "virtual" : "real");
+        log("the window draws through %s", GLContext::platformName().c_str());
     } else {
         log("running headless: %llu frames of %gx%g points at scale %g, %s clock",
             static_cast<unsigned long long>(opts.frames.value_or(LaunchOptions::kDefaultHeadlessFrames)),

@@ -1,6 +1,8 @@
 #include "kumo/platform/host/GLContext.h"
 
 #include "kumo/platform/host/DrawableRegistry.h"
+#include "kumo/platform/host/ExtensionList.h"
+#include "kumo/platform/host/Glx.h"
 #include "kumo/platform/host/HostLog.h"
 #include "kumo/platform/host/Surface.h"
 #include "kumo/platform/host/Window.h"
@@ -30,7 +32,7 @@ namespace host {
 class GLSharegroup : public std::enable_shared_from_this<GLSharegroup> {
 public:
     ~GLSharegroup() { drawables::forgetGroup(this); }
-    std::vector<EGLContext> members;
+    std::vector<void*> members;  // EGL or GLX contexts
 };
 
 namespace {
@@ -44,28 +46,10 @@ std::string hex(EGLint code) {
     return text;
 }
 
-bool hasExtension(const char* list, const char* name) {
-    if (list == nullptr) {
-        return false;
-    }
-    const std::size_t length = std::strlen(name);
-    for (const char* at = std::strstr(list, name); at != nullptr; at = std::strstr(at + 1, name)) {
-        const bool startsWord = at == list || at[-1] == ' ';
-        const bool endsWord = at[length] == ' ' || at[length] == '\0';
-        if (startsWord && endsWord) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool envFlag(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
-}
-
-// The one EGL display of the process, chosen on first use and kept until exit.
+// The one display of the process, chosen on first use (or by a window) and kept until exit.
 struct Display {
+    // A window on X11 makes contexts through GLX instead (see Glx.h).
+    bool glx = false;
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLConfig config = nullptr;
     bool usePbuffer = false;
@@ -209,6 +193,7 @@ struct GLFunctions {
     PFNGLVIEWPORTPROC viewport = nullptr;
     PFNGLFLUSHPROC flush = nullptr;
     PFNGLSCISSORPROC scissor = nullptr;
+    PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC getFramebufferAttachmentParameteriv = nullptr;
 
     bool complete() const {
         return getIntegerv && getString && renderbufferStorage && getRenderbufferParameteriv &&
@@ -217,9 +202,14 @@ struct GLFunctions {
     }
 };
 
+// A GL function through the window system in use (GLX for a window, else EGL).
+void* procAddress(const char* name) {
+    return display().glx ? glx::getProcAddress(name) : reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
 template <typename F>
 void load(F& function, const char* name) {
-    function = reinterpret_cast<F>(eglGetProcAddress(name));
+    function = reinterpret_cast<F>(procAddress(name));
 }
 
 const GLFunctions& gl() {
@@ -242,6 +232,7 @@ const GLFunctions& gl() {
         load(f.viewport, "glViewport");
         load(f.flush, "glFlush");
         load(f.scissor, "glScissor");
+        load(f.getFramebufferAttachmentParameteriv, "glGetFramebufferAttachmentParameteriv");
         for (const char* name : {"glBlitFramebuffer", "glBlitFramebufferNV", "glBlitFramebufferANGLE"}) {
             if (f.blitFramebuffer == nullptr) {
                 load(f.blitFramebuffer, name);
@@ -271,8 +262,10 @@ GLenum internalFormat(ColorFormat format) {
 }  // namespace
 
 struct GLContext::Impl {
+    // A GLX context (a window's) or an EGL context on `display`.
+    bool glx = false;
     EGLDisplay display = EGL_NO_DISPLAY;
-    EGLContext context = EGL_NO_CONTEXT;
+    void* context = nullptr;
     EGLSurface pbuffer = EGL_NO_SURFACE;
     std::shared_ptr<GLSharegroup> group;
     // ES 3 contexts bind read and draw framebuffers apart; presenting restores both.
@@ -282,32 +275,46 @@ struct GLContext::Impl {
     GLuint blitFramebuffer = 0;
     bool swapIntervalSet = false;
     bool reportedWindowFailure = false;
+    bool reportedInPlace = false;
+    // Whether the window has the depth and stencil bits the frames need, once known.
+    enum class WindowFit { Unknown, Fits, Lacks } windowFit = WindowFit::Unknown;
 };
 
 GLContext::GLContext(RenderingAPI api) : api_(api), impl_(std::make_unique<Impl>()) {}
 
 std::unique_ptr<GLContext> GLContext::create(RenderingAPI api, GLSharegroup* sharegroup) {
     Display& d = sharedDisplay();
-    if (d.display == EGL_NO_DISPLAY) {
+    if (!d.glx && d.display == EGL_NO_DISPLAY) {
         t_lastError = d.error;
         return nullptr;
     }
     if (!gl().complete()) {
-        t_lastError = "eglGetProcAddress gives no core OpenGL ES 2 functions";
+        t_lastError = "the window system gives no core OpenGL ES 2 functions";
         return nullptr;
     }
-    eglBindAPI(EGL_OPENGL_ES_API);
 
     std::unique_ptr<GLContext> created(new GLContext(api));
     Impl& impl = *created->impl_;
+    impl.glx = d.glx;
     impl.display = d.display;
     impl.group = sharegroup != nullptr ? sharegroup->shared_from_this()
                                        : std::make_shared<GLSharegroup>();
-    const EGLContext shareWith =
-        impl.group->members.empty() ? EGL_NO_CONTEXT : impl.group->members.front();
+    void* const shareWith = impl.group->members.empty() ? nullptr : impl.group->members.front();
+    if (impl.glx) {
+        std::string why;
+        impl.context = glx::createContext(shareWith, &why);
+        if (impl.context == nullptr) {
+            t_lastError = why;
+            return nullptr;
+        }
+        impl.group->members.push_back(impl.context);
+        return created;
+    }
+    eglBindAPI(EGL_OPENGL_ES_API);
 
     const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, static_cast<EGLint>(api), EGL_NONE};
-    impl.context = eglCreateContext(d.display, d.config, shareWith, attributes);
+    impl.context = eglCreateContext(d.display, d.config, shareWith != nullptr ? shareWith : EGL_NO_CONTEXT,
+                                    attributes);
     if (impl.context == EGL_NO_CONTEXT) {
         t_lastError = "eglCreateContext failed with " + hex(eglGetError());
         return nullptr;
@@ -336,6 +343,10 @@ GLContext::~GLContext() {
         auto& members = impl.group->members;
         members.erase(std::remove(members.begin(), members.end(), impl.context), members.end());
     }
+    if (impl.glx) {
+        glx::destroyContext(impl.context);
+        return;
+    }
     if (impl.pbuffer != EGL_NO_SURFACE) {
         eglDestroySurface(impl.display, impl.pbuffer);
     }
@@ -353,22 +364,38 @@ bool GLContext::setCurrent(GLContext* context) {
         if (t_current == nullptr) {
             return true;
         }
-        eglBindAPI(EGL_OPENGL_ES_API);
-        if (!eglMakeCurrent(t_current->impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE,
-                            EGL_NO_CONTEXT)) {
-            return false;
+        if (t_current->impl_->glx) {
+            if (!glx::makeCurrent(nullptr)) {
+                return false;
+            }
+        } else {
+            eglBindAPI(EGL_OPENGL_ES_API);
+            if (!eglMakeCurrent(t_current->impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE,
+                                EGL_NO_CONTEXT)) {
+                return false;
+            }
         }
         t_current = nullptr;
         return true;
     }
     const Impl& impl = *context->impl_;
-    eglBindAPI(EGL_OPENGL_ES_API);
-    // Already current: keep the surface it draws into (a window it presents to).
-    if (t_current == context && eglGetCurrentContext() == impl.context) {
-        return true;
-    }
-    if (!eglMakeCurrent(impl.display, impl.pbuffer, impl.pbuffer, impl.context)) {
-        return false;
+    if (impl.glx) {
+        // A window's context is always current on the window.
+        if (t_current == context && glx::currentContext() == impl.context) {
+            return true;
+        }
+        if (!glx::makeCurrent(impl.context)) {
+            return false;
+        }
+    } else {
+        eglBindAPI(EGL_OPENGL_ES_API);
+        // Already current: keep the surface it draws into (a window it presents to).
+        if (t_current == context && eglGetCurrentContext() == impl.context) {
+            return true;
+        }
+        if (!eglMakeCurrent(impl.display, impl.pbuffer, impl.pbuffer, impl.context)) {
+            return false;
+        }
     }
     t_current = context;
     if (!context->impl_->versionKnown) {
@@ -493,8 +520,8 @@ bool GLContext::presentRenderbuffer(std::uint32_t target) {
         Window* window = surface->window();
         Image shown;
         const bool presented =
-            window != nullptr && presentToWindow(window->eglSurface(), name, width, height,
-                                                 surface->keepsPresentedFrames() ? &shown : nullptr);
+            window != nullptr &&
+            presentToWindow(*window, name, width, height, surface->keepsPresentedFrames() ? &shown : nullptr);
         if (presented && !shown.empty()) {
             surface->keepPresentedFrame(std::move(shown));
         } else {
@@ -519,39 +546,91 @@ bool GLContext::presentRenderbuffer(std::uint32_t target) {
     return true;
 }
 
-bool GLContext::presentToWindow(void* windowSurface, std::uint32_t renderbuffer, int width, int height,
-                                Image* shown) {
-    Impl& impl = *impl_;
-    const auto target = static_cast<EGLSurface>(windowSurface);
+namespace {
+
+// Whether the framebuffer bound for drawing has `renderbuffer` as its colour buffer.
+bool drawsInto(GLuint renderbuffer) {
     const GLFunctions& f = gl();
-    if (target == EGL_NO_SURFACE || f.blitFramebuffer == nullptr || f.viewport == nullptr ||
-        f.scissor == nullptr || !impl.separateReadDraw) {
+    if (f.getFramebufferAttachmentParameteriv == nullptr) {
         return false;
     }
-    // The context stays on the window from now on: framebuffer 0 is the window's.
-    if (eglGetCurrentSurface(EGL_DRAW) != target) {
-        // The first binding to a drawable sets the viewport and scissor box to its size;
-        // the engine's own stay as they were.
-        GLint viewport[4] = {};
-        GLint scissorBox[4] = {};
-        f.getIntegerv(GL_VIEWPORT, viewport);
-        f.getIntegerv(GL_SCISSOR_BOX, scissorBox);
-        if (!eglMakeCurrent(impl.display, target, target, impl.context)) {
+    GLint type = GL_NONE;
+    GLint name = 0;
+    f.getFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_RENDERBUFFER) {
+        return false;
+    }
+    f.getFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    return static_cast<GLuint>(name) == renderbuffer;
+}
+
+// Depth and stencil bits of the framebuffer bound for drawing.
+std::pair<GLint, GLint> depthAndStencilBits() {
+    GLint depth = 0;
+    GLint stencil = 0;
+    gl().getIntegerv(GL_DEPTH_BITS, &depth);
+    gl().getIntegerv(GL_STENCIL_BITS, &stencil);
+    return {depth, stencil};
+}
+
+}  // namespace
+
+bool GLContext::windowHoldsFramesOf(std::uint32_t framebuffer) {
+    Impl& impl = *impl_;
+    const GLFunctions& f = gl();
+    if (impl.windowFit == Impl::WindowFit::Unknown) {
+        const auto needed = depthAndStencilBits();
+        f.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        const auto offered = depthAndStencilBits();
+        f.bindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+        impl.windowFit = offered.first >= needed.first && offered.second >= needed.second
+                             ? Impl::WindowFit::Fits
+                             : Impl::WindowFit::Lacks;
+        if (impl.windowFit == Impl::WindowFit::Lacks) {
+            log("the window has %d depth and %d stencil bits, the frames %d and %d: they are copied in",
+                offered.first, offered.second, needed.first, needed.second);
+        }
+    }
+    return impl.windowFit == Impl::WindowFit::Fits;
+}
+
+bool GLContext::presentToWindow(Window& window, std::uint32_t renderbuffer, int width, int height, Image* shown) {
+    Impl& impl = *impl_;
+    const GLFunctions& f = gl();
+    if (f.viewport == nullptr || f.scissor == nullptr || !impl.separateReadDraw) {
+        return false;
+    }
+    if (!impl.glx) {
+        const auto target = static_cast<EGLSurface>(window.drawable());
+        if (target == EGL_NO_SURFACE) {
             return false;
         }
-        f.viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        f.scissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+        // The context stays on the window from now on: framebuffer 0 is the window's.
+        if (eglGetCurrentSurface(EGL_DRAW) != target) {
+            // The first binding to a drawable sets the viewport and scissor box to its size;
+            // the engine's own stay as they were.
+            GLint viewport[4] = {};
+            GLint scissorBox[4] = {};
+            f.getIntegerv(GL_VIEWPORT, viewport);
+            f.getIntegerv(GL_SCISSOR_BOX, scissorBox);
+            if (!eglMakeCurrent(impl.display, target, target, impl.context)) {
+                return false;
+            }
+            f.viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+            f.scissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+        }
+        if (!impl.swapIntervalSet) {
+            // The display link paces the frames; waiting for the vertical blank as well would
+            // halve the rate whenever the two drift apart.
+            eglSwapInterval(impl.display, 0);
+            impl.swapIntervalSet = true;
+        }
     }
-    if (!impl.swapIntervalSet) {
-        // The display link paces the frames; waiting for the vertical blank as well would
-        // halve the rate whenever the two drift apart.
-        eglSwapInterval(impl.display, 0);
-        impl.swapIntervalSet = true;
-    }
-    EGLint windowWidth = 0;
-    EGLint windowHeight = 0;
-    eglQuerySurface(impl.display, target, EGL_WIDTH, &windowWidth);
-    eglQuerySurface(impl.display, target, EGL_HEIGHT, &windowHeight);
+    int windowWidth = 0;
+    int windowHeight = 0;
+    window.pixelSize(&windowWidth, &windowHeight);
     if (width <= 0 || height <= 0 || windowWidth <= 0 || windowHeight <= 0) {
         return false;
     }
@@ -560,38 +639,61 @@ bool GLContext::presentToWindow(void* windowSurface, std::uint32_t renderbuffer,
     GLint drawBinding = 0;
     f.getIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
     f.getIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
-    // The scissor box clips a blit; the engine's state stays as it was.
-    const bool scissor = f.isEnabled(GL_SCISSOR_TEST) != GL_FALSE;
-    if (impl.blitFramebuffer == 0) {
-        f.genFramebuffers(1, &impl.blitFramebuffer);
-    }
-    f.bindFramebuffer(GL_READ_FRAMEBUFFER, impl.blitFramebuffer);
-    f.framebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
-    f.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    if (scissor) {
-        f.disable(GL_SCISSOR_TEST);
-    }
+    // Framebuffer 0 is the window itself: the frame was drawn where it is shown. Anything
+    // else is copied in, and when it is the framebuffer of the colour buffer shown, of the
+    // window's size, the frames after it are drawn into the window instead: a copy of the
+    // whole frame costs more than any other part of a light frame.
+    const bool drawnInPlace = drawBinding == 0;
     const bool sameSize = width == windowWidth && height == windowHeight;
-    f.blitFramebuffer(0, 0, width, height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
-                      sameSize ? GL_NEAREST : GL_LINEAR);
-    if (scissor) {
-        f.enable(GL_SCISSOR_TEST);
+    const bool moveInPlace = !drawnInPlace && sameSize && !envFlag("KUMO_WINDOW_BLIT") &&
+                             drawsInto(renderbuffer) && windowHoldsFramesOf(static_cast<GLuint>(drawBinding));
+    if (!drawnInPlace) {
+        if (f.blitFramebuffer == nullptr) {
+            return false;
+        }
+        // The scissor box clips a blit; the engine's state stays as it was.
+        const bool scissor = f.isEnabled(GL_SCISSOR_TEST) != GL_FALSE;
+        if (impl.blitFramebuffer == 0) {
+            f.genFramebuffers(1, &impl.blitFramebuffer);
+        }
+        f.bindFramebuffer(GL_READ_FRAMEBUFFER, impl.blitFramebuffer);
+        f.framebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+        f.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        if (scissor) {
+            f.disable(GL_SCISSOR_TEST);
+        }
+        f.blitFramebuffer(0, 0, width, height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
+                          sameSize ? GL_NEAREST : GL_LINEAR);
+        if (scissor) {
+            f.enable(GL_SCISSOR_TEST);
+        }
     }
     if (shown != nullptr) {
         // The window's back buffer, before the swap leaves it undefined.
         f.bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         *shown = readBoundFramebuffer(windowWidth, windowHeight);
     }
-    f.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
-    f.bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBinding));
-    return eglSwapBuffers(impl.display, target) == EGL_TRUE;
+    if (moveInPlace) {
+        f.bindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!impl.reportedInPlace) {
+            log("frames are drawn straight into the window");
+            impl.reportedInPlace = true;
+        }
+    } else {
+        f.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
+        f.bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBinding));
+    }
+    if (impl.glx) {
+        return glx::swapBuffers();
+    }
+    return eglSwapBuffers(impl.display, static_cast<EGLSurface>(window.drawable())) == EGL_TRUE;
 }
 
 void* GLContext::getProcAddress(const char* name) {
     if (name == nullptr) {
         return nullptr;
     }
-    return reinterpret_cast<void*>(eglGetProcAddress(name));
+    return procAddress(name);
 }
 
 std::string GLContext::platformName() {
@@ -605,17 +707,10 @@ std::string GLContext::lastError() {
 
 namespace windowsystem {
 
-void* createX11WindowSurface(void* xDisplay, unsigned long xWindow, std::string* error) {
-    auto fail = [error](const std::string& why) -> void* {
-        if (error != nullptr) {
-            *error = why;
-        }
-        return nullptr;
-    };
-    std::lock_guard lock(displayMutex);
-    if (displayChosen) {
-        return fail("a GL context was made before the window");
-    }
+namespace {
+
+// EGL on the X11 display: the window's EGL surface, or null.
+void* attachEglWindow(void* xDisplay, unsigned long xWindow, std::string* why) {
     const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
         eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -623,66 +718,113 @@ void* createX11WindowSurface(void* xDisplay, unsigned long xWindow, std::string*
         eglGetProcAddress("eglCreatePlatformWindowSurfaceEXT"));
     if (!hasExtension(client, "EGL_EXT_platform_x11") || getPlatformDisplay == nullptr ||
         createWindowSurface == nullptr) {
-        return fail("EGL cannot draw into X11 windows (no EGL_EXT_platform_x11)");
+        *why = "EGL cannot draw into X11 windows (no EGL_EXT_platform_x11)";
+        return nullptr;
     }
     EGLDisplay eglDisplay = getPlatformDisplay(EGL_PLATFORM_X11_EXT, xDisplay, nullptr);
     if (eglDisplay == EGL_NO_DISPLAY) {
-        return fail("no EGL display for the X11 connection");
+        *why = "no EGL display for the X11 connection";
+        return nullptr;
     }
     EGLint major = 0;
     EGLint minor = 0;
     if (!eglInitialize(eglDisplay, &major, &minor) || !eglBindAPI(EGL_OPENGL_ES_API)) {
-        return fail("EGL cannot be initialised on the X11 display (" + hex(eglGetError()) + ")");
+        *why = "EGL cannot be initialised on the X11 display (" + hex(eglGetError()) + ")";
+        return nullptr;
     }
     const char* extensions = eglQueryString(eglDisplay, EGL_EXTENSIONS);
     const bool usePbuffer =
         envFlag("KUMO_EGL_PBUFFER") || !hasExtension(extensions, "EGL_KHR_surfaceless_context");
-    const EGLint attributes[] = {
-        EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-        EGL_SURFACE_TYPE, EGL_WINDOW_BIT | (usePbuffer ? EGL_PBUFFER_BIT : 0),
-        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
-        EGL_NONE,
-    };
-    EGLint count = 0;
-    if (!eglChooseConfig(eglDisplay, attributes, nullptr, 0, &count) || count < 1) {
-        eglTerminate(eglDisplay);
-        return fail("no OpenGL ES 2 configuration for windows");
-    }
-    std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
-    eglChooseConfig(eglDisplay, attributes, configs.data(), count, &count);
-    // The first configuration the window's visual accepts; contexts use the same one.
-    for (EGLint i = 0; i < count; ++i) {
-        EGLSurface surface = createWindowSurface(eglDisplay, configs[static_cast<std::size_t>(i)], &xWindow, nullptr);
-        if (surface != EGL_NO_SURFACE) {
-            Display& d = display();
-            d.display = eglDisplay;
-            d.config = configs[static_cast<std::size_t>(i)];
-            d.usePbuffer = usePbuffer;
-            d.platform = std::string("x11") + (usePbuffer ? " + pbuffer" : "");
-            displayChosen = true;
-            return surface;
+    // Depth and stencil for the frames drawn straight into the window, where there are
+    // such configurations; the window then takes the first one its visual accepts.
+    for (const EGLint depthStencil : {1, 0}) {
+        const EGLint attributes[] = {
+            EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+            EGL_SURFACE_TYPE, EGL_WINDOW_BIT | (usePbuffer ? EGL_PBUFFER_BIT : 0),
+            EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+            EGL_DEPTH_SIZE, depthStencil * 24, EGL_STENCIL_SIZE, depthStencil * 8,
+            EGL_NONE,
+        };
+        EGLint count = 0;
+        if (!eglChooseConfig(eglDisplay, attributes, nullptr, 0, &count) || count < 1) {
+            continue;
+        }
+        std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
+        eglChooseConfig(eglDisplay, attributes, configs.data(), count, &count);
+        for (EGLint i = 0; i < count; ++i) {
+            EGLSurface surface =
+                createWindowSurface(eglDisplay, configs[static_cast<std::size_t>(i)], &xWindow, nullptr);
+            if (surface != EGL_NO_SURFACE) {
+                Display& d = display();
+                d.display = eglDisplay;
+                d.config = configs[static_cast<std::size_t>(i)];
+                d.usePbuffer = usePbuffer;
+                d.platform = std::string("x11") + (usePbuffer ? " + pbuffer" : "");
+                return surface;
+            }
         }
     }
-    const EGLint why = eglGetError();
+    const EGLint code = eglGetError();
     eglTerminate(eglDisplay);
-    return fail("no EGL configuration fits the window (" + hex(why) + ")");
+    *why = "no EGL configuration fits the window (" + hex(code) + ")";
+    return nullptr;
+}
+
+}  // namespace
+
+bool attachX11Window(void* xDisplay, unsigned long xWindow, void** eglSurface, std::string* error) {
+    std::lock_guard lock(displayMutex);
+    *eglSurface = nullptr;
+    std::string why;
+    if (displayChosen) {
+        why = "a GL context was made before the window";
+    } else {
+        const char* wanted = std::getenv("KUMO_GL_WINDOW");
+        const bool eglOnly = wanted != nullptr && std::strcmp(wanted, "egl") == 0;
+        std::string glxWhy;
+        if (!eglOnly && glx::attachWindow(xDisplay, xWindow, &glxWhy)) {
+            Display& d = display();
+            d.glx = true;
+            d.platform = "glx";
+            displayChosen = true;
+            return true;
+        }
+        if (void* surface = attachEglWindow(xDisplay, xWindow, &why)) {
+            displayChosen = true;
+            *eglSurface = surface;
+            return true;
+        }
+        if (!glxWhy.empty()) {
+            why = glxWhy + "; " + why;
+        }
+    }
+    if (error != nullptr) {
+        *error = why;
+    }
+    return false;
 }
 
 void destroyWindowSurface(void* surface) {
     std::lock_guard lock(displayMutex);
-    if (surface != nullptr && displayChosen && display().display != EGL_NO_DISPLAY) {
+    if (surface != nullptr && displayChosen && !display().glx && display().display != EGL_NO_DISPLAY) {
         eglDestroySurface(display().display, static_cast<EGLSurface>(surface));
     }
 }
 
 void shutdown() {
     std::lock_guard lock(displayMutex);
-    if (!displayChosen || display().display == EGL_NO_DISPLAY) {
+    if (!displayChosen) {
         return;
     }
-    // The display itself stays initialised: terminating it unloads the driver, which
-    // leaves its own small leaks behind, and it goes with the process anyway.
-    eglMakeCurrent(display().display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (display().glx) {
+        glx::detachWindow();
+    } else if (display().display != EGL_NO_DISPLAY) {
+        // The display itself stays initialised: terminating it unloads the driver, which
+        // leaves its own small leaks behind, and it goes with the process anyway.
+        eglMakeCurrent(display().display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    } else {
+        return;
+    }
     t_current = nullptr;
     display() = Display();
     display().error = "the window system's display is closed";

@@ -7,6 +7,13 @@
 // The display is chosen once per process, in this order: Mesa's surfaceless platform, the
 // first EGL device, the default display. KUMO_EGL_PLATFORM=surfaceless|device|default picks
 // one, and KUMO_EGL_PBUFFER=1 makes contexts current on a pbuffer even where they need none.
+//
+// With a window, the window chooses: GLX with its OpenGL ES 2 profile, whose frames reach
+// the X server through shared memory, else EGL on the X11 display (KUMO_GL_WINDOW=egl asks
+// for EGL). The first frame presented into a window is copied from the colour buffer's
+// framebuffer; when that framebuffer is the window's size, presenting then leaves the
+// window's own framebuffer bound, and later frames are drawn straight into the window
+// (KUMO_WINDOW_BLIT=1 keeps copying every frame).
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +23,7 @@ namespace host {
 
 class Surface;
 class GLSharegroup;
+class Window;
 struct Image;
 
 class GLContext {
@@ -62,9 +70,11 @@ public:
 
 private:
     explicit GLContext(RenderingAPI api);
-    // Copies the colour renderbuffer into a window's EGL surface and shows it; `shown`, when
-    // given, receives what the window shows.
-    bool presentToWindow(void* windowSurface, std::uint32_t renderbuffer, int width, int height, Image* shown);
+    // Shows the frame in the window (copying the colour renderbuffer in, unless the frame
+    // was drawn into the window); `shown`, when given, receives what the window shows.
+    bool presentToWindow(Window& window, std::uint32_t renderbuffer, int width, int height, Image* shown);
+    // Whether the window's framebuffer has the depth and stencil bits of `framebuffer`.
+    bool windowHoldsFramesOf(std::uint32_t framebuffer);
 
     RenderingAPI api_;
     std::unique_ptr<Impl> impl_;

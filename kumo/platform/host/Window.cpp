@@ -67,10 +67,10 @@ std::unique_ptr<Window> Window::open(const std::string& title, std::string* erro
         return fail("the window is not an X11 window");
     }
     std::string why;
-    created->eglSurface_ = windowsystem::createX11WindowSurface(info.info.x11.display, info.info.x11.window, &why);
-    if (created->eglSurface_ == nullptr) {
+    if (!windowsystem::attachX11Window(info.info.x11.display, info.info.x11.window, &created->drawable_, &why)) {
         return fail("cannot draw into the window with OpenGL ES 2: " + why);
     }
+    created->attached_ = true;
     // Text input runs only while the keyboard is shown.
     SDL_StopTextInput();
     TextInput::shared().setPlatformHooks([] { SDL_StartTextInput(); }, [] { SDL_StopTextInput(); });
@@ -85,15 +85,20 @@ Window::~Window() {
         g_window = nullptr;
         TextInput::shared().setPlatformHooks(nullptr, nullptr);
     }
-    if (eglSurface_ != nullptr) {
-        windowsystem::destroyWindowSurface(eglSurface_);
-        // The X11 connection closes below; EGL must be done with it first.
+    if (attached_) {
+        windowsystem::destroyWindowSurface(drawable_);
+        // The X11 connection closes below; GL must be done with it first.
         windowsystem::shutdown();
     }
     if (native_ && native_->window != nullptr) {
         SDL_DestroyWindow(native_->window);
     }
     SDL_Quit();
+}
+
+void Window::pixelSize(int* width, int* height) const {
+    // SDL keeps the size the window manager last reported: no request to the server.
+    SDL_GetWindowSize(native_->window, width, height);
 }
 
 void Window::show() {

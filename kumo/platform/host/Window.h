@@ -26,7 +26,8 @@ public:
 class Window {
 public:
     /// Opens the window, hidden, at the main screen's size. Null, with the reason in
-    /// `error`, when there is no display to open it on or EGL cannot draw into it.
+    /// `error`, when there is no display to open it on or neither GLX nor EGL can draw
+    /// into it.
     static std::unique_ptr<Window> open(const std::string& title, std::string* error);
     /// The open window, or null (headless).
     static Window* main();
@@ -44,8 +45,10 @@ public:
     /// Waits up to `milliseconds` for an event to arrive, without handling it.
     void waitForEvent(int milliseconds);
 
-    /// The EGL window surface frames are presented into.
-    void* eglSurface() const { return eglSurface_; }
+    /// The EGL window surface frames are presented into; null when the window's GL is GLX.
+    void* drawable() const { return drawable_; }
+    /// The window's size in pixels, as last reported.
+    void pixelSize(int* width, int* height) const;
 
 private:
     Window() = default;
@@ -56,7 +59,8 @@ private:
     void handleEvent(const void* event, WindowEventHandler& handler);
 
     std::unique_ptr<Native> native_;
-    void* eglSurface_ = nullptr;
+    void* drawable_ = nullptr;
+    bool attached_ = false;
     bool shown_ = false;
     bool minimised_ = false;
     bool mouseDown_ = false;

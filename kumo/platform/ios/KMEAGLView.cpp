@@ -204,7 +204,11 @@ void KMEAGLView::swapBuffers() {
                 glDiscardFramebufferEXT(GL_READ_FRAMEBUFFER_APPLE, 1, attachments);
             }
         } else if (depthFormat_ != 0) {
-            const GLenum attachments[] = {GL_DEPTH_ATTACHMENT};
+            // The host may have the frame drawn into its window's own framebuffer (name 0),
+            // whose depth buffer goes by another name.
+            GLint bound = 0;
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+            const GLenum attachments[] = {bound == 0 ? GLenum{GL_DEPTH_EXT} : GLenum{GL_DEPTH_ATTACHMENT}};
             glDiscardFramebufferEXT(GL_FRAMEBUFFER, 1, attachments);
         }
     }

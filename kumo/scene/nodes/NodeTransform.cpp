@@ -78,8 +78,10 @@ const Mat4& Node::getNodeToParentTransform() const {
     t.m[14] = z;
     t.m[15] = 1.0f;
 
-    // The 3D rotations turn about the anchor point.
-    if (!_ignoreAnchorPointForPosition) {
+    // The 3D rotations turn about the anchor point. Without them the move to the anchor
+    // and back cancel out, and are left out.
+    const bool rotates3D = _rotationX != 0.0f || _rotationY != 0.0f;
+    if (rotates3D && !_ignoreAnchorPointForPosition) {
         t.translate(ax, ay, 0.0f);
     }
     if (_rotationY != 0.0f) {
@@ -92,7 +94,7 @@ const Mat4& Node::getNodeToParentTransform() const {
         Mat4::createRotationX(_rotationX * DEGREES_TO_RADIANS, &rotation);
         t.multiply(rotation);
     }
-    if (!_ignoreAnchorPointForPosition) {
+    if (rotates3D && !_ignoreAnchorPointForPosition) {
         t.translate(-ax, -ay, 0.0f);
     }
 
@@ -248,8 +250,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, std::uint32_t 
     const std::uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
     Director* director = Director::getInstance();
-    director->pushMatrix(Director::MatrixStackType::MODELVIEW);
-    director->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
+    director->pushModelViewMatrix(_modelViewTransform);
 
     if (_children.empty()) {
         draw(renderer, _modelViewTransform, flags);
@@ -269,7 +270,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, std::uint32_t 
             _children.at(i)->visit(renderer, _modelViewTransform, flags);
         }
     }
-    director->popMatrix(Director::MatrixStackType::MODELVIEW);
+    director->popModelViewMatrix();
 }
 
 void Node::visit() {

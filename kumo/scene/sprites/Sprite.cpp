@@ -480,11 +480,16 @@ void Sprite::setReorderChildDirtyRecursively() {
 }
 
 bool Sprite::acceptsChild(Node* child) const {
-    if (_batchNode != nullptr && child != nullptr && dynamic_cast<Sprite*>(child) == nullptr) {
+    if (_batchNode == nullptr || child == nullptr) {
+        return true;
+    }
+    auto* sprite = dynamic_cast<Sprite*>(child);
+    if (sprite == nullptr) {
         log("Sprite: a sprite in a batch takes only sprite children; the child is not added");
         return false;
     }
-    return true;
+    // A child the batch has no quad for would never be drawn.
+    return _batchNode->makeRoomFor(sprite);
 }
 
 void Sprite::adoptIntoBatch(Node* child, bool wasReorderDirty) {
@@ -649,8 +654,8 @@ void Sprite::setPosition(const Vec2& position) {
 }
 
 void Sprite::setPosition(float x, float y) {
-    Node::setPosition(x, y);
-    markDirtyRecursively();
+    // Through the table, as the node does it; the override above marks the quad.
+    setPosition(Vec2(x, y));
 }
 
 void Sprite::setPositionZ(float positionZ) {

@@ -133,11 +133,15 @@ void SpriteBatchNode::updateBlendFunc() {
 // Tree
 
 bool SpriteBatchNode::acceptsChild(Node* child) {
-    if (child != nullptr && dynamic_cast<Sprite*>(child) == nullptr) {
+    if (child == nullptr) {
+        return true;  // the node refuses it
+    }
+    auto* sprite = dynamic_cast<Sprite*>(child);
+    if (sprite == nullptr) {
         log("SpriteBatchNode: only sprites can be drawn by a batch; the child is not added");
         return false;
     }
-    return true;
+    return makeRoomFor(sprite);
 }
 
 void SpriteBatchNode::addChild(Node* child, int localZOrder, int tag) {
@@ -281,6 +285,39 @@ bool SpriteBatchNode::increaseAtlasCapacity() {
     return true;
 }
 
+namespace {
+
+// The quads a sprite brings into a batch: its own and those of its sprite descendants.
+ssize_t quadsOfSubtree(Sprite* sprite) {
+    ssize_t quads = 1;
+    for (Node* child : sprite->getChildren()) {
+        if (auto* childSprite = dynamic_cast<Sprite*>(child)) {
+            quads += quadsOfSubtree(childSprite);
+        }
+    }
+    return quads;
+}
+
+}  // namespace
+
+bool SpriteBatchNode::makeRoomFor(Sprite* sprite) {
+    if (sprite == nullptr || _textureAtlas == nullptr) {
+        return sprite == nullptr;
+    }
+    const ssize_t needed = _textureAtlas->getTotalQuads() + quadsOfSubtree(sprite);
+    if (needed > TextureAtlas::MAX_CAPACITY) {
+        log("SpriteBatchNode: the atlas holds at most %zd quads and %zd are in use; the sprite is not added",
+            TextureAtlas::MAX_CAPACITY, _textureAtlas->getTotalQuads());
+        return false;
+    }
+    while (_textureAtlas->getCapacity() < needed) {
+        if (!increaseAtlasCapacity()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void SpriteBatchNode::appendChild(Sprite* sprite) {
     if (sprite == nullptr) {
         return;
@@ -385,10 +422,9 @@ void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, std
     const std::uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
     Director* director = Director::getInstance();
-    director->pushMatrix(Director::MatrixStackType::MODELVIEW);
-    director->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
+    director->pushModelViewMatrix(_modelViewTransform);
     draw(renderer, _modelViewTransform, flags);
-    director->popMatrix(Director::MatrixStackType::MODELVIEW);
+    director->popModelViewMatrix();
 }
 
 void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, std::uint32_t /*flags*/) {

@@ -88,6 +88,10 @@ public:
     void reorderBatch(bool reorder);
     /// Gives the sprite and its subtree quads at the end of the atlas.
     void appendChild(Sprite* sprite);
+    /// Grows the atlas so that the sprite and its sprite descendants fit. False, with a log
+    /// line, when they cannot (the atlas has 16-bit indices): the sprite must not join then,
+    /// or it would be a child that is never drawn.
+    bool makeRoomFor(Sprite* sprite);
     /// Takes the quads of the sprite and its subtree out of the atlas; they draw on their
     /// own again. Nothing for a sprite of another batch.
     void removeSpriteFromAtlas(Sprite* sprite);
@@ -117,8 +121,8 @@ protected:
     std::vector<Sprite*> _descendants;
 
 private:
-    /// Whether the child may join: a sprite, and no other node.
-    static bool acceptsChild(Node* child);
+    /// Whether the child may join: a sprite for which the atlas has room, and no other node.
+    bool acceptsChild(Node* child);
 };
 
 }  // namespace kumo

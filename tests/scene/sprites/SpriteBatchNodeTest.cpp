@@ -166,6 +166,50 @@ TEST_F(SpriteBatchNodeTest, AFullAtlasGrowsByAThird) {
     EXPECT_EQ(SpriteBatchNode::createWithTexture(texture, 0)->getTextureAtlas()->getCapacity(), 29);
 }
 
+TEST_F(SpriteBatchNodeTest, SpritesBeyondTheLargestAtlasAreRefusedAndEveryAcceptedOneIsDrawn) {
+    Texture2D* texture = solidTexture("red", 1, 1, kRed);
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    const ssize_t room = TextureAtlas::MAX_CAPACITY;
+    while (batch->getChildrenCount() < room - 2) {
+        batch->addChild(Sprite::createWithTexture(texture));
+    }
+    // A sprite with a child takes the last two quads.
+    Sprite* parent = Sprite::createWithTexture(texture);
+    parent->addChild(Sprite::createWithTexture(texture));
+    batch->addChild(parent);
+    ASSERT_EQ(parent->getParent(), batch);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), room);
+
+    testing::internal::CaptureStdout();
+    Sprite* late = Sprite::createWithTexture(texture);
+    batch->addChild(late);
+    Sprite* lateChild = Sprite::createWithTexture(texture);
+    parent->addChild(lateChild);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(late->getParent(), nullptr);
+    EXPECT_EQ(lateChild->getParent(), nullptr);
+    EXPECT_EQ(late->getBatchNode(), nullptr);
+    EXPECT_NE(output.find("kumo: SpriteBatchNode: the atlas holds at most 16384 quads and 16384 are in use; "
+                          "the sprite is not added"),
+              std::string::npos)
+        << output;
+
+    drawFrame(batch);
+    expectAtlasInStep(batch);
+    EXPECT_EQ(renderer->getDrawnVertices(), room * 6) << "every sprite of the batch is drawn";
+
+    // A subtree that does not fit as a whole is refused whole, even where quads are free.
+    batch->removeChild(parent, true);
+    Sprite* pair = Sprite::createWithTexture(texture);
+    pair->addChild(Sprite::createWithTexture(texture));
+    pair->addChild(Sprite::createWithTexture(texture));
+    testing::internal::CaptureStdout();
+    batch->addChild(pair);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(pair->getParent(), nullptr);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), room - 2);
+}
+
 TEST_F(SpriteBatchNodeTest, TheAtlasFollowsTheDrawingOrderOfTheSubtree) {
     Texture2D* texture = solidTexture("red", 4, 4, kRed);
     SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);

@@ -1,0 +1,242 @@
+#include "kumo/platform/host/Glx.h"
+
+#include "kumo/platform/host/ExtensionList.h"
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+#include <string>
+
+namespace host::glx {
+
+namespace {
+
+struct State {
+    Display* display = nullptr;
+    int screen = 0;
+    GLXFBConfig config = nullptr;
+    GLXWindow window = 0;
+    PFNGLXCREATECONTEXTATTRIBSARBPROC createContextAttribs = nullptr;
+    bool swapIntervalSet = false;
+};
+
+State& state() {
+    static State instance;
+    return instance;
+}
+
+// Xlib reports a refused request through an error handler, whose default ends the
+// process: while GLX objects are made, errors are caught and counted instead.
+int g_lastXError = 0;
+
+extern "C" int recordXError(Display*, XErrorEvent* event) {
+    g_lastXError = event->error_code;
+    return 0;
+}
+
+class XErrorTrap {
+public:
+    explicit XErrorTrap(Display* display) : _display(display) {
+        XSync(_display, False);
+        g_lastXError = 0;
+        _previous = XSetErrorHandler(recordXError);
+    }
+    ~XErrorTrap() {
+        XSync(_display, False);
+        XSetErrorHandler(_previous);
+    }
+    XErrorTrap(const XErrorTrap&) = delete;
+    XErrorTrap& operator=(const XErrorTrap&) = delete;
+
+    /// The error code of the last refused request so far (0: none).
+    int error() {
+        XSync(_display, False);
+        return g_lastXError;
+    }
+
+private:
+    Display* _display;
+    int (*_previous)(Display*, XErrorEvent*) = nullptr;
+};
+
+bool fail(std::string* error, const std::string& why) {
+    if (error != nullptr) {
+        *error = why;
+    }
+    return false;
+}
+
+// The first configuration of `visual` among those that match `attributes`.
+GLXFBConfig configOfVisual(Display* display, int screen, const int* attributes, VisualID visual) {
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &count);
+    GLXFBConfig chosen = nullptr;
+    for (int i = 0; i < count && chosen == nullptr; ++i) {
+        int id = 0;
+        if (glXGetFBConfigAttrib(display, configs[i], GLX_VISUAL_ID, &id) == Success &&
+            static_cast<VisualID>(id) == visual) {
+            chosen = configs[i];
+        }
+    }
+    if (configs != nullptr) {
+        XFree(configs);
+    }
+    return chosen;
+}
+
+}  // namespace
+
+bool attachWindow(void* xDisplay, unsigned long xWindow, std::string* error) {
+    State& s = state();
+    if (s.display != nullptr) {
+        return fail(error, "a window is attached already");
+    }
+    auto* display = static_cast<Display*>(xDisplay);
+    int errorBase = 0;
+    int eventBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (display == nullptr || !glXQueryExtension(display, &errorBase, &eventBase) ||
+        !glXQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3)) {
+        return fail(error, "the X server offers no GLX 1.3");
+    }
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, xWindow, &attributes) == 0) {
+        return fail(error, "the window's attributes cannot be read");
+    }
+    const int screen = XScreenNumberOfScreen(attributes.screen);
+    const char* extensions = glXQueryExtensionsString(display, screen);
+    auto createContextAttribs = reinterpret_cast<PFNGLXCREATECONTEXTATTRIBSARBPROC>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
+    if (!hasExtension(extensions, "GLX_ARB_create_context") ||
+        !hasExtension(extensions, "GLX_EXT_create_context_es2_profile") || createContextAttribs == nullptr) {
+        return fail(error, "GLX cannot make OpenGL ES 2 contexts (no GLX_EXT_create_context_es2_profile)");
+    }
+
+    const VisualID visual = XVisualIDFromVisual(attributes.visual);
+    // Depth and stencil for the frames drawn straight into the window; without them the
+    // frames are drawn elsewhere and copied in.
+    const int withDepthStencil[] = {
+        GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+        GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+        GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None,
+    };
+    const int colourOnly[] = {
+        GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+        GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None,
+    };
+    GLXFBConfig config = configOfVisual(display, screen, withDepthStencil, visual);
+    if (config == nullptr) {
+        config = configOfVisual(display, screen, colourOnly, visual);
+    }
+    if (config == nullptr) {
+        return fail(error, "no GLX configuration has the window's visual");
+    }
+    GLXWindow window = 0;
+    {
+        XErrorTrap trap(display);
+        window = glXCreateWindow(display, config, xWindow, nullptr);
+        if (trap.error() != 0) {
+            window = 0;
+        }
+    }
+    if (window == 0) {
+        return fail(error, "GLX cannot draw into the window");
+    }
+    s.display = display;
+    s.screen = screen;
+    s.config = config;
+    s.window = window;
+    s.createContextAttribs = createContextAttribs;
+    s.swapIntervalSet = false;
+    return true;
+}
+
+bool attached() { return state().display != nullptr; }
+
+void detachWindow() {
+    State& s = state();
+    if (s.display == nullptr) {
+        return;
+    }
+    glXMakeContextCurrent(s.display, None, None, nullptr);
+    glXDestroyWindow(s.display, s.window);
+    s = State();
+}
+
+void* createContext(void* shareWith, std::string* error) {
+    State& s = state();
+    if (s.display == nullptr) {
+        fail(error, "no window is attached");
+        return nullptr;
+    }
+    const int attributes[] = {
+        GLX_CONTEXT_MAJOR_VERSION_ARB, 2, GLX_CONTEXT_MINOR_VERSION_ARB, 0,
+        GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_ES2_PROFILE_BIT_EXT, None,
+    };
+    GLXContext context = nullptr;
+    XErrorTrap trap(s.display);
+    context = s.createContextAttribs(s.display, s.config, static_cast<GLXContext>(shareWith), True, attributes);
+    if (const int code = trap.error(); code != 0 || context == nullptr) {
+        if (context != nullptr) {
+            glXDestroyContext(s.display, context);
+        }
+        fail(error, "glXCreateContextAttribsARB failed (X error " + std::to_string(code) + ")");
+        return nullptr;
+    }
+    return context;
+}
+
+void destroyContext(void* context) {
+    State& s = state();
+    if (s.display != nullptr && context != nullptr) {
+        glXDestroyContext(s.display, static_cast<GLXContext>(context));
+    }
+}
+
+bool makeCurrent(void* context) {
+    State& s = state();
+    if (s.display == nullptr) {
+        return context == nullptr;
+    }
+    if (context == nullptr) {
+        return glXMakeContextCurrent(s.display, None, None, nullptr) == True;
+    }
+    return glXMakeContextCurrent(s.display, s.window, s.window, static_cast<GLXContext>(context)) == True;
+}
+
+void* currentContext() { return glXGetCurrentContext(); }
+
+bool swapBuffers() {
+    State& s = state();
+    if (s.display == nullptr) {
+        return false;
+    }
+    if (!s.swapIntervalSet) {
+        // The display link paces the frames; waiting for the vertical blank as well would
+        // halve the rate whenever the two drift apart.
+        const char* extensions = glXQueryExtensionsString(s.display, s.screen);
+        if (hasExtension(extensions, "GLX_EXT_swap_control")) {
+            auto setInterval = reinterpret_cast<PFNGLXSWAPINTERVALEXTPROC>(
+                glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
+            if (setInterval != nullptr) {
+                setInterval(s.display, s.window, 0);
+            }
+        } else if (hasExtension(extensions, "GLX_MESA_swap_control")) {
+            auto setInterval = reinterpret_cast<PFNGLXSWAPINTERVALMESAPROC>(
+                glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")));
+            if (setInterval != nullptr) {
+                setInterval(0);
+            }
+        }
+        s.swapIntervalSet = true;
+    }
+    glXSwapBuffers(s.display, s.window);
+    return true;
+}
+
+void* getProcAddress(const char* name) {
+    return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
+}  // namespace host::glx
