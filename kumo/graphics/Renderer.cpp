@@ -368,12 +368,11 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size) const {
 
     const float hw = size.width / 2;
     const float hh = size.height / 2;
-    Vec3 centre(hw, hh, 0.0f);
-    transform.transformPoint(&centre);
-    const float dx = centre.x - halfWinWidth;
-    const float dy = centre.y - halfWinHeight;
-
+    // The box's centre under the transform (z = 0, w = 1), summed as Mat4::transformPoint does.
     const float* m = transform.m;
+    const float dx = ((m[0] * hw + m[4] * hh) + m[8] * 0.0f) + m[12] - halfWinWidth;
+    const float dy = ((m[1] * hw + m[5] * hh) + m[9] * 0.0f) + m[13] - halfWinHeight;
+
     const float extentX = std::max(std::fabs(hw * m[0] + hh * m[4]), std::fabs(hw * m[0] - hh * m[4]));
     const float extentY = std::max(std::fabs(hw * m[1] + hh * m[5]), std::fabs(hw * m[1] - hh * m[5]));
 

@@ -222,6 +222,10 @@ int Application::run(const DelegateFactory& makeDelegate) {
     RunLoop& loop = RunLoop::main();
     // Measures the work of a frame whatever clock the program runs on.
     const Clock wallClock(Clock::Mode::Real);
+    if (!options_.frameTimesPath.empty()) {
+        // Room for every frame up front: the measured frames allocate nothing of ours.
+        frameTimes_.reserve(static_cast<std::size_t>(limit));
+    }
     for (std::uint64_t frame = 1;; ++frame) {
         frame_ = frame;
         if (window_) {

@@ -4,8 +4,12 @@
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <link.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace host::glx {
 
@@ -82,6 +86,25 @@ GLXFBConfig configOfVisual(Display* display, int screen, const int* attributes, 
         XFree(configs);
     }
     return chosen;
+}
+
+// The GL driver GLX loaded stays loaded until the process ends. Closing the X connection
+// would unload it, and what it still holds would be left unreachable: leaks in the eyes
+// of a leak checker, and nothing the program could free.
+void keepDriverLoaded() {
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* found) -> int {
+            if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "_dri.so") != nullptr) {
+                static_cast<std::vector<std::string>*>(found)->push_back(info->dlpi_name);
+            }
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers) {
+        // The handle is kept on purpose: it is what keeps the driver.
+        dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
 }
 
 }  // namespace
@@ -184,6 +207,7 @@ void* createContext(void* shareWith, std::string* error) {
         fail(error, "glXCreateContextAttribsARB failed (X error " + std::to_string(code) + ")");
         return nullptr;
     }
+    keepDriverLoaded();
     return context;
 }
 

@@ -444,6 +444,8 @@ protected:
     /// Moves the counter (tests reach its limit this way).
     static void setNextOrderOfArrival(int next) { s_globalOrderOfArrival = next; }
 
+    // What every frame's visit reads or writes comes first, together: a scene's nodes are
+    // visited one after another, and each cache line a node's visit touches costs a fetch.
     float _rotationX = 0.0f;
     float _rotationY = 0.0f;
     float _rotationZ_X = 0.0f;
@@ -453,29 +455,32 @@ protected:
     float _scaleZ = 1.0f;
     Vec2 _position;
     float _positionZ = 0.0f;
-    Vec2 _normalizedPosition;
-    bool _usingNormalizedPosition = false;
     float _skewX = 0.0f;
     float _skewY = 0.0f;
     Vec2 _anchorPointInPoints;
-    Vec2 _anchorPoint;
     Size _contentSize;
+    bool _usingNormalizedPosition = false;
     // The first visit lays the children out (normalized positions, model-view matrices).
     bool _contentSizeDirty = true;
-    Mat4 _modelViewTransform;
     // Caches, rebuilt on demand by the const getters.
-    mutable Mat4 _transform;
     mutable bool _transformDirty = true;
-    mutable Mat4 _inverse;
     mutable bool _inverseDirty = true;
-    Mat4 _additionalTransform;
     bool _useAdditionalTransform = false;
     bool _transformUpdated = true;
-
+    bool _visible = true;
+    bool _ignoreAnchorPointForPosition = false;
+    bool _reorderChildDirty = false;
     int _localZOrder = 0;
     float _globalZOrder = 0.0f;
-
     Vector<Node*> _children;
+    Mat4 _modelViewTransform;
+    mutable Mat4 _transform;
+
+    Vec2 _normalizedPosition;
+    Vec2 _anchorPoint;
+    mutable Mat4 _inverse;
+    Mat4 _additionalTransform;
+
     Node* _parent = nullptr;
     int _tag = -1;
     std::string _name;
@@ -492,9 +497,6 @@ protected:
     EventDispatcher* _eventDispatcher = nullptr;
 
     bool _running = false;
-    bool _visible = true;
-    bool _ignoreAnchorPointForPosition = false;
-    bool _reorderChildDirty = false;
     bool _isTransitionFinished = false;
 
     GLubyte _displayedOpacity = 255;

@@ -182,25 +182,27 @@ protected:
     /// The texture of the white stand-in, made and cached on first use.
     static Texture2D* whiteTexture();
 
+    // What every frame reads or writes first, together (see the node's fields).
     TextureAtlas* _textureAtlas = nullptr;
     std::int32_t _atlasIndex = -1;
     SpriteBatchNode* _batchNode = nullptr;
     bool _dirty = false;
     bool _recursiveDirty = false;
     bool _shouldBeHidden = false;
-    Mat4 _transformToBatch;
+    bool _insideBounds = true;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     Texture2D* _texture = nullptr;
+    V3F_C4B_T2F_Quad _quad;
     QuadCommand _quadCommand;
+
+    Mat4 _transformToBatch;
     Rect _rect;
     bool _rectRotated = false;
     Vec2 _offsetPosition;
     Vec2 _unflippedOffsetPositionFromCenter;
-    V3F_C4B_T2F_Quad _quad;
     bool _opacityModifyRGB = false;
     bool _flippedX = false;
     bool _flippedY = false;
-    bool _insideBounds = true;
 };
 
 }  // namespace kumo
