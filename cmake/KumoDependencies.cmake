@@ -3,8 +3,10 @@
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KUMO_EGL REQUIRED IMPORTED_TARGET GLOBAL egl)
-# A window's GL on X11: GLX shows frames through shared memory.
-pkg_check_modules(KUMO_GLX REQUIRED IMPORTED_TARGET GLOBAL glx x11)
+# A window's GL on X11: GLX shows frames through shared memory. Its headers only (they
+# sit in the default include path): the library is loaded when a window opens.
+pkg_check_modules(KUMO_GLX REQUIRED glx)
+pkg_check_modules(KUMO_X11 REQUIRED IMPORTED_TARGET GLOBAL x11)
 pkg_check_modules(KUMO_GLES REQUIRED IMPORTED_TARGET GLOBAL glesv2)
 pkg_check_modules(KUMO_TINYXML2 REQUIRED IMPORTED_TARGET GLOBAL tinyxml2)
 pkg_check_modules(KUMO_ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)

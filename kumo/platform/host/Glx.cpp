@@ -15,6 +15,55 @@ namespace host::glx {
 
 namespace {
 
+// The window system's GL, loaded when a window first asks for it rather than linked: a
+// program that never opens a window (headless runs, the test programs) never carries it.
+struct Library {
+    bool complete = false;
+    decltype(&::glXChooseFBConfig) chooseFBConfig = nullptr;
+    decltype(&::glXGetFBConfigAttrib) getFBConfigAttrib = nullptr;
+    decltype(&::glXQueryExtension) queryExtension = nullptr;
+    decltype(&::glXQueryVersion) queryVersion = nullptr;
+    decltype(&::glXQueryExtensionsString) queryExtensionsString = nullptr;
+    decltype(&::glXGetProcAddressARB) getProcAddressARB = nullptr;
+    decltype(&::glXCreateWindow) createWindow = nullptr;
+    decltype(&::glXMakeContextCurrent) makeContextCurrent = nullptr;
+    decltype(&::glXDestroyWindow) destroyWindow = nullptr;
+    decltype(&::glXDestroyContext) destroyContext = nullptr;
+    decltype(&::glXGetCurrentContext) getCurrentContext = nullptr;
+    decltype(&::glXSwapBuffers) swapBuffers = nullptr;
+};
+
+template <typename F>
+void bind(void* handle, const char* name, F* function) {
+    *function = reinterpret_cast<F>(dlsym(handle, name));
+}
+
+const Library& lib() {
+    static const Library loaded = [] {
+        Library l;
+        // Never closed: the contexts it makes live as long as the process may use them.
+        void* handle = dlopen("libGLX.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            return l;
+        }
+        bind(handle, "glXChooseFBConfig", &l.chooseFBConfig);
+        bind(handle, "glXGetFBConfigAttrib", &l.getFBConfigAttrib);
+        bind(handle, "glXQueryExtension", &l.queryExtension);
+        bind(handle, "glXQueryVersion", &l.queryVersion);
+        bind(handle, "glXQueryExtensionsString", &l.queryExtensionsString);
+        bind(handle, "glXGetProcAddressARB", &l.getProcAddressARB);
+        bind(handle, "glXCreateWindow", &l.createWindow);
+        bind(handle, "glXMakeContextCurrent", &l.makeContextCurrent);
+        bind(handle, "glXDestroyWindow", &l.destroyWindow);
+        bind(handle, "glXDestroyContext", &l.destroyContext);
+        bind(handle, "glXGetCurrentContext", &l.getCurrentContext);
+        bind(handle, "glXSwapBuffers", &l.swapBuffers);
+        l.complete = l.chooseFBConfig != nullptr && l.getFBConfigAttrib != nullptr && l.queryExtension != nullptr && l.queryVersion != nullptr && l.queryExtensionsString != nullptr && l.getProcAddressARB != nullptr && l.createWindow != nullptr && l.makeContextCurrent != nullptr && l.destroyWindow != nullptr && l.destroyContext != nullptr && l.getCurrentContext != nullptr && l.swapBuffers != nullptr;
+        return l;
+    }();
+    return loaded;
+}
+
 struct State {
     Display* display = nullptr;
     int screen = 0;
@@ -73,11 +122,11 @@ bool fail(std::string* error, const std::string& why) {
 // The first configuration of `visual` among those that match `attributes`.
 GLXFBConfig configOfVisual(Display* display, int screen, const int* attributes, VisualID visual) {
     int count = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &count);
+    GLXFBConfig* configs = lib().chooseFBConfig(display, screen, attributes, &count);
     GLXFBConfig chosen = nullptr;
     for (int i = 0; i < count && chosen == nullptr; ++i) {
         int id = 0;
-        if (glXGetFBConfigAttrib(display, configs[i], GLX_VISUAL_ID, &id) == Success &&
+        if (lib().getFBConfigAttrib(display, configs[i], GLX_VISUAL_ID, &id) == Success &&
             static_cast<VisualID>(id) == visual) {
             chosen = configs[i];
         }
@@ -114,13 +163,16 @@ bool attachWindow(void* xDisplay, unsigned long xWindow, std::string* error) {
     if (s.display != nullptr) {
         return fail(error, "a window is attached already");
     }
+    if (!lib().complete) {
+        return fail(error, "libGLX.so.0 cannot be loaded");
+    }
     auto* display = static_cast<Display*>(xDisplay);
     int errorBase = 0;
     int eventBase = 0;
     int major = 0;
     int minor = 0;
-    if (display == nullptr || !glXQueryExtension(display, &errorBase, &eventBase) ||
-        !glXQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3)) {
+    if (display == nullptr || !lib().queryExtension(display, &errorBase, &eventBase) ||
+        !lib().queryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3)) {
         return fail(error, "the X server offers no GLX 1.3");
     }
     XWindowAttributes attributes{};
@@ -128,9 +180,9 @@ bool attachWindow(void* xDisplay, unsigned long xWindow, std::string* error) {
         return fail(error, "the window's attributes cannot be read");
     }
     const int screen = XScreenNumberOfScreen(attributes.screen);
-    const char* extensions = glXQueryExtensionsString(display, screen);
+    const char* extensions = lib().queryExtensionsString(display, screen);
     auto createContextAttribs = reinterpret_cast<PFNGLXCREATECONTEXTATTRIBSARBPROC>(
-        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
+        lib().getProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
     if (!hasExtension(extensions, "GLX_ARB_create_context") ||
         !hasExtension(extensions, "GLX_EXT_create_context_es2_profile") || createContextAttribs == nullptr) {
         return fail(error, "GLX cannot make OpenGL ES 2 contexts (no GLX_EXT_create_context_es2_profile)");
@@ -158,7 +210,7 @@ bool attachWindow(void* xDisplay, unsigned long xWindow, std::string* error) {
     GLXWindow window = 0;
     {
         XErrorTrap trap(display);
-        window = glXCreateWindow(display, config, xWindow, nullptr);
+        window = lib().createWindow(display, config, xWindow, nullptr);
         if (trap.error() != 0) {
             window = 0;
         }
@@ -182,8 +234,8 @@ void detachWindow() {
     if (s.display == nullptr) {
         return;
     }
-    glXMakeContextCurrent(s.display, None, None, nullptr);
-    glXDestroyWindow(s.display, s.window);
+    lib().makeContextCurrent(s.display, None, None, nullptr);
+    lib().destroyWindow(s.display, s.window);
     s = State();
 }
 
@@ -202,7 +254,7 @@ void* createContext(void* shareWith, std::string* error) {
     context = s.createContextAttribs(s.display, s.config, static_cast<GLXContext>(shareWith), True, attributes);
     if (const int code = trap.error(); code != 0 || context == nullptr) {
         if (context != nullptr) {
-            glXDestroyContext(s.display, context);
+            lib().destroyContext(s.display, context);
         }
         fail(error, "glXCreateContextAttribsARB failed (X error " + std::to_string(code) + ")");
         return nullptr;
@@ -214,7 +266,7 @@ void* createContext(void* shareWith, std::string* error) {
 void destroyContext(void* context) {
     State& s = state();
     if (s.display != nullptr && context != nullptr) {
-        glXDestroyContext(s.display, static_cast<GLXContext>(context));
+        lib().destroyContext(s.display, static_cast<GLXContext>(context));
     }
 }
 
@@ -224,12 +276,12 @@ bool makeCurrent(void* context) {
         return context == nullptr;
     }
     if (context == nullptr) {
-        return glXMakeContextCurrent(s.display, None, None, nullptr) == True;
+        return lib().makeContextCurrent(s.display, None, None, nullptr) == True;
     }
-    return glXMakeContextCurrent(s.display, s.window, s.window, static_cast<GLXContext>(context)) == True;
+    return lib().makeContextCurrent(s.display, s.window, s.window, static_cast<GLXContext>(context)) == True;
 }
 
-void* currentContext() { return glXGetCurrentContext(); }
+void* currentContext() { return lib().complete ? lib().getCurrentContext() : nullptr; }
 
 bool swapBuffers() {
     State& s = state();
@@ -239,28 +291,31 @@ bool swapBuffers() {
     if (!s.swapIntervalSet) {
         // The display link paces the frames; waiting for the vertical blank as well would
         // halve the rate whenever the two drift apart.
-        const char* extensions = glXQueryExtensionsString(s.display, s.screen);
+        const char* extensions = lib().queryExtensionsString(s.display, s.screen);
         if (hasExtension(extensions, "GLX_EXT_swap_control")) {
             auto setInterval = reinterpret_cast<PFNGLXSWAPINTERVALEXTPROC>(
-                glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
+                lib().getProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
             if (setInterval != nullptr) {
                 setInterval(s.display, s.window, 0);
             }
         } else if (hasExtension(extensions, "GLX_MESA_swap_control")) {
             auto setInterval = reinterpret_cast<PFNGLXSWAPINTERVALMESAPROC>(
-                glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")));
+                lib().getProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")));
             if (setInterval != nullptr) {
                 setInterval(0);
             }
         }
         s.swapIntervalSet = true;
     }
-    glXSwapBuffers(s.display, s.window);
+    lib().swapBuffers(s.display, s.window);
     return true;
 }
 
 void* getProcAddress(const char* name) {
-    return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+    if (!lib().complete) {
+        return nullptr;
+    }
+    return reinterpret_cast<void*>(lib().getProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 
 }  // namespace host::glx
