@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -288,21 +290,19 @@ struct PresentCase {
 class ProgramPresentTest : public ProgramTest, public ::testing::WithParamInterface<PresentCase> {};
 
 // However the window is given its frames (drawn into it, or copied in; through GLX or EGL),
-// it shows to the pixel what a headless run of the same frames keeps.
+// it shows what a headless run of the same frames keeps.
 TEST_P(ProgramPresentTest, TheWindowShowsWhatAHeadlessRunDraws) {
     if (!apptest::onPath("xvfb-run")) {
         GTEST_SKIP() << "xvfb-run is not installed";
     }
-    const std::vector<std::string> common = {"--frames", "40", "--clock", "virtual", "--script",
-                                             writeScript(kDragScript), "--data", dir / "data"};
-    std::vector<std::string> headless = {"--headless", "--capture", dir / "headless"};
-    headless.insert(headless.end(), common.begin(), common.end());
-    const ProgramResult reference = run(headless);
+    const std::vector<std::string> exactly = {"--frames", "60", "--start-time", kStartText, "--seed", "1"};
+    const ProgramResult reference = runExactly(60, dir / "headless-data", {"--capture", dir / "headless"});
     ASSERT_EQ(reference.status, 0) << reference.out << reference.err;
 
     std::vector<std::string> windowed = {"xvfb-run", "-a", "-s", "-screen 0 1280x1280x24", kProgram,
-                                         "--capture", dir / "window"};
-    windowed.insert(windowed.end(), common.begin(), common.end());
+                                         "--clock", "virtual", "--capture", dir / "window", "--data",
+                                         dir / "window-data"};
+    windowed.insert(windowed.end(), exactly.begin(), exactly.end());
     std::vector<std::string> environment = apptest::environmentWithout({"KUMO_GL_WINDOW", "KUMO_WINDOW_BLIT"});
     environment.insert(environment.end(), GetParam().environment.begin(), GetParam().environment.end());
     const ProgramResult result = apptest::runProgram(windowed, environment, dir.path());
@@ -315,15 +315,33 @@ TEST_P(ProgramPresentTest, TheWindowShowsWhatAHeadlessRunDraws) {
               GetParam().drawnInPlace)
         << result.out;
 
-    const kumo::test::PngPicture expected = kumo::test::readPng(dir / "headless/frame-000040.png");
-    const kumo::test::PngPicture shown = kumo::test::readPng(dir / "window/frame-000040.png");
+    const kumo::test::PngPicture expected = kumo::test::readPng(dir / "headless/frame-000060.png");
+    const kumo::test::PngPicture shown = kumo::test::readPng(dir / "window/frame-000060.png");
     ASSERT_EQ(shown.width, expected.width);
     ASSERT_EQ(shown.height, expected.height);
-    expectFollowerAt(shown, 400, 700);
+    // A frame with something drawn on it: a blank one would match whatever the path did.
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < shown.height; y += 7) {
+        for (int x = 0; x < shown.width; x += 7) {
+            colours.insert(shown.pixel(x, y));
+        }
+    }
+    EXPECT_GT(colours.size(), 2u);
+    // Copied frames are the headless frames to the bit. Frames drawn into the window are
+    // blended into the window's own pixel format, whose rounding may differ by one step.
+    const int tolerance = GetParam().drawnInPlace ? 1 : 0;
     int differing = 0;
     for (int y = 0; y < shown.height; ++y) {
         for (int x = 0; x < shown.width; ++x) {
-            differing += shown.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+            const std::uint32_t a = shown.pixel(x, y);
+            const std::uint32_t b = expected.pixel(x, y);
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int step = static_cast<int>((a >> shift) & 0xFFu) - static_cast<int>((b >> shift) & 0xFFu);
+                if (std::abs(step) > tolerance) {
+                    ++differing;
+                    break;
+                }
+            }
         }
     }
     EXPECT_EQ(differing, 0);

@@ -332,6 +332,35 @@ TEST_P(TextureAtlasDrawTest, AResizedAtlasDrawsItsNewQuads) {
     EXPECT_EQ(target->pixel(26, 26), kGreen);
 }
 
+TEST_P(TextureAtlasDrawTest, DrawsKeepTheVertexBuffersStorage) {
+    // New storage for every upload costs the driver an allocation each time.
+    struct Probe : TextureAtlas {
+        GLint vertexBufferSize() const {
+            GLint size = 0;
+            glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+            glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            return size;
+        }
+    };
+    auto* probe = new Probe();
+    ASSERT_TRUE(probe->initWithTexture(texture, 4));
+    atlas->release();
+    atlas = probe;  // the fixture releases it
+    const auto whole = static_cast<GLint>(4 * sizeof(V3F_C4B_T2F_Quad));
+    put(*atlas, solidQuad(0, 0, 4, 4, kRedColor), 0);
+    draw(1, 0);
+    EXPECT_EQ(target->pixel(2, 2), kRed);
+    put(*atlas, solidQuad(8, 0, 12, 4, kGreenColor), 1);
+    draw();
+    EXPECT_EQ(target->pixel(10, 2), kGreen);
+    EXPECT_EQ(probe->vertexBufferSize(), whole);
+    put(*atlas, solidQuad(0, 0, 4, 4, kBlueColor), 0);
+    draw(2, 0);
+    EXPECT_EQ(target->pixel(2, 2), kBlue);
+    EXPECT_EQ(probe->vertexBufferSize(), whole);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, TextureAtlasDrawTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("VertexArrayObject") : std::string("Buffers");
