@@ -122,7 +122,7 @@ std::vector<Entry> buildSchema() {
         add({"record", "complete", key}, Kind::Text);
         add({"record", "limit", key}, Kind::Text);
     }
-    for (int row = 1; row <= 6; ++row) {
+    for (int row = 1; row <= 8; ++row) {
         add({"record", "status", std::to_string(row)}, Kind::Text);
     }
     add({"app", "APPLE_ID"}, Kind::Integer);
