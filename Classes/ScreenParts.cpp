@@ -6,6 +6,7 @@
 #include "kumo/scene/sprites/Sprite.h"
 #include "kumo/scene/text/Label.h"
 #include "kumo/ui/Button.h"
+#include "kumo/ui/TextBMFont.h"
 #include "kumo/ui/Widget.h"
 
 kumo::ui::Widget* ScreenParts::loadPanel(kumo::Node* page, const std::string& file, float y, int z) {
@@ -76,12 +77,17 @@ kumo::Label* ScreenParts::addText(kumo::Node* parent, const std::string& text, c
 }
 
 bool ScreenParts::setText(kumo::Node* parent, int tag, const std::string& text) {
-    auto* label = parent != nullptr ? dynamic_cast<kumo::Label*>(parent->getChildByTag(tag)) : nullptr;
-    if (label == nullptr) {
-        return false;
+    kumo::Node* node = parent != nullptr ? parent->getChildByTag(tag) : nullptr;
+    // Our own labels, or a text a layout carries.
+    if (auto* label = dynamic_cast<kumo::Label*>(node)) {
+        label->setString(text);
+        return true;
     }
-    label->setString(text);
-    return true;
+    if (auto* layoutText = dynamic_cast<kumo::ui::TextBMFont*>(node)) {
+        layoutText->setString(text);
+        return true;
+    }
+    return false;
 }
 
 ScreenParts::Dialog ScreenParts::openDialog(kumo::Node* scene, const std::string& file) {

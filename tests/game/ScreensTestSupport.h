@@ -11,6 +11,7 @@
 #include "kumo/scene/sprites/SpriteFrameCache.h"
 #include "kumo/scene/text/Label.h"
 #include "kumo/ui/Button.h"
+#include "kumo/ui/TextBMFont.h"
 
 #include <string>
 #include <vector>
@@ -45,8 +46,16 @@ protected:
         auto* button = dynamic_cast<kumo::ui::Button*>(box);
         return button != nullptr && shows(button->getNormalRenderer(), frame);
     }
+    /// Whether the box's top icon (the last child tagged 2014; an icon may lie over the "?")
+    /// shows the frame.
     static bool iconIs(kumo::Node* box, const std::string& frame) {
-        return box != nullptr && shows(box->getChildByTag(2014), frame);
+        kumo::Node* top = nullptr;
+        if (box != nullptr) {
+            for (kumo::Node* child : box->getChildren()) {
+                top = child->getTag() == 2014 ? child : top;
+            }
+        }
+        return shows(top, frame);
     }
     /// The texts of the labels with the tag under a node, in their order.
     static std::vector<std::string> texts(kumo::Node* parent, int tag) {
@@ -62,8 +71,14 @@ protected:
         return out;
     }
     static std::string text(kumo::Node* parent, int tag) {
-        auto* label = parent != nullptr ? dynamic_cast<kumo::Label*>(parent->getChildByTag(tag)) : nullptr;
-        return label != nullptr ? label->getString() : "(no label)";
+        kumo::Node* node = parent != nullptr ? parent->getChildByTag(tag) : nullptr;
+        if (auto* label = dynamic_cast<kumo::Label*>(node)) {
+            return label->getString();
+        }
+        if (auto* layoutText = dynamic_cast<kumo::ui::TextBMFont*>(node)) {
+            return layoutText->getString();
+        }
+        return "(no label)";
     }
 
     /// A tap on the middle of a node on screen.
