@@ -101,6 +101,8 @@ private:
     /// `rightInset` from the right end; existing texts are replaced.
     void setStatusTexts(int n, float leftInset, float rightInset);
     kumo::Sprite* createCat(int n);
+    /// The class's two-frame walk, repeated until the cat stops.
+    void startWalkAnimation(kumo::Sprite* cat, int n);
     /// The cat's next walk; `square` picks the square's ranges, else the line's.
     void walk(kumo::Node* parent, int n, int tag, bool inSquare);
     void leave(kumo::Node* parent, int n, int tag, bool inSquare);

@@ -238,16 +238,20 @@ void MainScene::moveSquareAnimation(int n, int tag) { walk(square, n, tag, true)
 
 void MainScene::moveOutSquareAnimation(int n, int tag) { leave(square, n, tag, true); }
 
-void MainScene::walk(kumo::Node* parent, int n, int tag, bool inSquare) {
-    auto* cat = parent != nullptr ? dynamic_cast<kumo::Sprite*>(parent->getChildByTag(tag)) : nullptr;
-    if (cat == nullptr) {
-        return;
-    }
+void MainScene::startWalkAnimation(kumo::Sprite* cat, int n) {
     if (kumo::Animation* steps = animationCache->getAnimation(SaveData::numberedKey("class%02d_walk", n))) {
         kumo::Action* walking = kumo::RepeatForever::create(kumo::Animate::create(steps));
         walking->setTag(kWalkActionTag);
         cat->runAction(walking);
     }
+}
+
+void MainScene::walk(kumo::Node* parent, int n, int tag, bool inSquare) {
+    auto* cat = parent != nullptr ? dynamic_cast<kumo::Sprite*>(parent->getChildByTag(tag)) : nullptr;
+    if (cat == nullptr) {
+        return;
+    }
+    startWalkAnimation(cat, n);
     const int x = randomBelow(kLineSpan) + (inSquare ? kSquareStartX : kLineStartX);
     const int y = randomBelow(inSquare ? kSquareDepth : kLineDepth);
     // The frames face left.
@@ -287,11 +291,7 @@ void MainScene::leave(kumo::Node* parent, int n, int tag, bool inSquare) {
     if (cat == nullptr) {
         return;
     }
-    if (kumo::Animation* steps = animationCache->getAnimation(SaveData::numberedKey("class%02d_walk", n))) {
-        kumo::Action* walking = kumo::RepeatForever::create(kumo::Animate::create(steps));
-        walking->setTag(kWalkActionTag);
-        cat->runAction(walking);
-    }
+    startWalkAnimation(cat, n);
     const int x = (GameRandom::next() & 1) != 0 ? 740 : -100;
     const int y = randomBelow(inSquare ? kSquareDepth : kLineDepth);
     cat->setFlippedX(static_cast<float>(x) > cat->getPositionX());

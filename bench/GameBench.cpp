@@ -15,6 +15,7 @@
 #include "kumo/platform/host/Paths.h"
 #include "kumo/scene/sprites/AnimationCache.h"
 #include "kumo/scene/sprites/SpriteFrameCache.h"
+#include "kumo/ui/ScrollView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,8 +23,10 @@
 #include <filesystem>
 #include <string>
 
-// The game: launching into the home screen, an idle frame of a tab screen, and the time away
-// of a long absence, in a 640 x 1136 window on the headless GL with the generated bundle.
+// The game: launching into the home screen, an idle frame of a tab screen, the home screen
+// at its busiest (twelve class lines of eight walking cats and a full square, still and
+// scrolling), and the time away of a long absence, in a 640 x 1136 window on the headless
+// GL with the generated bundle.
 
 namespace {
 
@@ -161,5 +164,93 @@ void BM_GameTimeAway36000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GameTimeAway36000)->Unit(benchmark::kMicrosecond);
+
+/// Every class with twenty cats, no raid, no boss: the home screen as full as it gets.
+kumo::Scene* fullHomeScreen() {
+    host::Paths::setResourceRoot(KUMO_BUNDLE_DIR);
+    host::Paths::setDataDirectory(dataDirectory());
+    host::Defaults::setStandardPath(dataDirectory() + "/Defaults.plist");
+    kumo::UserDefault::destroyInstance();
+    kumo::FileUtils::destroyInstance();
+    kumo::UserDefault* store = kumo::UserDefault::getInstance();
+    store->setBoolForKey("tutorial_end", true);
+    store->setBoolForKey("show_prologue", true);
+    store->setBoolForKey("enemy_delete", true);
+    store->setBoolForKey("reincarnation_possible", true);
+    for (int n = 1; n <= 12; ++n) {
+        store->setIntegerForKey(SaveData::numberedKey("class%02d_count", n).c_str(), 20);
+    }
+    SaveData::writeDecimal("fecundity", 1e9);
+    store->setStringForKey("current_count", "123456789");
+    store->flush();
+    kumo::SpriteFrameCache* frames = kumo::SpriteFrameCache::getInstance();
+    for (const char* sheet : {"studio/common/head_foot.plist", "studio/common/common.plist",
+                              "studio/classes/classes.plist"}) {
+        frames->addSpriteFramesWithFile(sheet);
+    }
+    GameState::getInstance()->currentTab = Common::kTabHome;
+    kumo::Scene* scene = MainScene::createScene();
+    if (scene != nullptr) {
+        bench::runScene(scene);
+    }
+    return scene;
+}
+
+/// Frames of the full home screen; `move` runs before each frame's update.
+template <typename Move>
+void runHomeFrames(benchmark::State& state, Move&& move) {
+    if (gameTarget() == nullptr) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    kumo::Scene* scene = fullHomeScreen();
+    kumo::Director* director = kumo::Director::getInstance();
+    if (scene == nullptr || director->getRunningScene() != scene) {
+        state.SkipWithError("the home screen did not start");
+        return;
+    }
+    auto* home = dynamic_cast<MainScene*>(scene->getChildren().front());
+    host::VirtualClockScope clock(kNow * 1000000000LL);
+    kumo::Scheduler* scheduler = director->getScheduler();
+    kumo::Renderer* renderer = director->getRenderer();
+    bench::FrameTimes times;
+    ssize_t draws = 0;
+    for (auto _ : state) {
+        times.run(
+            [&] {
+                move(home);
+                clock.clock().advanceFraction(1, 60);
+                scheduler->update(1.0f / 60);
+            },
+            scene, renderer);
+        draws = renderer->getDrawnBatches();
+        kumo::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    times.report(state);
+    state.counters["draws"] = static_cast<double>(draws);
+}
+
+// The field at its top: the square and the first lines show; every cat walks and is
+// reordered ten times a second.
+void BM_HomeFrameTwelveFullLines(benchmark::State& state) {
+    runHomeFrames(state, [](MainScene*) {});
+}
+BENCHMARK(BM_HomeFrameTwelveFullLines)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// The field scrolled by 40 units a frame, down to its foot and back up.
+void BM_HomeFrameScrolling(benchmark::State& state) {
+    float step = 40;
+    runHomeFrames(state, [&step](MainScene* home) {
+        kumo::Node* inner = home->getScreenList()->getInnerContainer();
+        const float top = home->getScreenList()->getContentSize().height - home->getScreenList()->getInnerContainerSize().height;
+        float y = inner->getPositionY() + step;
+        if (y > 0 || y < top) {
+            step = -step;
+            y = inner->getPositionY() + step;
+        }
+        inner->setPositionY(y);
+    });
+}
+BENCHMARK(BM_HomeFrameScrolling)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
