@@ -14,6 +14,7 @@
 #include "kumo/foundation/Log.h"
 #include "kumo/foundation/NotificationCenter.h"
 #include "kumo/foundation/UserDefault.h"
+#include "kumo/extension/EditBox.h"
 #include "kumo/scene/actions/CallFunc.h"
 #include "kumo/scene/actions/DelayTime.h"
 #include "kumo/scene/actions/Sequence.h"
@@ -161,3 +162,29 @@ void Common::showMovieReward(float /*dt*/) {
 }
 
 void Common::shareCallback() { notifyShareDone(); }
+
+namespace {
+
+const char* boxText(const kumo::extension::EditBox* editBox) {
+    const char* text = editBox != nullptr ? editBox->getText() : nullptr;
+    return text != nullptr ? text : "";
+}
+
+}  // namespace
+
+void Common::editBoxEditingDidBegin(kumo::extension::EditBox* editBox) {
+    kumo::log("editBoxEditingDidBegin:%s", boxText(editBox));
+}
+
+void Common::editBoxEditingDidEnd(kumo::extension::EditBox* editBox) {
+    kumo::log("editBoxEditingDidEnd:%s", boxText(editBox));
+}
+
+void Common::editBoxTextChanged(kumo::extension::EditBox* editBox, const std::string& /*text*/) {
+    kumo::log("editBoxTextChanged:%s", boxText(editBox));
+}
+
+void Common::editBoxReturn(kumo::extension::EditBox* editBox) {
+    kumo::log("editBoxReturn:%s", boxText(editBox));
+    lastEditBoxText = boxText(editBox);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Held.h"
+#include "kumo/extension/EditBoxDelegate.h"
 #include "kumo/foundation/EventListenerTouchOneByOne.h"
 #include "kumo/foundation/Value.h"
 #include "kumo/ui/Button.h"
@@ -38,7 +39,7 @@ class Widget;
 /// The constructor does the shared work, reading the current tab from the game state:
 /// the tab screens (1 to 4) get the header and its timers; the loading and story scenes
 /// (0 and 5) do not.
-class Common : public kumo::Layer {
+class Common : public kumo::Layer, public kumo::extension::EditBoxDelegate {
 public:
     // Node tags and orders the screens share.
     static constexpr int kHeaderTag = 2001;
@@ -184,6 +185,14 @@ public:
     void onTouchMoved(kumo::Touch* touch, kumo::Event* event) override;
     void onTouchEnded(kumo::Touch* touch, kumo::Event* event) override;
     void onTouchCancelled(kumo::Touch* touch, kumo::Event* event) override;
+
+    // Edit boxes: no screen makes one; a box given this layer as its delegate is logged.
+    void editBoxEditingDidBegin(kumo::extension::EditBox* editBox) override;
+    void editBoxEditingDidEnd(kumo::extension::EditBox* editBox) override;
+    void editBoxTextChanged(kumo::extension::EditBox* editBox, const std::string& text) override;
+    /// Also keeps the box's text.
+    void editBoxReturn(kumo::extension::EditBox* editBox) override;
+    const std::string& getLastEditBoxText() const { return lastEditBoxText; }
 
     int getReleasingClass() const { return releasingClass; }
     void setReleasingClass(int n) { releasingClass = n; }
