@@ -1,8 +1,11 @@
+#include "game/AdSettingsService.h"
 #include "game/ScreenTestSupport.h"
 
 #include "Classes/LoadingScene.h"
 #include "Classes/MainScene.h"
 #include "Classes/Prologue.h"
+#include "Classes/SaveData.h"
+#include "Classes/ShopScene.h"
 #include "kumo/extension/EditBox.h"
 #include "kumo/extension/EditBoxImpl.h"
 #include "kumo/scene/nodes/TransitionScene.h"
@@ -94,5 +97,65 @@ TEST_F(EditBoxDelegateTest, EachCallIsLoggedAndReturnKeepsTheText) {
     EXPECT_EQ(beforeReturn, "") << "only the return keeps the text";
     EXPECT_EQ(screen->getLastEditBoxText(), "ねこ");
 }
+
+struct OddsCase {
+    const char* name;
+    const char* frequency;  // of placement "3", entry 0; null: no ad settings
+    int released;           // classes with cats
+    int reincarnations;
+    std::uint32_t draw;
+    int logged;  // the number the log shows, 0 for no interstitial
+};
+
+class EntryInterstitial : public gametest::ScreenTest, public ::testing::WithParamInterface<OddsCase> {
+protected:
+    void TearDown() override {
+        GameRandom::setSource({});
+        AdConfig::reset();
+        ScreenTest::TearDown();
+    }
+};
+
+// Entering a screen shows an interstitial when the draw modulo 100 is below the frequency
+// (0 meaning 10) plus the released classes, or plus 12 once reincarnated.
+TEST_P(EntryInterstitial, FollowsTheOdds) {
+    const OddsCase& c = GetParam();
+    finishTutorial();
+    for (int n = 1; n <= c.released; ++n) {
+        store()->setIntegerForKey(SaveData::numberedKey("class%02d_count", n).c_str(), 1);
+    }
+    store()->setIntegerForKey("reincarnation", c.reincarnations);
+    AdConfig::reset();
+    std::unique_ptr<gametest::AdSettingsService> service;
+    if (c.frequency != nullptr) {
+        service = std::make_unique<gametest::AdSettingsService>();
+        service->configure();
+        ASSERT_EQ(service->load(std::string(R"({"status": 201, "3": [{"ad_network_id": "2", "frequency": ")") +
+                                c.frequency + "\"}]}"),
+                  201);
+    }
+    const std::uint32_t draw = c.draw;
+    GameRandom::setSource([draw] { return draw; });
+    testing::internal::CaptureStdout();
+    enter<ShopScene>(Common::kTabShop);
+    const std::string log = testing::internal::GetCapturedStdout();
+    const std::size_t at = log.find("遷移時インタースティシャル:");
+    if (c.logged == 0) {
+        EXPECT_EQ(at, std::string::npos) << log;
+    } else {
+        EXPECT_NE(log.find("遷移時インタースティシャル:" + std::to_string(c.logged) + "\n"), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Odds, EntryInterstitial,
+    ::testing::Values(OddsCase{"NoAdSettings", nullptr, 3, 0, 0, 0},
+                      OddsCase{"BelowFrequencyAndClasses", "10", 2, 0, 311, 12},
+                      OddsCase{"AtTheThreshold", "10", 2, 0, 12, 0},
+                      OddsCase{"ZeroMeansTen", "0", 1, 0, 10, 11},
+                      OddsCase{"ZeroMeansTenAndNoMore", "0", 1, 0, 11, 0},
+                      OddsCase{"ReincarnatedAddsTwelve", "10", 2, 1, 21, 22},
+                      OddsCase{"ReincarnatedNoMore", "10", 5, 1, 22, 0}),
+    [](const ::testing::TestParamInfo<OddsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
