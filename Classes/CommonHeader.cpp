@@ -223,6 +223,11 @@ void Common::rearmAfterReturn(int tab) {
     }
     const bool raidsOn = !userDefault->getBoolForKey("enemy_delete", false);
     if (raidsOn && tab >= kTabClass && tab <= kTabRecord) {
+        // The timers armed before the absence would otherwise still fire at their old
+        // times: a second loss of the same raid, or a raid sooner than the new schedule.
+        unschedule(selector(&Common::resumeRaid));
+        unschedule(selector(&Common::endRaid));
+        unschedule(selector(&Common::startRaid));
         if (userDefault->getBoolForKey("raid_now", false)) {
             endRaid(0);
             kumo::log("復帰！敵襲撃中!");

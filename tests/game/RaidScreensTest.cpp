@@ -100,8 +100,14 @@ TEST_F(RaidScreensTest, OnReturnFromTheBackgroundTheNextRaidComes240SecondsLater
     store()->setBoolForKey("will_enter_foreground", true);
     pass(0.1);
     EXPECT_FALSE(store()->getBoolForKey("will_enter_foreground", true));
-    EXPECT_EQ(SaveData::readTime("raid_schedule"), SaveData::now());
+    const std::int64_t returned = SaveData::now();
+    EXPECT_EQ(SaveData::readTime("raid_schedule"), returned);
     EXPECT_EQ(store()->getIntegerForKey("raid_schedule_time", 0), Raids::kInterval);
+    pass(239, 0.5f);
+    EXPECT_FALSE(raidRunning()) << "the raid armed on entering the screen does not come at its old time";
+    pass(1.5, 0.5f);
+    EXPECT_TRUE(raidRunning());
+    EXPECT_EQ(raids(), 5);
 }
 
 TEST_F(RaidScreensTest, OnReturnDuringARaidTheRaidIsLost) {
@@ -112,6 +118,13 @@ TEST_F(RaidScreensTest, OnReturnDuringARaidTheRaidIsLost) {
     pass(0.1);
     EXPECT_FALSE(raidRunning());
     EXPECT_EQ(store()->getIntegerForKey("beat_off_pattern_05", 0), Raids::kLost);
+    const std::int64_t returned = SaveData::now();
+
+    pass(100, 0.5f);
+    EXPECT_EQ(SaveData::readTime("raid_schedule"), returned) << "the raid's own 60 s do not end it a second time";
+    pass(140.5, 0.5f);
+    EXPECT_TRUE(raidRunning());
+    EXPECT_EQ(raids(), 6);
 }
 
 }  // namespace
