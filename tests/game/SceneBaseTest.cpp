@@ -58,6 +58,8 @@ TEST_P(LoadingRoutes, WaitThenFadeIntoTheirScene) {
         ASSERT_NE(dynamic_cast<MainScene*>(next), nullptr);
         EXPECT_NE(next->getChildByTag(Common::kHeaderTag), nullptr);
     }
+    frames(100);  // the fade ends in the scene it brought in
+    EXPECT_EQ(runningLayer<Common>(), next);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loading, LoadingRoutes,
