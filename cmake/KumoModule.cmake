@@ -65,6 +65,9 @@ endfunction()
 # (its subfolders too). CTest runs it in KUMO_TEST_SHARDS shards, each one process over a
 # share of the tests: starting a process per test costs more than most tests do.
 set(KUMO_TEST_SHARDS 4 CACHE STRING "Processes each test program is split into")
+# GCC 12's leak checker crashes at exit now and then while it stops llvmpipe's rasterizer
+# threads; the tests draw small frames, so llvmpipe rasterizes on the drawing thread.
+set(KUMO_TEST_ENVIRONMENT "LP_NUM_THREADS=0")
 function(kumo_tests name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT sources)
@@ -77,6 +80,6 @@ function(kumo_tests name dir)
   foreach(shard RANGE ${last})
     add_test(NAME ${name}.shard${shard} COMMAND ${name}_tests --gtest_brief=1)
     set_tests_properties(${name}.shard${shard} PROPERTIES TIMEOUT 1200
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${KUMO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};KUMO_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}/tests")
+      ENVIRONMENT "${KUMO_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${KUMO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};KUMO_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}/tests")
   endforeach()
 endfunction()
