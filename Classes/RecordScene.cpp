@@ -1,5 +1,6 @@
 #include "Classes/RecordScene.h"
 
+#include "Classes/Ending.h"
 #include "Classes/GameState.h"
 #include "Classes/GameTables.h"
 #include "Classes/OutsideServices.h"
@@ -17,11 +18,6 @@
 #include "kumo/scene/text/Label.h"
 #include "kumo/ui/Button.h"
 #include "kumo/ui/ScrollView.h"
-
-#if __has_include("Classes/Ending.h")
-#include "Classes/Ending.h"
-#define KUMO_HAS_ENDING_SCENE 1
-#endif
 
 #include <cstdlib>
 
@@ -266,11 +262,7 @@ void RecordScene::onEnterTransitionDidFinish() {
     }
     ScreenParts::onTap(endingButton, [this] {
         Sound::playSe(kTapSound);
-#ifdef KUMO_HAS_ENDING_SCENE
         replayStory(&Ending::createScene);
-#else
-        kumo::log("the ending cannot be replayed in this build");
-#endif
     });
 }
 

@@ -1,5 +1,6 @@
 #include "game/ScreensTestSupport.h"
 
+#include "Classes/Ending.h"
 #include "Classes/RecordScene.h"
 #include "kumo/foundation/NotificationCenter.h"
 #include "kumo/platform/host/Services.h"
@@ -192,6 +193,25 @@ TEST_F(RecordScreenTest, ThePrologueReplaysAndReturnsHere) {
     EXPECT_EQ(GameState::getInstance()->currentTab, Common::kTabStory);
     frames(100);
     EXPECT_EQ(runningLayer<RecordScene>(), nullptr);
+}
+
+TEST_F(RecordScreenTest, TheEndingReplaysAndATapReturnsHereWithoutEndingTheRunAgain) {
+    store()->setBoolForKey("show_ending", true);
+    store()->setBoolForKey("reincarnation_possible", false);  // a new run after the ending
+    RecordScene* screen = enterRecord();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->getEndingButton()->isEnabled());
+    screen->getScreenList()->jumpToDestination(kumo::Vec2(0, 0));  // the bottom of the page
+    tapOn(screen->getEndingButton());
+    EXPECT_EQ(GameState::getInstance()->storyReturnTab, 4);
+    EXPECT_EQ(GameState::getInstance()->currentTab, Common::kTabStory);
+    frames(100);  // past the 1.5 s fade
+    ASSERT_NE(runningLayer<Ending>(), nullptr);
+    tap(100, 100);
+    frames(150);  // past the 2 s fade back
+    EXPECT_NE(runningLayer<RecordScene>(), nullptr);
+    EXPECT_FALSE(store()->getBoolForKey("reincarnation_possible", false));
+    EXPECT_TRUE(store()->getBoolForKey("show_ending", false));
 }
 
 }  // namespace
