@@ -101,6 +101,7 @@ protected:
         host::Paths::reset();
         target.reset();
         kumo::test::releaseSharedProgramStates();
+        GameState::getInstance()->reset();  // later tests in the process start as a new process would
     }
 
     static void purgeDirector() {
