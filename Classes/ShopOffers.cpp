@@ -9,6 +9,7 @@
 #include "Classes/ScreenParts.h"
 #include "Classes/TextFormat.h"
 #include "kumo/foundation/UserDefault.h"
+#include "kumo/scene/sprites/Sprite.h"
 #include "kumo/scene/text/Label.h"
 #include "kumo/ui/ScrollView.h"
 #include "kumo/ui/Widget.h"
@@ -18,6 +19,9 @@ namespace {
 constexpr int kOfferTextTag = 2020;
 constexpr int kCountTextTag = 2021;
 constexpr float kRefreshDelay = 0.1f;
+// The class list box of a class whose item was found carries this mark at its top right.
+const char* const kItemMarkName = "okBatch";
+constexpr int kItemMarkOrder = 3;
 
 std::string heldText(int count) { return TextFormat::format("held", "所持数：%d", {static_cast<long long>(count)}); }
 
@@ -99,6 +103,28 @@ void ShopScene::getItem(kumo::Ref* /*sender*/) {
     const std::string name = GameTables::text(settings, {"item", "class", std::to_string(shopItemClass), "name"});
     classEvolution(createLabel(name, kFont, 32));
     setBtnEvent(shopItemClass);
+    markClassListItem(shopItemClass);
+}
+
+void ShopScene::markClassListItem(int n) {
+    // The class list is a dialog of its own (root tag 2005) opened from the header; a power-up
+    // dialog may lie over it, so every open dialog root is searched for the class's box.
+    const std::string boxName = SaveData::numberedKey("btnClass%02d", n);
+    for (kumo::Node* root : getChildren()) {
+        if (root->getTag() != kDialogTag) {
+            continue;
+        }
+        kumo::Node* panel = root->getChildByName("imgDialog");
+        kumo::Node* box = panel != nullptr ? panel->getChildByName(boxName) : nullptr;
+        if (box == nullptr || box->getChildByName(kItemMarkName) != nullptr) {
+            continue;
+        }
+        const kumo::Size size = box->getContentSize();
+        if (kumo::Sprite* mark = ScreenParts::frame("ok_batch.png", {1.0f, 1.0f}, {size.width, size.height})) {
+            mark->setName(kItemMarkName);
+            box->addChild(mark, kItemMarkOrder);
+        }
+    }
 }
 
 void ShopScene::getBoost(kumo::Ref* /*sender*/) {

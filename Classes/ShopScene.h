@@ -35,6 +35,8 @@ public:
     void adDelete(kumo::Ref* sender);
     void enemyDelete(kumo::Ref* sender);
     void getItem(kumo::Ref* sender);
+    /// Puts "ok_batch.png" on the class's box of an open class list.
+    void markClassListItem(int n);
     void getBoost(kumo::Ref* sender);
     void defenseHeart(kumo::Ref* sender);
     void useCharges(kumo::Ref* sender);

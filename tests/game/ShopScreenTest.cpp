@@ -135,4 +135,30 @@ TEST_F(ShopScreenTest, AnItemHandedOverMarksItsBoxAndRaisesTheRate) {
     EXPECT_EQ(store()->getIntegerForKey("defense_count", 0), 0);
 }
 
+TEST_F(ShopScreenTest, AnItemHandedOverMarksItsClassInAnOpenClassList) {
+    store()->setIntegerForKey("class05_count", 3);
+    store()->setIntegerForKey("class06_count", 1);
+    ShopScene* shop = enterShop();
+    ASSERT_NE(shop, nullptr);
+    shop->createItemDialog(5);
+    shop->createFelkListDialog();
+    kumo::__NotificationCenter::getInstance()->postNotification("getItem");
+    kumo::Node* list = nullptr;
+    for (kumo::Node* root : shop->getChildren()) {
+        list = child(child(root, "imgDialog"), "btnClass05") != nullptr ? root : list;
+    }
+    ASSERT_NE(list, nullptr);
+    auto marks = [&](int n) {
+        int count = 0;
+        for (kumo::Node* node : child(child(list, "imgDialog"), SaveData::numberedKey("btnClass%02d", n))->getChildren()) {
+            count += shows(node, "ok_batch.png") ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(marks(5), 1);
+    EXPECT_EQ(marks(6), 0);
+    kumo::__NotificationCenter::getInstance()->postNotification("getItem");  // handed over twice: one mark
+    EXPECT_EQ(marks(5), 1);
+}
+
 }  // namespace
