@@ -7,6 +7,7 @@
 #include "Classes/DialogWidgets.h"
 #include "Classes/GameTables.h"
 #include "Classes/SaveData.h"
+#include "Classes/ScreenParts.h"
 #include "Classes/Sound.h"
 
 #include "kumo/foundation/NotificationCenter.h"
@@ -26,15 +27,6 @@ namespace {
 kumo::UserDefault* store() { return kumo::UserDefault::getInstance(); }
 
 int powerUps(int n) { return store()->getIntegerForKey(SaveData::numberedKey("class_toso_count%d", n).c_str(), 0); }
-
-kumo::Sprite* frameSprite(const std::string& frame, const kumo::Vec2& anchor, const kumo::Vec2& position) {
-    kumo::Sprite* sprite = kumo::Sprite::createWithSpriteFrameName(frame);
-    if (sprite != nullptr) {
-        sprite->setAnchorPoint(anchor);
-        sprite->setPosition(position);
-    }
-    return sprite;
-}
 
 /// A counter text of the power-up dialog; it keeps the font's own colour.
 kumo::Label* counterLabel(const std::string& text, float size, const kumo::Vec2& position) {
@@ -96,7 +88,7 @@ void Common::createFelkListDialog() {
             panel->addChild(box);
             if (getClassCount(n) > 0) {
                 const kumo::Size boxSize = box->getContentSize();
-                DialogWidgets::add(box, frameSprite(SaveData::numberedKey("%02d_on_icon.png", n), {0.5f, 0.5f},
+                DialogWidgets::add(box, ScreenParts::frame(SaveData::numberedKey("%02d_on_icon.png", n), {0.5f, 0.5f},
                                        {boxSize.width / 2, boxSize.height / 2}),
                       1, kBoxBadge);
                 box->loadTextureNormal("box_on.png", kumo::ui::Widget::TextureResType::PLIST);
@@ -129,10 +121,10 @@ void Common::createPowerUpDialog(int n) {
         const kumo::Size size = panel->getContentSize();
         const float w = size.width;
         const float h = size.height;
-        DialogWidgets::add(panel, frameSprite("sakura.png", {0.5f, 0.5f}, {w / 2, h / 2 - 10}), 1);
-        DialogWidgets::add(panel, frameSprite(SaveData::numberedKey("%02d_on.png", n), {0.5f, 0.0f}, {w / 2, h / 2 - 30}), 2, kPicture);
+        DialogWidgets::add(panel, ScreenParts::frame("sakura.png", {0.5f, 0.5f}, {w / 2, h / 2 - 10}), 1);
+        DialogWidgets::add(panel, ScreenParts::frame(SaveData::numberedKey("%02d_on.png", n), {0.5f, 0.0f}, {w / 2, h / 2 - 30}), 2, kPicture);
         const float itemX = w / 2 + 100;
-        DialogWidgets::add(panel, frameSprite("item_00.png", {0.0f, 0.0f}, {itemX, h / 2 - 30}), 1000);
+        DialogWidgets::add(panel, ScreenParts::frame("item_00.png", {0.0f, 0.0f}, {itemX, h / 2 - 30}), 1000);
         const float timesX = itemX + 27;
         DialogWidgets::add(panel, counterLabel("×", 30, {timesX, h / 2 - 30}), 1000);
         DialogWidgets::add(panel, counterLabel(std::to_string(powerUps(n)), 50, {timesX + 18, h / 2 - 32}), 1000, kText22);

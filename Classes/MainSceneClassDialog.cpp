@@ -4,6 +4,7 @@
 #include "Classes/GameTables.h"
 #include "Classes/OutsideServices.h"
 #include "Classes/SaveData.h"
+#include "Classes/ScreenParts.h"
 #include "Classes/Sound.h"
 #include "kumo/foundation/Log.h"
 #include "kumo/foundation/UserDefault.h"
@@ -36,15 +37,6 @@ kumo::UserDefault* store() { return kumo::UserDefault::getInstance(); }
 
 int classCount(int n) { return store()->getIntegerForKey(SaveData::numberedKey("class%02d_count", n).c_str(), 0); }
 
-kumo::Sprite* frameSprite(const std::string& frame, const kumo::Vec2& anchor, const kumo::Vec2& position) {
-    kumo::Sprite* sprite = kumo::Sprite::createWithSpriteFrameName(frame);
-    if (sprite != nullptr) {
-        sprite->setAnchorPoint(anchor);
-        sprite->setPosition(position);
-    }
-    return sprite;
-}
-
 }  // namespace
 
 void MainScene::createClassesDialog(int n) {
@@ -72,7 +64,7 @@ void MainScene::createClassesDialog(int n) {
     const kumo::Size size = panel->getContentSize();
     const bool owned = count >= 1;
     if (owned) {
-        if (kumo::Sprite* blossom = frameSprite("dialog_sakura.png", kumo::Vec2(0.5f, 0.5f),
+        if (kumo::Sprite* blossom = ScreenParts::frame("dialog_sakura.png", kumo::Vec2(0.5f, 0.5f),
                                                 kumo::Vec2(size.width * 0.5f, size.height * 0.5f))) {
             panel->addChild(blossom, 1);
         }
@@ -81,13 +73,13 @@ void MainScene::createClassesDialog(int n) {
         const kumo::Size plate = dialogLabelImage->getContentSize();
         const std::string name = owned ? SaveData::numberedKey("dialog_name%02d.png", n) : "dialog_name_not.png";
         if (kumo::Sprite* sprite =
-                frameSprite(name, kumo::Vec2(0.5f, 0.5f), kumo::Vec2(plate.width * 0.5f, plate.height * 0.5f))) {
+                ScreenParts::frame(name, kumo::Vec2(0.5f, 0.5f), kumo::Vec2(plate.width * 0.5f, plate.height * 0.5f))) {
             dialogLabelImage->addChild(sprite);
         }
     }
     const std::string picture = SaveData::numberedKey(owned ? "%02d_on.png" : "%02d_off.png", n);
     if (kumo::Sprite* sprite =
-            frameSprite(picture, kumo::Vec2(0, 0), kumo::Vec2(size.width * 0.5f, size.height * 0.5f - 150))) {
+            ScreenParts::frame(picture, kumo::Vec2(0, 0), kumo::Vec2(size.width * 0.5f, size.height * 0.5f - 150))) {
         panel->addChild(sprite, 2, kDialogPictureTag);
     }
 
