@@ -23,6 +23,7 @@
 
 namespace {
 
+constexpr float kPageHeight = 1411;
 constexpr int kTapSound = 21;
 constexpr int kCloseSound = 22;
 constexpr float kStoryFade = 1.5f;
@@ -74,29 +75,32 @@ bool RecordScene::init() {
     createTabBar(kTabRecord);
     const float width = kumo::Director::getInstance()->getWinSize().width;
     kumo::ui::ScrollView* page = createPage();
-    page->addChild(ScreenParts::frame("back_img.jpg", {0, 1}, {0, 1386}), 5);
+    // The container loses the banner's height at its top; the panels hang from that top so
+    // that the first one keeps clear of the header whether or not the banner shows.
+    const float top = kPageHeight - bannerAllowance();
+    page->addChild(ScreenParts::frame("back_img.jpg", {0, 1}, {0, top - 25}), 5);
 
-    sharePanel = ScreenParts::loadPanel(page, "studio/RecordShare.json", 1311);
+    sharePanel = ScreenParts::loadPanel(page, "studio/RecordShare.json", top - 100);
     if (sharePanel != nullptr) {
         newGameButton = dynamic_cast<kumo::ui::Button*>(sharePanel->getChildByName("btnNewGame"));
         rankingButton = dynamic_cast<kumo::ui::Button*>(sharePanel->getChildByName("btnRanking"));
         createRaidHistory();
     }
-    completePanel = ScreenParts::loadPanel(page, "studio/RecordComplete.json", 911);
+    completePanel = ScreenParts::loadPanel(page, "studio/RecordComplete.json", top - 500);
     if (completePanel != nullptr) {
         createCompleteList();
     }
-    statusPanel = ScreenParts::loadPanel(page, "studio/RecordStatus.json", 691);
+    statusPanel = ScreenParts::loadPanel(page, "studio/RecordStatus.json", top - 720);
     if (statusPanel != nullptr) {
         statusLayout = dynamic_cast<kumo::ui::Widget*>(statusPanel->getChildByName("layoutStatus"));
         createStatusList();
     }
-    memoryPanel = ScreenParts::loadPanel(page, "studio/RecordMemory.json", 391);
+    memoryPanel = ScreenParts::loadPanel(page, "studio/RecordMemory.json", top - 1020);
     if (memoryPanel != nullptr) {
         prologueButton = dynamic_cast<kumo::ui::Button*>(memoryPanel->getChildByName("btnPrologue"));
         endingButton = dynamic_cast<kumo::ui::Button*>(memoryPanel->getChildByName("btnEnding"));
     }
-    page->setInnerContainerSize(kumo::Size(width, 1411 - bannerAllowance()));
+    page->setInnerContainerSize(kumo::Size(width, top));
 
     if (newGameButton != nullptr && !userDefault->getBoolForKey("reincarnation_possible", false)) {
         newGameButton->setColor(kDimmed);  // still enabled: it explains what a new game needs

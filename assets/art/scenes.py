@@ -74,21 +74,23 @@ def loading(w=640, h=1136):
     return s
 
 
-def square(w=640, h=666):
+def square(w=640, h=516):
     s, ctx = surface(w, h)
     gradient(ctx, w, h, (190, 230, 250), (250, 240, 214))
-    hills(ctx, w, h * 0.62, (186, 222, 150), 40, 11)
-    rounded_rect(ctx, -20, h * 0.66, w + 40, h, 30); fill_stroke(ctx, (236, 214, 170), OUTLINE, 3)
+    # Everything stands on the ground: placed from the foot up, as the door is.
+    foot = h
+    hills(ctx, w, foot - 253, (186, 222, 150), 40, 11)
+    rounded_rect(ctx, -20, foot - 226, w + 40, 266, 30); fill_stroke(ctx, (236, 214, 170), OUTLINE, 3)
     rnd = random.Random(12)
     for _ in range(30):
-        x, y = rnd.uniform(10, w - 10), rnd.uniform(h * 0.7, h - 10)
+        x, y = rnd.uniform(10, w - 10), rnd.uniform(foot - 200, foot - 10)
         ellipse(ctx, x, y, rnd.uniform(6, 14), rnd.uniform(3, 6)); fill_stroke(ctx, (222, 198, 150), None)
-    # the cats' house behind the door
-    rounded_rect(ctx, 200, 360, 240, 246, 20); fill_stroke(ctx, (255, 232, 200), OUTLINE, 4)
-    polygon(ctx, [(180, 372), (320, 262), (460, 372)]); fill_stroke(ctx, (214, 110, 84), OUTLINE, 4)
+    # the cats' house behind the door; its roof stays below the header when the field is at its top
+    rounded_rect(ctx, 200, foot - 306, 240, 246, 20); fill_stroke(ctx, (255, 232, 200), OUTLINE, 4)
+    polygon(ctx, [(180, foot - 294), (320, foot - 374), (460, foot - 294)]); fill_stroke(ctx, (214, 110, 84), OUTLINE, 4)
     for x in (40, 560):
-        rounded_rect(ctx, x - 8, 380, 16, 120, 6); fill_stroke(ctx, (150, 100, 60), OUTLINE, 3)
-        ellipse(ctx, x, 370, 44, 40); fill_stroke(ctx, (130, 190, 100), OUTLINE, 3)
+        rounded_rect(ctx, x - 8, foot - 286, 16, 120, 6); fill_stroke(ctx, (150, 100, 60), OUTLINE, 3)
+        ellipse(ctx, x, foot - 296, 44, 40); fill_stroke(ctx, (130, 190, 100), OUTLINE, 3)
     return s
 
 

@@ -71,11 +71,11 @@ LAYOUTS["Footer"] = dict(textures=["common/head_foot.plist"], size=(W, 150), roo
     ]),
 ]))
 
-LAYOUTS["MainSquare"] = dict(textures=["stage/stage.plist", "common/common.plist"], size=(W, 666),
-                             root=layout("root", 0, 0, W, 666, [
+LAYOUTS["MainSquare"] = dict(textures=["stage/stage.plist", "common/common.plist"], size=(W, 516),
+                             root=layout("root", 0, 0, W, 516, [
     image("imgSquare", "square_bg.png", 0, 0, anchor=(0, 0), children=[
         button("btnDoor", "mein_upitem01.png", 320, 150),
-        button("btnHelp", "btn_help.png", 60, 480),
+        button("btnHelp", "btn_help.png", 60, 330),
     ]),
 ]))
 
@@ -180,8 +180,8 @@ LAYOUTS["ClassLine"] = dict(textures=COMMON, size=(W, 56), root=strip_panel(56, 
 LAYOUTS["ClassStill"] = dict(textures=COMMON, size=(W, 56), root=strip_panel(56, "strip_pink.png"))
 
 LAYOUTS["RecordShare"] = dict(textures=COMMON, size=(W, 200), root=layout("root", 0, 0, W, 200, [
-    button("btnNewGame", "btn_newgame.png", 170, 120, children=[label("txtNewGame", "てんせい", 140, 43, 28)]),
-    button("btnRanking", "btn_ranking.png", 470, 120, children=[label("txtRanking", "ランキング", 140, 43, 28)]),
+    button("btnNewGame", "btn_newgame.png", 170, 100, children=[label("txtNewGame", "てんせい", 140, 43, 28)]),
+    button("btnRanking", "btn_ranking.png", 470, 100, children=[label("txtRanking", "ランキング", 140, 43, 28)]),
     label("txtRaid", "カラスの きろく", 320, 30, 24),
 ]))
 LAYOUTS["RecordComplete"] = dict(textures=COMMON, size=(W, 40), root=layout("root", 0, 0, W, 40, [

@@ -26,8 +26,8 @@ struct Point {
 constexpr Point kBoss{320, 290};
 constexpr Point kStoryText{320, 600};
 constexpr Point kRecordTab{560, 960};
-// The new-game button of the record screen's top panel, which lies under the header.
-constexpr Point kNewGame{170, 80};
+// The new-game button of the record screen's top panel, just below the header.
+constexpr Point kNewGame{170, 200};
 constexpr Point kYes{190, 790};
 
 // The loading scene is over and the home screen shown after this many frames.

@@ -57,6 +57,33 @@ INSTANTIATE_TEST_SUITE_P(Ads, HomeBanner,
                          ::testing::Values(BannerCase{"Shown", false, 1036, 3206}, BannerCase{"Off", true, 1136, 3306}),
                          [](const ::testing::TestParamInfo<BannerCase>& info) { return std::string(info.param.name); });
 
+// The header covers the field's top and the footer its foot: at the top the help button
+// shows below the header, and at the bottom the last line's level-up button above the
+// footer (wholly without the banner; with it, still where a finger lands on its middle).
+TEST_P(HomeBanner, TheHelpAndTheLastLevelUpButtonsShowBetweenHeaderAndFooter) {
+    finishTutorial();
+    store()->setBoolForKey("enemy_delete", true);
+    store()->setBoolForKey("ad_delete", GetParam().adsOff);
+    MainScene* home = enterHome();
+    ASSERT_NE(home, nullptr);
+    const Extent free = uncovered(home);
+    kumo::ui::ScrollView* field = home->getScreenList();
+
+    field->jumpToTop();
+    const Extent help = screenExtent(home->getSquare()->getChildByName("imgSquare")->getChildByName("btnHelp"));
+    EXPECT_LE(help.top, free.top);
+    EXPECT_GE(help.bottom, free.bottom);
+
+    field->jumpToDestination(kumo::Vec2(0, 0));
+    const Extent levelUp = screenExtent(field->getChildByName("imgClass12")->getChildByName("imgClass")->getChildByName("btnLvUp"));
+    EXPECT_LE(levelUp.top, free.top);
+    if (GetParam().adsOff) {
+        EXPECT_GE(levelUp.bottom, free.bottom);
+    } else {
+        EXPECT_GT((levelUp.bottom + levelUp.top) / 2, free.bottom);
+    }
+}
+
 TEST_F(HomeScreen, ADoorTapYieldsTheLevelsCatsAndACatEntersTheSquare) {
     store()->setIntegerForKey("fecundity_level", 2);
     store()->setStringForKey("current_count", "1000.500000");

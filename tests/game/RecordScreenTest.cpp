@@ -151,6 +151,32 @@ TEST_F(RecordScreenTest, EachStatusHasItsOwnRowAndTheRaidRefreshesTouchOnlyTheir
     EXPECT_EQ(text(status, 9997), "5,000 匹");
 }
 
+class RecordBanner : public RecordScreenTest, public ::testing::WithParamInterface<bool> {};
+
+// Whether or not the banner takes its height from the page, the page's top shows the new-game
+// and ranking buttons below the header, and its bottom the story buttons above the footer.
+TEST_P(RecordBanner, ThePagesButtonsShowBetweenHeaderAndFooter) {
+    store()->setBoolForKey("ad_delete", GetParam());
+    RecordScene* screen = enterRecord();
+    ASSERT_NE(screen, nullptr);
+    const Extent free = uncovered(screen);
+    const auto expectShown = [&free](kumo::Node* button) {
+        ASSERT_NE(button, nullptr);
+        const Extent shown = screenExtent(button);
+        EXPECT_LE(shown.top, free.top) << button->getName();
+        EXPECT_GE(shown.bottom, free.bottom) << button->getName();
+    };
+    screen->getScreenList()->jumpToTop();
+    expectShown(screen->getNewGameButton());
+    expectShown(screen->getRankingButton());
+    screen->getScreenList()->jumpToDestination(kumo::Vec2(0, 0));
+    expectShown(screen->getPrologueButton());
+    expectShown(screen->getEndingButton());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ads, RecordBanner, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Off" : "Shown"; });
+
 TEST_F(RecordScreenTest, BeforeAnyReincarnationTheBonusIsOne) {
     RecordScene* screen = enterRecord();
     ASSERT_NE(screen, nullptr);

@@ -44,6 +44,21 @@ protected:
     }
 
     void finishTutorial() { store()->setBoolForKey("tutorial_end", true); }
+
+    /// Where a node shows on the screen, in points from the bottom.
+    struct Extent {
+        float bottom;
+        float top;
+    };
+    static Extent screenExtent(kumo::Node* node) {
+        const float height = node->getContentSize().height;
+        return {node->convertToWorldSpace(kumo::Vec2(0, 0)).y, node->convertToWorldSpace(kumo::Vec2(0, height)).y};
+    }
+    /// The screen's strip between the header and the footer that neither covers.
+    static Extent uncovered(Common* screen) {
+        return {screenExtent(screen->getChildByTag(Common::kFooterTag)).top,
+                screenExtent(screen->getChildByTag(Common::kHeaderTag)).bottom};
+    }
 };
 
 }  // namespace gametest
