@@ -16,7 +16,7 @@ namespace {
 const std::string kProgram = KUMO_CATS_PROGRAM;
 constexpr long long kStart = 1715340615;
 
-// Screen points from the top left (the field is scrolled to its top, the square 666 high
+// Screen points from the top left (the field is scrolled to its top, the square 516 high
 // above the first class line). The run draws half a pixel a point, which is all the
 // arrows need and a quarter of the drawing.
 constexpr double kScale = 0.5;
@@ -26,10 +26,10 @@ struct Point {
     int y;
 };
 constexpr Point kPanel{320, 568};        // anywhere: the panel takes the tap
-constexpr Point kClassOneButton{566, 768};
+constexpr Point kClassOneButton{566, 618};
 constexpr Point kReleaseYes{320, 786};   // "btnYes" of the class dialog
-constexpr Point kDoor{320, 516};
-constexpr Point kBox{270, 546};          // the tutorial raid's box, (270, 120) in the square
+constexpr Point kDoor{320, 366};
+constexpr Point kBox{270, 396};          // the tutorial raid's box, (270, 120) in the square
 constexpr Point kShopTab{400, 960};
 
 /// Builds the script: a tap is a touch down and, two frames later, up.
