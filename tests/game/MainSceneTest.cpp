@@ -32,14 +32,20 @@ struct BannerCase {
     float innerHeight;
 };
 
-class HomeBanner : public HomeTest, public ::testing::WithParamInterface<BannerCase> {};
+class HomeBanner : public HomeTest, public ::testing::WithParamInterface<BannerCase> {
+protected:
+    /// The home screen after the tutorial, with the ads as the case has them and no raid.
+    MainScene* enterHomeWithAds() {
+        finishTutorial();
+        store()->setBoolForKey("enemy_delete", true);
+        store()->setBoolForKey("ad_delete", GetParam().adsOff);
+        return enterHome();
+    }
+};
 
 // The banner's height is kept free exactly when the banner shows (ads on).
 TEST_P(HomeBanner, KeepsTheBannerFreeOnlyWhileItShows) {
-    finishTutorial();
-    store()->setBoolForKey("enemy_delete", true);
-    store()->setBoolForKey("ad_delete", GetParam().adsOff);
-    MainScene* home = enterHome();
+    MainScene* home = enterHomeWithAds();
     ASSERT_NE(home, nullptr);
     kumo::ui::ScrollView* field = home->getScreenList();
     ASSERT_EQ(home->getChildByTag(Common::kPageTag), field);
@@ -61,10 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Ads, HomeBanner,
 // shows below the header, and at the bottom the last line's level-up button above the
 // footer (wholly without the banner; with it, still where a finger lands on its middle).
 TEST_P(HomeBanner, TheHelpAndTheLastLevelUpButtonsShowBetweenHeaderAndFooter) {
-    finishTutorial();
-    store()->setBoolForKey("enemy_delete", true);
-    store()->setBoolForKey("ad_delete", GetParam().adsOff);
-    MainScene* home = enterHome();
+    MainScene* home = enterHomeWithAds();
     ASSERT_NE(home, nullptr);
     const Extent free = uncovered(home);
     kumo::ui::ScrollView* field = home->getScreenList();
