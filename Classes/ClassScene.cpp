@@ -17,6 +17,7 @@
 
 namespace {
 
+constexpr float kPageHeight = 1711;
 constexpr int kTapSound = 21;
 constexpr int kCloseSound = 22;
 constexpr int kKnownSound = 28;
@@ -54,9 +55,12 @@ bool ClassScene::init() {
     createTabBar(kTabClass);
     const float width = kumo::Director::getInstance()->getWinSize().width;
     kumo::ui::ScrollView* page = createPage();
-    page->addChild(ScreenParts::frame("back_img.jpg", {0, 1}, {0, 1686}), 5);
+    // The container loses the banner's height at its top; the panels hang from that top, the
+    // first one low enough that the screen's header never covers its share and review buttons.
+    const float top = kPageHeight - bannerAllowance();
+    page->addChild(ScreenParts::frame("back_img.jpg", {0, 1}, {0, top - 25}), 5);
 
-    classHeader = ScreenParts::loadPanel(page, "studio/ClassHeader.json", 1611);
+    classHeader = ScreenParts::loadPanel(page, "studio/ClassHeader.json", top - 130);
     if (classHeader != nullptr) {
         shareButton = dynamic_cast<kumo::ui::Button*>(classHeader->getChildByName("btnShare"));
         reviewButton = dynamic_cast<kumo::ui::Button*>(classHeader->getChildByName("btnReview"));
@@ -70,7 +74,7 @@ bool ClassScene::init() {
         setBtnEvent();
     }
 
-    classLine = ScreenParts::loadPanel(page, "studio/ClassLine.json", 1091);
+    classLine = ScreenParts::loadPanel(page, "studio/ClassLine.json", top - 620);
     const float lineWidth = classLine != nullptr ? classLine->getContentSize().width : width;
     if (classLine != nullptr) {
         ScreenParts::addText(classLine, GameTables::text(settings, {"classes", "heading02"}),
@@ -82,7 +86,7 @@ bool ClassScene::init() {
         }
     }
 
-    stillPanel = ScreenParts::loadPanel(page, "studio/ClassStill.json", 581);
+    stillPanel = ScreenParts::loadPanel(page, "studio/ClassStill.json", top - 1130);
     if (stillPanel != nullptr) {
         ScreenParts::addText(stillPanel, GameTables::text(settings, {"classes", "heading03"}),
                              {20, lineWidth, {0.5f, 1}, {lineWidth * 0.5f, 40}});
@@ -97,7 +101,7 @@ bool ClassScene::init() {
     if (kumo::Sprite* blossoms = ScreenParts::frame("back_sakura.png", {0, 0}, {0, 191})) {
         page->addChild(blossoms, 7);
     }
-    page->setInnerContainerSize(kumo::Size(width, 1711 - bannerAllowance()));
+    page->setInnerContainerSize(kumo::Size(width, top));
     return true;
 }
 

@@ -321,3 +321,24 @@ TEST_F(ClassScreenTest, TheBannerShortensThePageOnlyWhileItShows) {
 }
 
 }  // namespace
+
+class ClassBanner : public ClassScreenTest, public ::testing::WithParamInterface<bool> {};
+
+// Whether or not the banner takes its height from the page, the page's top shows the share
+// and review buttons below the header.
+TEST_P(ClassBanner, TheShareAndReviewButtonsShowBelowTheHeader) {
+    store()->setBoolForKey("ad_delete", GetParam());
+    ClassScene* screen = enterClasses();
+    ASSERT_NE(screen, nullptr);
+    const Extent free = uncovered(screen);
+    screen->getScreenList()->jumpToTop();
+    for (kumo::Node* button : {static_cast<kumo::Node*>(screen->getShareButton()), static_cast<kumo::Node*>(screen->getReviewButton())}) {
+        ASSERT_NE(button, nullptr);
+        const Extent shown = screenExtent(button);
+        EXPECT_LE(shown.top, free.top) << button->getName();
+        EXPECT_GE(shown.bottom, free.bottom) << button->getName();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ads, ClassBanner, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Off" : "Shown"; });
