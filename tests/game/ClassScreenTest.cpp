@@ -330,14 +330,9 @@ TEST_P(ClassBanner, TheShareAndReviewButtonsShowBelowTheHeader) {
     store()->setBoolForKey("ad_delete", GetParam());
     ClassScene* screen = enterClasses();
     ASSERT_NE(screen, nullptr);
-    const Extent free = uncovered(screen);
     screen->getScreenList()->jumpToTop();
-    for (kumo::Node* button : {static_cast<kumo::Node*>(screen->getShareButton()), static_cast<kumo::Node*>(screen->getReviewButton())}) {
-        ASSERT_NE(button, nullptr);
-        const Extent shown = screenExtent(button);
-        EXPECT_LE(shown.top, free.top) << button->getName();
-        EXPECT_GE(shown.bottom, free.bottom) << button->getName();
-    }
+    expectUncovered(screen, screen->getShareButton());
+    expectUncovered(screen, screen->getReviewButton());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ads, ClassBanner, ::testing::Bool(),

@@ -159,19 +159,12 @@ TEST_P(RecordBanner, ThePagesButtonsShowBetweenHeaderAndFooter) {
     store()->setBoolForKey("ad_delete", GetParam());
     RecordScene* screen = enterRecord();
     ASSERT_NE(screen, nullptr);
-    const Extent free = uncovered(screen);
-    const auto expectShown = [&free](kumo::Node* button) {
-        ASSERT_NE(button, nullptr);
-        const Extent shown = screenExtent(button);
-        EXPECT_LE(shown.top, free.top) << button->getName();
-        EXPECT_GE(shown.bottom, free.bottom) << button->getName();
-    };
     screen->getScreenList()->jumpToTop();
-    expectShown(screen->getNewGameButton());
-    expectShown(screen->getRankingButton());
+    expectUncovered(screen, screen->getNewGameButton());
+    expectUncovered(screen, screen->getRankingButton());
     screen->getScreenList()->jumpToDestination(kumo::Vec2(0, 0));
-    expectShown(screen->getPrologueButton());
-    expectShown(screen->getEndingButton());
+    expectUncovered(screen, screen->getPrologueButton());
+    expectUncovered(screen, screen->getEndingButton());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ads, RecordBanner, ::testing::Bool(),

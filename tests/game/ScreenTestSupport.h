@@ -59,6 +59,14 @@ protected:
         return {screenExtent(screen->getChildByTag(Common::kFooterTag)).top,
                 screenExtent(screen->getChildByTag(Common::kHeaderTag)).bottom};
     }
+    /// Expects the node wholly inside the screen's strip between its header and footer.
+    static void expectUncovered(Common* screen, kumo::Node* node) {
+        ASSERT_NE(node, nullptr);
+        const Extent free = uncovered(screen);
+        const Extent shown = screenExtent(node);
+        EXPECT_LE(shown.top, free.top) << node->getName();
+        EXPECT_GE(shown.bottom, free.bottom) << node->getName();
+    }
 };
 
 }  // namespace gametest
