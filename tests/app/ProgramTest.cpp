@@ -35,7 +35,7 @@ std::uint32_t rgb(const kumo::test::PngPicture& shot, int x, int y) { return sho
 void expectHomeScreen(const kumo::test::PngPicture& shot) {
     ASSERT_EQ(shot.width, 640);
     ASSERT_EQ(shot.height, 1136);
-    EXPECT_EQ(rgb(shot, 320, 600), kDialogPanel);
+    EXPECT_EQ(rgb(shot, 320, 750), kDialogPanel);
     EXPECT_EQ(rgb(shot, 100, 700), kDialogPanel);
     EXPECT_EQ(rgb(shot, 320, 1100), kBanner);
     EXPECT_EQ(rgb(shot, 320, 1000), kDimmedFooter);

@@ -207,10 +207,16 @@ TEST_F(DialogFramework, BoxButtonCarriesTheQuestionBadgeAtItsCentre) {
     EXPECT_FLOAT_EQ(badge->getPositionY(), box->getContentSize().height / 2);
 }
 
-TEST_F(DialogFramework, WidthIsThePanelsWhateverTheLabelsScale) {
-    kumo::Label* label = Common::createLabel("テキスト", DialogLabel::kFont, 28);
-    DialogLabel::setWidth(label, 560);
-    EXPECT_EQ(label->getWidth(), 1400u);
+// A long text drawn small from the large bitmap font wraps within the panel's width as the
+// panel shows it, not within that width in the font's own units.
+TEST_F(DialogFramework, ALongTextWrapsWithinThePanelsWidthWhateverTheLabelsScale) {
+    const std::string text = "ねこの かずと なかまは はじめからに なりますが、せいさんが ずっと 1わり ふえます。"
+                             "アイテムと しごとばは そのまま です。";
+    kumo::Label* label = Common::createLabel(text, DialogLabel::kFont, 27);
+    ASSERT_NE(label, nullptr);
+    DialogLabel::setWidth(label, 510);
+    EXPECT_LE(label->getBoundingBox().size.width, 510.0f + 1.0f);
+    EXPECT_GE(label->getStringNumLines(), 3);
 }
 
 }  // namespace

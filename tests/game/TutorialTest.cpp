@@ -196,7 +196,8 @@ TEST_P(TutorialPanels, ShowTheirTextsWhereTheyBelong) {
         EXPECT_FLOAT_EQ(label->getPositionY(), h / 2 + line.above);
         EXPECT_EQ(label->getTag(), line.tag == 0 ? -1 : line.tag);
         EXPECT_FLOAT_EQ(label->getLineHeight(), 91.0f);
-        EXPECT_NEAR(label->getWidth() * label->getScaleX(), w - 125, 1.0f);
+        EXPECT_NEAR(label->getWidth(), w - 125, 1.0f);
+        EXPECT_LE(label->getBoundingBox().size.width, w - 125 + 1.0f);
     }
     // Whatever it shows, the panel takes taps after a second.
     wait(0.9f);
