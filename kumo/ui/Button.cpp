@@ -169,13 +169,7 @@ void Button::setScale9Enabled(bool enabled) {
     addProtectedChild(_buttonNormalRenderer, kImageZ, kRendererTag);
     addProtectedChild(_buttonClickedRenderer, kImageZ, kRendererTag);
     addProtectedChild(_buttonDisableRenderer, kImageZ, kRendererTag);
-    if (_scale9Enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    adaptSizeToScale9(_scale9Enabled);
     setCapInsetsNormalRenderer(_capInsetsNormal);
     setCapInsetsPressedRenderer(_capInsetsPressed);
     setCapInsetsDisabledRenderer(_capInsetsDisabled);

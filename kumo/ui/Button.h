@@ -96,7 +96,6 @@ protected:
     std::string _normalFileName;
     std::string _clickedFileName;
     std::string _disabledFileName;
-    bool _prevIgnoreSize = true;
     bool _scale9Enabled = false;
     Rect _capInsetsNormal;
     Rect _capInsetsPressed;

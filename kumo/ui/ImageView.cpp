@@ -82,13 +82,7 @@ void ImageView::setScale9Enabled(bool enabled) {
     _imageRenderer = createImageRenderer(_scale9Enabled);
     loadTexture(_textureFile, _imageTexType);
     addProtectedChild(_imageRenderer, kImageZ, kRendererTag);
-    if (_scale9Enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    adaptSizeToScale9(_scale9Enabled);
     setCapInsets(_capInsets);
 }
 

@@ -40,7 +40,6 @@ protected:
     void copySpecialProperties(Widget* model) override;
 
     bool _scale9Enabled = false;
-    bool _prevIgnoreSize = true;
     Rect _capInsets;
     Node* _imageRenderer = nullptr;
     std::string _textureFile;

@@ -100,13 +100,7 @@ void LoadingBar::setScale9Enabled(bool enabled) {
     _barRenderer = createImageRenderer(_scale9Enabled);
     loadTexture(_textureFile, _renderBarTexType);
     addProtectedChild(_barRenderer, kBarZ, kRendererTag);
-    if (_scale9Enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    adaptSizeToScale9(_scale9Enabled);
     setCapInsets(_capInsets);
     setPercent(_percent);
 }

@@ -54,7 +54,6 @@ protected:
     TextureResType _renderBarTexType = TextureResType::LOCAL;
     Size _barRendererTextureSize;
     bool _scale9Enabled = false;
-    bool _prevIgnoreSize = true;
     Rect _capInsets;
     std::string _textureFile;
     bool _barRendererAdaptDirty = true;

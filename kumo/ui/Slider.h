@@ -89,7 +89,6 @@ protected:
     float _barLength = 0.0f;
     int _percent = 0;
     bool _scale9Enabled = false;
-    bool _prevIgnoreSize = true;
     std::string _textureFile;
     std::string _progressBarTextureFile;
     std::string _slidBallNormalTextureFile;

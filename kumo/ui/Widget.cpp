@@ -210,6 +210,16 @@ void Widget::ignoreContentAdaptWithSize(bool ignore) {
     applyContentSize(true, _contentSize);
 }
 
+void Widget::adaptSizeToScale9(bool scale9Enabled) {
+    if (scale9Enabled) {
+        const bool ignoreBefore = _ignoreSize;
+        ignoreContentAdaptWithSize(false);
+        _prevIgnoreSize = ignoreBefore;
+    } else {
+        ignoreContentAdaptWithSize(_prevIgnoreSize);
+    }
+}
+
 void Widget::updateSizeAndPosition() { updateSizeAndPosition(parentContentSize()); }
 
 void Widget::updateSizeAndPosition(const Size& parentSize) {

@@ -178,6 +178,9 @@ protected:
     virtual void onPressStateChangedToDisabled() {}
     virtual void releaseUpEvent();
     virtual void cancelUpEvent();
+    /// For widgets whose renderer can be nine-sliced: a nine-slice renderer always takes the
+    /// size set for it, and turning it off restores the choice made before.
+    void adaptSizeToScale9(bool scale9Enabled);
     virtual void updateFlippedX() {}
     virtual void updateFlippedY() {}
     virtual void adaptRenderers() {}
@@ -203,6 +206,7 @@ protected:
     bool _highlight = false;
     bool _affectByClipping = false;
     bool _ignoreSize = false;
+    bool _prevIgnoreSize = true;  // kept while a nine-slice renderer overrides _ignoreSize
     BrightStyle _brightStyle = BrightStyle::NONE;
     SizeType _sizeType = SizeType::ABSOLUTE;
     PositionType _positionType = PositionType::ABSOLUTE;
