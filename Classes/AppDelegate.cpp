@@ -1,14 +1,15 @@
 #include "Classes/AppDelegate.h"
 
-#include "Classes/AdConfig/AdConfig.h"
-#include "Classes/OutsideServices.h"
-#include "Classes/GameState.h"
-#include "Classes/GameTables.h"
-#include "Classes/JapanTime.h"
-#include "Classes/LoadingScene.h"
-#include "Classes/LocalNotices.h"
-#include "Classes/SaveData.h"
-#include "Classes/TimeAway.h"
+#include "Classes/rules/GameState.h"
+#include "Classes/rules/GameTables.h"
+#include "Classes/rules/JapanTime.h"
+#include "Classes/rules/LocalNotices.h"
+#include "Classes/rules/SaveData.h"
+#include "Classes/rules/TimeAway.h"
+#include "Classes/screens/LoadingScene.h"
+#include "Classes/services/AdConfig.h"
+#include "Classes/services/OutsideServices.h"
+#include "Classes/services/Sound.h"
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/Log.h"
 #include "kumo/foundation/UserDefault.h"
@@ -114,7 +115,10 @@ void AppDelegate::applyOfflineProgress() {
     TimeAway::apply(tables, GameTables::loadBundled());
 }
 
-void AppDelegate::initFirstLaunchData() { SaveData::writeFirstLaunchData(); }
+void AppDelegate::initFirstLaunchData() {
+    SaveData::writeFirstLaunchData();
+    Sound::clearSoundHandles();
+}
 
 void AppDelegate::onScreenMetrics(const kumo::Vec2& /*frameSize*/, float /*usableHeight*/, float /*ratio*/) {}
 

@@ -2,8 +2,8 @@
 
 #include "RootViewController.h"
 
-#include "Classes/GameRandom.h"
-#include "Classes/OutsideServices.h"
+#include "Classes/rules/GameRandom.h"
+#include "Classes/services/OutsideServices.h"
 #include "kumo/foundation/UserDefault.h"
 #include "kumo/platform/host/Clock.h"
 

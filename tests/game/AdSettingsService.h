@@ -4,8 +4,8 @@
 
 #include "network/LocalTlsServer.h"
 
-#include "Classes/AdConfig/AdConfig.h"
-#include "Classes/ServiceSettings.h"
+#include "Classes/services/AdConfig.h"
+#include "Classes/services/ServiceSettings.h"
 
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/Scheduler.h"

@@ -7,9 +7,9 @@
 #include "game/GameFixture.h"
 #include "ui/UITestSupport.h"
 
-#include "Classes/Common.h"
-#include "Classes/GameState.h"
-#include "Classes/Sound.h"
+#include "Classes/rules/GameState.h"
+#include "Classes/screens/Common.h"
+#include "Classes/services/Sound.h"
 
 #include "kumo/foundation/UserDefault.h"
 #include "kumo/scene/sprites/SpriteFrameCache.h"

@@ -4,9 +4,9 @@
 // fresh saved state (on a memory file system when there is one: the status tick writes
 // the store 20 times a second), and the sprite sheets the loading scene would load.
 
-#include "Classes/GameRandom.h"
-#include "Classes/GameState.h"
-#include "Classes/LoadingScene.h"
+#include "Classes/rules/GameRandom.h"
+#include "Classes/rules/GameState.h"
+#include "Classes/screens/LoadingScene.h"
 #include "kumo/audio/ios/AudioEngine.h"
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/PoolManager.h"

@@ -3,10 +3,10 @@
 // tests, entered as the footer does, taps on its nodes where they show, and texts looked
 // up in the running scene.
 
-#include "Classes/GameTables.h"
-#include "Classes/MainScene.h"
-#include "Classes/SaveData.h"
-#include "Classes/SceneFactory.h"
+#include "Classes/rules/GameTables.h"
+#include "Classes/rules/SaveData.h"
+#include "Classes/screens/SceneFactory.h"
+#include "Classes/screens/home/MainScene.h"
 #include "game/ScreenTestSupport.h"
 #include "kumo/scene/draw/ProgressTimer.h"
 #include "kumo/scene/text/Label.h"

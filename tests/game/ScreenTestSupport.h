@@ -1,7 +1,7 @@
 #pragma once
 // Looks into a game screen: the header's labels, the footer, a tap on the screen.
 
-#include "Classes/Common.h"
+#include "Classes/screens/Common.h"
 #include "game/GameSceneFixture.h"
 #include "kumo/scene/text/Label.h"
 #include "kumo/ui/Button.h"

@@ -3,9 +3,9 @@
 // loading scene preloads, what a box or sprite shows, the labels under a node, taps on
 // widgets and the sounds the game played, read from its log.
 
-#include "Classes/GameTables.h"
-#include "Classes/SaveData.h"
-#include "Classes/Sound.h"
+#include "Classes/rules/GameTables.h"
+#include "Classes/rules/SaveData.h"
+#include "Classes/services/Sound.h"
 #include "game/ScreenTestSupport.h"
 #include "kumo/scene/sprites/Sprite.h"
 #include "kumo/scene/sprites/SpriteFrameCache.h"

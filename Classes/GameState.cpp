@@ -1,6 +1,0 @@
-#include "Classes/GameState.h"
-
-GameState* GameState::getInstance() {
-    static GameState* instance = new GameState();
-    return instance;
-}

@@ -1,0 +1,71 @@
+#include "game/ScreenTestSupport.h"
+
+#include "Classes/rules/GameTables.h"
+#include "Classes/rules/SaveData.h"
+#include "Classes/screens/classes/ClassScene.h"
+#include "Classes/screens/record/RecordScene.h"
+#include "kumo/foundation/NotificationCenter.h"
+
+namespace {
+
+using gametest::ScreenTest;
+
+class HeaderTest : public ScreenTest {};
+
+TEST_F(HeaderTest, TheHeaderShowsTheCountsWithTheirUnits) {
+    store()->setStringForKey("current_count", "1234567.890000");
+    SaveData::writeDecimal("fecundity", 2500.0);
+    Common* screen = enter<ClassScene>(Common::kTabClass);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(headerText(screen, Common::kCountLabelTag).substr(0, 9), "1,234,567");
+    EXPECT_EQ(headerText(screen, Common::kRateLabelTag), "2,500 匹/秒");
+}
+
+// Every 0.05 s the counts gain a twentieth of the rate: a rate of 40 gives 2 a tick,
+// 1200 ticks in a minute of frames.
+TEST_F(HeaderTest, AMinuteOfFramesAddsTheRateSixtyTimes) {
+    SaveData::writeDecimal("fecundity", 40.0);
+    Common* screen = enter<ClassScene>(Common::kTabClass);
+    ASSERT_NE(screen, nullptr);
+    pass(1, 1.0f / 60);  // the tick's timer has started
+    store()->setStringForKey("current_count", "0");
+    store()->setStringForKey("total_count", "100");
+    pass(60, 1.0f / 60);
+    EXPECT_EQ(store()->getStringForKey("current_count"), "2400.000000");
+    EXPECT_EQ(store()->getStringForKey("total_count"), "2500.000000");
+    EXPECT_EQ(store()->getStringForKey("highest_count"), "2400.000000");
+    EXPECT_EQ(headerText(screen, Common::kCountLabelTag), "2,400 匹");
+}
+
+TEST_F(HeaderTest, ABoostColoursTheRateUntilItEnds) {
+    store()->setIntegerForKey("class01_count", 10);
+    store()->setIntegerForKey("is_boost", 99);
+    store()->setIntegerForKey("boost_time", 3);
+    Common* screen = enter<RecordScene>(Common::kTabRecord);
+    ASSERT_NE(screen, nullptr);
+    pass(0.2);
+    kumo::Label* rate = headerLabel(screen, Common::kRateLabelTag);
+    ASSERT_NE(rate, nullptr);
+    EXPECT_TRUE(kumo::test::sameColor(rate->getColor(), kumo::Color3B(237, 60, 25)));
+    EXPECT_EQ(store()->getIntegerForKey("is_boost", 0), 99);
+    pass(3.5);
+    EXPECT_EQ(store()->getIntegerForKey("is_boost", -1), 0);
+    EXPECT_EQ(store()->getIntegerForKey("boost_time", -1), 0);
+    EXPECT_EQ(store()->getStringForKey("fecundity"), "10.000000");
+    pass(0.5);
+    EXPECT_TRUE(kumo::test::sameColor(rate->getColor(), kumo::Color3B::WHITE));
+    EXPECT_FLOAT_EQ(rate->getScaleX(), 24.0f / 70.0f);
+}
+
+TEST_F(HeaderTest, ARewardVideoPaysIntoTheCounts) {
+    SaveData::writeDecimal("fecundity", 2.0);
+    store()->setStringForKey("current_count", "100");
+    Common* screen = enter<ClassScene>(Common::kTabClass);
+    ASSERT_NE(screen, nullptr);
+    const long long gift = 2LL * GameTables::integer(GameTables::loadBundled(), {"dialog", "movie_gift"});
+    store()->setStringForKey("current_count", "100");
+    kumo::__NotificationCenter::getInstance()->postNotification("movie_show");
+    EXPECT_EQ(SaveData::readDecimalInteger("current_count"), 100 + gift);
+}
+
+}  // namespace
