@@ -231,7 +231,9 @@ bool ParticleSystem::loadTexture(const ValueMap& dictionary, const std::string& 
         // Drawn without a texture: nothing shows, as a list that names none asks.
         return true;
     }
-    return loadEmbeddedTexture(packed, name);
+    // Keyed by the list as well: lists that name the same missing file each keep their own
+    // picture, and a file of that name found later is not shadowed by it.
+    return loadEmbeddedTexture(packed, _plistFile + "#" + written);
 }
 
 bool ParticleSystem::loadEmbeddedTexture(const std::string& packed, const std::string& key) {

@@ -380,9 +380,34 @@ TEST_F(ParticleSystemTest, AnEmbeddedImageBecomesTheTexture) {
         ASSERT_NE(system, nullptr) << windowBits;
         ASSERT_NE(system->getTexture(), nullptr);
         EXPECT_EQ(system->getTexture()->getPixelsWide(), 8);
-        // Cached under the name the list gives it.
-        EXPECT_EQ(textures()->getTextureForKey(name + ".png"), system->getTexture());
+        // Not under the bare file name: a file of that name found later is not shadowed.
+        EXPECT_EQ(textures()->getTextureForKey(name + ".png"), nullptr);
     }
+}
+
+// Lists in one folder that name the same missing file: each shows the picture it embeds,
+// and one that embeds none shows none.
+TEST_F(ParticleSystemTest, EachListKeepsItsOwnEmbeddedPicture) {
+    const auto packed = [this](const std::string& name, int size) {
+        EXPECT_TRUE(kumo::test::writeSolidPng(_scratch.path() + "/" + name, size, size, 0x00FF00FF));
+        return text(kumo::test::base64(kumo::test::deflated(kumo::test::readBytes(_scratch.path() + "/" + name))));
+    };
+    const std::string large = packed("large.png", 8);
+    const std::string small = packed("small.png", 4);
+    ParticleSystemQuad* first =
+        load(gravityEmitter({{"textureFileName", text("shared.png")}, {"textureImageData", large}}), "fx/first.plist");
+    ParticleSystemQuad* second =
+        load(gravityEmitter({{"textureFileName", text("shared.png")}, {"textureImageData", small}}), "fx/second.plist");
+    ParticleSystemQuad* bare = load(gravityEmitter({{"textureFileName", text("shared.png")}}), "fx/bare.plist");
+
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(bare, nullptr);
+    ASSERT_NE(first->getTexture(), nullptr);
+    ASSERT_NE(second->getTexture(), nullptr);
+    EXPECT_EQ(first->getTexture()->getPixelsWide(), 8);
+    EXPECT_EQ(second->getTexture()->getPixelsWide(), 4);
+    EXPECT_EQ(bare->getTexture(), nullptr);
 }
 
 struct BadListCase {
