@@ -387,9 +387,9 @@ void ParticleSystem::update(float dt) {
                 const float ay = radial.y * p->radialAccel + tangential.y * p->tangentialAccel + _gravity.y;
                 p->velocity.x += ax * dt;
                 p->velocity.y += ay * dt;
-                const float step = dt * static_cast<float>(_yCoordFlipped);
-                p->pos.x += p->velocity.x * step;
-                p->pos.y += p->velocity.y * step;
+                // The flip mirrors the vertical motion only.
+                p->pos.x += p->velocity.x * dt;
+                p->pos.y += p->velocity.y * dt * static_cast<float>(_yCoordFlipped);
             } else {
                 p->orbitAngle += p->angularSpeed * dt;
                 p->radius += p->deltaRadius * dt;

@@ -198,6 +198,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"gravityy", real(-40)},
                     {"yCoordFlipped", integer(-1)}},
                    0, -42.5f, 0, 80},
+        MotionCase{"FlippedKeepsTheSidewaysMotion",
+                   {{"maxParticles", integer(8)},
+                    {"speed", real(100)},
+                    {"gravityy", real(-40)},
+                    {"yCoordFlipped", integer(-1)}},
+                   50, 7.5f, 100, -20},
         // No radial direction at the origin; away from it the particle speeds outward.
         MotionCase{"RadialAccelerationPushesOutward",
                    {{"maxParticles", integer(8)}, {"speed", real(100)}, {"radialAcceleration", real(40)}},
