@@ -112,6 +112,9 @@ kumo::ui::Widget* WidgetPropertiesReader0250::widgetFromJsonDictionary(const rap
             break;
         }
     }
+    if (!admitWidget()) {
+        return nullptr;
+    }
     kumo::ui::Widget* widget = known != nullptr ? known->create() : nullptr;
     if (widget == nullptr) {
         kumo::log("studio: layout %s names the unknown widget class \"%s\"; the node and its children are skipped",
