@@ -48,7 +48,7 @@ kumo::ui::Widget* WidgetPropertiesReader::createGUI(const std::string& className
     auto* widget = dynamic_cast<kumo::ui::Widget*>(object);
     if (widget == nullptr) {
         kumo::log("studio: layout %s names the unknown widget class \"%s\"; the node and its children are skipped",
-                  _filePath.c_str(), className.c_str());
+                  _fileName.c_str(), className.c_str());
     }
     return widget;
 }

@@ -157,10 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLayoutRow{"AnUnknownJsonClass", [] {
             return jsonFile(layout(node("Panel", R"("name": "root")", node("Gadget", "") + ", " +
                                                                              node("ImageView", R"("name": "next")")))); },
-                     false, true, "unknown widget class \"Gadget\""},
+                     false, true, "layout studio/bad.json names the unknown widget class \"Gadget\""},
         BadLayoutRow{"AnUnknownBinaryClass", [] {
             return binaryFile(writeKsbFromJson(layout(node("Panel", R"("name": "root")", node("Gadget", ""))))); },
-                     true, true, "unknown widget class \"Gadget\""},
+                     true, true, "layout studio/bad.ksb names the unknown widget class \"Gadget\""},
         BadLayoutRow{"AnUnknownRootClass", [] { return jsonFile(layout(node("Gadget", ""))); }, false,
                      false, "unknown widget class"},
         BadLayoutRow{"AMissingTexture", [] {
