@@ -51,7 +51,7 @@ public:
     UITarget() : SpriteTarget(kWidth, kHeight, 16, kTextureKey) { addStencil(); }
 };
 
-UITarget* uiTarget() {
+UITarget* sharedUITarget() {
     static auto* const target = new UITarget();
     return target->use() != nullptr ? target : nullptr;
 }
@@ -71,7 +71,7 @@ kumo::ui::ImageView* image(const kumo::Vec2& position, bool scale9 = false, kumo
 // 500 idle widgets against 500 plain sprites: the widget's own cost per visit.
 
 void idleFrame(benchmark::State& state, bool widgets) {
-    UITarget* target = uiTarget();
+    UITarget* target = sharedUITarget();
     if (target == nullptr) {
         state.SkipWithError("no headless GL context");
         return;
@@ -111,7 +111,7 @@ BENCHMARK(BM_PlainSpritesFrame)->Arg(500)->Unit(benchmark::kMicrosecond);
 // queue for its group command, so the cost per layout must not grow with N (a linear fit).
 
 void BM_LiveLayoutsMade(benchmark::State& state) {
-    if (uiTarget() == nullptr) {
+    if (sharedUITarget() == nullptr) {
         state.SkipWithError("no headless GL context");
         return;
     }
@@ -144,7 +144,7 @@ BENCHMARK(BM_LiveLayoutsMade)
 // frame.
 
 void scrollingFrame(benchmark::State& state, kumo::ui::Layout::ClippingType clipping) {
-    UITarget* target = uiTarget();
+    UITarget* target = sharedUITarget();
     if (target == nullptr) {
         state.SkipWithError("no headless GL context");
         return;
