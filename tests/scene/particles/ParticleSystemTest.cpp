@@ -119,6 +119,20 @@ TEST_F(ParticleSystemTest, CountsFollowTheEmissionRateAndTheLifetime) {
     }
 }
 
+// Time is owed only while the pool has room: two particles of 1 s, one owed every 0.5 s.
+// When the first dies the pool does not make up for the time it was full.
+TEST_F(ParticleSystemTest, AFullPoolDoesNotBurstWhenASlotFrees) {
+    ParticleSystemQuad* system = load(gravityEmitter({{"maxParticles", integer(2)}}));
+    ASSERT_NE(system, nullptr);
+    const std::vector<int> expected = {0, 0, 1, 1, 2, 1, 1, 1};
+    std::vector<int> counts;
+    for (std::size_t step = 0; step < expected.size(); ++step) {
+        system->update(0.25f);
+        counts.push_back(system->getParticleCount());
+    }
+    EXPECT_EQ(counts, expected);
+}
+
 TEST_F(ParticleSystemTest, AnEmitterWithADurationStopsAndItsParticlesRunOut) {
     ParticleSystemQuad* system = load(gravityEmitter({{"maxParticles", integer(8)}, {"duration", real(0.5)}}));
     ASSERT_NE(system, nullptr);
