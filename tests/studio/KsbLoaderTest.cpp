@@ -205,6 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Room enough for every visit: shared children are refused all the same.
         BadFileRow{"SharedChildrenInAPaddedBody", [] { return sharedSubtrees(3, 4096); }, "twice"},
         BadFileRow{"CompressedSizePastTheEnd", [] { auto f = tree(true); writeU32(f, KsbHeader::kCompressedSize, 1u << 20); return f; }, "runs past"},
+        BadFileRow{"CompressedSizeOneBytePastTheEnd", [] {
+            auto f = tree(true);
+            writeU32(f, KsbHeader::kCompressedSize, static_cast<uint32_t>(f.size() - KsbHeader::kSize + 1));
+            return f; }, "runs past"},
         BadFileRow{"HugeStatedSize", [] { auto f = tree(true); writeU32(f, KsbHeader::kBodySize, 0xFFFFFFF0u); return f; }, "refused"},
         BadFileRow{"StatedSizeOverTheRatio", [] {
             auto f = tree(true);
@@ -214,6 +218,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileRow{"StatedSizeTooSmall", [] { auto f = tree(true); writeU32(f, KsbHeader::kBodySize, readU32(f, KsbHeader::kBodySize) - 1); return f; }, "does not inflate"},
         BadFileRow{"CorruptStream", [] { auto f = tree(true); for (size_t i = KsbHeader::kSize + 2; i < f.size(); ++i) f[i] ^= 0x5A; return f; }, "does not inflate"}),
     [](const ::testing::TestParamInfo<BadFileRow>& info) { return std::string(info.param.name); });
+
+TEST(KsbLoaderTest, ACompressedBodyFillingTheRestOfTheFileLoads) {
+    const auto file = tree(true);
+    ASSERT_EQ(readU32(file, KsbHeader::kCompressedSize), file.size() - KsbHeader::kSize);
+    KsbLoader loader;
+    EXPECT_TRUE(loader.readBinaryBuffer(file.data(), file.size()));
+}
 
 TEST(KsbLoaderTest, NestingUpToTheLimitLoads) {
     // The root object and its member array count as two levels.
