@@ -39,7 +39,7 @@ std::string imageName(int bones, int i) { return "n" + std::to_string(bones) + "
 // An export of an armature "Bench<n>" of n bones in a binary tree, each 16 points from its
 // parent and turning by up to 0.4 rad over a 60-frame loop, each showing its own 8 x 8 image
 // of the sheet "sheet.png".
-std::string exportJson(int bones) {
+std::string armatureJson(int bones) {
     const std::string name = "Bench" + std::to_string(bones);
     std::string boneData;
     std::string timelines;
@@ -106,7 +106,7 @@ private:
         for (int bones : {10, 50, 100}) {
             const fs::path folder = fs::path(pattern) / ("bench" + std::to_string(bones));
             fs::create_directories(folder);
-            std::ofstream(folder / "Bench.json") << exportJson(bones);
+            std::ofstream(folder / "Bench.json") << armatureJson(bones);
             std::ofstream(folder / "sheet.plist") << sheetPlist(bones);
             if (!host::PngFile::write((folder / "sheet.png").string(), sheet)) {
                 return;

@@ -51,7 +51,7 @@ public:
     UITarget() : SpriteTarget(kWidth, kHeight, 16, kTextureKey) { addStencil(); }
 };
 
-UITarget* uiTarget() {
+UITarget* sharedUITarget() {
     static auto* const target = new UITarget();
     return target->use() != nullptr ? target : nullptr;
 }
@@ -71,7 +71,7 @@ kumo::ui::ImageView* image(const kumo::Vec2& position, bool scale9 = false, kumo
 // 500 idle widgets against 500 plain sprites: the widget's own cost per visit.
 
 void idleFrame(benchmark::State& state, bool widgets) {
-    UITarget* target = uiTarget();
+    UITarget* target = sharedUITarget();
     if (target == nullptr) {
         state.SkipWithError("no headless GL context");
         return;
@@ -107,11 +107,44 @@ BENCHMARK(BM_IdleWidgetsFrame)->Arg(500)->Unit(benchmark::kMicrosecond);
 void BM_PlainSpritesFrame(benchmark::State& state) { idleFrame(state, false); }
 BENCHMARK(BM_PlainSpritesFrame)->Arg(500)->Unit(benchmark::kMicrosecond);
 
+// Making N layouts that stay alive, as a loader does for a large screen: each takes a render
+// queue for its group command, so the cost per layout must not grow with N (a linear fit).
+
+void BM_LiveLayoutsMade(benchmark::State& state) {
+    if (sharedUITarget() == nullptr) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<kumo::ui::Layout*> layouts;
+    layouts.reserve(count);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < count; ++i) {
+            auto* layout = kumo::ui::Layout::create();
+            layout->retain();
+            layouts.push_back(layout);
+        }
+        state.PauseTiming();
+        for (kumo::ui::Layout* layout : layouts) {
+            layout->release();
+        }
+        layouts.clear();
+        kumo::PoolManager::getInstance()->getCurrentPool()->clear();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LiveLayoutsMade)
+    ->RangeMultiplier(2)
+    ->Range(2500, 20000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
 // A scroll view of 300 nine-sliced images, clipped by stencil or scissor, scrolled every
 // frame.
 
 void scrollingFrame(benchmark::State& state, kumo::ui::Layout::ClippingType clipping) {
-    UITarget* target = uiTarget();
+    UITarget* target = sharedUITarget();
     if (target == nullptr) {
         state.SkipWithError("no headless GL context");
         return;

@@ -207,9 +207,6 @@ bool Scale9Sprite::updateWithBatchNode(SpriteBatchNode* batchNode, const Rect& o
     for (Sprite* corner : {_topLeft, _topRight, _bottomLeft, _bottomRight}) {
         addChild(corner, 2);
     }
-    for (Sprite* part : parts) {
-        part->setOpacityModifyRGB(_opacityModifyRGB);
-    }
     setContentSize(rect.size);
     addChild(_scale9Image);
     _spritesGenerated = true;
@@ -275,12 +272,9 @@ void Scale9Sprite::setContentSize(const Size& size) {
 }
 
 void Scale9Sprite::setOpacityModifyRGB(bool modify) {
+    // Only remembered: each part keeps the setting of its own texture, or a premultiplied
+    // part would add its colour at full strength whatever the opacity.
     _opacityModifyRGB = modify;
-    for (Sprite* part : {_topLeft, _top, _topRight, _left, _centre, _right, _bottomLeft, _bottom, _bottomRight}) {
-        if (part != nullptr) {
-            part->setOpacityModifyRGB(modify);
-        }
-    }
 }
 
 void Scale9Sprite::visit(Renderer* renderer, const Mat4& parentTransform, std::uint32_t parentFlags) {

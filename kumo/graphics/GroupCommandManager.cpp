@@ -11,11 +11,11 @@ GroupCommandManager::GroupCommandManager(Renderer* renderer) : _renderer(rendere
 GroupCommandManager::~GroupCommandManager() = default;
 
 int GroupCommandManager::getGroupID() {
-    for (auto& [id, inUse] : _groupMapping) {
-        if (!inUse) {
-            inUse = true;
-            return id;
-        }
+    if (!_freeIDs.empty()) {
+        const int id = _freeIDs.back();
+        _freeIDs.pop_back();
+        _groupMapping[id] = true;
+        return id;
     }
     if (_renderer == nullptr) {
         return -1;
@@ -27,8 +27,9 @@ int GroupCommandManager::getGroupID() {
 
 void GroupCommandManager::releaseGroupID(int groupID) {
     const auto entry = _groupMapping.find(groupID);
-    if (entry != _groupMapping.end()) {
+    if (entry != _groupMapping.end() && entry->second) {
         entry->second = false;
+        _freeIDs.push_back(groupID);
     }
 }
 

@@ -58,7 +58,7 @@ struct HttpClient::Transfer {
     std::vector<char> body;
     std::vector<std::string> headers;
     std::string cookieFilename;
-    std::string caCertificatesFilename;
+    std::string certificateAuthoritiesFilename;
     int connectTimeout = kDefaultConnectTimeout;
     int readTimeout = kDefaultReadTimeout;
     const std::atomic<bool>* abort = nullptr;
@@ -147,7 +147,7 @@ void HttpClient::send(HttpRequest* request) {
     transfer->body = request->getRequestData();
     transfer->headers = request->getHeaders();
     transfer->cookieFilename = _cookieFilename;
-    transfer->caCertificatesFilename = _caCertificatesFilename;
+    transfer->certificateAuthoritiesFilename = _caCertificatesFilename;
     transfer->connectTimeout = _timeoutForConnect;
     transfer->readTimeout = _timeoutForRead;
     transfer->abort = &_abortTransfers;
@@ -235,8 +235,8 @@ bool HttpClient::configureCURL(void* handle, Transfer& transfer, char* errorBuff
     // Peer certificate and host name are always checked.
     ok = ok && setOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     ok = ok && setOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!transfer.caCertificatesFilename.empty()) {
-        ok = ok && setOption(curl, CURLOPT_CAINFO, transfer.caCertificatesFilename.c_str());
+    if (!transfer.certificateAuthoritiesFilename.empty()) {
+        ok = ok && setOption(curl, CURLOPT_CAINFO, transfer.certificateAuthoritiesFilename.c_str());
     }
     ok = ok && setOption(curl, CURLOPT_NOSIGNAL, 1L);
     ok = ok && setOption(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);

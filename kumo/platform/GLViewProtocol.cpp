@@ -143,8 +143,9 @@ void GLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) {
 }
 
 void GLViewProtocol::setScissorInPoints(float x, float y, float w, float h) {
+    // GL refuses a negative side and keeps the old box: an empty box clips everything instead.
     glScissor(toGLint(x * scaleX + viewPortRect.origin.x), toGLint(y * scaleY + viewPortRect.origin.y),
-              toGLint(w * scaleX), toGLint(h * scaleY));
+              std::max(toGLint(w * scaleX), 0), std::max(toGLint(h * scaleY), 0));
 }
 
 bool GLViewProtocol::isScissorEnabled() { return glIsEnabled(GL_SCISSOR_TEST) != GL_FALSE; }

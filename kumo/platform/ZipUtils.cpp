@@ -1,5 +1,7 @@
 #include "kumo/platform/ZipUtils.h"
 
+#include "kumo/foundation/Log.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,6 +17,8 @@ namespace {
 
 constexpr ssize_t kDefaultHint = 256 * 1024;
 constexpr size_t kKCZHeaderSize = 16;
+// The most a deflate stream gives per byte: a 258-byte match in two bits.
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 std::atomic<ssize_t> inflateLimit{ZipUtils::kDefaultInflateLimit};
 
@@ -248,6 +252,13 @@ ssize_t ZipUtils::inflateKCZBuffer(const unsigned char* buffer, ssize_t len, uns
 
     const uint32_t length = loadBigEndian32(buffer + 12);
     if (length == 0 || static_cast<ssize_t>(length) > getInflateLimit()) {
+        return -1;
+    }
+    // Nothing is allocated for a length the stream cannot produce.
+    const auto compressed = static_cast<uint64_t>(len) - kKCZHeaderSize;
+    if (length > compressed * kMaxDeflateRatio) {
+        log("ZipUtils: a KCZ container claims %u bytes, more than its %llu compressed bytes can hold", length,
+            static_cast<unsigned long long>(compressed));
         return -1;
     }
     auto* data = static_cast<unsigned char*>(std::malloc(length));

@@ -110,8 +110,10 @@ bool KsbLoader::checkTree() const {
         int depth;
     };
     // Children lie after their parent, so a genuine tree has at most one node per slot of
-    // the node area; more visits than that mean shared subtrees that could blow up.
+    // the node area, and reaches each node once: a node reached again belongs to shared
+    // children, which a few kilobytes can multiply into millions of widgets.
     size_t budget = (_bodySize - _nodeArea) / KsbNode::kSize;
+    std::vector<bool> reached(_bodySize - _nodeArea, false);  // by offset into the node area
     std::vector<Pending> pending{{_rootNode, 1}};
     while (!pending.empty()) {
         const Pending current = pending.back();
@@ -121,6 +123,12 @@ bool KsbLoader::checkTree() const {
             return false;
         }
         --budget;
+        const auto at = static_cast<size_t>(reinterpret_cast<const unsigned char*>(current.node) - _body) - _nodeArea;
+        if (reached[at]) {
+            kumo::log("studio: binary file's tree reaches the node at %zu twice (shared children)", at + _nodeArea);
+            return false;
+        }
+        reached[at] = true;
         if (!checkNode(current.node)) {
             return false;
         }

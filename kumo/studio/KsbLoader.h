@@ -15,9 +15,10 @@ namespace studio {
 /// The file is outside input. Opening it checks everything the nodes will later follow:
 /// the header's full length, the area offsets, every descriptor, attribute, node and
 /// string offset of every node reachable from the root, that each text ends inside the
-/// body, that children lie after their parent (no cycles), and that the tree nests at most
-/// kMaxDepth levels. A compressed body may be at most kMaxBodySize bytes and at most
-/// kMaxInflateRatio times its compressed size, and must inflate to exactly its stated size.
+/// body, that children lie after their parent (no cycles), that no node is reached twice
+/// (no shared children), and that the tree nests at most kMaxDepth levels. A compressed
+/// body may be at most kMaxBodySize bytes and at most kMaxInflateRatio times its
+/// compressed size, and must inflate to exactly its stated size.
 ///
 /// A loader serves one load on one thread. The file bytes stay the caller's and must
 /// outlive the loader.

@@ -1,5 +1,7 @@
 #include "kumo/studio/ObjectFactory.h"
 
+#include "kumo/studio/ClassRegistration.h"
+
 namespace kumo {
 
 ObjectFactory::TypeInfo::TypeInfo(const std::string& type, Instance instance) : _class(type), _fun(instance) {
@@ -12,9 +14,13 @@ ObjectFactory::TypeInfo::~TypeInfo() {
 }
 
 ObjectFactory* ObjectFactory::getInstance() {
-    // Never destroyed: static records of other translation units may still register or be
+    // Never destroyed: records of other translation units may still register or be
     // destroyed after this one's statics would have gone.
-    static ObjectFactory* instance = new ObjectFactory();
+    static ObjectFactory* instance = [] {
+        auto* factory = new ObjectFactory();
+        studio::registerStudioClasses(*factory);
+        return factory;
+    }();
     return instance;
 }
 

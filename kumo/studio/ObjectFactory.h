@@ -8,8 +8,9 @@
 namespace kumo {
 
 /// The class registry: a class name ("Button", "ButtonReader", ...) mapped to a function
-/// that makes an instance of that class. Static registration records fill it while the
-/// program starts; the layout loader asks it for widgets and property readers by name.
+/// that makes an instance of that class. It holds every studio class (widgets, property
+/// readers, components) from the moment it is made; the layout loader asks it for widgets
+/// and property readers by name.
 ///
 /// One process-wide instance, created on first use and never destroyed. Main thread only
 /// after start-up.
@@ -18,8 +19,8 @@ public:
     /// Makes one instance: a new autoreleased object, or a singleton that nobody releases.
     using Instance = Ref* (*)();
 
-    /// A registration record. Constructing one with a name registers it (that is how the
-    /// static records of the classes fill the registry); copies do not register again.
+    /// A registration record. Constructing one with a name registers it (a program's own
+    /// classes can join the registry that way); copies do not register again.
     struct TypeInfo {
         TypeInfo() = default;
         /// Copies both and registers the record with the registry.

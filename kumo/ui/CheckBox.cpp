@@ -156,14 +156,14 @@ void CheckBox::releaseUpEvent() {
 
 void CheckBox::selectedEvent() {
     if (_checkBoxEventCallback) {
-        const ccCheckBoxCallback callback = _checkBoxEventCallback;
+        const CheckBoxCallback callback = _checkBoxEventCallback;
         callback(this, EventType::SELECTED);
     }
 }
 
 void CheckBox::unSelectedEvent() {
     if (_checkBoxEventCallback) {
-        const ccCheckBoxCallback callback = _checkBoxEventCallback;
+        const CheckBoxCallback callback = _checkBoxEventCallback;
         callback(this, EventType::UNSELECTED);
     }
 }

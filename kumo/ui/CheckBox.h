@@ -16,7 +16,7 @@ namespace kumo::ui {
 class CheckBox : public Widget {
 public:
     enum class EventType : std::int32_t { SELECTED, UNSELECTED };
-    using ccCheckBoxCallback = std::function<void(Ref*, EventType)>;
+    using CheckBoxCallback = std::function<void(Ref*, EventType)>;
 
     static CheckBox* create();
     static CheckBox* create(const std::string& backGround, const std::string& backGroundSelected,
@@ -43,7 +43,7 @@ public:
     void setSelectedState(bool selected);
     bool getSelectedState() const { return _isSelected; }
     /// Called with the new state after each toggle by touch.
-    void addEventListener(const ccCheckBoxCallback& callback) { _checkBoxEventCallback = callback; }
+    void addEventListener(const CheckBoxCallback& callback) { _checkBoxEventCallback = callback; }
 
     Node* getVirtualRenderer() override;
     Size getVirtualRendererSize() const override;
@@ -78,7 +78,7 @@ protected:
 
     std::array<Sprite*, 5> _images{};
     bool _isSelected = true;
-    ccCheckBoxCallback _checkBoxEventCallback;
+    CheckBoxCallback _checkBoxEventCallback;
     std::array<TextureResType, 5> _texTypes{};
     std::array<std::string, 5> _fileNames;
     std::array<bool, 5> _adaptDirty{true, true, true, true, true};

@@ -114,10 +114,9 @@ const Rect& Layout::getClippingRect() {
             y = p.origin.y;
             height += bottomOffset;
         }
-        width = std::max(width, 0.0f);
-        height = std::max(height, 0.0f);
     }
-    _clippingRect = Rect(x, y, width, height);
+    // A negative size or scale clips everything away: a clipping rectangle has no negative side.
+    _clippingRect = Rect(x, y, std::max(width, 0.0f), std::max(height, 0.0f));
     _clippingRectDirty = false;
     return _clippingRect;
 }

@@ -240,7 +240,7 @@ void ListView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* 
 
 void ListView::selectedItemEvent(TouchEventType event) {
     if (_eventCallback) {
-        const ccListViewCallback callback = _eventCallback;
+        const ListViewCallback callback = _eventCallback;
         callback(this, event == TouchEventType::BEGAN ? EventType::ON_SELECTED_ITEM_START
                                                       : EventType::ON_SELECTED_ITEM_END);
     }

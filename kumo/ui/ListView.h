@@ -13,7 +13,7 @@ class ListView : public ScrollView {
 public:
     enum class Gravity : std::int32_t { LEFT, RIGHT, CENTER_HORIZONTAL, TOP, BOTTOM, CENTER_VERTICAL };
     enum class EventType : std::int32_t { ON_SELECTED_ITEM_START, ON_SELECTED_ITEM_END };
-    using ccListViewCallback = std::function<void(Ref*, EventType)>;
+    using ListViewCallback = std::function<void(Ref*, EventType)>;
 
     static ListView* create();
 
@@ -42,7 +42,7 @@ public:
     void refreshView();
     std::ptrdiff_t getCurSelectedIndex() const { return _curSelectedIndex; }
     /// Called when a touch starts and ends on an item.
-    void addEventListener(const ccListViewCallback& callback) { _eventCallback = callback; }
+    void addEventListener(const ListViewCallback& callback) { _eventCallback = callback; }
     using ScrollView::addEventListener;
 
     void doLayout() override;
@@ -69,7 +69,7 @@ protected:
     float _itemsMargin = 0.0f;
     std::ptrdiff_t _curSelectedIndex = 0;
     bool _refreshViewDirty = true;
-    ccListViewCallback _eventCallback;
+    ListViewCallback _eventCallback;
 };
 
 }  // namespace kumo::ui

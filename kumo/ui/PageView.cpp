@@ -251,7 +251,7 @@ void PageView::autoScroll(float dt) {
 
 void PageView::pageTurningEvent() {
     if (_eventCallback) {
-        const ccPageViewCallback callback = _eventCallback;
+        const PageViewCallback callback = _eventCallback;
         callback(this, EventType::TURNING);
     }
 }

@@ -13,7 +13,7 @@ class PageView : public Layout {
 public:
     enum class EventType : std::int32_t { TURNING };
     enum class TouchDirection : std::int32_t { LEFT, RIGHT };
-    using ccPageViewCallback = std::function<void(Ref*, EventType)>;
+    using PageViewCallback = std::function<void(Ref*, EventType)>;
 
     static PageView* create();
 
@@ -26,7 +26,7 @@ public:
     void scrollToPage(std::ptrdiff_t index);
     std::ptrdiff_t getCurPageIndex() const { return _curPageIdx; }
     /// Called when the view has settled on a page.
-    void addEventListener(const ccPageViewCallback& callback) { _eventCallback = callback; }
+    void addEventListener(const PageViewCallback& callback) { _eventCallback = callback; }
 
     /// Pages are always placed side by side.
     void setLayoutType(Type /*type*/) override {}
@@ -76,7 +76,7 @@ protected:
     float _childFocusCancelOffset = 5.0f;
     /// This touch's drag was taken from a widget on a page: it stays cancelled.
     bool _childTouchTaken = false;
-    ccPageViewCallback _eventCallback;
+    PageViewCallback _eventCallback;
 };
 
 }  // namespace kumo::ui

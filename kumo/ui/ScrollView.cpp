@@ -604,7 +604,7 @@ void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch
 
 void ScrollView::sendEvent(EventType type) {
     if (_eventCallback) {
-        const ccScrollViewCallback callback = _eventCallback;
+        const ScrollViewCallback callback = _eventCallback;
         callback(this, type);
     }
 }

@@ -25,7 +25,7 @@ public:
         BOUNCE_LEFT,
         BOUNCE_RIGHT,
     };
-    using ccScrollViewCallback = std::function<void(Ref*, EventType)>;
+    using ScrollViewCallback = std::function<void(Ref*, EventType)>;
 
     static ScrollView* create();
 
@@ -52,7 +52,7 @@ public:
     const Size& getInnerContainerSize() const;
     virtual void setDirection(Direction direction) { _direction = direction; }
     Direction getDirection() const { return _direction; }
-    void addEventListener(const ccScrollViewCallback& callback) { _eventCallback = callback; }
+    void addEventListener(const ScrollViewCallback& callback) { _eventCallback = callback; }
     void setBounceEnabled(bool enabled) { _bounceEnabled = enabled; }
     bool isBounceEnabled() const { return _bounceEnabled; }
     void setInertiaScrollEnabled(bool enabled) { _inertiaScrollEnabled = enabled; }
@@ -154,7 +154,7 @@ protected:
     bool _inertiaScrollEnabled = true;
     /// This touch's drag was taken from a child: the child stays cancelled.
     bool _childTouchTaken = false;
-    ccScrollViewCallback _eventCallback;
+    ScrollViewCallback _eventCallback;
 };
 
 }  // namespace kumo::ui

@@ -186,7 +186,7 @@ int Slider::percentAt(const Vec2& worldPoint) const {
 
 void Slider::percentChangedEvent() {
     if (_sliderEventListener) {
-        const ccSliderCallback callback = _sliderEventListener;
+        const SliderCallback callback = _sliderEventListener;
         callback(this, EventType::ON_PERCENTAGE_CHANGED);
     }
 }

@@ -16,7 +16,7 @@ namespace kumo::ui {
 class Slider : public Widget {
 public:
     enum class EventType : std::int32_t { ON_PERCENTAGE_CHANGED };
-    using ccSliderCallback = std::function<void(Ref*, EventType)>;
+    using SliderCallback = std::function<void(Ref*, EventType)>;
 
     static Slider* create();
 
@@ -36,7 +36,7 @@ public:
     void setPercent(int percent);
     int getPercent() const { return _percent; }
     /// Called after each change made by touch.
-    void addEventListener(const ccSliderCallback& callback) { _sliderEventListener = callback; }
+    void addEventListener(const SliderCallback& callback) { _sliderEventListener = callback; }
 
     void setScale9Enabled(bool enabled);
     bool isScale9Enabled() const { return _scale9Enabled; }
@@ -96,7 +96,7 @@ protected:
     std::string _slidBallDisabledTextureFile;
     Rect _capInsetsBarRenderer;
     Rect _capInsetsProgressBarRenderer;
-    ccSliderCallback _sliderEventListener;
+    SliderCallback _sliderEventListener;
     TextureResType _barTexType = TextureResType::LOCAL;
     TextureResType _progressBarTexType = TextureResType::LOCAL;
     TextureResType _ballNTexType = TextureResType::LOCAL;

@@ -190,7 +190,7 @@ void TextField::update(float /*dt*/) {
 
 void TextField::sendEvent(EventType type) {
     if (_eventCallback) {
-        const ccTextFieldCallback callback = _eventCallback;
+        const TextFieldCallback callback = _eventCallback;
         callback(this, type);
     }
 }

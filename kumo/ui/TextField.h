@@ -16,7 +16,7 @@ class UIKMTextField;
 class TextField : public Widget {
 public:
     enum class EventType : std::int32_t { ATTACH_WITH_IME, DETACH_WITH_IME, INSERT_TEXT, DELETE_BACKWARD };
-    using ccTextFieldCallback = std::function<void(Ref*, EventType)>;
+    using TextFieldCallback = std::function<void(Ref*, EventType)>;
 
     static TextField* create();
 
@@ -47,7 +47,7 @@ public:
     void setPasswordStyleText(const char* styleText);
     const std::string& getPasswordStyleText() const { return _passwordStyleText; }
     /// Called with what the keyboard did, one frame later.
-    void addEventListener(const ccTextFieldCallback& callback) { _eventCallback = callback; }
+    void addEventListener(const TextFieldCallback& callback) { _eventCallback = callback; }
     /// Closes the keyboard.
     void didNotSelectSelf();
 
@@ -77,7 +77,7 @@ protected:
     float _touchWidth = 0.0f;
     float _touchHeight = 0.0f;
     bool _useTouchArea = false;
-    ccTextFieldCallback _eventCallback;
+    TextFieldCallback _eventCallback;
     std::string _passwordStyleText;
     bool _textFieldRendererAdaptDirty = true;
     std::string _fontName = "Helvetica";

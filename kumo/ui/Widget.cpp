@@ -418,7 +418,7 @@ void Widget::cancelUpEvent() { fireTouchEvent(TouchEventType::CANCELED); }
 void Widget::fireTouchEvent(TouchEventType type) {
     if (_touchEventCallback) {
         // A copy: the callback may replace itself or let go of this widget.
-        const ccWidgetTouchCallback callback = _touchEventCallback;
+        const WidgetTouchCallback callback = _touchEventCallback;
         callback(this, type);
     }
 }

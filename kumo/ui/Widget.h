@@ -34,7 +34,7 @@ public:
     enum class TextureResType : std::int32_t { LOCAL = 0, PLIST = 1 };
     enum class BrightStyle : std::int32_t { NONE = -1, NORMAL, HIGHLIGHT };
 
-    using ccWidgetTouchCallback = std::function<void(Ref*, TouchEventType)>;
+    using WidgetTouchCallback = std::function<void(Ref*, TouchEventType)>;
 
     /// Keyboard-style navigation between widgets; nothing here creates one.
     class FocusNavigationController;
@@ -104,7 +104,7 @@ public:
     // Touches
 
     /// Replaces the touch callback; an empty one clears it.
-    void addTouchEventListener(const ccWidgetTouchCallback& callback) { _touchEventCallback = callback; }
+    void addTouchEventListener(const WidgetTouchCallback& callback) { _touchEventCallback = callback; }
     /// Whether the world point lies on the widget (edges included).
     virtual bool hitTest(const Vec2& worldPoint);
     /// Whether every clipping layout among the widget ancestors contains the point.
@@ -227,7 +227,7 @@ protected:
     LayoutParameter::Type _layoutParameterType = LayoutParameter::Type::NONE;
     bool _focused = false;
     bool _focusEnabled = true;
-    ccWidgetTouchCallback _touchEventCallback;
+    WidgetTouchCallback _touchEventCallback;
 
     static Widget* s_focusedWidget;
     static FocusNavigationController* s_focusNavigationController;

@@ -3,6 +3,7 @@
 #include "kumo/extension/Scale9Sprite.h"
 
 #include "kumo/graphics/Renderer.h"
+#include "kumo/scene/nodes/LayerColor.h"
 #include "kumo/scene/sprites/Sprite.h"
 #include "kumo/scene/sprites/SpriteFrameCache.h"
 #include "ui/UITestSupport.h"
@@ -127,6 +128,44 @@ TEST_F(Scale9SpriteTest, ColourAndOpacitySetBeforeTheImageAreKept) {
     EXPECT_TRUE(sameColor(sprite->getBottomRight()->getDisplayedColor(), Color3B(255, 0, 0)));
     EXPECT_EQ(sprite->getBottomRight()->getDisplayedOpacity(), 128);
 }
+
+// Below full opacity the parts blend as a plain sprite of the same texture does, over a
+// grey background: none is brighter, and at opacity 0 nothing shows.
+class Scale9OpacityTest : public Scale9SpriteTest, public ::testing::WithParamInterface<GLubyte> {};
+
+TEST_P(Scale9OpacityTest, PartsBlendAsAPlainSpriteDoes) {
+    auto* background = LayerColor::create(Color4B(64, 64, 64, 255), 160, 40);
+    scene->addChild(background);
+    Scale9Sprite* nineSliced = loaded();
+    auto* plain = Sprite::create("nine.png");
+    ASSERT_NE(plain, nullptr);
+    nineSliced->setAnchorPoint(Vec2::ZERO);
+    plain->setAnchorPoint(Vec2::ZERO);
+    plain->setPosition(Vec2(60, 0));
+    nineSliced->setOpacity(GetParam());
+    plain->setOpacity(GetParam());
+    scene->addChild(nineSliced);
+    scene->addChild(plain);
+
+    tick();
+
+    for (int cell = 0; cell < 9; ++cell) {
+        const int x = 5 + 10 * (cell % 3);
+        const int y = 5 + 10 * (cell / 3);
+        const std::uint32_t expected = pixel(60 + x, y);
+        const std::uint32_t drawn = pixel(x, y);
+        for (int shift = 24; shift >= 8; shift -= 8) {
+            EXPECT_NEAR(static_cast<int>((drawn >> shift) & 0xFF), static_cast<int>((expected >> shift) & 0xFF), 1)
+                << "cell " << cell << ", drawn " << std::hex << drawn << ", plain " << expected;
+        }
+    }
+    if (GetParam() == 0) {
+        EXPECT_EQ(pixel(15, 15) | 0xFF, 0x404040FFu);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Opacities, Scale9OpacityTest, ::testing::Values(GLubyte{0}, GLubyte{128}, GLubyte{255}),
+                         [](const auto& info) { return "opacity" + std::to_string(info.param); });
 
 TEST_F(Scale9SpriteTest, InsetsLargerThanTheRegionAreClamped) {
     Scale9Sprite* sprite = loaded(Rect(20, 25, 50, 50));

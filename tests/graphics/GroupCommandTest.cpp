@@ -41,6 +41,29 @@ TEST_F(GroupCommandTest, FreedIdIsReusedBeforeANewQueueIsMade) {
     EXPECT_EQ(renderer->createRenderQueue(), 3);
 }
 
+// As many live groups as a large screen of layouts has: each holds a queue of its own, and
+// once they are gone every queue is handed out again before a new one is made.
+TEST_F(GroupCommandTest, ManyGroupsReuseEveryFreedQueue) {
+    kumo::GroupCommandManager* manager = renderer->getGroupCommandManager();
+    constexpr int kGroups = 20000;
+    std::set<int> ids;
+    for (int i = 0; i < kGroups; ++i) {
+        ids.insert(manager->getGroupID());
+    }
+    ASSERT_EQ(ids.size(), std::size_t{kGroups});
+    for (const int id : ids) {
+        manager->releaseGroupID(id);
+    }
+    manager->releaseGroupID(*ids.begin());  // given back twice: still one free id
+
+    std::set<int> again;
+    for (int i = 0; i < kGroups; ++i) {
+        again.insert(manager->getGroupID());
+    }
+    EXPECT_EQ(again, ids);
+    EXPECT_EQ(renderer->createRenderQueue(), kGroups + 1);
+}
+
 TEST_F(GroupCommandTest, InitGivesBackItsIdAndTakesAFreeOne) {
     GroupCommand group(renderer->getGroupCommandManager());
     const int first = group.getRenderQueueID();

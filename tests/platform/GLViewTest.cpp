@@ -145,6 +145,19 @@ TEST(GLViewTest, PointRectanglesMapToGLBoxesInPixels) {
     EXPECT_FALSE(view->isScissorEnabled());
 }
 
+TEST(GLViewTest, ANegativeScissorSideBecomesAnEmptyBox) {
+    ASSERT_NE(test::sharedGLContext(), nullptr);
+    auto* view = TestGLView::create(640, 1136);
+    glScissor(1, 2, 3, 4);
+
+    view->setScissorInPoints(10, 20, -100, -50);
+
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_THAT(box, ElementsAre(10, 20, 0, 0));
+}
+
 // Platform view ownership
 
 TEST(GLViewTest, HoldsThePlatformViewOnceAndGivesItBackOnce) {

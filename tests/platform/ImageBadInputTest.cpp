@@ -115,6 +115,9 @@ std::vector<BadCase> badCases() {
         {"TGA of 15-bit pixels", tga(2, 2, 2, 15, test::bytePattern(8)), "TGA", software},
         {"TGA grey of 16-bit pixels", tga(3, 2, 2, 16, test::bytePattern(8)), "TGA", software},
         {"TGA run-length claiming 32767 x 32767", tga(10, 32767, 32767, 32, {0xFF, 1, 2, 3, 4}), "TGA", software},
+        // 256 MiB claimed with not one compressed byte after the header.
+        {"KCZ header alone claiming 256 MiB",
+         FileBytes{'K', 'C', 'Z', '!', 0, 0, 0, 2, 0, 0, 0, 0, 0x10, 0, 0, 0}, "claims 268435456 bytes", software},
     };
 }
 

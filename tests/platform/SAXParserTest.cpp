@@ -72,6 +72,44 @@ TEST(SAXParserTest, CommentsAndProcessingInstructionsSendNothing) {
               (std::vector<std::string>{"start a", "end a"}));
 }
 
+struct InstructionCase {
+    const char* name;
+    const char* xml;
+    std::vector<std::string> events;
+};
+
+class ProcessingInstructionTest : public testing::TestWithParam<InstructionCase> {};
+
+// Anywhere in a well-formed document an instruction gives no event and the rest arrives.
+TEST_P(ProcessingInstructionTest, GivesNoEventAndTheRestIsDelivered) {
+    bool parsed = false;
+    EXPECT_EQ(parse(GetParam().xml, &parsed), GetParam().events);
+    EXPECT_TRUE(parsed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProcessingInstructionTest,
+    testing::Values(
+        InstructionCase{"InsideTheRoot", "<map><?editor keep=\"1\"?><layer/></map>",
+                        {"start map", "start layer", "end layer", "end map"}},
+        InstructionCase{"AfterTheRoot", "<?xml version=\"1.0\"?>\n<map/>\n<?tail?>", {"start map", "end map"}},
+        InstructionCase{"AfterAComment", "<!-- c --><?style a?><a/>", {"start a", "end a"}},
+        InstructionCase{"WithinText", "<a>one<?pi x?>two</a>", {"start a", "text onetwo", "end a"}},
+        InstructionCase{"LookAlikesInCommentsCdataAndAttributes",
+                        "<a k=\"<?v?>\"><!-- <?not?> --><![CDATA[<?raw?>]]></a>",
+                        {"start a k=<?v?>", "text <?raw?>", "end a"}}),
+    [](const testing::TestParamInfo<InstructionCase>& info) { return info.param.name; });
+
+TEST(SAXParserTest, MalformedDocumentsWithInstructionsStillFail) {
+    for (const char* xml : {"<map><?pi?><layer></map>", "<a><?unterminated</a>", "<a><?xml version=\"1.0\"?></a>"}) {
+        bool parsed = true;
+        testing::internal::CaptureStdout();
+        parse(xml, &parsed);
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("not well-formed"), std::string::npos) << xml;
+        EXPECT_FALSE(parsed) << xml;
+    }
+}
+
 TEST(SAXParserTest, WhiteSpaceInTextIsKept) {
     EXPECT_EQ(parse("<a>  two\n  words </a>"), (std::vector<std::string>{"start a", "text   two\n  words ", "end a"}));
 }

@@ -300,6 +300,23 @@ TEST_F(ZipUtilsTest, UnpacksPlainKczContainersOfEveryAcceptedVersion) {
     }
 }
 
+// Zeros pack tighter than anything else a deflate stream holds: what they unpack to is
+// believed, a claim beyond the most their bytes could give is refused before any buffer.
+TEST_F(ZipUtilsTest, AKczClaimIsWeighedAgainstItsCompressedBytes) {
+    ZipUtils::setInflateLimit(16 << 20);
+    const Bytes zeros(8 << 20, 0);
+    const Bytes stream = zlibBytes(zeros);
+    Bytes container = kcz(stream, static_cast<uint32_t>(zeros.size()));
+    EXPECT_EQ(unpack(container).length, static_cast<ssize_t>(zeros.size()));
+
+    const auto claim = static_cast<uint32_t>(stream.size() * 1032 + 1);
+    Bytes lying = kcz(stream, claim);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(unpack(lying).length, -1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("claims " + std::to_string(claim) + " bytes"),
+              std::string::npos);
+}
+
 TEST_F(ZipUtilsTest, RefusesBadKczContainers) {
     const Bytes original = makeBytes(5000, 8, 10);
     const Bytes stream = zlibBytes(original);

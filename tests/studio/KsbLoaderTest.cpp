@@ -134,8 +134,9 @@ TEST(KsbLoaderTest, ASecondReadKeepsTheFirstBody) {
 }
 
 // Nodes built by hand: `levels` pairs of arrays, both of a pair pointing at the next pair,
-// so that a walk that follows every edge visits 2^levels nodes.
-std::vector<unsigned char> sharedSubtrees(int levels) {
+// so that a walk that follows every edge visits 2^levels nodes; `padding` zero bytes after
+// them leave room for many more nodes than are there.
+std::vector<unsigned char> sharedSubtrees(int levels, size_t padding = 0) {
     std::vector<unsigned char> body;
     auto node = [&](int count, uint32_t children) {
         const unsigned char bytes[16] = {0xFF, 0xFF, 0xFF, 0xFF, static_cast<unsigned char>(count), 0, 0, 0, 0, 0, 0, 0,
@@ -150,6 +151,7 @@ std::vector<unsigned char> sharedSubtrees(int levels) {
         node(last ? 0 : 2, last ? 0 : next);
         node(last ? 0 : 2, last ? 0 : next);
     }
+    body.resize(body.size() + padding, 0);
     const auto strings = static_cast<uint32_t>(body.size());
     body.push_back(0);
     std::vector<unsigned char> file(KsbHeader::kSize, 0);
@@ -199,8 +201,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileRow{"AttributePastTheEnd", [] { auto f = tree(); f[rootAt(f) + 18] = 0xFF; f[rootAt(f) + 19] = 0x7F; return f; }, "attribute"},
         BadFileRow{"UnknownAttributeLetter", [] { auto f = tree(); f[KsbHeader::kSize + readU32(f, KsbHeader::kAttributeArea)] = 'Z'; return f; }, "attribute type"},
         BadFileRow{"DeepNest", [] { return writeKsbFromJson(nestedArrays(KsbLoader::kMaxDepth)); }, "nests deeper"},
-        BadFileRow{"SharedSubtrees", [] { return sharedSubtrees(40); }, "more nodes"},
+        BadFileRow{"SharedSubtrees", [] { return sharedSubtrees(40); }, "twice"},
+        // Room enough for every visit: shared children are refused all the same.
+        BadFileRow{"SharedChildrenInAPaddedBody", [] { return sharedSubtrees(3, 4096); }, "twice"},
         BadFileRow{"CompressedSizePastTheEnd", [] { auto f = tree(true); writeU32(f, KsbHeader::kCompressedSize, 1u << 20); return f; }, "runs past"},
+        BadFileRow{"CompressedSizeOneBytePastTheEnd", [] {
+            auto f = tree(true);
+            writeU32(f, KsbHeader::kCompressedSize, static_cast<uint32_t>(f.size() - KsbHeader::kSize + 1));
+            return f; }, "runs past"},
         BadFileRow{"HugeStatedSize", [] { auto f = tree(true); writeU32(f, KsbHeader::kBodySize, 0xFFFFFFF0u); return f; }, "refused"},
         BadFileRow{"StatedSizeOverTheRatio", [] {
             auto f = tree(true);
@@ -210,6 +218,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileRow{"StatedSizeTooSmall", [] { auto f = tree(true); writeU32(f, KsbHeader::kBodySize, readU32(f, KsbHeader::kBodySize) - 1); return f; }, "does not inflate"},
         BadFileRow{"CorruptStream", [] { auto f = tree(true); for (size_t i = KsbHeader::kSize + 2; i < f.size(); ++i) f[i] ^= 0x5A; return f; }, "does not inflate"}),
     [](const ::testing::TestParamInfo<BadFileRow>& info) { return std::string(info.param.name); });
+
+TEST(KsbLoaderTest, ACompressedBodyFillingTheRestOfTheFileLoads) {
+    const auto file = tree(true);
+    ASSERT_EQ(readU32(file, KsbHeader::kCompressedSize), file.size() - KsbHeader::kSize);
+    KsbLoader loader;
+    EXPECT_TRUE(loader.readBinaryBuffer(file.data(), file.size()));
+}
 
 TEST(KsbLoaderTest, NestingUpToTheLimitLoads) {
     // The root object and its member array count as two levels.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace kumo::test {
 namespace {
@@ -177,6 +178,34 @@ TEST_F(ClippingRectTest, ScissorRectangleIsCutToTheClippingParent) {
     inner->release();
     rect = inner->getClippingRect();
     EXPECT_TRUE(rect.equals(Rect(-100, 10, 40, 40)));
+}
+
+// A size or scale below zero leaves no room: nothing of the fill shows, whatever scissor box
+// was in force before, and GL is never handed a negative side (the fixture checks its error).
+TEST_F(ClippingRectTest, ANegativeSizeOrScaleShowsNoChild) {
+    // Another scissor layout leaves its box behind first.
+    scene->addChild(clippingPanel(Layout::ClippingType::SCISSOR, 100, 100, 20, 20, Color3B(0, 0, 255)));
+    Layout* negativeSize = clippingPanel(Layout::ClippingType::SCISSOR, 60, 60, 40, 40, Color3B(0, 255, 0));
+    negativeSize->setContentSize(Size(-40, -40));
+    scene->addChild(negativeSize);
+    Layout* mirrored = clippingPanel(Layout::ClippingType::SCISSOR, 60, 60, 40, 40, Color3B(255, 0, 0));
+    mirrored->setScale(-1.0f);
+    scene->addChild(mirrored);
+
+    tick();
+
+    for (Layout* layout : {negativeSize, mirrored}) {
+        const Rect& rect = layout->getClippingRect();
+        EXPECT_GE(rect.size.width, 0);
+        EXPECT_GE(rect.size.height, 0);
+        EXPECT_FLOAT_EQ(rect.size.width * rect.size.height, 0);
+    }
+    EXPECT_EQ(rgb(pixel(110, 110)), kBlue);
+    const std::pair<int, int> points[] = {{10, 10}, {40, 40}, {59, 59}, {80, 80}, {110, 110}, {150, 230}};
+    for (const auto& [x, y] : points) {
+        EXPECT_NE(rgb(pixel(x, y)), kGreen) << x << ", " << y;
+        EXPECT_NE(rgb(pixel(x, y)), kRed) << x << ", " << y;
+    }
 }
 
 TEST_F(ClippingRectTest, TypeSwitchMakesTheStencilOnlyForStencilClipping) {

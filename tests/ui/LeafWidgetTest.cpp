@@ -377,6 +377,35 @@ TEST_F(LeafWidgetTest, LoadingBarKeepsAPercentSetBeforeItHasALength) {
     EXPECT_FLOAT_EQ(sprite->getTextureRect().size.width, 12);
 }
 
+// Percents at the ends of the range are taken; anything past them leaves the bar as it was.
+struct PercentCase {
+    float given;
+    float kept;
+};
+
+class LoadingBarPercentTest : public LeafWidgetTest, public ::testing::WithParamInterface<PercentCase> {};
+
+TEST_P(LoadingBarPercentTest, TheEndsAreTakenAndWhatLiesPastThemIsNot) {
+    auto* bar = LoadingBar::create();
+    bar->loadTexture(halfAndHalf("bar.png", 40));
+    bar->setPercent(30);
+
+    bar->setPercent(GetParam().given);
+
+    EXPECT_FLOAT_EQ(bar->getPercent(), GetParam().kept);
+    auto* sprite = static_cast<Sprite*>(bar->getVirtualRenderer());
+    EXPECT_FLOAT_EQ(sprite->getTextureRect().size.width, 40 * GetParam().kept / 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, LoadingBarPercentTest,
+                         ::testing::Values(PercentCase{0, 0}, PercentCase{100, 100}, PercentCase{-0.5f, 30},
+                                           PercentCase{100.5f, 30}),
+                         [](const auto& info) {
+                             const float given = info.param.given;
+                             return given < 0 ? std::string("below0") : given > 100 ? std::string("above100")
+                                                                                     : "at" + std::to_string(static_cast<int>(given));
+                         });
+
 // Slider
 
 class SliderTest : public LeafWidgetTest {

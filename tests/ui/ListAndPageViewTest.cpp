@@ -174,6 +174,57 @@ TEST_F(PageViewTest, DragPastHalfTurnsThePageShortOfItReturns) {
     EXPECT_EQ(turns, 2);
 }
 
+// A page view whose drag and release steps a test takes itself: moves of exactly the
+// distance wanted, which touches converted from the screen cannot promise.
+class SteppedPageView : public PageView {
+public:
+    static SteppedPageView* create() {
+        auto* view = new SteppedPageView();
+        EXPECT_TRUE(view->init());
+        view->autorelease();
+        return view;
+    }
+    void dragBy(float offset) {
+        _touchMoveDirection = offset < 0 ? TouchDirection::LEFT : TouchDirection::RIGHT;
+        scrollPages(offset);
+    }
+    void release() { handleReleaseLogic(nullptr); }
+};
+
+struct HalfwayCase {
+    const char* name;
+    float drag;
+    std::ptrdiff_t settlesOn;
+};
+
+class PageTurnTest : public PageViewTest, public ::testing::WithParamInterface<HalfwayCase> {};
+
+// From the middle page of three, 120 points wide: half the width is enough either way.
+TEST_P(PageTurnTest, HalfTheWidthTurnsThePage) {
+    auto* view = SteppedPageView::create();
+    view->setContentSize(Size(120, 100));
+    for (int i = 0; i < 3; ++i) {
+        view->addPage(Layout::create());
+    }
+    scene->addChild(view);
+    view->scrollToPage(1);
+    ticks(13);
+    ASSERT_FLOAT_EQ(pageX(view, 1), 0);
+
+    view->dragBy(GetParam().drag);
+    view->release();
+    ticks(13);
+
+    EXPECT_EQ(view->getCurPageIndex(), GetParam().settlesOn);
+    EXPECT_NEAR(pageX(view, GetParam().settlesOn), 0, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, PageTurnTest,
+                         ::testing::Values(HalfwayCase{"HalfToTheLeft", -60, 2}, HalfwayCase{"HalfToTheRight", 60, 0},
+                                           HalfwayCase{"JustShortToTheLeft", -59.5f, 1},
+                                           HalfwayCase{"JustShortToTheRight", 59.5f, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PageViewTest, FirstAndLastPagesCannotBeDraggedPastTheEdges) {
     PageView* view = pages();
     drag(Vec2(40, 60), Vec2(100, 60));  // right on the first page

@@ -210,7 +210,7 @@ private:
 inline bool sameColor(const Color3B& a, const Color3B& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 /// A widget's touch events as letters: B(egan), M(oved), E(nded), C(anceled).
-inline ui::Widget::ccWidgetTouchCallback recordTouches(std::string* record) {
+inline ui::Widget::WidgetTouchCallback recordTouches(std::string* record) {
     return [record](Ref*, ui::Widget::TouchEventType type) { *record += "BMEC"[static_cast<int>(type)]; };
 }
 

@@ -84,6 +84,7 @@ void TransitionScene::setNewScene(float /*dt*/) {
     unschedule(static_cast<SEL_SCHEDULE>(&TransitionScene::setNewScene));
     Director* director = Director::getInstance();
     _isSendCleanupToScene = director->isSendCleanupToScene();
+    _inSceneHandedOver = true;
     director->replaceScene(_inScene);
     _outScene->setVisible(true);
 }
@@ -104,13 +105,23 @@ void TransitionScene::onExit() {
     Scene::onExit();
     _eventDispatcher->setEnabled(true);
     _outScene->onExit();
-    _inScene->onEnterTransitionDidFinish();
+    if (_inSceneHandedOver) {
+        _inScene->onEnterTransitionDidFinish();
+    } else if (_inScene->isRunning()) {
+        _inScene->onExit();
+    }
 }
 
 void TransitionScene::cleanup() {
     Scene::cleanup();
-    if (_isSendCleanupToScene) {
+    // Cleaned up before the hand-over (the director purged half way through): neither
+    // scene will run again.
+    const bool ended = !_inSceneHandedOver;
+    if ((_isSendCleanupToScene || ended) && _outScene != nullptr) {
         _outScene->cleanup();
+    }
+    if (ended && _inScene != nullptr) {
+        _inScene->cleanup();
     }
 }
 

@@ -45,10 +45,12 @@ public:
     /// incoming scene.
     void onEnter() override;
     /// Turns the event dispatcher on, exits the outgoing scene and tells the incoming one
-    /// that the transition is over.
+    /// that the transition is over. A transition that ends before it handed the incoming
+    /// scene to the director (the director purged half way through) exits that scene too:
+    /// it will never run.
     void onExit() override;
     /// With the director's send-cleanup flag set at the replacement, cleans up the
-    /// outgoing scene as well.
+    /// outgoing scene as well; before the hand-over, both scenes.
     void cleanup() override;
 
     Scene* getInScene() const { return _inScene; }
@@ -67,6 +69,8 @@ protected:
     float _duration = 0.0f;
     bool _isInSceneOnTop = false;
     bool _isSendCleanupToScene = false;
+    /// Set once the director has been asked to replace this transition with the incoming scene.
+    bool _inSceneHandedOver = false;
 };
 
 }  // namespace kumo

@@ -231,7 +231,9 @@ bool ParticleSystem::loadTexture(const ValueMap& dictionary, const std::string& 
         // Drawn without a texture: nothing shows, as a list that names none asks.
         return true;
     }
-    return loadEmbeddedTexture(packed, name);
+    // Keyed by the list as well: lists that name the same missing file each keep their own
+    // picture, and a file of that name found later is not shadowed by it.
+    return loadEmbeddedTexture(packed, _plistFile + "#" + written);
 }
 
 bool ParticleSystem::loadEmbeddedTexture(const std::string& packed, const std::string& key) {
@@ -385,9 +387,9 @@ void ParticleSystem::update(float dt) {
                 const float ay = radial.y * p->radialAccel + tangential.y * p->tangentialAccel + _gravity.y;
                 p->velocity.x += ax * dt;
                 p->velocity.y += ay * dt;
-                const float step = dt * static_cast<float>(_yCoordFlipped);
-                p->pos.x += p->velocity.x * step;
-                p->pos.y += p->velocity.y * step;
+                // The flip mirrors the vertical motion only.
+                p->pos.x += p->velocity.x * dt;
+                p->pos.y += p->velocity.y * dt * static_cast<float>(_yCoordFlipped);
             } else {
                 p->orbitAngle += p->angularSpeed * dt;
                 p->radius += p->deltaRadius * dt;

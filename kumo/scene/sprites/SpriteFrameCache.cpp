@@ -125,7 +125,12 @@ bool SpriteFrameCache::init() {
 
 ValueMap SpriteFrameCache::readSheet(const std::string& plist) {
     FileUtils* files = FileUtils::getInstance();
-    ValueMap dict = files->getValueMapFromFile(files->fullPathForFilename(plist));
+    const std::string fullPath = files->fullPathForFilename(plist);
+    if (!files->isFileExist(fullPath)) {
+        log("SpriteFrameCache: skipped the sheet %s: there is no such file", plist.c_str());
+        return ValueMap();
+    }
+    ValueMap dict = files->getValueMapFromFile(fullPath);
     if (const char* problem = sheetProblem(dict)) {
         log("SpriteFrameCache: skipped the sheet %s: %s", plist.c_str(), problem);
         return ValueMap();

@@ -305,18 +305,23 @@ void TMXLayer::addChild(Node* /*child*/, int /*localZOrder*/, int /*tag*/) {
 }
 
 void TMXLayer::removeChild(Node* child, bool cleanup) {
+    // A tile sprite is never a child: it belongs to the layer through its batch node and
+    // the quad at its atlas index.
     auto* sprite = dynamic_cast<Sprite*>(child);
-    if (sprite == nullptr || sprite->getParent() != this) {
+    if (sprite == nullptr || sprite->getBatchNode() != this || _atlasIndexArray == nullptr) {
         return;
     }
     const std::int32_t atlasIndex = sprite->getAtlasIndex();
-    if (_atlasIndexArray != nullptr && atlasIndex >= 0 && atlasIndex < _atlasIndexArray->num) {
-        const int cell = cellOf(_atlasIndexArray->arr[atlasIndex]);
-        if (_tiles != nullptr && cell >= 0 && cell < static_cast<int>(_layerSize.width * _layerSize.height)) {
-            _tiles[cell] = 0;
-        }
-        kmCArrayRemoveValueAtIndex(_atlasIndexArray, atlasIndex);
+    if (atlasIndex < 0 || atlasIndex >= _atlasIndexArray->num) {
+        return;
     }
+    const int cell = cellOf(_atlasIndexArray->arr[atlasIndex]);
+    if (_tiles != nullptr && cell >= 0 && cell < static_cast<int>(_layerSize.width * _layerSize.height)) {
+        _tiles[cell] = 0;
+    }
+    kmCArrayRemoveValueAtIndex(_atlasIndexArray, atlasIndex);
+    // Takes the quad out and detaches the sprite.
+    removeSpriteFromAtlas(sprite);
     SpriteBatchNode::removeChild(sprite, cleanup);
 }
 

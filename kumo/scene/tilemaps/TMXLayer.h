@@ -67,7 +67,8 @@ public:
     /// Tile sprites are never children: nothing is added.
     using SpriteBatchNode::addChild;
     void addChild(Node* child, int localZOrder, int tag) override;
-    /// Removing a tile sprite empties its cell.
+    /// Removing a tile sprite (one of this layer's batch, with an atlas index in it) empties
+    /// its cell and takes its quad out; other nodes are ignored.
     void removeChild(Node* child, bool cleanup = true) override;
 
     const std::string& getLayerName() const { return _layerName; }

@@ -2,14 +2,9 @@
 
 #include "kumo/platform/FileUtils.h"
 #include "kumo/studio/JsonHelper.h"
-#include "kumo/studio/ObjectFactory.h"
 #include "kumo/studio/components/ComponentDescription.h"
 
 namespace studio {
-
-namespace {
-const kumo::ObjectFactory::TypeInfo s_type("ComAttribute", &ComAttribute::createInstance);
-}  // namespace
 
 ComAttribute* ComAttribute::create() {
     auto* component = new ComAttribute();

@@ -4,15 +4,11 @@
 #include "kumo/platform/FileUtils.h"
 #include "kumo/studio/JsonHelper.h"
 #include "kumo/studio/KsbValue.h"
-#include "kumo/studio/ObjectFactory.h"
 #include "kumo/studio/components/ComponentDescription.h"
-
 
 namespace studio {
 
 namespace {
-const kumo::ObjectFactory::TypeInfo s_type("ComAudio", &ComAudio::createInstance);
-
 bool loopOf(void* description) {
     const auto* record = static_cast<const ComponentDescription*>(description);
     if (record->json != nullptr) {

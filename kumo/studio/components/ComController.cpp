@@ -1,13 +1,8 @@
 #include "kumo/studio/components/ComController.h"
 
 #include "kumo/scene/nodes/Node.h"
-#include "kumo/studio/ObjectFactory.h"
 
 namespace studio {
-
-namespace {
-const kumo::ObjectFactory::TypeInfo s_type("ComController", &ComController::createInstance);
-}  // namespace
 
 ComController* ComController::create() {
     auto* component = new ComController();

@@ -8,7 +8,6 @@
 #include "kumo/scene/tilemaps/TMXTiledMap.h"
 #include "kumo/studio/JsonHelper.h"
 #include "kumo/studio/KsbLoader.h"
-#include "kumo/studio/ObjectFactory.h"
 #include "kumo/studio/armature/Armature.h"
 #include "kumo/studio/armature/ArmatureAnimation.h"
 #include "kumo/studio/armature/ArmatureDataManager.h"
@@ -26,8 +25,6 @@
 namespace studio {
 
 namespace {
-
-const kumo::ObjectFactory::TypeInfo s_type("ComRender", &ComRender::createInstance);
 
 // A file kind is told by the end of its name only: "a.png.bak" is no image.
 bool endsWith(const std::string& text, const std::string& suffix) {

@@ -33,14 +33,14 @@ public:
 
     // Handlers no listener calls.
     virtual void didAccelerate(kumo::Acceleration* /*acceleration*/) {}
-    virtual bool ccTouchBegan(kumo::Touch* /*touch*/, kumo::Event* /*event*/) { return false; }
-    virtual void ccTouchMoved(kumo::Touch* /*touch*/, kumo::Event* /*event*/) {}
-    virtual void ccTouchEnded(kumo::Touch* /*touch*/, kumo::Event* /*event*/) {}
-    virtual void ccTouchCancelled(kumo::Touch* /*touch*/, kumo::Event* /*event*/) {}
-    virtual void ccTouchesBegan(const std::vector<kumo::Touch*>& /*touches*/, kumo::Event* /*event*/) {}
-    virtual void ccTouchesMoved(const std::vector<kumo::Touch*>& /*touches*/, kumo::Event* /*event*/) {}
-    virtual void ccTouchesEnded(const std::vector<kumo::Touch*>& /*touches*/, kumo::Event* /*event*/) {}
-    virtual void ccTouchesCancelled(const std::vector<kumo::Touch*>& /*touches*/, kumo::Event* /*event*/) {}
+    virtual bool unusedTouchBegan(kumo::Touch* /*touch*/, kumo::Event* /*event*/) { return false; }
+    virtual void unusedTouchMoved(kumo::Touch* /*touch*/, kumo::Event* /*event*/) {}
+    virtual void unusedTouchEnded(kumo::Touch* /*touch*/, kumo::Event* /*event*/) {}
+    virtual void unusedTouchCancelled(kumo::Touch* /*touch*/, kumo::Event* /*event*/) {}
+    virtual void unusedTouchesBegan(const std::vector<kumo::Touch*>& /*touches*/, kumo::Event* /*event*/) {}
+    virtual void unusedTouchesMoved(const std::vector<kumo::Touch*>& /*touches*/, kumo::Event* /*event*/) {}
+    virtual void unusedTouchesEnded(const std::vector<kumo::Touch*>& /*touches*/, kumo::Event* /*event*/) {}
+    virtual void unusedTouchesCancelled(const std::vector<kumo::Touch*>& /*touches*/, kumo::Event* /*event*/) {}
 
     // Handlers the listeners call.
     virtual void onAcceleration(kumo::Acceleration* /*acceleration*/, kumo::Event* /*event*/) {}

@@ -3,7 +3,6 @@
 #include "kumo/studio/ColorByte.h"
 #include "kumo/studio/JsonHelper.h"
 #include "kumo/studio/KsbLoader.h"
-#include "kumo/studio/ObjectFactory.h"
 #include "kumo/studio/reader/GUIReader.h"
 #include "kumo/studio/reader/ReaderValues.h"
 #include "kumo/ui/Button.h"
@@ -11,12 +10,6 @@
 #include <cstring>
 
 namespace studio {
-
-namespace {
-
-const kumo::ObjectFactory::TypeInfo s_type("ButtonReader", &ButtonReader::createInstance);
-
-}  // namespace
 
 void ButtonReader::setPropsFromJsonDictionary(kumo::ui::Widget* widget, const rapidjson::Value& options) {
     WidgetReader::setPropsFromJsonDictionary(widget, options);

@@ -2,19 +2,12 @@
 
 #include "kumo/studio/JsonHelper.h"
 #include "kumo/studio/KsbLoader.h"
-#include "kumo/studio/ObjectFactory.h"
 #include "kumo/studio/reader/ReaderValues.h"
 #include "kumo/ui/CheckBox.h"
 
 #include <cstring>
 
 namespace studio {
-
-namespace {
-
-const kumo::ObjectFactory::TypeInfo s_type("CheckBoxReader", &CheckBoxReader::createInstance);
-
-}  // namespace
 
 namespace {
 

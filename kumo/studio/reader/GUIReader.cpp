@@ -4,52 +4,20 @@
 #include "kumo/platform/FileUtils.h"
 #include "kumo/studio/JsonHelper.h"
 #include "kumo/studio/KsbLoader.h"
-#include "kumo/studio/ObjectFactory.h"
-#include "kumo/studio/reader/ButtonReader.h"
-#include "kumo/studio/reader/CheckBoxReader.h"
-#include "kumo/studio/reader/ImageViewReader.h"
-#include "kumo/studio/reader/LayoutReader.h"
-#include "kumo/studio/reader/ListViewReader.h"
-#include "kumo/studio/reader/LoadingBarReader.h"
-#include "kumo/studio/reader/PageViewReader.h"
 #include "kumo/studio/reader/ResourcePath.h"
-#include "kumo/studio/reader/ScrollViewReader.h"
-#include "kumo/studio/reader/SliderReader.h"
-#include "kumo/studio/reader/TextAtlasReader.h"
-#include "kumo/studio/reader/TextBMFontReader.h"
-#include "kumo/studio/reader/TextFieldReader.h"
-#include "kumo/studio/reader/TextReader.h"
 #include "kumo/studio/reader/WidgetPropertiesReader0250.h"
 #include "kumo/studio/reader/WidgetPropertiesReader0300.h"
-#include "kumo/ui/Button.h"
-#include "kumo/ui/CheckBox.h"
-#include "kumo/ui/ImageView.h"
-#include "kumo/ui/ListView.h"
-#include "kumo/ui/LoadingBar.h"
-#include "kumo/ui/PageView.h"
-#include "kumo/ui/ScrollView.h"
-#include "kumo/ui/Slider.h"
-#include "kumo/ui/Text.h"
-#include "kumo/ui/TextAtlas.h"
-#include "kumo/ui/TextBMFont.h"
-#include "kumo/ui/TextField.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <utility>
 
 namespace studio {
 
 namespace {
 
 GUIReader* s_instance = nullptr;
-
-template <class Widget>
-kumo::Ref* createWidgetInstance() {
-    return Widget::create();
-}
 
 // The directory part of a path, up to and including its last "/"; "" without one.
 std::string directoryOf(const std::string& path) {
@@ -86,44 +54,7 @@ void GUIReader::destroyInstance() {
     }
 }
 
-GUIReader::GUIReader() {
-    // The same create functions as the classes' own registration records: registering
-    // again changes nothing when those are in place.
-    const std::pair<const char*, kumo::ObjectFactory::Instance> classes[] = {
-        {"ButtonReader", &ButtonReader::createInstance},
-        {"CheckBoxReader", &CheckBoxReader::createInstance},
-        {"SliderReader", &SliderReader::createInstance},
-        {"ImageViewReader", &ImageViewReader::createInstance},
-        {"LoadingBarReader", &LoadingBarReader::createInstance},
-        {"TextAtlasReader", &TextAtlasReader::createInstance},
-        {"TextReader", &TextReader::createInstance},
-        {"TextBMFontReader", &TextBMFontReader::createInstance},
-        {"TextFieldReader", &TextFieldReader::createInstance},
-        {"LayoutReader", &LayoutReader::createInstance},
-        {"PageViewReader", &PageViewReader::createInstance},
-        {"ScrollViewReader", &ScrollViewReader::createInstance},
-        {"ListViewReader", &ListViewReader::createInstance},
-        {"Button", &createWidgetInstance<kumo::ui::Button>},
-        {"CheckBox", &createWidgetInstance<kumo::ui::CheckBox>},
-        {"ImageView", &createWidgetInstance<kumo::ui::ImageView>},
-        {"Text", &createWidgetInstance<kumo::ui::Text>},
-        {"TextAtlas", &createWidgetInstance<kumo::ui::TextAtlas>},
-        {"TextBMFont", &createWidgetInstance<kumo::ui::TextBMFont>},
-        {"LoadingBar", &createWidgetInstance<kumo::ui::LoadingBar>},
-        {"Slider", &createWidgetInstance<kumo::ui::Slider>},
-        {"TextField", &createWidgetInstance<kumo::ui::TextField>},
-        {"Layout", &createWidgetInstance<kumo::ui::Layout>},
-        {"ListView", &createWidgetInstance<kumo::ui::ListView>},
-        {"PageView", &createWidgetInstance<kumo::ui::PageView>},
-        {"ScrollView", &createWidgetInstance<kumo::ui::ScrollView>},
-    };
-    for (const auto& [name, create] : classes) {
-        kumo::ObjectFactory::TypeInfo record;
-        record._class = name;
-        record._fun = create;
-        kumo::ObjectFactory::getInstance()->registerType(record);
-    }
-}
+GUIReader::GUIReader() = default;
 
 GUIReader::~GUIReader() = default;
 

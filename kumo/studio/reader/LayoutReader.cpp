@@ -4,7 +4,6 @@
 #include "kumo/studio/ColorByte.h"
 #include "kumo/studio/JsonHelper.h"
 #include "kumo/studio/KsbLoader.h"
-#include "kumo/studio/ObjectFactory.h"
 #include "kumo/studio/reader/ReaderValues.h"
 #include "kumo/ui/ListView.h"
 #include "kumo/ui/PageView.h"
@@ -12,12 +11,6 @@
 #include <cstring>
 
 namespace studio {
-
-namespace {
-
-const kumo::ObjectFactory::TypeInfo s_type("LayoutReader", &LayoutReader::createInstance);
-
-}  // namespace
 
 namespace {
 

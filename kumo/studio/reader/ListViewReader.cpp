@@ -2,19 +2,12 @@
 
 #include "kumo/studio/JsonHelper.h"
 #include "kumo/studio/KsbLoader.h"
-#include "kumo/studio/ObjectFactory.h"
 #include "kumo/studio/reader/ReaderValues.h"
 #include "kumo/ui/ListView.h"
 
 #include <cstring>
 
 namespace studio {
-
-namespace {
-
-const kumo::ObjectFactory::TypeInfo s_type("ListViewReader", &ListViewReader::createInstance);
-
-}  // namespace
 
 void ListViewReader::setPropsFromJsonDictionary(kumo::ui::Widget* widget, const rapidjson::Value& options) {
     ScrollViewReader::setPropsFromJsonDictionary(widget, options);

@@ -2,19 +2,12 @@
 
 #include "kumo/studio/JsonHelper.h"
 #include "kumo/studio/KsbLoader.h"
-#include "kumo/studio/ObjectFactory.h"
 #include "kumo/studio/reader/ReaderValues.h"
 #include "kumo/ui/ScrollView.h"
 
 #include <cstring>
 
 namespace studio {
-
-namespace {
-
-const kumo::ObjectFactory::TypeInfo s_type("ScrollViewReader", &ScrollViewReader::createInstance);
-
-}  // namespace
 
 void ScrollViewReader::setPropsFromJsonDictionary(kumo::ui::Widget* widget, const rapidjson::Value& options) {
     LayoutReader::setPropsFromJsonDictionary(widget, options);

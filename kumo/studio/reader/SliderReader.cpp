@@ -2,19 +2,12 @@
 
 #include "kumo/studio/JsonHelper.h"
 #include "kumo/studio/KsbLoader.h"
-#include "kumo/studio/ObjectFactory.h"
 #include "kumo/studio/reader/ReaderValues.h"
 #include "kumo/ui/Slider.h"
 
 #include <cstring>
 
 namespace studio {
-
-namespace {
-
-const kumo::ObjectFactory::TypeInfo s_type("SliderReader", &SliderReader::createInstance);
-
-}  // namespace
 
 void SliderReader::setPropsFromJsonDictionary(kumo::ui::Widget* widget, const rapidjson::Value& options) {
     WidgetReader::setPropsFromJsonDictionary(widget, options);

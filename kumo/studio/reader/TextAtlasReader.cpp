@@ -2,7 +2,6 @@
 
 #include "kumo/studio/JsonHelper.h"
 #include "kumo/studio/KsbLoader.h"
-#include "kumo/studio/ObjectFactory.h"
 #include "kumo/studio/reader/GUIReader.h"
 #include "kumo/studio/reader/ReaderValues.h"
 #include "kumo/ui/TextAtlas.h"
@@ -10,12 +9,6 @@
 #include <cstring>
 
 namespace studio {
-
-namespace {
-
-const kumo::ObjectFactory::TypeInfo s_type("TextAtlasReader", &TextAtlasReader::createInstance);
-
-}  // namespace
 
 void TextAtlasReader::setPropsFromJsonDictionary(kumo::ui::Widget* widget, const rapidjson::Value& options) {
     WidgetReader::setPropsFromJsonDictionary(widget, options);

@@ -2,7 +2,6 @@
 
 #include "kumo/studio/JsonHelper.h"
 #include "kumo/studio/KsbLoader.h"
-#include "kumo/studio/ObjectFactory.h"
 #include "kumo/studio/reader/GUIReader.h"
 #include "kumo/studio/reader/ReaderValues.h"
 #include "kumo/ui/TextField.h"
@@ -12,8 +11,6 @@
 namespace studio {
 
 namespace {
-
-const kumo::ObjectFactory::TypeInfo s_type("TextFieldReader", &TextFieldReader::createInstance);
 
 // The font as the field is given it: a name as written, kept inside the resource root.
 void applyFont(kumo::ui::TextField* field, const std::string& name) {

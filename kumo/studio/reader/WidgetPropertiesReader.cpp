@@ -39,15 +39,34 @@ std::string WidgetPropertiesReader::getGUIClassName(const std::string& name) con
     return name;
 }
 
-kumo::ui::Widget* WidgetPropertiesReader::createGUI(const std::string& className) const {
+kumo::ui::Widget* WidgetPropertiesReader::createGUI(const std::string& className) {
+    if (!admitWidget()) {
+        return nullptr;
+    }
     const std::string name = getGUIClassName(className);
     kumo::Ref* object = kumo::ObjectFactory::getInstance()->createObject(name);
     auto* widget = dynamic_cast<kumo::ui::Widget*>(object);
     if (widget == nullptr) {
         kumo::log("studio: layout %s names the unknown widget class \"%s\"; the node and its children are skipped",
-                  _filePath.c_str(), className.c_str());
+                  _fileName.c_str(), className.c_str());
     }
     return widget;
+}
+
+bool WidgetPropertiesReader::admitWidget() {
+    if (_widgetsMade > kMaxWidgets) {
+        return false;
+    }
+    if (++_widgetsMade > kMaxWidgets) {
+        kumo::log("studio: layout %s makes more than %d widgets; it is refused", _fileName.c_str(), kMaxWidgets);
+        return false;
+    }
+    return true;
+}
+
+kumo::ui::Widget* WidgetPropertiesReader::withinWidgetLimit(kumo::ui::Widget* root) const {
+    // The widgets made so far are autoreleased: dropping the root frees them.
+    return _widgetsMade > kMaxWidgets ? nullptr : root;
 }
 
 WidgetReaderProtocol* WidgetPropertiesReader::createWidgetReaderProtocol(const std::string& readerName) const {
@@ -113,6 +132,7 @@ kumo::ui::Widget* WidgetPropertiesReader::buildFromDocument(const rapidjson::Val
                                                             const char* fileName) {
     const JsonHelper* json = JsonHelper::getInstance();
     _filePath = directory != nullptr ? directory : "";
+    _fileName = fileName != nullptr ? fileName : "";
     GUIReader* guiReader = GUIReader::getInstance();
     const int sheets = json->getArrayCount(document, "textures");
     for (int i = 0; i < sheets; ++i) {
@@ -133,7 +153,7 @@ kumo::ui::Widget* WidgetPropertiesReader::buildFromDocument(const rapidjson::Val
         guiReader->storeFileDesignSize(fileName, kumo::Director::getInstance()->getWinSize());
     }
     const rapidjson::Value& tree = json->getSubDictionary(document, "widgetTree");
-    kumo::ui::Widget* widget = json->isValid(tree) ? widgetFromJsonDictionary(tree) : nullptr;
+    kumo::ui::Widget* widget = json->isValid(tree) ? withinWidgetLimit(widgetFromJsonDictionary(tree)) : nullptr;
     if (widget == nullptr) {
         kumo::log("studio: layout %s has no usable widget tree", fileName);
         return nullptr;

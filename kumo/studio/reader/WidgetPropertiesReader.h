@@ -19,6 +19,9 @@ class WidgetReaderProtocol;
 /// One generation of layout reading rules, made for one load and released after it.
 class WidgetPropertiesReader : public kumo::Ref {
 public:
+    /// The most widgets one layout may make: a layout that asks for more is refused.
+    static constexpr int kMaxWidgets = 4096;
+
     ~WidgetPropertiesReader() override = default;
 
     /// The layout's root widget from a parsed JSON layout, or null.
@@ -44,8 +47,13 @@ protected:
     /// The class name a legacy name stands for ("Panel" is "Layout", ...); others unchanged.
     std::string getGUIClassName(const std::string& name) const;
     /// A new widget of the (mapped) class from the class registry; null, with a log line,
-    /// for a class that is not registered or not a widget.
-    kumo::ui::Widget* createGUI(const std::string& className) const;
+    /// for a class that is not registered or not a widget, and past the widget limit.
+    kumo::ui::Widget* createGUI(const std::string& className);
+    /// Counts a widget the layout is about to make: false, with a log line the first time,
+    /// once the layout asks for more than kMaxWidgets.
+    bool admitWidget();
+    /// The root built, or null when the layout asked for more widgets than it may make.
+    kumo::ui::Widget* withinWidgetLimit(kumo::ui::Widget* root) const;
     /// The property reader registered under the name, or null.
     WidgetReaderProtocol* createWidgetReaderProtocol(const std::string& readerName) const;
     /// The (mapped) class name followed by "Reader".
@@ -65,6 +73,9 @@ protected:
     static void attachChild(kumo::ui::Widget* parent, kumo::ui::Widget* child);
 
     std::string _filePath;
+    /// The layout file being read, as its loader was given it: for log lines.
+    std::string _fileName;
+    int _widgetsMade = 0;
 };
 
 }  // namespace studio

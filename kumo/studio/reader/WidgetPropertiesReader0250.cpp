@@ -112,10 +112,13 @@ kumo::ui::Widget* WidgetPropertiesReader0250::widgetFromJsonDictionary(const rap
             break;
         }
     }
+    if (!admitWidget()) {
+        return nullptr;
+    }
     kumo::ui::Widget* widget = known != nullptr ? known->create() : nullptr;
     if (widget == nullptr) {
         kumo::log("studio: layout %s names the unknown widget class \"%s\"; the node and its children are skipped",
-                  _filePath.c_str(), className.c_str());
+                  _fileName.c_str(), className.c_str());
         return nullptr;
     }
     (this->*known->setProperties)(widget, json->getSubDictionary(node, "options"));

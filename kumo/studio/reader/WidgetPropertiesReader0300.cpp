@@ -74,6 +74,7 @@ void WidgetPropertiesReader0300::setPropsForAllCustomWidgetFromJsonDictionary(co
 kumo::ui::Widget* WidgetPropertiesReader0300::createWidgetFromBinary(const KsbLoader* loader, const KsbNode* root,
                                                                      const char* fileName) {
     GUIReader* guiReader = GUIReader::getInstance();
+    _fileName = fileName != nullptr ? fileName : "";
     kumo::ui::Widget* widget = nullptr;
     float width = 0.0f;
     float height = 0.0f;
@@ -98,7 +99,7 @@ kumo::ui::Widget* WidgetPropertiesReader0300::createWidgetFromBinary(const KsbLo
                 guiReader->storeFileDesignSize(fileName, kumo::Director::getInstance()->getWinSize());
             }
             if (child->getType(loader) == rapidjson::kObjectType) {
-                widget = widgetFromBinary(loader, child);
+                widget = withinWidgetLimit(widgetFromBinary(loader, child));
                 if (widget != nullptr && widget->getContentSize().equals(kumo::Size::ZERO) &&
                     dynamic_cast<kumo::ui::Layout*>(widget) != nullptr) {
                     widget->setContentSize(kumo::Size(width, height));

@@ -5,19 +5,12 @@
 #include "kumo/studio/JsonHelper.h"
 #include "kumo/studio/KsbLoader.h"
 #include "kumo/studio/KsbValue.h"
-#include "kumo/studio/ObjectFactory.h"
 #include "kumo/studio/reader/GUIReader.h"
 #include "kumo/studio/reader/ReaderValues.h"
 
 #include <cstring>
 
 namespace studio {
-
-namespace {
-
-const kumo::ObjectFactory::TypeInfo s_type("WidgetReader", &WidgetReader::createInstance);
-
-}  // namespace
 
 WidgetReader* WidgetReader::getInstance() {
     static WidgetReader* instance = new WidgetReader();

@@ -141,6 +141,33 @@ TEST_F(TransitionFadeTest, AFadeSwapsTheScenesBehindTheColourWithTheDispatcherOf
     newScene->release();
 }
 
+// The director ends half way through a fade: both scenes end with the transition, and the
+// incoming one is not told that a transition it never saw finish is over.
+TEST_F(TransitionFadeTest, APurgeHalfWayThroughEndsBothScenes) {
+    RecordingScene* oldScene = RecordingScene::create("old", &journal);
+    runScene(oldScene);
+    // Made after the frames above drained the autorelease pool.
+    RecordingScene* newScene = RecordingScene::create("new", &journal);
+    // Both are looked at after the transition let go of them.
+    oldScene->retain();
+    newScene->retain();
+    director->replaceScene(TransitionFade::create(1.0f, newScene, Color3B(0, 0, 0)));
+    for (int i = 0; i < 10; ++i) {
+        tick();
+    }
+    ASSERT_TRUE(director->getRunningScene()->isTransitionScene());
+    ASSERT_TRUE(newScene->isRunning());
+    journal.clear();
+
+    purgeDirector();
+
+    EXPECT_THAT(callsOf(journal, "old"), ElementsAre("onExit", "cleanup"));
+    EXPECT_THAT(callsOf(journal, "new"), ElementsAre("onExit", "cleanup"));
+    EXPECT_FALSE(newScene->isRunning());
+    oldScene->release();
+    newScene->release();
+}
+
 TEST_F(TransitionFadeTest, TheScenesAreDrawnUnderTheColourOneAtATime) {
     RecordingScene* oldScene = RecordingScene::create("old", &journal);
     runScene(oldScene);

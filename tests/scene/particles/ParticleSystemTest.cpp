@@ -119,6 +119,20 @@ TEST_F(ParticleSystemTest, CountsFollowTheEmissionRateAndTheLifetime) {
     }
 }
 
+// Time is owed only while the pool has room: two particles of 1 s, one owed every 0.5 s.
+// When the first dies the pool does not make up for the time it was full.
+TEST_F(ParticleSystemTest, AFullPoolDoesNotBurstWhenASlotFrees) {
+    ParticleSystemQuad* system = load(gravityEmitter({{"maxParticles", integer(2)}}));
+    ASSERT_NE(system, nullptr);
+    const std::vector<int> expected = {0, 0, 1, 1, 2, 1, 1, 1};
+    std::vector<int> counts;
+    for (std::size_t step = 0; step < expected.size(); ++step) {
+        system->update(0.25f);
+        counts.push_back(system->getParticleCount());
+    }
+    EXPECT_EQ(counts, expected);
+}
+
 TEST_F(ParticleSystemTest, AnEmitterWithADurationStopsAndItsParticlesRunOut) {
     ParticleSystemQuad* system = load(gravityEmitter({{"maxParticles", integer(8)}, {"duration", real(0.5)}}));
     ASSERT_NE(system, nullptr);
@@ -198,6 +212,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"gravityy", real(-40)},
                     {"yCoordFlipped", integer(-1)}},
                    0, -42.5f, 0, 80},
+        MotionCase{"FlippedKeepsTheSidewaysMotion",
+                   {{"maxParticles", integer(8)},
+                    {"speed", real(100)},
+                    {"gravityy", real(-40)},
+                    {"yCoordFlipped", integer(-1)}},
+                   50, 7.5f, 100, -20},
         // No radial direction at the origin; away from it the particle speeds outward.
         MotionCase{"RadialAccelerationPushesOutward",
                    {{"maxParticles", integer(8)}, {"speed", real(100)}, {"radialAcceleration", real(40)}},
@@ -380,9 +400,34 @@ TEST_F(ParticleSystemTest, AnEmbeddedImageBecomesTheTexture) {
         ASSERT_NE(system, nullptr) << windowBits;
         ASSERT_NE(system->getTexture(), nullptr);
         EXPECT_EQ(system->getTexture()->getPixelsWide(), 8);
-        // Cached under the name the list gives it.
-        EXPECT_EQ(textures()->getTextureForKey(name + ".png"), system->getTexture());
+        // Not under the bare file name: a file of that name found later is not shadowed.
+        EXPECT_EQ(textures()->getTextureForKey(name + ".png"), nullptr);
     }
+}
+
+// Lists in one folder that name the same missing file: each shows the picture it embeds,
+// and one that embeds none shows none.
+TEST_F(ParticleSystemTest, EachListKeepsItsOwnEmbeddedPicture) {
+    const auto packed = [this](const std::string& name, int size) {
+        EXPECT_TRUE(kumo::test::writeSolidPng(_scratch.path() + "/" + name, size, size, 0x00FF00FF));
+        return text(kumo::test::base64(kumo::test::deflated(kumo::test::readBytes(_scratch.path() + "/" + name))));
+    };
+    const std::string large = packed("large.png", 8);
+    const std::string small = packed("small.png", 4);
+    ParticleSystemQuad* first =
+        load(gravityEmitter({{"textureFileName", text("shared.png")}, {"textureImageData", large}}), "fx/first.plist");
+    ParticleSystemQuad* second =
+        load(gravityEmitter({{"textureFileName", text("shared.png")}, {"textureImageData", small}}), "fx/second.plist");
+    ParticleSystemQuad* bare = load(gravityEmitter({{"textureFileName", text("shared.png")}}), "fx/bare.plist");
+
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(bare, nullptr);
+    ASSERT_NE(first->getTexture(), nullptr);
+    ASSERT_NE(second->getTexture(), nullptr);
+    EXPECT_EQ(first->getTexture()->getPixelsWide(), 8);
+    EXPECT_EQ(second->getTexture()->getPixelsWide(), 4);
+    EXPECT_EQ(bare->getTexture(), nullptr);
 }
 
 struct BadListCase {

@@ -311,6 +311,14 @@ TEST_F(SpriteFrameCacheTest, DamagedSheetsAreSkippedWholeWithALogLine) {
     }
 }
 
+TEST_F(SpriteFrameCacheTest, AMissingSheetIsLoggedAsMissing) {
+    testing::internal::CaptureStdout();
+    cache()->addSpriteFramesWithFile("nothing.plist");
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("skipped the sheet nothing.plist: there is no such file"), std::string::npos) << output;
+    EXPECT_EQ(output.find("frames"), std::string::npos) << output;
+}
+
 TEST_F(SpriteFrameCacheTest, ADictionaryWithoutFramesAddsNothing) {
     kumo::ValueMap dict;
     dict["frames"] = kumo::Value("text");

@@ -221,6 +221,35 @@ TEST_F(TMXTiledMapTest, OrthogonalCornersAtScaleOne) {
     EXPECT_FLOAT_EQ(quadOfCell(layer, 9, 9)->bl.vertices.y, 0);
 }
 
+// Tile sprites are never the layer's children: they belong to it through its batch and
+// their atlas index, and removing one takes its cell and its quad away.
+TEST_F(TMXTiledMapTest, RemovingATileSpriteEmptiesItsCellAndTakesItsQuadOut) {
+    TMXTiledMap* map = uniformMap("orthogonal", 3, 2, 8, 8);
+    ASSERT_NE(map, nullptr);
+    auto* layer = dynamic_cast<TMXLayer*>(map->getChildByTag(0));
+    ASSERT_NE(layer, nullptr);
+    kumo::Sprite* tile = layer->appendTileForGID(1, Vec2(2, 1));
+    ASSERT_NE(tile, nullptr);
+    ASSERT_EQ(layer->getTextureAtlas()->getTotalQuads(), 7);
+    // A plain sprite is no tile of the layer.
+    auto* stranger = kumo::Sprite::createWithTexture(layer->getTexture());
+    stranger->setAtlasIndex(0);
+    layer->removeChild(stranger, true);
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 7);
+    EXPECT_EQ(layer->getTiles()[0], 1u);
+
+    layer->removeChild(tile, true);
+
+    EXPECT_EQ(layer->getTiles()[5], 0u);  // cell (2, 1)
+    EXPECT_EQ(layer->getAtlasIndexArray()->num, 6);
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 6);
+    EXPECT_EQ(tile->getBatchNode(), nullptr);
+    // Once out, it is no longer the layer's: a second removal changes nothing.
+    layer->removeChild(tile, true);
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 6);
+    EXPECT_EQ(layer->getTiles()[0], 1u);
+}
+
 TEST_F(TMXTiledMapTest, VertexZComesFromTheLayersProperty) {
     TMXTiledMap* automatic = uniformMap("orthogonal", 10, 10, 32, 32,
                                         "<properties><property name=\"km_vertexz\" value=\"automatic\"/>"

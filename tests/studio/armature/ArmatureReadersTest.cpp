@@ -229,9 +229,28 @@ TEST_F(ReaderTest, JsonXmlAndBinaryExportsGiveTheSameArmature) {
     EXPECT_EQ(arm->getFrameData(1)->blendFunc.dst, GLenum{GL_ONE});
 }
 
+// The crane with a value other than the default in every transform key of a bone, a skin
+// and a key frame: a reader that skipped one of them would still agree on the plain crane.
+std::string craneWithEveryTransformKey() {
+    std::string text = kCraneJson;
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace(R"("x": 10, "y": 20, "z": 0, "kX": 0, "kY": 0, "cX": 1, "cY": 1,)",
+            R"("x": 10.5, "y": 20.25, "z": 3, "kX": 0.25, "kY": -0.25, "cX": 1.5, "cY": 0.75,)");
+    replace(R"("skin_data": [{"x": 0, "y": 0, "cX": 1, "cY": 1, "kX": 0, "kY": 0}])",
+            R"("skin_data": [{"x": 1.5, "y": -2, "cX": 1.25, "cY": 0.8, "kX": 0.1, "kY": -0.1}])");
+    replace(R"({"fi": 0, "dI": 0, "kX": 0, "kY": 0},)",
+            R"({"fi": 0, "dI": 0, "x": 3, "y": -4, "z": 2, "cX": 1.2, "cY": 0.9, "kX": 0.05, "kY": -0.05},)");
+    return text;
+}
+
 TEST_F(ReaderTest, JsonAndBinaryExportsOfTheCurrentLayoutAgree) {
-    const Snapshot& json = read("crane/Crane.ArmatureJson", kCraneJson);
-    const std::vector<unsigned char> binary = writeKsbFromJson(kCraneJson, true);
+    const std::string crane = craneWithEveryTransformKey();
+    const Snapshot& json = read("crane/Crane.ArmatureJson", crane);
+    const std::vector<unsigned char> binary = writeKsbFromJson(crane, true);
     const Snapshot& ksb = read("crane/Crane.ksb", std::string(binary.begin(), binary.end()));
     expectSame(json, ksb);
     // And the JSON export's sheet was loaded from its folder and recorded.

@@ -1,12 +1,15 @@
 // Layouts are outside input: damaged, hostile or odd files fail or skip with a log line.
 
 #include "kumo/studio/KsbLoader.h"
+#include "kumo/studio/reader/WidgetPropertiesReader.h"
 #include "kumo/ui/Button.h"
 #include "kumo/ui/ImageView.h"
 #include "kumo/ui/Layout.h"
 #include "kumo/ui/Text.h"
 #include "studio/reader/LayoutTestSupport.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -61,6 +64,49 @@ TEST_P(LayoutBadInputTest, FailsOrSkipsWithALogLine) {
 
 std::vector<unsigned char> good(bool compress = false) { return writeKsbFromJson(kGood, compress); }
 
+const KsbNode* member(const KsbLoader& loader, const KsbNode* node, const char* name) {
+    for (int i = 0; node != nullptr && i < node->getChildNum(); ++i) {
+        const KsbNode* child = node->getChild(&loader, i);
+        if (std::strcmp(child->getName(&loader), name) == 0) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// A Panel with two alike ImageViews, the second's options pointed at the first's: a valid
+// tree in every other way, whose children are shared.
+std::vector<unsigned char> sharedOptions() {
+    const std::string imageView = node("ImageView", R"("name": "a", "tag": 1)");
+    auto file = writeKsbFromJson(layout(node("Panel", R"("name": "root")", imageView + ", " + imageView)));
+    KsbLoader loader;
+    if (!loader.readBinaryBuffer(file.data(), file.size())) {
+        return {};
+    }
+    const KsbNode* children = member(loader, member(loader, loader.getRootNode(), "widgetTree"), "children");
+    const KsbNode* first = member(loader, children->getChild(&loader, 0), "options");
+    const KsbNode* second = member(loader, children->getChild(&loader, 1), "options");
+    const auto at = [&](const KsbNode* n) { return static_cast<size_t>(reinterpret_cast<const unsigned char*>(n) - file.data()); };
+    std::vector<unsigned char> shared = file;
+    shared[at(second) + 4] = file[at(first) + 4];
+    writeU32(shared, at(second) + 12, readU32(file, at(first) + 12));
+    return shared;
+}
+
+// A layout of `widgets` widgets in all: a root Panel over Panels of up to 63 ImageViews.
+std::string manyWidgets(int widgets) {
+    std::string groups;
+    for (int left = widgets - 1; left > 0;) {
+        std::string images;
+        for (int i = 0; i < 63 && i < left - 1; ++i) {
+            images += (i == 0 ? "" : ", ") + node("ImageView", "");
+        }
+        left -= 1 + std::min(63, left - 1);
+        groups += (groups.empty() ? "" : ", ") + node("Panel", "", images);
+    }
+    return layout(node("Panel", R"("name": "root")", groups));
+}
+
 LayoutFile binaryFile(const std::vector<unsigned char>& bytes) {
     return {"studio/bad.ksb", std::string(bytes.begin(), bytes.end())};
 }
@@ -82,6 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
             auto f = good();
             writeU32(f, KsbHeader::kSize + readU32(f, KsbHeader::kNodeArea) + 12, 0);
             return binaryFile(f); }, true, false, "cycle"},
+        BadLayoutRow{"SharedChildren", [] { return binaryFile(sharedOptions()); }, true, false, "twice"},
+        BadLayoutRow{"TooManyWidgets", [] { return jsonFile(manyWidgets(WidgetPropertiesReader::kMaxWidgets + 1)); }, false,
+                     false, "more than 4096 widgets"},
         BadLayoutRow{"ADeepBinaryNest", [] { return binaryFile(writeKsbFromJson(deepTree(200))); },
                      true, false, "nests deeper"},
         BadLayoutRow{"ADeepJsonNest", [] { return jsonFile(deepTree(200)); }, false, false,
@@ -108,10 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLayoutRow{"AnUnknownJsonClass", [] {
             return jsonFile(layout(node("Panel", R"("name": "root")", node("Gadget", "") + ", " +
                                                                              node("ImageView", R"("name": "next")")))); },
-                     false, true, "unknown widget class \"Gadget\""},
+                     false, true, "layout studio/bad.json names the unknown widget class \"Gadget\""},
         BadLayoutRow{"AnUnknownBinaryClass", [] {
             return binaryFile(writeKsbFromJson(layout(node("Panel", R"("name": "root")", node("Gadget", ""))))); },
-                     true, true, "unknown widget class \"Gadget\""},
+                     true, true, "layout studio/bad.ksb names the unknown widget class \"Gadget\""},
         BadLayoutRow{"AnUnknownRootClass", [] { return jsonFile(layout(node("Gadget", ""))); }, false,
                      false, "unknown widget class"},
         BadLayoutRow{"AMissingTexture", [] {
@@ -132,6 +181,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadLayoutRow>& info) { return std::string(info.param.name); });
 
 class LayoutMendTest : public LayoutTest {};
+
+// Every widget of the tree, the root included.
+int widgetCount(kumo::Node* node) {
+    int count = dynamic_cast<Widget*>(node) != nullptr ? 1 : 0;
+    for (kumo::Node* child : node->getChildren()) {
+        count += widgetCount(child);
+    }
+    return count;
+}
+
+TEST_F(LayoutMendTest, ALayoutOfAsManyWidgetsAsAllowedLoads) {
+    Widget* root = loadJson("studio/many.json", manyWidgets(WidgetPropertiesReader::kMaxWidgets));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(widgetCount(root), WidgetPropertiesReader::kMaxWidgets);
+}
 
 TEST_F(LayoutMendTest, MembersOfTheWrongTypeReadAsDefaults) {
     const std::string tree = R"({"classname": "Panel", "options": {"name": 5, "width": "wide", "tag": [1],
