@@ -185,6 +185,7 @@ TEST_F(ProgramTest, ADamagedSavePlaysOnToFiniteCountsAndRaids) {
     const std::string data = dataWith(
         "data", {{"tutorial_end", "true"},           {"show_prologue", "true"},
                  {"class01_count", "-5"},            {"class02_count", "2147483648"},
+                 {"class03_count", "2147483647"},
                  {"class_toso_count2", "-7"},        {"reincarnation", "-3"},
                  {"fecundity_level", "-2"},          {"fecundity", "\"1e308\""},
                  {"current_count", "\"nan\""},      {"total_count", "\"inf\""},
