@@ -1,5 +1,7 @@
 #include "kumo/platform/host/LaunchOptions.h"
 
+#include "kumo/platform/host/Paths.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -187,7 +189,8 @@ std::string commandLineUsage(const std::string& programName, const std::vector<P
          << "  --capture-every N    also capture every N frames\n"
          << "  --size WxH           the screen in points (default 640x1136)\n"
          << "  --scale S            pixels per point (default 1)\n"
-         << "  --resources DIR      the read-only resources (default Resources/ beside the program)\n"
+         << "  --resources DIR      the read-only resources (default Resources/ beside the program,\n"
+         << "                       else ../share/" << Paths::kDefaultAppName << "/ from it, where it is installed)\n"
          << "  --data DIR           the writable data directory (default $XDG_DATA_HOME/kumo-cats)\n"
          << "  --clock real|virtual the clock; virtual moves 1/60 s per frame (default: real\n"
          << "                       with a window, virtual headless)\n"
