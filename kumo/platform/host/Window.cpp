@@ -21,7 +21,7 @@ Window* g_window = nullptr;
 
 // Touch-screen fingers get ids far from the small numbers scripts use.
 constexpr std::intptr_t kFingerIdBase = std::intptr_t{1} << 40;
-// The player may shrink the window this far: the footer's buttons are still big enough to hit.
+// The player may shrink the window this far and no further: smaller, nothing can be made out.
 constexpr int kSmallestSide = 120;
 // How long after showing a fitted window its decorations are waited for.
 constexpr Uint64 kDecorationWaitMilliseconds = 2000;
@@ -65,7 +65,7 @@ std::unique_ptr<Window> Window::open(const std::string& title, Sizing sizing, st
     const bool fit = sizing == Sizing::FitDisplay;
     SDL_Rect area{};
     if (fit && usableArea(nullptr, &area)) {
-        // Decorations are not known before the window is shown: show() makes room for them.
+        // Decorations are known only once the window is shown: pumpEvents makes room for them.
         const auto [fittedWidth, fittedHeight] =
             Screen::fitShape(static_cast<int>(std::lround(screen.width())), static_cast<int>(std::lround(screen.height())),
                              area.w, area.h);
