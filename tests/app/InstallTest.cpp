@@ -110,8 +110,9 @@ TEST(Install, TheInstalledProgramRunsFromItsPrefix) {
     fs::create_directories(elsewhere);
     fs::create_symlink(program, elsewhere + "/kumo-cats");
     const apptest::ProgramResult run = apptest::runProgram(
-        {elsewhere + "/kumo-cats", "--headless", "--frames", "20", "--data", dir / "data", "--capture", "shots"},
-        apptest::environmentWithout({}), elsewhere);
+        {"/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", elsewhere, "./kumo-cats", "--headless",
+         "--frames", "20", "--data", dir / "data", "--capture", "shots"},
+        apptest::environmentWithout({}), dir.path());
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const kumo::test::PngPicture shot = kumo::test::readPng(elsewhere + "/shots/frame-000020.png");
     ASSERT_EQ(shot.width, 640);

@@ -53,7 +53,8 @@ TEST(ScreenFitTest, TheLargestSizeOfTheShapeWithinAnArea) {
         {640, 1136, 3840, 2100, 1160, 2059},  // a 4K display: larger than the phone's own size
         {640, 1136, 500, 2000, 480, 852},     // a narrow area limits the width
         {640, 1136, 640, 1136, 640, 1136},    // the shape's own size
-        {640, 1136, 100, 100, 40, 71},        // one step
+        {640, 1136, 100, 71, 40, 71},         // one step
+        {640, 1136, 100, 100, 56, 100},       // one step is far from filling it: rounded down
         {640, 1136, 30, 100, 30, 53},         // under one step: rounded down
         {641, 1136, 1920, 1080, 609, 1080},   // no small steps: the shape scaled, rounded down
         {640, 1136, 0, 1080, 0, 0},
