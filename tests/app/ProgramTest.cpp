@@ -211,7 +211,8 @@ TEST_F(ProgramTest, HelpListsTheOptionsAndTheScriptLines) {
     const ProgramResult result = run({"--help"});
     ASSERT_EQ(result.status, 0);
     for (const char* text : {"--headless", "--frames", "--script", "--capture", "--size", "--scale", "--resources",
-                             "--data", "--clock", "--start-time", "--seed", "--lang", "background", "foreground [+S]"}) {
+                             "--data", "--clock", "--start-time", "--seed", "--lang", "background", "foreground [+S]",
+                             "resize W H"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
     }
 }
