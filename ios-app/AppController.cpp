@@ -143,6 +143,15 @@ void AppController::willEnterForeground() {
 
 void AppController::didBecomeActive() { kumo::log("AppDelegate:applicationDidBecomeActive"); }
 
+void AppController::didChangeScreenSize() {
+    if (window_ == nullptr || !viewController_) {
+        return;
+    }
+    const host::Screen& screen = host::Screen::main();
+    window_->setFrame(CGRectMake(0, 0, screen.width(), screen.height()));
+    viewController_->viewWillTransitionToSize(screen.width(), screen.height());
+}
+
 void AppController::willTerminate() {
     // On the phone an application always leaves through the background before it ends; a
     // program ending in the foreground (its window closed, its frames done) does the same,

@@ -196,6 +196,36 @@ def images():
     return out
 
 
+def desktop_icon(size):
+    """The program's icon on the desktop: the calico's head and shoulders on a warm rounded
+    tile (the footer's colour), drawn at each size rather than scaled."""
+    def make():
+        from paint import rounded_rect
+        s, ctx = surface(size, size)
+        k = size / 256.0
+        line = max(2.0, 8 * k)
+        rounded_rect(ctx, 6 * k, 6 * k, 244 * k, 244 * k, 52 * k)
+        fill_stroke(ctx, (255, 214, 150), None)
+        # The cat sits in the tile, cut off by its rounded edge.
+        ctx.save()
+        rounded_rect(ctx, 6 * k, 6 * k, 244 * k, 244 * k, 52 * k)
+        ctx.clip()
+        window = 236 * k  # the head-and-shoulders crop of the class icon, 150 of 240
+        scale = window / 150.0
+        pic = cats.sitting(2, max(1, int(round(240 * scale))), shade=False)
+        blit(ctx, pic, (size - window) / 2 - 45 * scale, 22 * k - 12 * scale)
+        ctx.restore()
+        rounded_rect(ctx, 6 * k, 6 * k, 244 * k, 244 * k, 52 * k)
+        fill_stroke(ctx, None, OUTLINE, line)
+        return s
+    return make
+
+
+def desktop_icons():
+    """The icon at the sizes a desktop's icon theme looks for (pixels on a side)."""
+    return [(n, desktop_icon(n)) for n in (48, 64, 128, 256)]
+
+
 def _white(w, h):
     s, ctx = surface(w, h)
     ctx.set_source_rgba(1, 1, 1, 1)

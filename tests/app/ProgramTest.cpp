@@ -247,7 +247,8 @@ TEST_F(ProgramTest, HelpListsTheOptionsAndTheScriptLines) {
     const ProgramResult result = run({"--help"});
     ASSERT_EQ(result.status, 0);
     for (const char* text : {"--headless", "--frames", "--script", "--capture", "--size", "--scale", "--resources",
-                             "--data", "--clock", "--start-time", "--seed", "--lang", "background", "foreground [+S]"}) {
+                             "--data", "--clock", "--start-time", "--seed", "--lang", "background", "foreground [+S]",
+                             "resize W H"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
     }
 }
@@ -308,7 +309,8 @@ TEST_F(ProgramTest, UnderXvfbTheWindowShowsTheHomeScreen) {
     // The prologue was seen: the loading scene goes straight to the home screen.
     const std::string data = dataWith("data", {{"show_prologue", "true"}});
     std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1280x1280x24", kProgram, "--frames", "420",
-                                     "--clock", "virtual", "--capture", dir / "shots", "--data", data};
+                                     "--size", "640x1136", "--clock", "virtual", "--capture", dir / "shots",
+                                     "--data", data};
     const ProgramResult result = apptest::runProgram(args, apptest::environmentWithout({}), dir.path());
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("host: window of 640x1136 points at scale 1, virtual clock"), std::string::npos)
@@ -336,7 +338,7 @@ TEST_P(ProgramPresentTest, TheWindowShowsWhatAHeadlessRunDraws) {
     ASSERT_EQ(reference.status, 0) << reference.out << reference.err;
 
     std::vector<std::string> windowed = {"xvfb-run", "-a", "-s", "-screen 0 1280x1280x24", kProgram,
-                                         "--clock", "virtual", "--capture", dir / "window", "--data",
+                                         "--size", "640x1136", "--clock", "virtual", "--capture", dir / "window", "--data",
                                          dir / "window-data"};
     windowed.insert(windowed.end(), exactly.begin(), exactly.end());
     std::vector<std::string> environment = apptest::environmentWithout({"KUMO_GL_WINDOW", "KUMO_WINDOW_BLIT"});

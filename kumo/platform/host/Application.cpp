@@ -46,6 +46,8 @@ constexpr std::int64_t kNanosPerRefresh = 1000000000 / DisplayLink::kRefreshRate
 // A run that falls this far behind the display starts its schedule again instead of
 // rushing through the missed refreshes.
 constexpr std::int64_t kMaxLag = 4 * kNanosPerRefresh;
+// How long a scripted resize waits for the window system to give the window its new size.
+constexpr int kResizeWaitMilliseconds = 2000;
 
 // CPU time of every thread of the process (the GL driver draws on threads of its own).
 std::int64_t processCpuNanoseconds() {
@@ -135,7 +137,9 @@ int Application::main(int argc, const char* const argv[], const DelegateFactory&
     Application application(std::move(options), std::move(script));
     const LaunchOptions& opts = application.options_;
     if (!opts.headless) {
-        application.window_ = Window::open(name, &error);
+        // Sized on the command line, the window is exactly that; else it fits the display.
+        const bool sized = (opts.width && opts.height) || opts.scale;
+        application.window_ = Window::open(name, sized ? Window::Sizing::AsScreen : Window::Sizing::FitDisplay, &error);
         if (!application.window_) {
             std::fprintf(stderr, "%s: cannot open a window: %s\n(run with --headless to go without one)\n",
                          name.c_str(), error.c_str());
@@ -315,6 +319,16 @@ void Application::runScript(std::uint64_t frame, bool* captureThis) {
             case ScriptEvent::Kind::Capture:
                 *captureThis = true;
                 break;
+            case ScriptEvent::Kind::Resize:
+                if (window_) {
+                    // As the player would: the window system decides, the new size comes back.
+                    if (!window_->requestSize(event.width, event.height, *this, kResizeWaitMilliseconds)) {
+                        log("script line %d: the window did not become %dx%d", event.line, event.width, event.height);
+                    }
+                } else {
+                    resizeScreen(event.width, event.height);
+                }
+                break;
             default:
                 break;
         }
@@ -404,5 +418,18 @@ void Application::windowCloseRequested() { quit_ = true; }
 void Application::windowMinimised() { enterBackground(); }
 
 void Application::windowRestored() { enterForeground(0); }
+
+void Application::windowResized(int width, int height) { resizeScreen(width, height); }
+
+void Application::resizeScreen(int width, int height) {
+    Screen& screen = Screen::main();
+    if ((screen.width() == width && screen.height() == height) || !screen.setSize(width, height)) {
+        return;
+    }
+    log("the screen is now %dx%d points", width, height);
+    if (delegate_) {
+        delegate_->didChangeScreenSize();
+    }
+}
 
 }  // namespace host

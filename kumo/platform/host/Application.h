@@ -73,6 +73,9 @@ private:
     void windowCloseRequested() override;
     void windowMinimised() override;
     void windowRestored() override;
+    void windowResized(int width, int height) override;
+    // The screen becomes width x height points and the delegate is told.
+    void resizeScreen(int width, int height);
 
     LaunchOptions options_;
     Script script_;

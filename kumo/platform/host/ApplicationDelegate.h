@@ -17,6 +17,9 @@ public:
     virtual void didBecomeActive() {}
     virtual void willTerminate() {}
     virtual void didReceiveMemoryWarning() {}
+    /// The screen has a new size (Screen::main()): the player resized the window. The
+    /// program's views follow it.
+    virtual void didChangeScreenSize() {}
 };
 
 }  // namespace host

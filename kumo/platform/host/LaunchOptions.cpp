@@ -1,5 +1,7 @@
 #include "kumo/platform/host/LaunchOptions.h"
 
+#include "kumo/platform/host/Paths.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -182,12 +184,17 @@ std::string commandLineUsage(const std::string& programName, const std::vector<P
          << "                         background                  the application goes to the background\n"
          << "                         foreground [+S]             it comes back, S seconds later\n"
          << "                         capture                     a screenshot of this frame\n"
+         << "                         resize W H                  the window (headless, the screen) becomes\n"
+         << "                                                     W x H points\n"
          << "  --capture DIR        write PNG screenshots into DIR: the script's chosen frames,\n"
          << "                       every N frames with --capture-every N, and the last frame\n"
          << "  --capture-every N    also capture every N frames\n"
-         << "  --size WxH           the screen in points (default 640x1136)\n"
+         << "  --size WxH           the screen in points (default 640x1136; a window without\n"
+         << "                       --size or --scale is the largest of that shape the display\n"
+         << "                       has room for)\n"
          << "  --scale S            pixels per point (default 1)\n"
-         << "  --resources DIR      the read-only resources (default Resources/ beside the program)\n"
+         << "  --resources DIR      the read-only resources (default Resources/ beside the program,\n"
+         << "                       else ../share/" << Paths::kDefaultAppName << "/ from it, where it is installed)\n"
          << "  --data DIR           the writable data directory (default $XDG_DATA_HOME/kumo-cats)\n"
          << "  --clock real|virtual the clock; virtual moves 1/60 s per frame (default: real\n"
          << "                       with a window, virtual headless)\n"

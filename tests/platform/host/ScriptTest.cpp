@@ -25,10 +25,11 @@ TEST(Script, ReadsEveryCommandInFrameOrder) {
                                     "30 background\n"
                                     "40 foreground +3600.5\n"
                                     "41 foreground\n"
-                                    "50 capture",
+                                    "50 capture\n"
+                                    "60 resize 900 1000",
                                     &script, &error))
         << error;
-    ASSERT_EQ(script.events().size(), 11u);
+    ASSERT_EQ(script.events().size(), 12u);
     const auto& e = script.events();
     EXPECT_EQ(e[0].kind, Kind::Down);
     EXPECT_EQ(e[0].frame, 5u);
@@ -49,7 +50,10 @@ TEST(Script, ReadsEveryCommandInFrameOrder) {
     EXPECT_DOUBLE_EQ(e[8].secondsAway, 3600.5);
     EXPECT_DOUBLE_EQ(e[9].secondsAway, 0);
     EXPECT_EQ(e[10].kind, Kind::Capture);
-    EXPECT_EQ(script.lastFrame(), 50u);
+    EXPECT_EQ(e[11].kind, Kind::Resize);
+    EXPECT_EQ(e[11].width, 900);
+    EXPECT_EQ(e[11].height, 1000);
+    EXPECT_EQ(script.lastFrame(), 60u);
     EXPECT_EQ(script.eventsAt(5).size(), 2u);
     EXPECT_TRUE(script.eventsAt(6).empty());
 }
@@ -80,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"4 move 1 nan 2", "ID X Y"}, BadLine{"4 up 1 1e30 2", "off any screen"},
                       BadLine{"4 text hello", "quoted"}, BadLine{"4 text \"open", "quoted"},
                       BadLine{"4 text \"bad \\q\"", "quoted"}, BadLine{"4 foreground 60", "+SECONDS"},
-                      BadLine{"4 foreground +-1", "+SECONDS"}, BadLine{"4 backspace now", "unexpected text"}));
+                      BadLine{"4 foreground +-1", "+SECONDS"}, BadLine{"4 backspace now", "unexpected text"},
+                      BadLine{"4 resize 900", "WIDTH HEIGHT"}, BadLine{"4 resize 0 10", "WIDTH HEIGHT"},
+                      BadLine{"4 resize 10.5 10", "WIDTH HEIGHT"}, BadLine{"4 resize 40000 10", "WIDTH HEIGHT"}));
 
 TEST(Script, LoadNamesTheFileInItsErrors) {
     hosttest::ScratchDirectory dir;
