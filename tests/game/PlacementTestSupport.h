@@ -38,6 +38,8 @@ struct ScreenBox {
         return left < other.right && other.left < right && bottom < other.top && other.bottom < top;
     }
     float centreX() const { return (left + right) / 2; }
+    /// The box less a margin on every side.
+    ScreenBox inset(float margin) const { return {left + margin, bottom + margin, right - margin, top - margin}; }
     void add(const ScreenBox& other) {
         if (other.empty()) {
             return;
@@ -199,11 +201,12 @@ inline void expectButtonsReachable(Common* screen, kumo::Node* root) {
     screen->getScreenList()->jumpToTop();
 }
 
-/// Expects every shown text under `panel` to draw inside `card`.
-inline void expectTextsInside(kumo::Node* panel, kumo::Node* card) {
+/// Expects every shown text under `panel` to draw inside `card`, clear of the card's border
+/// (the cards' outline and shade take their outer 10 units).
+inline void expectTextsInside(kumo::Node* panel, kumo::Node* card, float border = 10) {
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(card, nullptr);
-    const ScreenBox outer = screenBox(card);
+    const ScreenBox outer = screenBox(card).inset(border);
     const std::vector<kumo::Node*> texts = shownTexts(panel);
     EXPECT_FALSE(texts.empty()) << pathOf(panel);
     for (kumo::Node* text : texts) {
