@@ -88,11 +88,12 @@ def _catbox(n):
 
 
 def _glove_button():
-    s = things.button(220, 86, (250, 150, 160), None)
+    # The glove on the left; the right part is left free for the button's word.
+    s = things.button(240, 86, (250, 150, 160), None)
     from paint import blit as paste
     import cairo
     ctx = cairo.Context(s)
-    paste(ctx, things.item(0, 70), 75, 6)
+    paste(ctx, things.item(0, 70), 8, 6)
     return s
 
 
@@ -171,7 +172,9 @@ def sheets():
          ("lock_left.png", _picture(scenes.lock_half, True)), ("lock_right.png", _picture(scenes.lock_half, False)),
          ("lock_big.png", _picture(things.padlock, 96, 120, (200, 200, 210))),
          ("hako.png", _picture(things.treasure_box)), ("hako_huta.png", _picture(things.treasure_lid)),
-         ("boss.png", _picture(things.crow, 260, True))]
+         # The boss stands mid-square with its life gauge on its head: small enough for the
+         # gauge to show below the header when the square is at the top.
+         ("boss.png", _picture(things.crow, 144, True))]
         + [("mein_upitem%02d.png" % k, _picture(things.door, k)) for k in (1, 2, 3, 4)]
         + [("mein_upitem%02d_a.png" % k, _picture(things.door, k + 4)) for k in (1, 2, 3, 4)])
     out["studio/stage/shop"] = [("back_img.jpg", _picture(scenes.back_img))]

@@ -74,6 +74,8 @@ LAYOUTS["Footer"] = dict(textures=["common/head_foot.plist"], size=(W, 150), roo
 LAYOUTS["MainSquare"] = dict(textures=["stage/stage.plist", "common/common.plist"], size=(W, 516),
                              root=layout("root", 0, 0, W, 516, [
     image("imgSquare", "square_bg.png", 0, 0, anchor=(0, 0), children=[
+        # The strip of the picture that is ground (see the square's art): where cats walk.
+        layout("layoutGround", 0, 0, W, 300),
         button("btnDoor", "mein_upitem01.png", 320, 150),
         button("btnHelp", "btn_help.png", 60, 330),
     ]),
@@ -86,7 +88,8 @@ LAYOUTS["MainClassLine"] = dict(textures=["stage/stage.plist", "common/common.pl
         image("imgLockLeft", "lock_left.png", 160, 110),
         image("imgLockRight", "lock_right.png", 480, 110),
         image("imgLock", "lock_big.png", 320, 100, visible=False),
-        button("btnLvUp", "btn_lvup.png", 566, 118),
+        # High enough in the line for the last line's button to clear the footer over the banner.
+        button("btnLvUp", "btn_lvup.png", 566, 136),
     ]),
 ]))
 
@@ -95,12 +98,14 @@ def dialog_layout(panel, extra=(), textures=()):
     return dict(textures=COMMON + list(textures), size=(W, H), root=dialog_root(panel, extra))
 
 
-LAYOUTS["Dialog"] = dialog_layout(dialog_panel(560, 640, [
-    name_label(560, 640),
-    close_button(560, 640),
+# The share row belongs to the panel's foot: the panel is raised and made taller so that
+# the row sits inside it, above the footer with or without the banner.
+LAYOUTS["Dialog"] = dialog_layout(dialog_panel(560, 700, [
+    name_label(560, 700),
+    close_button(560, 700),
     button("btnYes", "btn_yes.png", 150, 64, visible=False),
     button("btnNo", "btn_no.png", 410, 64, visible=False),
-]), [share_row(False, 150)])
+], y=630), [share_row(False, 290)])
 
 LAYOUTS["DialogClass"] = dialog_layout(dialog_panel(560, 600, [
     name_label(560, 600),
@@ -110,11 +115,11 @@ LAYOUTS["DialogClass"] = dialog_layout(dialog_panel(560, 600, [
 
 LAYOUTS["DialogTutorial"] = dialog_layout(dialog_panel(560, 620, []))
 
-LAYOUTS["DialogStill"] = dialog_layout(dialog_panel(560, 640, [
-    close_button(560, 640, visible=False),
+LAYOUTS["DialogStill"] = dialog_layout(dialog_panel(560, 700, [
+    close_button(560, 700, visible=False),
     button("btnYes", "btn_yes.png", 150, 64, children=[label("txtYes", "はい", 105, 44, 28)]),
     button("btnNo", "btn_no.png", 410, 64, children=[label("txtNo", "いいえ", 105, 44, 28)]),
-]), [share_row(False, 120)])
+], y=630), [share_row(False, 290)])
 
 LAYOUTS["DialogShare"] = dialog_layout(dialog_panel(560, 620, [
     close_button(560, 620),
@@ -164,8 +169,9 @@ def strip_panel(height, strip, children=()):
 
 LAYOUTS["ShopHead"] = dict(textures=COMMON + ["common/head_foot.plist"], size=(W, 250), root=layout("root", 0, 0, W, 250, [
     image("imgBack", "card.png", 320, 125, size=(600, 240), scale9=(30, 30, 36, 36)),
-    layout("layoutItem", 420, 20, 200, 100, [
-        button("btnItem01", "btn_glove.png", 100, 50),
+    # The class list's button keeps inside the card, right of the count, and says what it is for.
+    layout("layoutItem", 370, 20, 240, 100, [
+        button("btnItem01", "btn_glove.png", 120, 50, children=[label("txtItem01", "ねこに わたす", 156, 43, 22)]),
     ]),
 ]))
 LAYOUTS["ShopItem"] = dict(textures=COMMON, size=(W, 56), root=strip_panel(56, "strip_blue.png"))
@@ -187,9 +193,12 @@ LAYOUTS["RecordShare"] = dict(textures=COMMON, size=(W, 200), root=layout("root"
 LAYOUTS["RecordComplete"] = dict(textures=COMMON, size=(W, 40), root=layout("root", 0, 0, W, 40, [
     image("imgBack", "card.png", 320, -90, size=(600, 200), scale9=(30, 30, 36, 36)),
 ]))
+# Eight rows, 34 apart: the card fills the room between the completion card above and the
+# story buttons below (it reaches a little under the panel's foot) and the rows are lowered
+# to sit in its middle.
 LAYOUTS["RecordStatus"] = dict(textures=COMMON, size=(W, 300), root=layout("root", 0, 0, W, 300, [
-    image("imgBack", "card.png", 320, 150, size=(600, 290), scale9=(30, 30, 36, 36)),
-    layout("layoutStatus", 0, -150, W, 450),
+    image("imgBack", "card.png", 320, 134, size=(600, 304), scale9=(30, 30, 36, 36)),
+    layout("layoutStatus", 0, -160, W, 450),
 ]))
 LAYOUTS["RecordMemory"] = dict(textures=COMMON, size=(W, 140), root=layout("root", 0, 0, W, 140, [
     button("btnPrologue", "btn_prologue.png", 170, 70, children=[label("txtPrologue", "はじまり", 140, 43, 28)]),

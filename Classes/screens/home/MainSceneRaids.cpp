@@ -305,7 +305,8 @@ void MainScene::showBossChara() {
         });
         boss->addChild(button);
     }
-    square->addChild(boss, static_cast<int>(kSquareCatOrder - y), kBossTag);
+    // In front of every cat of the square, whatever their depth: the boss is what is tapped.
+    square->addChild(boss, kSquareCatOrder + 1, kBossTag);
 }
 
 void MainScene::playCutin() {
