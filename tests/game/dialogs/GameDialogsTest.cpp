@@ -282,7 +282,7 @@ TEST_F(MovieOffer, NamesTheRewardOfSixHundredSeconds) {
     layer->createMovieDialog(0);
     const auto labels = labelsOf(layer->dialogImage);
     ASSERT_EQ(labels.size(), 1u);
-    EXPECT_EQ(labels[0]->getString(), "どうがを みると 7,500 匹 もらえます");
+    EXPECT_EQ(labels[0]->getString(), "どうがを みると\n7,500 匹 もらえます");
 }
 
 TEST_F(MovieOffer, WithoutAVideoItSaysSoAndPaysNothing) {
