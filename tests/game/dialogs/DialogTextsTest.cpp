@@ -10,6 +10,7 @@
 #include "Classes/screens/classes/ClassScene.h"
 #include "Classes/screens/record/RecordScene.h"
 #include "Classes/screens/shop/ShopScene.h"
+#include "kumo/foundation/NotificationCenter.h"
 #include "kumo/foundation/StringUtilsUnicode.h"
 #include "kumo/scene/text/Label.h"
 #include "kumo/ui/Button.h"
@@ -17,6 +18,7 @@
 #include "kumo/ui/TextBMFont.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -239,6 +241,41 @@ protected:
         }
     }
 
+    /// How far a text's fill stands from the ground drawn under it (0 to 1 in brightness):
+    /// the frame is drawn again with the text hidden and the pixels under its letters read.
+    float contrast(kumo::Node* text) {
+        kumo::Label* label = dynamic_cast<kumo::Label*>(text);
+        kumo::Color3B fill = text->getColor();
+        if (auto* layoutText = dynamic_cast<kumo::ui::TextBMFont*>(text)) {
+            label = layoutText->getLabelRenderer();
+        }
+        if (label == nullptr) {
+            ADD_FAILURE() << "not a text";
+            return 0;
+        }
+        const Box box = drawnBox(label);
+        text->setVisible(false);
+        frames(1);
+        const int x0 = std::max(0, static_cast<int>(box.left));
+        const int y0 = std::max(0, static_cast<int>(box.bottom));
+        const int w = std::min(kWidth, static_cast<int>(box.right)) - x0;
+        const int h = std::min(kHeight, static_cast<int>(box.top)) - y0;
+        text->setVisible(true);
+        if (w <= 0 || h <= 0) {
+            ADD_FAILURE() << "off screen: " << box;
+            return 0;
+        }
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(w * h * 4));
+        glReadPixels(x0, y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        double ground = 0;
+        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+            ground += (0.299 * rgba[i] + 0.587 * rgba[i + 1] + 0.114 * rgba[i + 2]) / 255.0;
+        }
+        ground /= static_cast<double>(w * h);
+        const double own = (0.299 * fill.r + 0.587 * fill.g + 0.114 * fill.b) / 255.0;
+        return static_cast<float>(std::abs(own - ground));
+    }
+
     void setCount(int n, int count) { store()->setIntegerForKey(SaveData::numberedKey("class%02d_count", n).c_str(), count); }
 
     kumo::ValueMap tables;
@@ -385,6 +422,38 @@ TEST_P(DialogsAsShown, TheRecordButtonsKeepTheirLabelsBesideTheirPictures) {
         collectTexts(button, texts);
         EXPECT_EQ(texts.size(), 1u) << button->getName();
         checkEach(texts, button->getName());
+    }
+}
+
+// Texts on the sky and on the cream panels stand out from their ground: the record screen's
+// raid heading, the share boost's remaining time and each how-to caption.
+TEST_P(DialogsAsShown, TextsOnLightGroundStandOut) {
+    constexpr float kEnough = 0.35f;
+    auto* record = enter<RecordScene>(Common::kTabRecord);
+    ASSERT_NE(record, nullptr);
+    EXPECT_GE(contrast(record->getSharePanel()->getChildByName("txtRaid")), kEnough);
+
+    store()->setIntegerForKey("is_boost", 99);
+    store()->setIntegerForKey("boost_time", 1800);
+    auto* classes = enter<ClassScene>(Common::kTabClass);
+    ASSERT_NE(classes, nullptr);
+    kumo::__NotificationCenter::getInstance()->postNotification("updateBoostLabel");
+    frames(1);
+    EXPECT_GE(contrast(classes->getHeaderPanel()->getChildByTag(ClassScene::kBoostTimeTag)), kEnough);
+
+    TestHome* home = enterHome();
+    ASSERT_NE(home, nullptr);
+    home->createHelpDialog();
+    frames(10);
+    kumo::Node* panel = home->getChildByTag(Common::kDialogTag)->getChildByName("imgDialog");
+    for (int page = 1; page <= 3; ++page) {
+        kumo::Node* caption = panel->getChildByName(SaveData::numberedKey("img%02d", page))
+                                  ->getChildByName(SaveData::numberedKey("txtHowTo%d", page));
+        ASSERT_NE(caption, nullptr) << page;
+        EXPECT_GE(contrast(caption), kEnough) << "how-to page " << page;
+        if (page < 3) {
+            tapNode(panel->getChildByName("imgNext")->getChildByName("btnNext"));
+        }
     }
 }
 
