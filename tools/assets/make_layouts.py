@@ -100,7 +100,7 @@ def story_pictures(story_dir, out_dir):
         for line in lines:
             if line.strip():
                 # A dark band under each line: the text scrolls over the light cats and sky.
-                paint.rounded_rect(ctx, 36, y - 25, 568, 50, 18)
+                paint.rounded_rect(ctx, 10, y - 25, 620, 50, 18)
                 paint.fill_stroke(ctx, (30, 22, 40), None, alpha=0.55)
                 paint.text(ctx, line, 320, y, 34, paint.WHITE, outline=paint.OUTLINE, outline_width=6)
             y += 50
