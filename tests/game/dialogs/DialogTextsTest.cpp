@@ -446,10 +446,14 @@ TEST_P(DialogsAsShown, TextsOnLightGroundStandOut) {
     home->createHelpDialog();
     frames(10);
     kumo::Node* panel = home->getChildByTag(Common::kDialogTag)->getChildByName("imgDialog");
+    std::vector<std::string> captions;
     for (int page = 1; page <= 3; ++page) {
-        kumo::Node* caption = panel->getChildByName(SaveData::numberedKey("img%02d", page))
-                                  ->getChildByName(SaveData::numberedKey("txtHowTo%d", page));
+        auto* caption = dynamic_cast<kumo::ui::TextBMFont*>(panel->getChildByName(SaveData::numberedKey("img%02d", page))
+                                                                ->getChildByName(SaveData::numberedKey("txtHowTo%d", page)));
         ASSERT_NE(caption, nullptr) << page;
+        // Each page says its own thing.
+        EXPECT_EQ(std::find(captions.begin(), captions.end(), caption->getString()), captions.end()) << page;
+        captions.push_back(caption->getString());
         EXPECT_GE(contrast(caption), kEnough) << "how-to page " << page;
         if (page < 3) {
             tapNode(panel->getChildByName("imgNext")->getChildByName("btnNext"));

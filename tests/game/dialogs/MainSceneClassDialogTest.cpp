@@ -113,7 +113,7 @@ TEST_P(ReleaseAfterTen, NeedsTenOfTheClassBefore) {
     pass(0.5);
     const bool released = previous >= 10;
     EXPECT_EQ(classCount(5), released ? 1 : 0);
-    EXPECT_EQ(sceneShows("しろねこを 10匹 あつめると むかえに いけます"), !released);
+    EXPECT_EQ(sceneShows("しろねこを 10匹 あつめると\nむかえに いけます"), !released);
     EXPECT_EQ(current() < 1e15, released);
 }
 
