@@ -19,6 +19,12 @@ def _class_names():
     return {n: tables["classes"][str(n)]["name"] for n in range(1, 13)}
 
 
+# Frames placed by their bottom-left corner at the middle of a panel (the home screen's class
+# dialog shows an unreleased class that way, with nothing beside it): drawn shifted left by
+# half their width, so the picture stands centred.
+LEFT_ANCHORED = {"%02d_off.png" % n for n in range(1, 13)}
+
+
 def _picture(fn, *args):
     return lambda: fn(*args)
 
@@ -131,22 +137,22 @@ def sheets():
         ("strip_pink.png", _picture(things.strip, 600, 56, (250, 170, 170))),
         ("strip_blue.png", _picture(things.strip, 600, 56, (140, 190, 236))),
         ("card.png", _picture(things.card, 96, 96)),
-        ("btn_newgame.png", _picture(things.button, 240, 86, ORANGE, "refresh")),
-        ("btn_ranking.png", _picture(things.button, 240, 86, GOLD, "trophy")),
-        ("btn_prologue.png", _picture(things.button, 240, 86, SKY, "book")),
-        ("btn_ending.png", _picture(things.button, 240, 86, (250, 150, 160), "book")),
+        ("btn_newgame.png", _picture(things.button, 260, 86, ORANGE, "refresh", WHITE, True)),
+        ("btn_ranking.png", _picture(things.button, 260, 86, GOLD, "trophy", WHITE, True)),
+        ("btn_prologue.png", _picture(things.button, 260, 86, SKY, "book", WHITE, True)),
+        ("btn_ending.png", _picture(things.button, 260, 86, (250, 150, 160), "book", WHITE, True)),
         ("btn_glove.png", _glove_button),
     ]
     out["studio/common/dialog"] = [
         ("dialog_panel.png", _picture(things.card, 560, 700, CREAM, OUTLINE, 40)),
         ("dialog_label.png", _picture(things.card, 380, 76, (255, 236, 214), OUTLINE, 34)),
-        ("btn_yes.png", _picture(things.button, 210, 88, GREEN, "circle")),
-        ("btn_no.png", _picture(things.button, 210, 88, (230, 110, 100), "cross")),
+        ("btn_yes.png", _picture(things.button, 210, 88, GREEN, "circle", WHITE, True)),
+        ("btn_no.png", _picture(things.button, 210, 88, (230, 110, 100), "cross", WHITE, True)),
         ("btn_close.png", _picture(things.round_button, 76, (230, 110, 100), "cross")),
         ("btn_line.png", _picture(things.round_button, 100, (80, 190, 90), "bubble")),
         ("btn_twitter.png", _picture(things.round_button, 100, (90, 170, 236), "bird")),
         ("btn_facebook.png", _picture(things.round_button, 100, (70, 100, 180), "friends")),
-        ("btn_review.png", _picture(things.button, 260, 90, GOLD, "star")),
+        ("btn_review.png", _picture(things.button, 300, 90, GOLD, "star", WHITE, True)),
     ]
     out["studio/common/head_foot"] = [
         ("header_bg.png", _header), ("footer_bg.png", _footer),
@@ -163,7 +169,7 @@ def sheets():
            ("howto_prev.png", _picture(things.round_button, 84, ORANGE, "prev"))])
     out["studio/common/reward_dialog"] = [
         ("koukoku_button.png", _picture(things.button, 560, 110, (250, 160, 90), "film")),
-        ("btn_play.png", _picture(things.button, 260, 90, GREEN, "play")),
+        ("btn_play.png", _picture(things.button, 260, 90, GREEN, "play", WHITE, True)),
         ("movie_tv.png", _picture(things.symbol, "film", 200, ORANGE)),
     ]
     out["studio/stage/stage"] = (
