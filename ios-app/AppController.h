@@ -27,6 +27,8 @@ public:
     void didBecomeActive() override;
     void willTerminate() override;
     void didReceiveMemoryWarning() override {}
+    /// Hands the URL to the game, which passes it to the ranking client.
+    bool openURL(const std::string& url) override;
 
     RootViewController* viewController() const { return viewController_.get(); }
 

@@ -212,6 +212,9 @@ int Application::run(const DelegateFactory& makeDelegate) {
         // Frames are read back only when screenshots want them: reading back costs time.
         surface->setKeepsPresentedFrames(!options_.captureDirectory.empty());
     }
+    for (const std::string& url : options_.openURLs) {
+        openURL(url);
+    }
     state_ = State::Active;
     delegate_->didBecomeActive();
 
@@ -312,6 +315,9 @@ void Application::runScript(std::uint64_t frame, bool* captureThis) {
             case ScriptEvent::Kind::Foreground:
                 enterForeground(event.secondsAway);
                 break;
+            case ScriptEvent::Kind::OpenURL:
+                openURL(event.text);
+                break;
             case ScriptEvent::Kind::Capture:
                 *captureThis = true;
                 break;
@@ -374,6 +380,24 @@ void Application::enterBackground() {
     delegate_->willResignActive();
     state_ = State::Background;
     delegate_->didEnterBackground();
+}
+
+bool Application::openURL(const std::string& url) {
+    if (!delegate_) {
+        return false;
+    }
+    const bool fromBackground = state_ == State::Background;
+    if (fromBackground) {
+        state_ = State::Inactive;
+        delegate_->willEnterForeground();
+    }
+    const bool handled = delegate_->openURL(url);
+    log("open URL %s: %s", url.c_str(), handled ? "handled" : "not handled");
+    if (fromBackground) {
+        state_ = State::Active;
+        delegate_->didBecomeActive();
+    }
+    return handled;
 }
 
 void Application::enterForeground(double secondsAway) {

@@ -9,14 +9,14 @@ namespace host {
 
 /// One scripted event.
 struct ScriptEvent {
-    enum class Kind { Down, Move, Up, Cancel, Text, Backspace, Background, Foreground, Capture };
+    enum class Kind { Down, Move, Up, Cancel, Text, Backspace, Background, Foreground, Capture, OpenURL };
     Kind kind = Kind::Down;
     /// The frame before whose refresh it happens (1 is the first).
     std::uint64_t frame = 0;
     std::intptr_t touchId = 0;
     float x = 0;  // pixels of the screen, from the top left
     float y = 0;
-    std::string text;       // Text
+    std::string text;       // Text; OpenURL: the URL
     double secondsAway = 0; // Foreground
     int line = 0;           // where it was written
 };
@@ -26,6 +26,7 @@ struct ScriptEvent {
 ///   down|move|up|cancel ID X Y   a finger (ID a whole number; X, Y pixels)
 ///   text "..."                  typed text; \" \\ and \n escape in the quotes
 ///   backspace | background | foreground [+S] | capture
+///   open URL                    another program asks to open URL (no spaces or controls)
 /// Events run in frame order, and in the order written within a frame.
 class Script {
 public:
