@@ -200,12 +200,9 @@ bool keepFileAside(const std::string& path, const std::string& suffix, std::stri
     constexpr int kMaxTries = 1000;
     for (int attempt = 1; attempt <= kMaxTries; ++attempt) {
         const std::string name = path + "." + suffix + (attempt == 1 ? "" : "-" + std::to_string(attempt));
-        bool kept = link(path.c_str(), name.c_str()) == 0;
-        if (!kept && errno != EEXIST) {
-            // A file system without hard links: a copy serves as well.
-            kept = copyToNewFile(path, name);
-        }
-        if (kept) {
+        // A copy, not a second link: a program that rewrites the file in place (a copy made
+        // over it) would change a link as well.
+        if (copyToNewFile(path, name)) {
             const int directory = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (directory >= 0) {
                 fsync(directory);

@@ -21,10 +21,9 @@ void removeStaleTemporaryFiles(const std::string& path);
 
 /// Keeps the bytes of the file at `path` under a new name beside it, "<path>.<suffix>", or
 /// "<path>.<suffix>-2", "-3", ... when that name is taken: a file already there is never
-/// replaced. The file itself stays where it is, so a crash at any moment loses neither.
-/// The new name is a second link to the same file where the file system allows, else a
-/// copy flushed to disk. True with the new path in `keptAs`; false with the reason in
-/// `error`.
+/// replaced. The file itself stays where it is, so a crash at any moment loses neither:
+/// the copy is created afresh (never over another file) and flushed to disk with its
+/// directory. True with the new path in `keptAs`; false with the reason in `error`.
 bool keepFileAside(const std::string& path, const std::string& suffix, std::string* keptAs,
                    std::string* error = nullptr);
 

@@ -272,7 +272,7 @@ TEST(Plist, ReadsTheBinaryForm) {
         {w.ascii("data"), w.data(std::string("\0\1\2", 3))},
         {w.ascii("long"), w.ascii(longText)},
         {w.ascii("latin"), w.ascii("caf\xe9")},
-        {w.ascii("ねこ"), w.utf16({0x306D, 0x3053, 0xD83D, 0xDC31})},
+        {w.utf16({0x306D, 0x3053}), w.utf16({0x306D, 0x3053, 0xD83D, 0xDC31})},
         {w.ascii("list"), w.array({w.integer(1), w.ascii("two")})},
     };
     const Ref shared = w.ascii("shared");
