@@ -386,16 +386,15 @@ bool Application::openURL(const std::string& url) {
     if (!delegate_) {
         return false;
     }
-    const bool fromBackground = state_ == State::Background;
-    if (fromBackground) {
-        state_ = State::Inactive;
-        delegate_->willEnterForeground();
-    }
-    const bool handled = delegate_->openURL(url);
-    log("open URL %s: %s", url.c_str(), handled ? "handled" : "not handled");
-    if (fromBackground) {
-        state_ = State::Active;
-        delegate_->didBecomeActive();
+    bool handled = false;
+    auto deliver = [&] {
+        handled = delegate_->openURL(url);
+        log("open URL %s: %s", url.c_str(), handled ? "handled" : "not handled");
+    };
+    if (state_ == State::Background) {
+        comeToForeground(0, deliver);
+    } else {
+        deliver();
     }
     return handled;
 }
@@ -405,6 +404,10 @@ void Application::enterForeground(double secondsAway) {
         log("foreground: the application is not in the background");
         return;
     }
+    comeToForeground(secondsAway, {});
+}
+
+void Application::comeToForeground(double secondsAway, const std::function<void()>& beforeActive) {
     if (secondsAway > 0) {
         Clock& clock = Clock::current();
         if (clock.isVirtual()) {
@@ -418,6 +421,9 @@ void Application::enterForeground(double secondsAway) {
     if (Surface* surface = Surface::screenSurface()) {
         // Frames are read back only when screenshots want them: reading back costs time.
         surface->setKeepsPresentedFrames(!options_.captureDirectory.empty());
+    }
+    if (beforeActive) {
+        beforeActive();
     }
     state_ = State::Active;
     delegate_->didBecomeActive();

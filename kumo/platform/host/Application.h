@@ -73,6 +73,9 @@ private:
     void capture(std::uint64_t frame);
     void waitForRefresh(std::int64_t deadline);
     void writeFrameTimes() const;
+    // From the background: willEnterForeground, then `beforeActive` when given, then
+    // didBecomeActive.
+    void comeToForeground(double secondsAway, const std::function<void()>& beforeActive);
 
     void windowCloseRequested() override;
     void windowMinimised() override;
