@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +175,41 @@ TEST_F(ProgramTest, AfterTheTutorialALaunchPaysTheTimeSinceTheProgramLeft) {
     const auto saved = savedState(data);
     EXPECT_EQ(saved.at("current_count"), "2079.999976");
     EXPECT_EQ(saved.at("class01_count"), "10");
+}
+
+// A damaged save: counts below 0 and past 32 bits, counters kept as "nan", "inf" and
+// "1e308", times at the far ends of 64 bits. The game plays on through its ticks and a time
+// away to counters that are finite and not below 0, with its raids still coming, and the
+// sanitizers find nothing on the way.
+TEST_F(ProgramTest, ADamagedSavePlaysOnToFiniteCountsAndRaids) {
+    const std::string data = dataWith(
+        "data", {{"tutorial_end", "true"},           {"show_prologue", "true"},
+                 {"class01_count", "-5"},            {"class02_count", "2147483648"},
+                 {"class03_count", "2147483647"},
+                 {"class_toso_count2", "-7"},        {"reincarnation", "-3"},
+                 {"fecundity_level", "-2"},          {"fecundity", "\"1e308\""},
+                 {"current_count", "\"nan\""},      {"total_count", "\"inf\""},
+                 {"highest_count", "\"-1e308\""},
+                 {"defense_count", "1"},             {"raid_count", "2147483647"},
+                 {"is_boost", "99"},                 {"boost_time", "-2147483648"},
+                 {"raid_schedule", "9223372036854775000"}, {"raid_schedule_time", "2147483647"},
+                 {"background_time", "-9223372036854775808"}, {"game_start_time", "1700000000"}});
+    const ProgramResult result = runExactly(400, data, {"--script", writeScript("300 background\n310 foreground +3600\n")});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("kumo: 経過時間:"), std::string::npos) << result.out;
+
+    const auto saved = savedState(data);
+    for (const char* key : {"current_count", "total_count", "highest_count", "fecundity"}) {
+        ASSERT_EQ(saved.count(key), 1u) << key;
+        const std::string& text = saved.at(key);
+        const double value = std::strtod(text.c_str(), nullptr);
+        EXPECT_TRUE(std::isfinite(value) && value >= 0 && text.find_first_of("ni") == std::string::npos)
+            << key << " = " << text;
+    }
+    EXPECT_EQ(saved.at("current_count"), "9223372036854775808.000000");
+    // The raid far in the future came back to the interval when the home screen took it up.
+    EXPECT_NE(result.out.find("kumo: 敵襲撃まで:240秒"), std::string::npos) << result.out;
 }
 
 TEST_F(ProgramTest, ReturningCancelsTheNotificationsAlsoBeforeTheTutorialEnds) {

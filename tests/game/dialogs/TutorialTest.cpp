@@ -8,6 +8,9 @@
 #include "kumo/studio/armature/Armature.h"
 #include "kumo/ui/ScrollView.h"
 
+#include <limits>
+#include <string>
+
 namespace gametest {
 namespace {
 
@@ -173,6 +176,18 @@ TEST_F(Tutorial, ItsEndIsOnDiskAtOnce) {
     reopenStoreFromDisk();
     EXPECT_TRUE(store()->getBoolForKey("tutorial_end", false));
     EXPECT_EQ(SaveData::readDecimalInteger("current_count"), 250);
+    EXPECT_EQ(SaveData::readDecimalInteger("total_count"), 250);
+}
+
+// The tutorial's 100 cats stop at the 64-bit limit instead of wrapping to its lowest value.
+TEST_F(Tutorial, TheLastBonusHoldsACountAtTheLimit) {
+    SaveData::writeDecimalInteger("current_count", std::numeric_limits<long long>::max() - 20);
+    openStep(6);
+    tap(320, 600);
+    tap(320, 600);
+    wait(0.2f);
+    ASSERT_TRUE(store()->getBoolForKey("tutorial_end", false));
+    EXPECT_EQ(store()->getStringForKey("current_count"), std::to_string(std::numeric_limits<long long>::max()));
     EXPECT_EQ(SaveData::readDecimalInteger("total_count"), 250);
 }
 
