@@ -134,6 +134,8 @@ void AppDelegate::initFirstLaunchData() {
 
 void AppDelegate::onScreenMetrics(const kumo::Vec2& /*frameSize*/, float /*usableHeight*/, float /*ratio*/) {}
 
+bool AppDelegate::openURL(const std::string& url) { return handleOpenURL(url); }
+
 void AppDelegate::loadSettings(kumo::ValueMap& out) { GameTables::load(out); }
 
 void loadAdConfigCallBack(int status) {

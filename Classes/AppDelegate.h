@@ -33,6 +33,9 @@ public:
     virtual void applyOfflineProgress();
     virtual void initFirstLaunchData();
     virtual void onScreenMetrics(const kumo::Vec2& frameSize, float usableHeight, float ratio);
+    /// A URL another program opened into the game: the ranking client's (its sign-in
+    /// answers) is handled there. The URL is passed on as data only.
+    bool openURL(const std::string& url);
 
     /// The game tables, by the same rule as the scenes'.
     static void loadSettings(kumo::ValueMap& out);

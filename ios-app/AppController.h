@@ -29,6 +29,8 @@ public:
     void willTerminate() override;
     void didReceiveMemoryWarning() override {}
     void didChangeScreenSize() override;
+    /// Hands the URL to the game, which passes it to the ranking client.
+    bool openURL(const std::string& url) override;
 
     RootViewController* viewController() const { return viewController_.get(); }
 

@@ -35,6 +35,10 @@ inline std::string readFile(const std::string& path) {
     return text.str();
 }
 
+inline void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 /// A scratch directory, removed afterwards.
 class ScratchDirectory {
 public:

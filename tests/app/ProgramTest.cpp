@@ -243,12 +243,53 @@ TEST_F(ProgramTest, BackgroundAndForegroundReachTheApplicationInOrder) {
     }
 }
 
+// A URL opened into the game reaches the ranking client as it was given, at launch and
+// later; one opened while the game is in the background brings it back first.
+TEST_F(ProgramTest, OpenedURLsReachTheRankingClient) {
+    const std::string data = dir / "data";
+    std::filesystem::create_directories(data + "/Documents");
+    std::ofstream(data + "/Documents/services.plist")
+        << "<plist><dict><key>ranking_client_id</key><string>kumocats</string></dict></plist>";
+    const std::string hostile = R"(kumocats://auth?next=../../x;$(touch%20pwned)&q="1")";
+    const ProgramResult result =
+        run({"--headless", "--frames", "30", "--data", data, "--open-url", "KumoCats://auth?code=1", "--script",
+             writeScript("10 background\n15 open " + hostile + "\n20 open https://example.com/\n")});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+
+    const std::string journal = apptest::readFile(data + "/services-journal.txt");
+    const std::size_t setUp = journal.find(R"(setUpRanking client="kumocats")");
+    const std::size_t first = journal.find(R"(handleOpenURL url="KumoCats://auth?code=1" handled=1)", setUp);
+    const std::size_t second =
+        journal.find(R"(handleOpenURL url="kumocats://auth?next=../../x;$(touch%20pwned)&q=\"1\"" handled=1)", first);
+    const std::size_t third = journal.find(R"(handleOpenURL url="https://example.com/" handled=0)", second);
+    EXPECT_NE(setUp, std::string::npos) << journal;
+    EXPECT_NE(first, std::string::npos) << journal;
+    EXPECT_NE(second, std::string::npos) << journal;
+    EXPECT_NE(third, std::string::npos) << journal;
+    EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+    EXPECT_FALSE(std::filesystem::exists(data + "/pwned"));
+
+    // At launch the URL comes before the game becomes active; from the background the game
+    // comes back to the foreground first.
+    const std::vector<std::string> lines = {
+        "host: open URL KumoCats://auth?code=1: handled", "kumo: AppDelegate:applicationDidBecomeActive",
+        "kumo: AppDelegate:applicationDidEnterBackground", "kumo: AppDelegate:applicationWillEnterForeground",
+        "host: open URL kumocats://auth?next=", "kumo: AppDelegate:applicationDidBecomeActive",
+        "host: open URL https://example.com/: not handled"};
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        at = result.out.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << " missing or out of order in\n" << result.out;
+        at += line.size();
+    }
+}
+
 TEST_F(ProgramTest, HelpListsTheOptionsAndTheScriptLines) {
     const ProgramResult result = run({"--help"});
     ASSERT_EQ(result.status, 0);
     for (const char* text : {"--headless", "--frames", "--script", "--capture", "--size", "--scale", "--resources",
-                             "--data", "--clock", "--start-time", "--seed", "--lang", "background", "foreground [+S]",
-                             "resize W H"}) {
+                             "--data", "--clock", "--start-time", "--seed", "--lang", "--open-url", "background",
+                             "foreground [+S]", "open URL", "resize W H"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
     }
 }
@@ -280,6 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"Script", {"--headless", "--script", "SCRIPT"}, ":1: unknown command \"jump\""},
                       BadCase{"Seed", {"--headless", "--frames", "5", "--seed", "-3"}, "--seed wants a number"},
                       BadCase{"StartTime", {"--headless", "--start-time", "noon"}, "--start-time wants"},
+                      BadCase{"OpenURLWithASpace", {"--headless", "--open-url", "kumocats://a b"}, "--open-url wants a URL"},
                       BadCase{"StartTimeOnTheRealClock",
                               {"--headless", "--clock", "real", "--start-time", "1700000000"},
                               "--start-time sets the virtual clock"}),

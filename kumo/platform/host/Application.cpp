@@ -216,6 +216,9 @@ int Application::run(const DelegateFactory& makeDelegate) {
         // Frames are read back only when screenshots want them: reading back costs time.
         surface->setKeepsPresentedFrames(!options_.captureDirectory.empty());
     }
+    for (const std::string& url : options_.openURLs) {
+        openURL(url);
+    }
     state_ = State::Active;
     delegate_->didBecomeActive();
 
@@ -316,6 +319,9 @@ void Application::runScript(std::uint64_t frame, bool* captureThis) {
             case ScriptEvent::Kind::Foreground:
                 enterForeground(event.secondsAway);
                 break;
+            case ScriptEvent::Kind::OpenURL:
+                openURL(event.text);
+                break;
             case ScriptEvent::Kind::Capture:
                 *captureThis = true;
                 break;
@@ -390,11 +396,32 @@ void Application::enterBackground() {
     delegate_->didEnterBackground();
 }
 
+bool Application::openURL(const std::string& url) {
+    if (!delegate_) {
+        return false;
+    }
+    bool handled = false;
+    auto deliver = [&] {
+        handled = delegate_->openURL(url);
+        log("open URL %s: %s", url.c_str(), handled ? "handled" : "not handled");
+    };
+    if (state_ == State::Background) {
+        comeToForeground(0, deliver);
+    } else {
+        deliver();
+    }
+    return handled;
+}
+
 void Application::enterForeground(double secondsAway) {
     if (state_ != State::Background) {
         log("foreground: the application is not in the background");
         return;
     }
+    comeToForeground(secondsAway, {});
+}
+
+void Application::comeToForeground(double secondsAway, const std::function<void()>& beforeActive) {
     if (secondsAway > 0) {
         Clock& clock = Clock::current();
         if (clock.isVirtual()) {
@@ -408,6 +435,9 @@ void Application::enterForeground(double secondsAway) {
     if (Surface* surface = Surface::screenSurface()) {
         // Frames are read back only when screenshots want them: reading back costs time.
         surface->setKeepsPresentedFrames(!options_.captureDirectory.empty());
+    }
+    if (beforeActive) {
+        beforeActive();
     }
     state_ = State::Active;
     delegate_->didBecomeActive();

@@ -1,5 +1,7 @@
 #include "kumo/platform/host/Script.h"
 
+#include "kumo/platform/host/LaunchOptions.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -156,6 +158,13 @@ bool Script::parse(std::string_view text, Script* out, std::string* error) {
             event.kind = ScriptEvent::Kind::Backspace;
         } else if (command == "background") {
             event.kind = ScriptEvent::Kind::Background;
+        } else if (command == "open") {
+            event.kind = ScriptEvent::Kind::OpenURL;
+            event.text = std::string(reader.word());
+            if (!isDeliverableURL(event.text)) {
+                return fail("open wants a URL of at most " + std::to_string(kMaxURLLength) +
+                            " bytes without spaces or control characters");
+            }
         } else if (command == "capture") {
             event.kind = ScriptEvent::Kind::Capture;
         } else if (command == "resize") {

@@ -9,14 +9,14 @@ namespace host {
 
 /// One scripted event.
 struct ScriptEvent {
-    enum class Kind { Down, Move, Up, Cancel, Text, Backspace, Background, Foreground, Capture, Resize };
+    enum class Kind { Down, Move, Up, Cancel, Text, Backspace, Background, Foreground, Capture, Resize, OpenURL };
     Kind kind = Kind::Down;
     /// The frame before whose refresh it happens (1 is the first).
     std::uint64_t frame = 0;
     std::intptr_t touchId = 0;
     float x = 0;  // pixels of the screen, from the top left
     float y = 0;
-    std::string text;       // Text
+    std::string text;       // Text; OpenURL: the URL
     double secondsAway = 0; // Foreground
     int width = 0;          // Resize: the screen's new size in points
     int height = 0;
@@ -29,6 +29,7 @@ struct ScriptEvent {
 ///   text "..."                  typed text; \" \\ and \n escape in the quotes
 ///   backspace | background | foreground [+S] | capture
 ///   resize W H                  the window (headless: the screen) becomes W x H points
+///   open URL                    another program asks to open URL (no spaces or controls)
 /// Events run in frame order, and in the order written within a frame.
 class Script {
 public:
