@@ -90,6 +90,7 @@ TEST_F(PlayThroughTest, TheBossTheEndingAndAReincarnation) {
         start[classKey(n)] = "20";
     }
     apptest::writeSavedState(data() + "/Defaults.plist", start);
+    apptest::writeBannerClient(data());  // the taps below are placed for the banner's layout
 
     // The boss: its cut-in takes the taps for 8 s after the home screen appears.
     Script boss;
