@@ -60,8 +60,9 @@ def script_text(stage, banner):
     return "\n".join(lines) + "\n"
 
 
-def shot_name(index, name, banner):
-    return "%02d-%s-%s.png" % (index, name, "banner" if banner else "nobanner")
+def shot_name(index, order, name, banner):
+    """Stage and capture numbers first, so that the pictures sort in the order they were taken."""
+    return "%02d.%02d-%s-%s.png" % (index, order, name, "banner" if banner else "nobanner")
 
 
 def run_stage(job):
@@ -84,9 +85,9 @@ def run_stage(job):
             if expected not in result.stdout:
                 problems.append("the log lacks %r" % expected)
         written = []
-        for frame, name in stage["captures"]:
+        for order, (frame, name) in enumerate(sorted(stage["captures"]), start=1):
             source = os.path.join(shots, "frame-%06d.png" % frame)
-            target = shot_name(index, name, banner)
+            target = shot_name(index, order, name, banner)
             if os.path.exists(source):
                 shutil.copyfile(source, os.path.join(out_dir, target))
                 written.append(target)
