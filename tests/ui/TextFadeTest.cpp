@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -24,9 +25,12 @@ class TextFadeTest : public UITest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         UITest::SetUp();
+        std::filesystem::create_directories(resource("fonts"));
         std::ofstream(resource("fonts/grid.fnt")) << gridFontText();
         // White glyph cells on a page with an alpha channel, which loads premultiplied.
         ASSERT_TRUE(writeSolidPng(resource("fonts/grid.png"), 128, 128, 0xFFFFFFFF));
+        ASSERT_TRUE(FileUtils::getInstance()->isFileExist("fonts/grid.fnt")) << root;
+        ASSERT_TRUE(FileUtils::getInstance()->isFileExist("fonts/grid.png")) << root;
     }
 
     /// The red channel at the centre of the label's first glyph, drawn over black.

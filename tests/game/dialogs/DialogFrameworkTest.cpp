@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FadingDialog{"Reincarnation", [](DialogLayer* layer) { layer->createReincarnationDialog(); }},
                       FadingDialog{"HowTo", [](DialogLayer* layer) { layer->createHelpDialog(); }},
                       FadingDialog{"Share", [](DialogLayer* layer) { layer->createShareDialog(); }},
-                      FadingDialog{"PowerUp", [](DialogLayer* layer) { layer->createPowerUpDialog(1); }}),
+                      FadingDialog{"Review", [](DialogLayer* layer) { layer->createReviewDialog(); }}),
     [](const ::testing::TestParamInfo<FadingDialog>& info) { return std::string(info.param.name); });
 
 }  // namespace

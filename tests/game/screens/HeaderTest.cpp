@@ -61,23 +61,29 @@ TEST_F(HeaderTest, ABoostColoursTheRateUntilItEnds) {
 // than run past its edges; small counts keep their size.
 TEST_F(HeaderTest, BigCountsAreScaledDownToThePanel) {
     store()->setStringForKey("current_count", "900000000000000");
-    SaveData::writeDecimal("fecundity", 900000000000000.0);
+    SaveData::writeDecimal("fecundity", 0.0);
     Common* screen = enter<ClassScene>(Common::kTabClass);
     ASSERT_NE(screen, nullptr);
-    store()->setStringForKey("current_count", "900000000000000");
-    pass(0.1);
-    EXPECT_EQ(headerText(screen, Common::kCountLabelTag), "900,000,000,000,000 匹");
-    for (int tag : {Common::kCountLabelTag, Common::kRateLabelTag}) {
+    const auto expectInsideThePanel = [&](int tag, float ownScale) {
         kumo::Label* label = headerLabel(screen, tag);
         ASSERT_NE(label, nullptr);
         const kumo::Rect box = label->getBoundingBox();
         EXPECT_GE(box.getMinX(), 160.0f) << label->getString();
         EXPECT_LE(box.getMaxX(), 480.0f) << label->getString();
-        EXPECT_LT(label->getScaleX(), tag == Common::kCountLabelTag ? 28.0f / 70.0f : 24.0f / 70.0f);
-    }
+        EXPECT_LT(label->getScaleX(), ownScale) << label->getString();
+    };
+    store()->setStringForKey("current_count", "900000000000000");
+    pass(0.1);
+    EXPECT_EQ(headerText(screen, Common::kCountLabelTag), "900,000,000,000,000 匹");
+    expectInsideThePanel(Common::kCountLabelTag, 28.0f / 70.0f);
+    // A rate as big.
+    SaveData::writeDecimal("fecundity", 900000000000000.0);
+    pass(0.05);
+    EXPECT_EQ(headerText(screen, Common::kRateLabelTag), "900,000,000,000,000 匹/秒");
+    expectInsideThePanel(Common::kRateLabelTag, 24.0f / 70.0f);
     // Back to a small count, the text takes its own size again.
-    store()->setStringForKey("current_count", "12");
     SaveData::writeDecimal("fecundity", 0.0);
+    store()->setStringForKey("current_count", "12");
     pass(0.1);
     EXPECT_FLOAT_EQ(headerLabel(screen, Common::kCountLabelTag)->getScaleX(), 28.0f / 70.0f);
 }

@@ -30,17 +30,19 @@ TEST_F(TabBarTest, BeforeTheTutorialEndsTheTabsAreOff) {
 }
 
 // Pixels of a strongly coloured hue (their channels more than 60 apart) on a tab's button,
-// as drawn in the last frame.
+// inside its rounded edge (the footer's own warm colour shows at the corners), as drawn in
+// the last frame.
 int colouredPixels(Common* screen, int tab) {
     kumo::ui::Button* button = screen->getTabButton(tab);
     if (button == nullptr) {
         ADD_FAILURE() << "no tab " << tab;
         return -1;
     }
-    const kumo::Vec2 corner = button->convertToWorldSpace(kumo::Vec2::ZERO);
+    constexpr float kInset = 24;
+    const kumo::Vec2 corner = button->convertToWorldSpace(kumo::Vec2(kInset, kInset));
     const kumo::Size size = button->getContentSize();
-    const int w = static_cast<int>(size.width);
-    const int h = static_cast<int>(size.height);
+    const int w = static_cast<int>(size.width - 2 * kInset);
+    const int h = static_cast<int>(size.height - 2 * kInset);
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w * h * 4));
     glReadPixels(static_cast<int>(corner.x), static_cast<int>(corner.y), w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     int count = 0;
@@ -60,6 +62,7 @@ TEST_F(TabBarTest, TabsThatWaitForTheTutorialLookGreyed) {
     frames(1);
     std::vector<int> off;
     for (int tab = Common::kTabHome; tab <= Common::kTabRecord; ++tab) {
+        EXPECT_FALSE(waiting->getTabButton(tab)->isBright()) << tab;
         off.push_back(colouredPixels(waiting, tab));
     }
     finishTutorial();
