@@ -288,6 +288,7 @@ TEST_F(ProgramTest, UnderXvfbTheWindowShowsTheHomeScreen) {
     }
     // The prologue was seen: the loading scene goes straight to the home screen.
     const std::string data = dataWith("data", {{"show_prologue", "true"}});
+    apptest::writeBannerClient(data);
     std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1280x1280x24", kProgram, "--frames", "420",
                                      "--clock", "virtual", "--capture", dir / "shots", "--data", data};
     const ProgramResult result = apptest::runProgram(args, apptest::environmentWithout({}), dir.path());
