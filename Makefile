@@ -10,7 +10,7 @@ RELEASE_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 
-.PHONY: run test bench deps build clean sheet install
+.PHONY: run test bench deps build clean sheet install screens
 
 deps:
 	@bash scripts/install-deps
@@ -56,6 +56,11 @@ bench: deps
 # A contact sheet of every frame and layout of the bundle, in build/sheet/.
 sheet: build
 	scripts/contact-sheet $(RELEASE_DIR) build/sheet
+
+# A picture of every screen and dialog, with the banner and without, and a contact sheet of
+# them all, in build/screens/.
+screens: build
+	scripts/screens $(RELEASE_DIR) build/screens
 
 clean:
 	rm -rf build

@@ -106,6 +106,7 @@ void Common::endTutorial() {
     for (kumo::ui::Button* tab : {homeButton, classButton, shopButton, recordButton}) {
         if (tab != nullptr) {
             tab->setEnabled(true);
+            tab->setBright(true);
         }
     }
     trackEvent("RESULT", "END", "チュートリアル", 0);

@@ -19,25 +19,55 @@
 #include "kumo/ui/ScrollView.h"
 #include "kumo/ui/Widget.h"
 
+#include <string>
 #include <vector>
 
 namespace {
 
 const kumo::Color3B kBoostColour(237, 60, 25);
+constexpr float kCountLabelSize = 28;
 constexpr float kRateLabelSize = 24;
 constexpr float kClassStatusSize = 20;
 constexpr float kPulse = 1.15f;
 
 bool bitmapFont() { return GameState::getInstance()->useBitmapFont == 1; }
 
+// The width of the dark panel of the header's picture that the counts are printed on,
+// less a margin on each side.
+constexpr float kHeaderTextWidth = 320;
+
 // The scale a label of `size` rests at, and the one it swells to while it pulses.
 float restingScale(float size) { return bitmapFont() ? size / Common::kFontBaseSize : 1.0f; }
 float swollenScale(float size) { return bitmapFont() ? size / Common::kFontBaseSize * kPulse : 1.2f; }
+
+// The resting scale of a header count, smaller when its text would run past the panel:
+// late-game counts run to twenty digits and more.
+float fittedScale(kumo::Label* label, float size) {
+    const float rest = restingScale(size);
+    const float width = label->getContentSize().width;
+    return width * rest > kHeaderTextWidth ? kHeaderTextWidth / width : rest;
+}
 
 // Beats between the resting and the swollen scale.
 void pulse(kumo::Label* label, float size) {
     const float rest = restingScale(size);
     label->runAction(kumo::ScaleTo::create(0.4f, label->getScaleX() > rest ? rest : swollenScale(size)));
+}
+
+// The same for a header count, whose resting scale fits its text to the panel.
+void pulseHeader(kumo::Label* label, float size) {
+    const float rest = fittedScale(label, size);
+    label->runAction(kumo::ScaleTo::create(0.4f, label->getScaleX() > rest ? rest : rest * swollenScale(size) /
+                                                                                        restingScale(size)));
+}
+
+// A new text for a header count, at the scale that fits it to the panel; a pulse under way
+// takes the fitted scale up at its next beat.
+void setHeaderText(kumo::Label* label, const std::string& text, float size) {
+    label->setString(text);
+    if (label->getNumberOfRunningActions() == 0) {
+        label->setScale(fittedScale(label, size));
+    }
 }
 
 kumo::SEL_SCHEDULE selector(void (Common::*member)(float)) { return static_cast<kumo::SEL_SCHEDULE>(member); }
@@ -68,7 +98,7 @@ void Common::createHeader() {
             float size;
             float dy;
             int tag;
-        } labels[] = {{count, 28, 16, kCountLabelTag}, {rate, kRateLabelSize, -15, kRateLabelTag}};
+        } labels[] = {{count, kCountLabelSize, 16, kCountLabelTag}, {rate, kRateLabelSize, -15, kRateLabelTag}};
         for (const auto& spec : labels) {
             kumo::Label* label = createLabel(spec.text, kFont, spec.size);
             if (label == nullptr) {
@@ -78,6 +108,7 @@ void Common::createHeader() {
             label->setPosition(size.width * 0.5f, size.height * 0.5f + spec.dy);
             label->setColor(kumo::Color3B::WHITE);
             label->setHorizontalAlignment(kumo::TextHAlignment::CENTER);
+            label->setScale(fittedScale(label, spec.size));
             headerLayout->addChild(label, 5, spec.tag);
         }
     }
@@ -94,20 +125,24 @@ void Common::tickStatus(float /*dt*/) {
     kumo::Label* count = headerLabel(kCountLabelTag);
     kumo::Label* rate = headerLabel(kRateLabelTag);
     if (count != nullptr) {
-        count->setString(formatNumber(SaveData::readDecimalInteger("current_count"),
-                                      GameTables::text(settings, {"common", "unit"})));
+        setHeaderText(count,
+                      formatNumber(SaveData::readDecimalInteger("current_count"),
+                                   GameTables::text(settings, {"common", "unit"})),
+                      kCountLabelSize);
     }
     if (rate != nullptr) {
-        rate->setString(formatNumber(SaveData::readDecimalInteger("fecundity"),
-                                     GameTables::text(settings, {"common", "unit_power"})) +
-                        "/秒");
+        setHeaderText(rate,
+                      formatNumber(SaveData::readDecimalInteger("fecundity"),
+                                   GameTables::text(settings, {"common", "unit_power"})) +
+                          "/秒",
+                      kRateLabelSize);
         if (userDefault->getIntegerForKey("is_boost", 0) != 0) {
             rate->setColor(kBoostColour);
             schedule(selector(&Common::pulseBoostLabel), 0.5f, kumo::KM_REPEAT_FOREVER, 0.5f);
         } else {
             if (isScheduled(selector(&Common::pulseBoostLabel))) {
                 unschedule(selector(&Common::pulseBoostLabel));
-                rate->runAction(kumo::ScaleTo::create(0.4f, restingScale(kRateLabelSize)));
+                rate->runAction(kumo::ScaleTo::create(0.4f, fittedScale(rate, kRateLabelSize)));
             }
             rate->setColor(kumo::Color3B::WHITE);
         }
@@ -127,7 +162,7 @@ void Common::tickStatus(float /*dt*/) {
 
 void Common::pulseBoostLabel(float /*dt*/) {
     if (kumo::Label* rate = headerLabel(kRateLabelTag)) {
-        pulse(rate, kRateLabelSize);
+        pulseHeader(rate, kRateLabelSize);
     }
 }
 

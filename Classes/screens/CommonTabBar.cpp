@@ -6,7 +6,7 @@
 #include "Classes/screens/home/MainScene.h"
 #include "Classes/screens/record/RecordScene.h"
 #include "Classes/screens/shop/ShopScene.h"
-#include "Classes/services/AdConfig.h"
+#include "Classes/services/OutsideServices.h"
 #include "Classes/services/Sound.h"
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/Log.h"
@@ -63,8 +63,9 @@ kumo::ui::Button* Common::getTabButton(int tab) const {
 }
 
 bool Common::isBannerShown() {
-    // As the banner itself decides (see showBanner): ads on, and a network for it.
-    return !kumo::UserDefault::getInstance()->getBoolForKey("ad_delete", false) && AdConfig::getAdNetworkId("1", 0) != 0;
+    // As the banner itself decides (see showBanner): ads on, a network for it, and a client
+    // that can show it. A banner that cannot show keeps no strip free under the footer.
+    return !kumo::UserDefault::getInstance()->getBoolForKey("ad_delete", false) && canShowBanner();
 }
 
 float Common::bannerAllowance() {
@@ -124,6 +125,7 @@ void Common::createTabBar(int currentTab) {
         for (int tab = kTabHome; tab <= kTabRecord; ++tab) {
             if (kumo::ui::Button* button = getTabButton(tab)) {
                 button->setEnabled(false);
+                button->setBright(false);  // the greyed picture: the tabs wait for the tutorial
             }
         }
     }

@@ -31,7 +31,12 @@ constexpr const char* kRewardZone = "defaultZone";
 kumo::UserDefault* store() { return kumo::UserDefault::getInstance(); }
 host::Services& services() { return host::Services::shared(); }
 
-bool bannerWanted() { return AdConfig::getAdNetworkId("1", 0) != 0; }
+// The ad settings want a banner, and a banner client is set up that can show one: without
+// its key and spot nothing would fill the strip kept for it.
+bool bannerWanted() {
+    return AdConfig::getAdNetworkId("1", 0) != 0 && !ServiceSettings::text(ServiceSettings::kBannerApiKey).empty() &&
+           !ServiceSettings::text(ServiceSettings::kBannerSpotId).empty();
+}
 
 // A score as the ranking service takes it: truncated, and kept inside 64 bits.
 long long truncatedScore(double value) {
@@ -151,6 +156,8 @@ std::string infoText(const char* key) {
 }
 
 }  // namespace
+
+bool canShowBanner() { return bannerWanted(); }
 
 void showBanner(const kumo::Vec2& /*position*/, int /*kind*/) {
     if (bannerWanted()) {

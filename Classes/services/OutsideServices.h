@@ -10,7 +10,9 @@
 // ids come from ServiceSettings.
 
 // Ads. The banner shows, and interstitials load and show, unless the ad settings name
-// network 0 (none) for them.
+// network 0 (none) for them. A banner also needs its client's key and spot id: without
+// them no banner can show, and the screens keep no room for one.
+bool canShowBanner();
 void showBanner(const kumo::Vec2& position, int kind);
 void hideBanner();
 void loadInterstitials();

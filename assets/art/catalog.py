@@ -7,7 +7,7 @@ import os
 import cats
 import scenes
 import things
-from paint import (CREAM, GOLD, GREEN, NAVY, ORANGE, OUTLINE, RED, SKY, WHITE, blit, fill_stroke, panel,
+from paint import (CREAM, GOLD, GREEN, NAVY, ORANGE, OUTLINE, RED, SKY, WHITE, blit, fill_stroke, greyed, panel,
                    silhouette, surface)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -103,7 +103,27 @@ def _glove_button():
     return s
 
 
+# Buttons the game turns off while they show (the tabs during the tutorial, the share
+# button during the share boost, the reward-video offer with no video): each has a greyed
+# picture beside its own, named "<name>_disabled.png", which the layouts give as the
+# button's disabled picture.
+DISABLED_LOOKS = {"tab_home.png", "tab_class.png", "tab_shop.png", "tab_record.png", "btn_share.png",
+                  "koukoku_button.png"}
+
+
+def disabled_name(frame):
+    return frame[:-len(".png")] + "_disabled.png"
+
+
 def sheets():
+    out = _sheets()
+    for frames in out.values():
+        frames += [(disabled_name(name), (lambda draw=draw: greyed(draw()))) for name, draw in list(frames)
+                   if name in DISABLED_LOOKS]
+    return out
+
+
+def _sheets():
     names = _class_names()
     out = {}
     out["studio/classes/class_dialog"] = (

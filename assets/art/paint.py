@@ -135,6 +135,22 @@ def silhouette(s, colour=(40, 30, 40), alpha=1.0):
     return out
 
 
+def greyed(s):
+    """The same picture without colour and washed out: the look of a button that cannot be
+    pressed now."""
+    w, h = s.get_width(), s.get_height()
+    out, ctx = surface(w, h)
+    ctx.set_source_surface(s, 0, 0)
+    ctx.paint()
+    ctx.set_operator(cairo.OPERATOR_HSL_SATURATION)
+    ctx.set_source_rgba(0.5, 0.5, 0.5, 1.0)
+    ctx.mask_surface(s, 0, 0)
+    ctx.set_operator(cairo.OPERATOR_OVER)
+    ctx.set_source_rgba(0.86, 0.86, 0.86, 0.5)
+    ctx.mask_surface(s, 0, 0)
+    return out
+
+
 def blit(ctx, s, x, y, scale=1.0):
     ctx.save()
     ctx.translate(x, y)

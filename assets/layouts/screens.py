@@ -65,9 +65,10 @@ COMMON = ["common/common.plist", "common/dialog.plist"]
 
 LAYOUTS = {}
 
+# The header takes the touches on it, as the footer does: nothing under it is tapped through.
 LAYOUTS["Header"] = dict(textures=["common/head_foot.plist"], size=(W, 140), root=layout("root", 0, 0, W, 140, [
     layout("layoutHeader", 0, 0, W, 140, [image("imgHeader", "header_bg.png", 0, 0, anchor=(0, 0))]),
-]))
+], touch=True))
 
 LAYOUTS["Footer"] = dict(textures=["common/head_foot.plist"], size=(W, 150), root=layout("root", 0, 0, W, 150, [
     layout("layoutFooter", 0, 0, W, 150, [

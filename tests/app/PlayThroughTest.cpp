@@ -18,14 +18,15 @@ namespace {
 const std::string kProgram = KUMO_CATS_PROGRAM;
 constexpr long long kStart = 1715340615;  // 20:30:15 in Japan
 
-// Where things are on the 640x1136 screen, in pixels from the top left.
+// Where things are on the 640x1136 screen, in pixels from the top left. No banner client is
+// set up, so no banner shows and the footer lies on the bottom edge.
 struct Point {
     int x;
     int y;
 };
 constexpr Point kBoss{320, 290};
 constexpr Point kStoryText{320, 600};
-constexpr Point kRecordTab{560, 960};
+constexpr Point kRecordTab{560, 1060};
 // The new-game button of the record screen's top panel, just below the header.
 constexpr Point kNewGame{170, 200};
 constexpr Point kYes{190, 790};

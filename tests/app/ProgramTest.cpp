@@ -79,8 +79,9 @@ protected:
 };
 
 // A first run: the loading scene, the prologue (left by a tap), then the home screen with
-// the tutorial's first dialog.
+// the tutorial's first dialog. A banner client is set up, so the banner's strip is kept.
 TEST_F(ProgramTest, HeadlessTheGameShowsTheLoadingSceneThePrologueThenTheHomeScreen) {
+    apptest::writeBannerClient(dir / "data");
     const ProgramResult result =
         run({"--headless", "--frames", "480", "--script", writeScript("60 capture\n270 down 1 320 600\n272 up 1 320 600\n"),
              "--capture", dir / "shots", "--data", dir / "data", "--seed", "1"});
@@ -106,6 +107,22 @@ TEST_F(ProgramTest, HeadlessTheGameShowsTheLoadingSceneThePrologueThenTheHomeScr
     EXPECT_EQ(saved.at("did_finish_launching"), "true");
     EXPECT_EQ(saved.at("banner_height"), "100");
     EXPECT_EQ(saved.count("raid_notice_time_03"), 1u);
+}
+
+// With no banner client no banner can show: the footer lies on the bottom edge and no strip
+// is kept for a banner.
+TEST_F(ProgramTest, WithoutABannerClientTheScreensUseTheWholeHeight) {
+    const std::string data = dataWith("nobanner", {{"tutorial_end", "true"}, {"show_prologue", "true"}});
+    const ProgramResult result = runExactly(240, data, {"--capture", dir / "nobanner-shots"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("kumo: 1tabbarPosY:0.000000"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("tabbarPosY:100"), std::string::npos) << result.out;
+    const kumo::test::PngPicture shot = kumo::test::readPng(dir / "nobanner-shots/frame-000240.png");
+    ASSERT_EQ(shot.height, 1136);
+    for (int y : {1100, 1130}) {
+        EXPECT_NE(rgb(shot, 320, y), kBanner) << "the footer, not a black strip, at row " << y;
+    }
+    EXPECT_EQ(savedState(data).count("banner_height"), 0u);
 }
 
 // The run goes to the background during the loading scene (no ticks yet) and comes back
@@ -350,6 +367,7 @@ TEST_F(ProgramTest, UnderXvfbTheWindowShowsTheHomeScreen) {
     }
     // The prologue was seen: the loading scene goes straight to the home screen.
     const std::string data = dataWith("data", {{"show_prologue", "true"}});
+    apptest::writeBannerClient(data);
     std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1280x1280x24", kProgram, "--frames", "420",
                                      "--size", "640x1136", "--clock", "virtual", "--capture", dir / "shots",
                                      "--data", data};

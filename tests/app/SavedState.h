@@ -2,6 +2,7 @@
 // Reads and writes the program's saved state, the key-value store's property list in the
 // data directory, for whole-program tests.
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -49,6 +50,16 @@ inline std::string savedStateText(const std::map<std::string, std::string>& valu
 /// Writes a saved state to start from (see savedStateText).
 inline void writeSavedState(const std::string& path, const std::map<std::string, std::string>& values) {
     std::ofstream(path) << savedStateText(values);
+}
+
+/// The banner client's key and spot id in the data directory's service settings: with them
+/// the banner stand-in shows a banner and the screens keep its strip under the footer.
+inline void writeBannerClient(const std::string& data) {
+    std::filesystem::create_directories(data + "/Documents");
+    std::ofstream(data + "/Documents/services.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+           "\t<key>banner_api_key</key>\n\t<string>" << std::string(40, 'b') << "</string>\n"
+           "\t<key>banner_spot_id</key>\n\t<string>654321</string>\n</dict>\n</plist>\n";
 }
 
 }  // namespace apptest

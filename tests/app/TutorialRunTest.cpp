@@ -117,6 +117,7 @@ TEST(TutorialRun, AScriptedFirstLaunchEndsTheTutorialWithTheTabsEnabled) {
     std::ofstream(scriptPath) << script.text();
 
     const std::string data = dir / "data";
+    apptest::writeBannerClient(data);  // the taps above are placed for the banner's layout
     const std::string shots = dir / "shots";
     const apptest::ProgramResult result = apptest::runProgram(
         {kProgram, "--headless", "--frames", std::to_string(kLastFrame), "--scale", "0.5", "--seed", "1", "--start-time",

@@ -71,6 +71,7 @@ protected:
 
     void SetUp() override {
         GameFixture::SetUp();
+        setUpBannerStandIn();
         ASSERT_NE(kumo::test::sharedGLContext(), nullptr);
         purgeDirector();
         kumo::Configuration::getInstance()->gatherGPUInfo();

@@ -2,7 +2,10 @@
 
 #include "platform/host/ScratchDirectory.h"
 
+#include "Classes/services/ServiceSettings.h"
+
 #include "kumo/foundation/UserDefault.h"
+#include "kumo/foundation/Value.h"
 #include "kumo/platform/FileUtils.h"
 #include "kumo/platform/host/Defaults.h"
 #include "kumo/platform/host/Paths.h"
@@ -19,6 +22,17 @@ namespace gametest {
 inline void reopenStoreFromDisk() {
     host::Defaults& defaults = host::Defaults::standard();
     defaults.open(defaults.path());
+}
+
+/// Sets the banner client up (its key and spot id in "services.plist"), so that the banner
+/// stand-in shows one and the screens keep its strip free under the footer. Without it no
+/// banner can show and the screens use the whole height.
+inline void setUpBannerStandIn() {
+    kumo::ValueMap settings;
+    settings[ServiceSettings::kBannerApiKey] = kumo::Value(std::string(40, 'b'));
+    settings[ServiceSettings::kBannerSpotId] = kumo::Value("654321");
+    kumo::FileUtils* files = kumo::FileUtils::getInstance();
+    files->writeToFile(settings, files->getWritablePath() + ServiceSettings::kFileName);
 }
 
 /// The generated bundle as the resources, and a fresh data directory and key-value store.

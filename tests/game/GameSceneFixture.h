@@ -74,6 +74,9 @@ protected:
         host::Defaults::setStandardPath(scratch / "Defaults.plist");
         kumo::UserDefault::destroyInstance();
         kumo::FileUtils::destroyInstance();
+        // The screens are met as with a banner client: the banner shows (a test without
+        // one removes the settings).
+        setUpBannerStandIn();
         kumo::SpriteFrameCache::destroyInstance();
         kumo::AnimationCache::destroyInstance();
         target = std::make_unique<kumo::test::StencilTarget>(kWidth, kHeight);
@@ -114,6 +117,7 @@ protected:
     }
 
     kumo::UserDefault* store() { return kumo::UserDefault::getInstance(); }
+    std::string writable() { return kumo::FileUtils::getInstance()->getWritablePath(); }
 
     /// Builds a screen the way the footer does (tab first, then the scene) and shows it.
     template <typename Screen>

@@ -1,6 +1,7 @@
 """A contact sheet of the bundle for a person to look at: one PNG per sprite sheet with every
 frame and its name, and one PNG per layout with its pictures placed as the layout says
-(texts added by the code are not shown). Usage: contact_sheet.py RESOURCES OUT_DIR"""
+(texts added by the code are not shown). Usage: contact_sheet.py RESOURCES OUT_DIR
+`gallery` tiles screenshots into one picture (the gallery of `make screens`)."""
 
 import json
 import os
@@ -88,6 +89,34 @@ def layout_pages(resources, frames, out_dir):
         height = int(document["designHeight"])
         place(document["widgetTree"], frames, resources, canvas, (0, 1136 - height), (0, 0))
         canvas.save(os.path.join(out_dir, "layout_" + name.replace(".json", ".png")))
+
+
+def gallery(paths, out_path, columns=8, width=200):
+    """One picture of many screenshots, in the order given, each shrunk to `width` with its
+    file name under it."""
+    if not paths:
+        return
+    first = Image.open(paths[0])
+    height = width * first.height // first.width
+    caption = 40
+    rows = (len(paths) + columns - 1) // columns
+    page = Image.new("RGB", (columns * (width + 10) + 10, rows * (height + caption + 10) + 10), (48, 48, 56))
+    draw = ImageDraw.Draw(page)
+    small = ImageFont.truetype("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 12, index=0)
+    for i, path in enumerate(paths):
+        shot = Image.open(path).convert("RGB")
+        shot.thumbnail((width, height))
+        x = 10 + (i % columns) * (width + 10)
+        y = 10 + (i // columns) * (height + caption + 10)
+        page.paste(shot, (x, y))
+        name = os.path.basename(path)[:-len(".png")]
+        # Two lines: the names are long.
+        half = len(name) // 2
+        cut = name.rfind("-", 0, half + 6)
+        lines = [name] if len(name) <= 30 or cut <= 0 else [name[:cut], name[cut:]]
+        for n, line in enumerate(lines):
+            draw.text((x, y + height + 2 + n * 16), line, font=small, fill=(235, 235, 235))
+    page.save(out_path)
 
 
 def main():

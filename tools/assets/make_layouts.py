@@ -45,7 +45,7 @@ def options_of(widget, parent):
     elif kind == "Button":
         opts["normalData"] = {"path": widget["frame"], "resourceType": 1}
         opts["pressedData"] = {"path": widget.get("pressed", widget["frame"]), "resourceType": 1}
-        opts["disabledData"] = {"path": widget.get("disabled", widget["frame"]), "resourceType": 1}
+        opts["disabledData"] = {"path": widget["disabled"], "resourceType": 1}
     elif kind == "TextBMFont":
         opts["fileNameData"] = {"path": widget.get("font", "../fonts/pawdle_70.fnt"), "resourceType": 0}
         opts["text"] = widget["text"]
@@ -64,10 +64,16 @@ def options_of(widget, parent):
 
 
 def resolve_sizes(widget, frame_sizes):
-    """Fills in the size of pictures that take their frame's own size."""
+    """Fills in the size of pictures that take their frame's own size, and the disabled
+    picture of buttons."""
     if "size" in widget:
         widget.setdefault("explicit", ("size",))
     elif widget["type"] in ("ImageView", "Button"):
+        if widget["type"] == "Button" and "disabled" not in widget:
+            import catalog
+            # The greyed picture when the art has one, else the button looks the same off.
+            greyed = catalog.disabled_name(widget["frame"])
+            widget["disabled"] = greyed if greyed in frame_sizes else widget["frame"]
         if widget.get("file"):
             widget["size"] = frame_sizes["file:" + widget["file"]]
         else:

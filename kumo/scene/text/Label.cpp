@@ -228,6 +228,15 @@ void Label::setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled, bool useA8
     } else {
         initWithTexture(page0, 30);
     }
+    // Glyph pages with premultiplied alpha are blended with GL_ONE: unless the quad colours
+    // are premultiplied by the opacity too, a fading text would keep its full colour (a
+    // white text under a parent at opacity 0 would still be drawn white).
+    const bool premultiplied = page0 != nullptr && page0->hasPremultipliedAlpha() &&
+                               _blendFunc.src == BlendFunc::ALPHA_PREMULTIPLIED.src &&
+                               _blendFunc.dst == BlendFunc::ALPHA_PREMULTIPLIED.dst;
+    if (premultiplied != _opacityModifyRGB) {
+        setOpacityModifyRGB(premultiplied);
+    }
     if (_reusedLetter == nullptr) {
         _reusedLetter = Sprite::create();
         if (_reusedLetter != nullptr) {

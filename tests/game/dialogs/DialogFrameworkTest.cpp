@@ -4,9 +4,16 @@
 #include "Classes/dialogs/DialogShake.h"
 #include "Classes/rules/GameTables.h"
 
+#include "kumo/scene/nodes/LayerColor.h"
 #include "kumo/scene/text/Label.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace gametest {
 namespace {
@@ -218,6 +225,92 @@ TEST_F(DialogFramework, ALongTextWrapsWithinThePanelsWidthWhateverTheLabelsScale
     EXPECT_LE(label->getBoundingBox().size.width, 510.0f + 1.0f);
     EXPECT_GE(label->getStringNumLines(), 3);
 }
+
+
+// The whole window as 0xRRGGBB values, rows from the bottom.
+std::vector<std::uint32_t> windowPixels(int width, int height) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width * height * 4));
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<std::uint32_t> rgb(static_cast<std::size_t>(width * height));
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+        rgb[i] = (std::uint32_t{rgba[4 * i]} << 16) | (std::uint32_t{rgba[4 * i + 1]} << 8) | rgba[4 * i + 2];
+    }
+    return rgb;
+}
+
+int channel(std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
+
+// The largest difference of one channel between two pixels.
+int difference(std::uint32_t a, std::uint32_t b) {
+    int most = 0;
+    for (int shift : {0, 8, 16}) {
+        most = std::max(most, std::abs(channel(a, shift) - channel(b, shift)));
+    }
+    return most;
+}
+
+struct FadingDialog {
+    const char* name;
+    std::function<void(DialogLayer*)> open;
+};
+
+class DialogFadeOut : public DialogTest, public ::testing::WithParamInterface<FadingDialog> {};
+
+// Halfway through its fade-out every part of a dialog is halfway between the dialog and what
+// lies behind it: its panel, its pictures, its buttons and the texts on them alike. A text
+// that kept its full colour (the glyphs losing the cascaded opacity) would show here.
+TEST_P(DialogFadeOut, HalfwayNoPixelIsDrawnAtFullOpacity) {
+    // The window at full size, over a coloured backdrop so that black and white texts both
+    // stand out from what lies behind the dialog.
+    target.reset();
+    target = std::make_unique<kumo::test::StencilTarget>(static_cast<int>(kWidth), static_cast<int>(kHeight));
+    layer->addChild(kumo::LayerColor::create(kumo::Color4B(70, 130, 190, 255)), -1);
+    tick();
+    const std::vector<std::uint32_t> behind = windowPixels(static_cast<int>(kWidth), static_cast<int>(kHeight));
+
+    layer->dialogOpen = true;
+    GetParam().open(layer);
+    ASSERT_TRUE(layer->dialogRoot);
+    wait(0.3f);
+    const std::vector<std::uint32_t> shown = windowPixels(static_cast<int>(kWidth), static_cast<int>(kHeight));
+
+    layer->hideDialog();
+    // The fade takes 0.1 s, six frames: three frames in, the dialog is at about half.
+    for (int frame = 0; frame < 3; ++frame) {
+        tick();
+    }
+    ASSERT_EQ(dialogsOnLayer(), 1) << "the dialog is still fading";
+    const std::vector<std::uint32_t> halfway = windowPixels(static_cast<int>(kWidth), static_cast<int>(kHeight));
+
+    int checked = 0;
+    int full = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const int contrast = difference(shown[i], behind[i]);
+        if (contrast < 64) {
+            continue;  // too close to what lies behind to tell
+        }
+        ++checked;
+        // At opacity o the pixel lies o of the way from what is behind to the dialog.
+        if (difference(halfway[i], shown[i]) * 5 < contrast) {
+            if (full < 5) {
+                ADD_FAILURE() << "pixel (" << i % static_cast<std::size_t>(kWidth) << ", "
+                              << i / static_cast<std::size_t>(kWidth) << ") halfway 0x" << std::hex << halfway[i]
+                              << ", shown 0x" << shown[i] << ", behind 0x" << behind[i];
+            }
+            ++full;
+        }
+    }
+    EXPECT_GT(checked, 10000) << "the dialog covers much of the window";
+    EXPECT_EQ(full, 0) << "of " << checked << " pixels of the dialog";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, DialogFadeOut,
+    ::testing::Values(FadingDialog{"Reincarnation", [](DialogLayer* layer) { layer->createReincarnationDialog(); }},
+                      FadingDialog{"HowTo", [](DialogLayer* layer) { layer->createHelpDialog(); }},
+                      FadingDialog{"Share", [](DialogLayer* layer) { layer->createShareDialog(); }},
+                      FadingDialog{"Review", [](DialogLayer* layer) { layer->createReviewDialog(); }}),
+    [](const ::testing::TestParamInfo<FadingDialog>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace gametest

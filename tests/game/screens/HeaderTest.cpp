@@ -64,6 +64,59 @@ TEST_F(HeaderTest, ABoostColoursTheRateUntilItEnds) {
     EXPECT_FLOAT_EQ(rate->getScaleX(), 24.0f / 70.0f);
 }
 
+// Late-game counts shrink to the header's panel (its dark middle, 340 wide at x 150) rather
+// than run past its edges; small counts keep their size.
+TEST_F(HeaderTest, BigCountsAreScaledDownToThePanel) {
+    store()->setStringForKey("current_count", "900000000000000");
+    SaveData::writeDecimal("fecundity", 0.0);
+    Common* screen = enter<ClassScene>(Common::kTabClass);
+    ASSERT_NE(screen, nullptr);
+    const auto expectInsideThePanel = [&](int tag, float ownScale) {
+        kumo::Label* label = headerLabel(screen, tag);
+        ASSERT_NE(label, nullptr);
+        const kumo::Rect box = label->getBoundingBox();
+        EXPECT_GE(box.getMinX(), 160.0f) << label->getString();
+        EXPECT_LE(box.getMaxX(), 480.0f) << label->getString();
+        EXPECT_LT(label->getScaleX(), ownScale) << label->getString();
+    };
+    store()->setStringForKey("current_count", "900000000000000");
+    pass(0.1);
+    EXPECT_EQ(headerText(screen, Common::kCountLabelTag), "900,000,000,000,000 匹");
+    expectInsideThePanel(Common::kCountLabelTag, 28.0f / 70.0f);
+    // A rate as big.
+    SaveData::writeDecimal("fecundity", 900000000000000.0);
+    pass(0.05);
+    EXPECT_EQ(headerText(screen, Common::kRateLabelTag), "900,000,000,000,000 匹/秒");
+    expectInsideThePanel(Common::kRateLabelTag, 24.0f / 70.0f);
+    // Back to a small count, the text takes its own size again.
+    SaveData::writeDecimal("fecundity", 0.0);
+    store()->setStringForKey("current_count", "12");
+    pass(0.1);
+    EXPECT_FLOAT_EQ(headerLabel(screen, Common::kCountLabelTag)->getScaleX(), 28.0f / 70.0f);
+}
+
+// A tap on the header goes no further, as one on the footer: what lies under the header
+// (a page scrolled up under it) is not pressed through it.
+TEST_F(HeaderTest, TheHeaderTakesTheTouchesOnIt) {
+    Common* screen = enter<ClassScene>(Common::kTabClass);
+    ASSERT_NE(screen, nullptr);
+    int pressed = 0;
+    auto* button = kumo::ui::Button::create("box_off.png", "", "", kumo::ui::Widget::TextureResType::PLIST);
+    ASSERT_NE(button, nullptr);
+    button->addTouchEventListener([&pressed](kumo::Ref*, kumo::ui::Widget::TouchEventType type) {
+        pressed += type == kumo::ui::Widget::TouchEventType::ENDED ? 1 : 0;
+    });
+    screen->addChild(button, 5);  // the page's z order, under the header's
+    for (float y : {kHeight - 20.0f, kHeight - 70.0f, kHeight - 130.0f}) {
+        button->setPosition(kumo::Vec2(320, y));
+        tap(320, y);
+        EXPECT_EQ(pressed, 0) << "tapped through the header at " << y;
+    }
+    button->setPosition(kumo::Vec2(320, 600));
+    tap(320, 600);
+    EXPECT_EQ(pressed, 1) << "the same button, clear of the header";
+}
+
 TEST_F(HeaderTest, ARewardVideoPaysIntoTheCounts) {
     SaveData::writeDecimal("fecundity", 2.0);
     store()->setStringForKey("current_count", "100");

@@ -113,7 +113,9 @@ TEST_F(HomeScreen, AnyTouchOnTheDoorBringsTheSquareBackIntoView) {
     kumo::ui::ScrollView* field = home->getScreenList();
     kumo::Node* inner = field->getInnerContainer();
     const float top = inner->getPositionY();
-    inner->setPositionY(top + 300);
+    // Scrolled up, with the door's middle still below the header (which takes the touches
+    // on it).
+    inner->setPositionY(top + 150);
     const kumo::Size size = home->getDoorButton()->getContentSize();
     const kumo::Vec2 door = home->getDoorButton()->convertToWorldSpace(kumo::Vec2(size.width / 2, size.height / 2));
     // A finger that only goes down on the door.

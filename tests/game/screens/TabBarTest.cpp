@@ -8,6 +8,11 @@
 #include "Classes/screens/shop/ShopScene.h"
 #include "kumo/scene/nodes/TransitionScene.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
 namespace {
 
 class TabBarTest : public gametest::ScreenTest {};
@@ -22,6 +27,53 @@ TEST_F(TabBarTest, BeforeTheTutorialEndsTheTabsAreOff) {
     tapTab(home, Common::kTabShop);
     frames(2);
     EXPECT_EQ(runningLayer<MainScene>(), home);
+}
+
+// Pixels of a strongly coloured hue (their channels more than 60 apart) on a tab's button,
+// inside its rounded edge (the footer's own warm colour shows at the corners), as drawn in
+// the last frame.
+int colouredPixels(Common* screen, int tab) {
+    kumo::ui::Button* button = screen->getTabButton(tab);
+    if (button == nullptr) {
+        ADD_FAILURE() << "no tab " << tab;
+        return -1;
+    }
+    constexpr float kInset = 24;
+    const kumo::Vec2 corner = button->convertToWorldSpace(kumo::Vec2(kInset, kInset));
+    const kumo::Size size = button->getContentSize();
+    const int w = static_cast<int>(size.width - 2 * kInset);
+    const int h = static_cast<int>(size.height - 2 * kInset);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w * h * 4));
+    glReadPixels(static_cast<int>(corner.x), static_cast<int>(corner.y), w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    int count = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        const int high = std::max({rgba[i], rgba[i + 1], rgba[i + 2]});
+        const int low = std::min({rgba[i], rgba[i + 1], rgba[i + 2]});
+        count += high - low > 60 ? 1 : 0;
+    }
+    return count;
+}
+
+// Tabs that wait for the tutorial show their greyed picture, not the coloured one they
+// show once it is over.
+TEST_F(TabBarTest, TabsThatWaitForTheTutorialLookGreyed) {
+    Common* waiting = enter<RecordScene>(Common::kTabRecord);
+    ASSERT_NE(waiting, nullptr);
+    frames(1);
+    std::vector<int> off;
+    for (int tab = Common::kTabHome; tab <= Common::kTabRecord; ++tab) {
+        EXPECT_FALSE(waiting->getTabButton(tab)->isBright()) << tab;
+        off.push_back(colouredPixels(waiting, tab));
+    }
+    finishTutorial();
+    Common* open = enter<RecordScene>(Common::kTabRecord);
+    ASSERT_NE(open, nullptr);
+    frames(1);
+    for (int tab = Common::kTabHome; tab <= Common::kTabRecord; ++tab) {
+        EXPECT_TRUE(open->getTabButton(tab)->isBright()) << tab;
+        EXPECT_GT(colouredPixels(open, tab), 300) << "tab " << tab << " in its colours";
+        EXPECT_LT(off[static_cast<std::size_t>(tab - Common::kTabHome)], 10) << "tab " << tab << " greyed";
+    }
 }
 
 TEST_F(TabBarTest, ATabBuildsItsScreenAndHomeGoesThroughTheLoadingScene) {
@@ -90,14 +142,19 @@ TEST_F(TabBarTest, EnteringATabClearsItsOwnBadge) {
 struct BannerCase {
     const char* name;
     bool adsOff;
+    bool bannerClient;  // a banner client is set up, so a banner can show
     float footerY;
     float pageHeight;
 };
 
 class BannerSpace : public gametest::ScreenTest, public ::testing::WithParamInterface<BannerCase> {};
 
-// The banner's 100 units under the footer are kept free exactly when the banner shows.
+// The banner's 100 units under the footer are kept free exactly when the banner shows:
+// with ads removed, or with no banner client to show one, the screen has its whole height.
 TEST_P(BannerSpace, IsKeptFreeOnlyForABanner) {
+    if (!GetParam().bannerClient) {
+        std::remove((writable() + ServiceSettings::kFileName).c_str());
+    }
     store()->setBoolForKey("ad_delete", GetParam().adsOff);
     store()->setIntegerForKey("banner_height", 100);
     Common* screen = enter<RecordScene>(Common::kTabRecord);
@@ -111,7 +168,9 @@ TEST_P(BannerSpace, IsKeptFreeOnlyForABanner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ads, BannerSpace,
-                         ::testing::Values(BannerCase{"Shown", false, 100, 1036}, BannerCase{"Off", true, 0, 1136}),
+                         ::testing::Values(BannerCase{"Shown", false, true, 100, 1036},
+                                           BannerCase{"Off", true, true, 0, 1136},
+                                           BannerCase{"NoBannerClient", false, false, 0, 1136}),
                          [](const ::testing::TestParamInfo<BannerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TabBarTest, AReincarnationFadesIntoANewHomeScreen) {

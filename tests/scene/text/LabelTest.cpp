@@ -157,6 +157,10 @@ TEST_F(LabelTest, QuadsCoverTheGlyphCellsInLabelSpace) {
 TEST_F(LabelTest, ColourAndOpacityReachEveryQuad) {
     Label* label = gridLabel("AB");
     ASSERT_NE(label, nullptr);
+    // The grid page has an alpha channel and loads premultiplied: the glyph colours follow
+    // the opacity unless told otherwise.
+    EXPECT_TRUE(label->isOpacityModifyRGB());
+    label->setOpacityModifyRGB(false);
     label->getContentSize();
     label->setColor(Color3B(255, 100, 0));
     label->setOpacity(128);
