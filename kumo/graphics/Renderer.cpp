@@ -170,7 +170,10 @@ void Renderer::visitRenderQueue(const RenderQueue& queue) {
             __builtin_prefetch(later);
             __builtin_prefetch(reinterpret_cast<const char*>(later) + sizeof(QuadCommand) - 1);
         }
-        const RenderCommand* soon = ahead[static_cast<std::size_t>((i + kDataAhead) % kCommandsAhead)];
+        // Near the end a slot still holds a command already drawn: it is left alone.
+        const RenderCommand* soon = i + kDataAhead < queue.size()
+                                        ? ahead[static_cast<std::size_t>((i + kDataAhead) % kCommandsAhead)]
+                                        : nullptr;
         if (soon != nullptr && soon->getType() == RenderCommand::Type::QUAD_COMMAND) {
             const auto* quad = static_cast<const QuadCommand*>(soon);
             const auto* quads = reinterpret_cast<const char*>(quad->getQuads());
