@@ -2,12 +2,15 @@
 JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 RUN_ARGS ?=
+# Where `make install` puts the program: the user's own prefix, so no root is needed and the
+# desktop lists the game (~/.local/share/applications).
+PREFIX ?= $(HOME)/.local
 
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 
-.PHONY: run test bench deps build clean sheet
+.PHONY: run test bench deps build clean sheet install
 
 deps:
 	@bash scripts/install-deps
@@ -27,6 +30,15 @@ run: build
 	  echo "No display found: running headless for 600 frames"; \
 	  ./$(RELEASE_DIR)/ios-app/kumo-cats --headless --frames 600 --capture build/run $(RUN_ARGS); \
 	fi
+
+# bin/kumo-cats, its bundle in share/kumo-cats/, its desktop entry and icon; the engine's
+# headers, library and CMake package beside them.
+install: build
+	cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
+	@if command -v update-desktop-database >/dev/null 2>&1; then \
+	  update-desktop-database "$(PREFIX)/share/applications" || true; fi
+	@if command -v gtk-update-icon-cache >/dev/null 2>&1 && [ -f "$(PREFIX)/share/icons/hicolor/index.theme" ]; then \
+	  gtk-update-icon-cache -q "$(PREFIX)/share/icons/hicolor" || true; fi
 
 test: deps
 	cmake -S . -B $(TEST_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DKUMO_SANITIZE=ON -DKUMO_WERROR=ON

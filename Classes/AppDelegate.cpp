@@ -95,6 +95,18 @@ void AppDelegate::applicationWillEnterForeground() {
     }
 }
 
+void AppDelegate::applicationScreenSizeChanged(int newWidth, int newHeight) {
+    kumo::GLView* glview = kumo::Director::getInstance()->getOpenGLView();
+    if (glview == nullptr || newWidth <= 0 || newHeight <= 0) {
+        return;
+    }
+    // The scenes are laid out in the design space chosen at launch: it stays as it is and
+    // is shown whole in the new frame, with bars where the shapes differ.
+    const kumo::Size design = glview->getDesignResolutionSize();
+    glview->setFrameSize(static_cast<float>(newWidth), static_cast<float>(newHeight));
+    glview->setDesignResolutionSize(design.width, design.height, kumo::ResolutionPolicy::SHOW_ALL);
+}
+
 bool AppDelegate::isLeapYear(int year) { return JapanTime::isLeapYear(year); }
 
 std::string AppDelegate::formatDateTime(std::int64_t seconds) { return JapanTime::formatDateTime(seconds); }
@@ -121,6 +133,8 @@ void AppDelegate::initFirstLaunchData() {
 }
 
 void AppDelegate::onScreenMetrics(const kumo::Vec2& /*frameSize*/, float /*usableHeight*/, float /*ratio*/) {}
+
+bool AppDelegate::openURL(const std::string& url) { return handleOpenURL(url); }
 
 void AppDelegate::loadSettings(kumo::ValueMap& out) { GameTables::load(out); }
 

@@ -9,7 +9,8 @@
 /// The game's application object. At launch it writes the first-run defaults, pays the
 /// time away, sets up the director for the 640 × 1136 design and runs the loading scene;
 /// on leaving for the background it plans the raids and notifications of the absence, and
-/// on return it cancels them and pays the time away.
+/// on return it cancels them and pays the time away. A screen that changes size (a resized
+/// window) shows the same design whole, letter-boxed.
 class AppDelegate : public kumo::Application {
 public:
     static constexpr float kDesignWidth = 640;
@@ -21,6 +22,7 @@ public:
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
+    void applicationScreenSizeChanged(int newWidth, int newHeight) override;
 
     // Time in Japan (see JapanTime), from now where it counts from now.
     virtual bool isLeapYear(int year);
@@ -31,6 +33,9 @@ public:
     virtual void applyOfflineProgress();
     virtual void initFirstLaunchData();
     virtual void onScreenMetrics(const kumo::Vec2& frameSize, float usableHeight, float ratio);
+    /// A URL another program opened into the game: the ranking client's (its sign-in
+    /// answers) is handled there. The URL is passed on as data only.
+    bool openURL(const std::string& url);
 
     /// The game tables, by the same rule as the scenes'.
     static void loadSettings(kumo::ValueMap& out);

@@ -43,6 +43,10 @@ kumo_asset_step(armatures make_armatures.py SOURCES ${KUMO_ARMATURE_SOURCES} ${K
   ARGS --source assets/armatures --art assets/art --out ${KUMO_RESOURCES_DIR}/studio/animation)
 kumo_asset_step(layouts make_layouts.py SOURCES ${KUMO_LAYOUT_SOURCES} ${KUMO_STORY_SOURCES} ${KUMO_ART_SOURCES}
   ARGS --source assets/layouts --story assets/story --art assets/art --out ${KUMO_RESOURCES_DIR})
+# The desktop icon, beside the bundle: it is installed under share/icons/, not read by the game.
+set(KUMO_DESKTOP_DIR ${PROJECT_BINARY_DIR}/desktop)
+kumo_asset_step(icons make_icons.py SOURCES ${KUMO_ART_SOURCES}
+  ARGS --art assets/art --name kumo-cats --out ${KUMO_DESKTOP_DIR})
 kumo_asset_step(fonts make_fonts.py SOURCES ${KUMO_FONT_SOURCES} ${KUMO_TABLE_SOURCES} ${KUMO_LAYOUT_SOURCES}
   ${KUMO_STORY_SOURCES} ${KUMO_GAME_CODE}
   ARGS --fonts assets/fonts --texts ${KUMO_TABLE_SOURCES} ${KUMO_LAYOUT_SOURCES} --code Classes

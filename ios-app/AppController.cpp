@@ -2,6 +2,7 @@
 
 #include "RootViewController.h"
 
+#include "Classes/AppDelegate.h"
 #include "Classes/rules/GameRandom.h"
 #include "Classes/services/OutsideServices.h"
 #include "kumo/foundation/UserDefault.h"
@@ -142,6 +143,20 @@ void AppController::willEnterForeground() {
 }
 
 void AppController::didBecomeActive() { kumo::log("AppDelegate:applicationDidBecomeActive"); }
+
+void AppController::didChangeScreenSize() {
+    if (window_ == nullptr || !viewController_) {
+        return;
+    }
+    const host::Screen& screen = host::Screen::main();
+    window_->setFrame(CGRectMake(0, 0, screen.width(), screen.height()));
+    viewController_->viewWillTransitionToSize(screen.width(), screen.height());
+}
+
+bool AppController::openURL(const std::string& url) {
+    auto* game = dynamic_cast<AppDelegate*>(kumo::Application::getInstance());
+    return game != nullptr && game->openURL(url);
+}
 
 void AppController::willTerminate() {
     // On the phone an application always leaves through the background before it ends; a

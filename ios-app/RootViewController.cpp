@@ -28,12 +28,37 @@ bool RootViewController::shouldAutorotateToInterfaceOrientation(int orientation)
     return orientation == kOrientationLandscapeLeft || orientation == kOrientationLandscapeRight;
 }
 
-void RootViewController::didRotateFromInterfaceOrientation(int fromOrientation) {
-    (void)fromOrientation;
+namespace {
+
+KMEAGLView* directorEAGLView() {
     kumo::GLView* glview = kumo::Director::getInstance()->getOpenGLView();
-    auto* eaglview = glview != nullptr ? dynamic_cast<KMEAGLView*>(glview->getEAGLView()) : nullptr;
+    return glview != nullptr ? dynamic_cast<KMEAGLView*>(glview->getEAGLView()) : nullptr;
+}
+
+void tellApplicationTheViewSize() {
+    KMEAGLView* eaglview = directorEAGLView();
     kumo::Application* application = kumo::Application::getInstance();
     if (eaglview != nullptr && application != nullptr) {
         application->applicationScreenSizeChanged(eaglview->getWidth(), eaglview->getHeight());
     }
+}
+
+}  // namespace
+
+void RootViewController::didRotateFromInterfaceOrientation(int fromOrientation) {
+    (void)fromOrientation;
+    tellApplicationTheViewSize();
+}
+
+void RootViewController::viewWillTransitionToSize(double width, double height) {
+    KMView* root = view();
+    root->setFrame(CGRectMake(0, 0, width, height));
+    // The GL view is sized with its superview, keeping where it stands in it.
+    if (KMEAGLView* eaglview = directorEAGLView(); eaglview != nullptr && eaglview->superview() == root) {
+        CGRect frame = eaglview->frame();
+        frame.size = root->bounds().size;
+        eaglview->setFrame(frame);
+    }
+    root->layoutIfNeeded();
+    tellApplicationTheViewSize();
 }

@@ -27,6 +27,9 @@ public:
     bool prefersStatusBarHidden() const { return true; }
     /// Tells the application object the GL view's new size in pixels.
     void didRotateFromInterfaceOrientation(int fromOrientation);
+    /// The screen is now width x height points: the view and the GL view in it fill it, and
+    /// the application object is told the GL view's new size in pixels.
+    void viewWillTransitionToSize(double width, double height);
 
 private:
     KMView* view_ = nullptr;  // retained

@@ -3,6 +3,7 @@
 #include "Classes/dialogs/DialogLabel.h"
 #include "Classes/dialogs/DialogTags.h"
 #include "Classes/dialogs/DialogWidgets.h"
+#include "Classes/rules/Economy.h"
 #include "Classes/rules/GameTables.h"
 #include "Classes/rules/SaveData.h"
 #include "Classes/screens/Common.h"
@@ -53,7 +54,7 @@ void Common::createReincarnationDialog() {
 
 long long Common::movieReward() const {
     const int gift = GameTables::integer(settings, {"dialog", "movie_gift"});
-    return static_cast<long long>(gift * SaveData::readDecimal("fecundity"));
+    return Economy::toCount(gift * SaveData::readDecimal("fecundity"));
 }
 
 void Common::createMovieDialog(float) {

@@ -5,8 +5,8 @@
 #include "Classes/dialogs/DialogTags.h"
 #include "Classes/dialogs/DialogWidgets.h"
 #include "Classes/dialogs/TutorialTexts.h"
+#include "Classes/rules/Economy.h"
 #include "Classes/rules/GameTables.h"
-#include "Classes/rules/SaveData.h"
 #include "Classes/screens/Common.h"
 #include "Classes/services/OutsideServices.h"
 
@@ -100,8 +100,7 @@ void Common::closeTapDialog() {
 
 void Common::endTutorial() {
     kumo::UserDefault* store = kumo::UserDefault::getInstance();
-    SaveData::writeDecimalInteger("current_count", SaveData::readDecimalInteger("current_count") + 100);
-    SaveData::writeDecimalInteger("total_count", SaveData::readDecimalInteger("total_count") + 100);
+    Economy::addTutorialBonus();
     store->setBoolForKey("tutorial_end", true);
     store->flush();
     for (kumo::ui::Button* tab : {homeButton, classButton, shopButton, recordButton}) {

@@ -18,6 +18,8 @@
 #include "kumo/studio/reader/GUIReader.h"
 #include "kumo/ui/Button.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -223,11 +225,11 @@ void MainScene::buyCat(int n) {
         return;
     }
     const int before = classCount(n);
-    store()->setIntegerForKey(SaveData::numberedKey("class%02d_count", n).c_str(), before + 1);
+    store()->setIntegerForKey(SaveData::numberedKey("class%02d_count", n).c_str(), SaveData::nextCount(before));
     store()->flush();
     updateLabelClassesDialog(n);
     updateFecundity();
-    addClassChara(n, kFirstCatTag + before);
+    addClassChara(n, kFirstCatTag + std::min(before, INT32_MAX - kFirstCatTag));
     if (!userDefault->getBoolForKey("boss_battle", false) &&
         !userDefault->getBoolForKey("reincarnation_possible", false) && allClassesHaveTwenty()) {
         userDefault->setBoolForKey("boss_battle", true);

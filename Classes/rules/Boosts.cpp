@@ -25,7 +25,8 @@ void Boosts::startShareBoost(const kumo::ValueMap& tables) {
 bool Boosts::tickBoost(const kumo::ValueMap& tables) {
     const int left = store()->getIntegerForKey("boost_time", 0);
     kumo::log("Boost残り:%d", left);
-    const bool ended = left - 1 < 1;
+    // Compared, not decremented first: a damaged time of the lowest int cannot wrap.
+    const bool ended = left <= 1;
     if (ended) {
         store()->setIntegerForKey("boost_time", 0);
         store()->setIntegerForKey("is_boost", 0);
@@ -55,7 +56,7 @@ bool Boosts::tickItemBoosts(const kumo::ValueMap& tables, std::vector<int>* ende
         const std::string timeKey = SaveData::numberedKey("item_boost_time%d", n);
         const int left = store()->getIntegerForKey(timeKey.c_str(), 0);
         kumo::log("アイテム:%d Boost残り:%d", n, left);
-        if (left - 1 < 1) {
+        if (left <= 1) {
             store()->setBoolForKey(boostKey.c_str(), false);
             store()->setIntegerForKey(timeKey.c_str(), 0);
             store()->flush();
@@ -72,9 +73,10 @@ bool Boosts::tickItemBoosts(const kumo::ValueMap& tables, std::vector<int>* ende
 }
 
 long long Boosts::classOutput(const kumo::ValueMap& tables, int n, bool boosted) {
-    const int count = store()->getIntegerForKey(SaveData::numberedKey("class%02d_count", n).c_str(), 0);
+    const double count = static_cast<double>(Economy::classCount(n));
     const double yield = GameTables::real(tables, {"classes", std::to_string(n), "fecundity"});
-    const int powerUps = store()->getIntegerForKey(SaveData::numberedKey("class_toso_count%d", n).c_str(), 0);
-    return Economy::toCount((count < 20 ? 1 : 2) * (count * yield * (boosted ? 2 : 1)) *
-                            (powerUps * Economy::kTenth + 1));
+    const double powerUps =
+        static_cast<double>(Economy::storedAtLeastZero(SaveData::numberedKey("class_toso_count%d", n).c_str()));
+    return Economy::toCount(SaveData::clampCount((count < Economy::kDoublingCount ? 1 : 2) *
+                                                 (count * yield * (boosted ? 2 : 1)) * (powerUps * Economy::kTenth + 1)));
 }

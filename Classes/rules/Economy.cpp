@@ -5,7 +5,9 @@
 #include "Classes/rules/SaveData.h"
 #include "kumo/foundation/UserDefault.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -15,7 +17,6 @@ namespace {
 
 kumo::UserDefault* store() { return kumo::UserDefault::getInstance(); }
 
-int classInt(const char* pattern, int n) { return store()->getIntegerForKey(SaveData::numberedKey(pattern, n).c_str(), 0); }
 
 bool classBool(const char* pattern, int n) { return store()->getBoolForKey(SaveData::numberedKey(pattern, n).c_str(), false); }
 
@@ -60,22 +61,24 @@ double Economy::levelFactor(int level) {
 double Economy::computeFecundity(const kumo::ValueMap& tables) {
     double sum = 0;
     for (int n = 1; n <= kClassCount; ++n) {
-        const int count = classInt("class%02d_count", n);
+        const double count = static_cast<double>(classCount(n));
         const std::string number = std::to_string(n);
         // The products are formed in this order so that the rate is the same to the last bit.
         double term = count * GameTables::real(tables, {"classes", number, "fecundity"});
         term *= classBool("is_item_boost%d", n) ? 2 : 1;
-        term *= count >= 20 ? 2 : 1;
-        term *= classInt("class_toso_count%d", n) * kTenth + 1;
+        term *= count >= kDoublingCount ? 2 : 1;
+        term *= static_cast<double>(storedAtLeastZero(SaveData::numberedKey("class_toso_count%d", n).c_str())) * kTenth + 1;
         sum += term;
     }
-    sum *= levelFactor(store()->getIntegerForKey("fecundity_level", 1));
-    sum *= store()->getIntegerForKey("reincarnation", 0) * kTenth + 1;
+    const std::int64_t level = store()->getInteger64ForKey("fecundity_level", 1);
+    sum *= levelFactor(static_cast<int>(std::clamp<std::int64_t>(level, 1, kTopLevel)));
+    sum *= static_cast<double>(storedAtLeastZero("reincarnation")) * kTenth + 1;
     const int boost = store()->getIntegerForKey("is_boost", 0);
     if (boost != 0) {
         sum *= GameTables::real(tables, {"item", "boost", std::to_string(boost), "effect_mag"}, 1.0);
     }
-    return sum;
+    // A table that slipped past the checks still leaves the counters a number to hold.
+    return SaveData::clampCount(sum);
 }
 
 double Economy::updateFecundity(const kumo::ValueMap& tables) {
@@ -154,7 +157,8 @@ void Economy::resetRun() {
     defaults->setBoolForKey("raid_now", false);
     SaveData::writeTime("raid_schedule", 0);
     defaults->setIntegerForKey("raid_schedule_time", 0);
-    defaults->setIntegerForKey("reincarnation", defaults->getIntegerForKey("reincarnation", 0) + 1);
+    const long long reincarnations = std::min<long long>(storedAtLeastZero("reincarnation"), INT32_MAX - 1);
+    defaults->setIntegerForKey("reincarnation", static_cast<int>(reincarnations + 1));
     defaults->setBoolForKey("reincarnation_possible", false);
     defaults->flush();
 }
@@ -170,7 +174,7 @@ long long Economy::releasePrice(long long release, int count) {
 int Economy::countReleasedClasses() {
     int released = 0;
     for (int n = 1; n <= kClassCount; ++n) {
-        released += classInt("class%02d_count", n) > 0 ? 1 : 0;
+        released += classCount(n) > 0 ? 1 : 0;
     }
     return released;
 }
@@ -187,7 +191,7 @@ bool Economy::isItemBoosting() {
 int Economy::drawOwnedClass() {
     std::vector<int> owned;
     for (int n = 1; n <= kClassCount; ++n) {
-        if (classInt("class%02d_count", n) >= 1) {
+        if (classCount(n) >= 1) {
             owned.push_back(n);
         }
     }
@@ -196,6 +200,12 @@ int Economy::drawOwnedClass() {
     }
     return owned[GameRandom::below(static_cast<std::uint32_t>(owned.size()))];
 }
+
+long long Economy::storedAtLeastZero(const char* key) {
+    return std::max<long long>(store()->getInteger64ForKey(key, 0), 0);
+}
+
+long long Economy::classCount(int n) { return storedAtLeastZero(SaveData::numberedKey("class%02d_count", n).c_str()); }
 
 long long Economy::toCount(double value) {
     constexpr double kLimit = 9223372036854775808.0;  // 2^63

@@ -17,10 +17,16 @@ public:
     /// The double value of single-precision 0.1, the step of every 10 % bonus.
     static constexpr double kTenth = 0.10000000149011612;
     static constexpr int kClassCount = 12;
+    /// From this many cats a class produces twice as much.
+    static constexpr int kDoublingCount = 20;
+    /// The highest production level.
+    static constexpr int kTopLevel = 8;
 
     /// The rate factor of a production level (1 to 7; any other level gives 2.0).
     static double levelFactor(int level);
-    /// The rate the saved state gives now.
+    /// The rate the saved state gives now. Counts, power-ups and reincarnations below 0 are
+    /// taken as 0 and the level is held within 1 to 8, so a damaged save cannot turn the rate
+    /// negative; the rate is held like a counter.
     static double computeFecundity(const kumo::ValueMap& tables);
     /// Stores the rate the saved state gives (fixed form) and flushes; returns it.
     static double updateFecundity(const kumo::ValueMap& tables);
@@ -49,6 +55,11 @@ public:
     /// The price of the next cat of a class whose first costs `release`, with `count` owned:
     /// release × 1.15^count, truncated.
     static long long releasePrice(long long release, int count);
+
+    /// A stored count of cats, power-ups or the like, as 64 bits and at least 0.
+    static long long storedAtLeastZero(const char* key);
+    /// The cats of class n (1 to 12).
+    static long long classCount(int n);
 
     /// Classes 1 to 12 with at least one cat.
     static int countReleasedClasses();

@@ -3,7 +3,9 @@
 #include "kumo/foundation/Log.h"
 #include "kumo/platform/FileUtils.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -18,7 +20,18 @@ struct Entry {
     std::vector<std::string> path;
     Kind kind;
     const char* arguments;  // for texts the code formats: the kinds it passes; else null
+    double most;            // for numbers: the largest value that makes sense
 };
+
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+// Far above anything the game is tuned for, low enough that no product of them with the
+// counters' limits leaves the finite reals.
+constexpr double kMostPerCatRate = 1e12;
+constexpr double kMostBoostFactor = 100;
+constexpr double kMostBoostMinutes = 24 * 60;
+constexpr double kMostSeconds = 24 * 60 * 60;
+// The raid keys have two digits.
+constexpr double kMostRaids = 99;
 
 std::string joined(const std::vector<std::string>& path) {
     std::string out;
@@ -30,12 +43,14 @@ std::string joined(const std::vector<std::string>& path) {
 
 std::vector<Entry> buildSchema() {
     std::vector<Entry> schema;
-    auto add = [&schema](std::vector<std::string> path, Kind kind, const char* arguments = nullptr) {
-        schema.push_back({std::move(path), kind, arguments});
+    auto add = [&schema](std::vector<std::string> path, Kind kind, const char* arguments = nullptr,
+                         double most = kUnbounded) { schema.push_back({std::move(path), kind, arguments, most}); };
+    auto addNumber = [&add](std::vector<std::string> path, Kind kind, double most) {
+        add(std::move(path), kind, nullptr, most);
     };
     for (int n = 1; n <= 12; ++n) {
         const std::string c = std::to_string(n);
-        add({"classes", c, "fecundity"}, Kind::Real);
+        addNumber({"classes", c, "fecundity"}, Kind::Real, kMostPerCatRate);
         add({"classes", c, "name"}, Kind::Text);
         add({"classes", c, "release"}, Kind::Decimal);
         add({"classes", c, "powerup"}, Kind::Integer);
@@ -53,8 +68,8 @@ std::vector<Entry> buildSchema() {
     for (const char* key : {"unit", "unit_power", "class_unit"}) {
         add({"common", key}, Kind::Text);
     }
-    add({"item", "boost", "99", "effect_mag"}, Kind::Real);
-    add({"item", "boost", "99", "effect_time"}, Kind::Real);
+    addNumber({"item", "boost", "99", "effect_mag"}, Kind::Real, kMostBoostFactor);
+    addNumber({"item", "boost", "99", "effect_time"}, Kind::Real, kMostBoostMinutes);
     add({"item", "boost", "99", "price"}, Kind::Integer);
     add({"item", "boost", "99", "dialog_text"}, Kind::Text);
     add({"item", "boost", "common_text"}, Kind::Text, "dd");
@@ -80,7 +95,7 @@ std::vector<Entry> buildSchema() {
     add({"production", "dialog_text1"}, Kind::Text, "d");
     add({"production", "dialog_text2"}, Kind::Text, "d");
     add({"production", "dialog_text3"}, Kind::Text);
-    add({"dialog", "movie_gift"}, Kind::Integer);
+    addNumber({"dialog", "movie_gift"}, Kind::Integer, kMostSeconds);
     add({"dialog", "movie_res"}, Kind::Text, "s");
     add({"dialog", "movie"}, Kind::Text, "s");
     add({"dialog", "share"}, Kind::Text, "df");
@@ -102,9 +117,10 @@ std::vector<Entry> buildSchema() {
     }
     add({"notice", "routine_notice_text"}, Kind::Text);
     add({"notice", "notice_text"}, Kind::Text);
-    for (const char* key : {"notice_time", "notice_time_sum", "background-raid_count", "local_notice_count"}) {
-        add({"notice", key}, Kind::Integer);
-    }
+    addNumber({"notice", "notice_time"}, Kind::Integer, kMostSeconds);
+    addNumber({"notice", "notice_time_sum"}, Kind::Integer, kMostSeconds);
+    addNumber({"notice", "background-raid_count"}, Kind::Integer, kMostRaids);
+    addNumber({"notice", "local_notice_count"}, Kind::Integer, kMostRaids);
     add({"share", "base_ios"}, Kind::Text, "s");
     add({"share", "chara"}, Kind::Text, "s");
     add({"share", "boost"}, Kind::Text);
@@ -271,11 +287,13 @@ void checkConstraints(const kumo::ValueMap& tables, std::vector<std::string>& pr
                 continue;
             }
             const auto found = boost.asValueMap().find("effect_mag");
-            if (found == boost.asValueMap().end() || !isKind(found->second, Kind::Real) || !(numberOf(found->second) > 0)) {
-                problems.push_back("item/boost/" + id + "/effect_mag is not above 0");
+            if (found == boost.asValueMap().end() || !isKind(found->second, Kind::Real) ||
+                !(numberOf(found->second) > 0 && numberOf(found->second) <= kMostBoostFactor)) {
+                problems.push_back("item/boost/" + id + "/effect_mag is not above 0 and at most 100");
             }
             const auto time = boost.asValueMap().find("effect_time");
-            if (time == boost.asValueMap().end() || !isKind(time->second, Kind::Real) || !(numberOf(time->second) >= 0)) {
+            if (time == boost.asValueMap().end() || !isKind(time->second, Kind::Real) ||
+                !(numberOf(time->second) >= 0 && numberOf(time->second) <= kMostBoostMinutes)) {
                 problems.push_back("item/boost/" + id + "/effect_time is not a duration");
             }
         }
@@ -285,8 +303,15 @@ void checkConstraints(const kumo::ValueMap& tables, std::vector<std::string>& pr
         if (value == nullptr || !isKind(*value, entry.kind)) {
             continue;
         }
-        if ((entry.kind == Kind::Real || entry.kind == Kind::Integer) && numberOf(*value) < 0) {
-            problems.push_back(joined(entry.path) + " is negative");
+        if (entry.kind == Kind::Real || entry.kind == Kind::Integer) {
+            const double number = numberOf(*value);
+            if (!std::isfinite(number)) {
+                problems.push_back(joined(entry.path) + " is not a finite number");
+            } else if (number < 0) {
+                problems.push_back(joined(entry.path) + " is negative");
+            } else if (number > entry.most) {
+                problems.push_back(joined(entry.path) + " is above " + std::to_string(static_cast<long long>(entry.most)));
+            }
         }
         if (entry.kind == Kind::Decimal && std::strtoll(value->asString().c_str(), nullptr, 10) < 0) {
             problems.push_back(joined(entry.path) + " is negative");

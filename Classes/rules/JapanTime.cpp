@@ -3,6 +3,7 @@
 #include "kumo/foundation/Log.h"
 
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -11,7 +12,10 @@ constexpr std::int64_t kDaysIn400Years = 146097;
 
 // Whole units of a non-negative time in Japan.
 std::int64_t local(std::int64_t seconds) {
-    const std::int64_t shifted = seconds + JapanTime::kOffset;
+    std::int64_t shifted = 0;
+    if (__builtin_add_overflow(seconds, JapanTime::kOffset, &shifted)) {
+        return seconds > 0 ? std::numeric_limits<std::int64_t>::max() : 0;  // a damaged time
+    }
     return shifted > 0 ? shifted : 0;
 }
 

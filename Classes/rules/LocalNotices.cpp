@@ -50,7 +50,7 @@ void LocalNotices::planBackground(const kumo::ValueMap& tables) {
     // The spread is a divisor: below 1 it is taken as 1.
     const auto spread = static_cast<std::uint32_t>(std::max(GameTables::integer(tables, {"notice", "notice_time"}), 1));
     const std::int64_t gap = GameTables::integer(tables, {"notice", "notice_time_sum"});
-    const int raids = GameTables::integer(tables, {"notice", "background-raid_count"});
+    const int raids = std::min(GameTables::integer(tables, {"notice", "background-raid_count"}), kMostRaids);
     const std::string text = GameTables::text(tables, {"notice", "notice_text"});
     std::int64_t t = GameRandom::below(spread) + gap;
     for (int i = 1; i <= raids; ++i) {
@@ -58,7 +58,6 @@ void LocalNotices::planBackground(const kumo::ValueMap& tables) {
         t += GameRandom::below(spread) + gap;
         const int seconds = static_cast<int>(std::clamp<std::int64_t>(t, INT32_MIN, INT32_MAX));
         store()->setIntegerForKey(SaveData::numberedKey("raid_notice_time_%02d", i).c_str(), seconds);
-        store()->flush();
         const int hour = JapanTime::hourAfter(now, t);
         kumo::log("noticeTime:%d", seconds);
         kumo::log("notice time:%s", JapanTime::formatDateTime(t).c_str());
@@ -70,12 +69,19 @@ void LocalNotices::planBackground(const kumo::ValueMap& tables) {
         }
         t += 180;
     }
+    // The planned times are written together: one flush, however many raids.
+    store()->flush();
 }
 
 void LocalNotices::cancelAll(const kumo::ValueMap& tables) {
     const int last = GameTables::integer(tables, {"notice", "local_notice_count"});
-    for (int id = 1; id <= last; ++id) {
-        cancelLocalNotification(id);
+    // One walk over what is scheduled, however many ids the tables name.
+    host::LocalNotifications& notifications = host::LocalNotifications::shared();
+    for (const host::LocalNotification& notification : notifications.scheduled()) {
+        const auto found = notification.userInfo.find(kIdKey);
+        const std::int64_t* id = found != notification.userInfo.end() ? found->second.asInteger() : nullptr;
+        if (id != nullptr && ((*id >= 1 && *id <= last) || *id == kReminderId)) {
+            notifications.cancel(notification);
+        }
     }
-    cancelLocalNotification(kReminderId);
 }

@@ -21,9 +21,12 @@ public:
     static constexpr int kAnnouncedRaids = 3;
     static constexpr int kFirstAnnouncedHour = 8;
     static constexpr int kLastAnnouncedHour = 21;
+    /// The most raids a time away plans: their keys have two digits.
+    static constexpr int kMostRaids = 99;
 
     /// Plans and schedules on leaving, with the tables' "notice" section.
     static void planBackground(const kumo::ValueMap& tables);
-    /// Cancels ids 1 to "notice"/"local_notice_count", then the reminder.
+    /// Cancels ids 1 to "notice"/"local_notice_count" and the reminder, in one walk over the
+    /// scheduled notifications.
     static void cancelAll(const kumo::ValueMap& tables);
 };

@@ -21,7 +21,7 @@ void setSchedule(std::int64_t from, int seconds) {
 int Raids::begin() {
     kumo::UserDefault* defaults = store();
     defaults->setBoolForKey("raid_now", true);
-    const int number = defaults->getIntegerForKey("raid_count", 0) + 1;
+    const int number = SaveData::nextCount(defaults->getIntegerForKey("raid_count", 0));
     defaults->setIntegerForKey("raid_count", number);
     defaults->setStringForKey(SaveData::numberedKey("raid_datetime_%02d", number).c_str(), dateTimeText());
     setSchedule(SaveData::now(), 0);
@@ -45,11 +45,15 @@ double Raids::armNext() {
     // The stored seconds pass through single precision, as they always have.
     const float stored = static_cast<float>(store()->getIntegerForKey("raid_schedule_time", 0));
     const double remaining =
-        static_cast<double>(SaveData::readTime("raid_schedule") - now) + static_cast<double>(stored);
-    const double kept = std::clamp(remaining, -2147483648.0, 2147483647.0);
+        static_cast<double>(SaveData::timeDifference(SaveData::readTime("raid_schedule"), now)) + static_cast<double>(stored);
+    // No raid is ever more than an interval away: a schedule far ahead (a damaged save, a
+    // clock set back) comes back to the interval instead of stopping the raids. A start
+    // already past keeps its negative rest (the raid comes at the next frame), held where
+    // an int and the timers take it.
+    const double kept = std::clamp(remaining, -2147483648.0, static_cast<double>(kInterval));
     setSchedule(now, static_cast<int>(kept));
     store()->flush();
-    return remaining;
+    return kept;
 }
 
 double Raids::remainingOfRunning() {

@@ -26,7 +26,8 @@ public:
     /// The running raid was not repelled: outcome 1, the next raid in 240 s, no badge on
     /// the home tab. Returns the raid's number.
     static int lose();
-    /// Seconds until the next raid, which the schedule then counts from now.
+    /// Seconds until the next raid, which the schedule then counts from now: at most the
+    /// 240 s interval; below 0 when the start is already past.
     static double armNext();
     /// Seconds left of the running raid's 60 (0 to 60).
     static double remainingOfRunning();

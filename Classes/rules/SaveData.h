@@ -13,13 +13,20 @@ public:
     /// Whole seconds since the epoch, from the program's clock.
     static std::int64_t now();
 
+    /// The largest count a counter holds: the 64-bit limit its integer reads saturate at.
+    static constexpr double kCountLimit = 9223372036854775807.0;
+    /// A count as counters hold it: not-a-number and anything below 0 give 0, anything
+    /// above the limit (infinity too) the limit.
+    static double clampCount(double value);
+
     /// A decimal-text counter read with atof (keeps the fraction) or atoll (the integer
-    /// part, held at the 64-bit limits); an absent key reads as 0.
+    /// part); an absent key reads as 0. Both are held within 0 and the 64-bit limit, so a
+    /// damaged save ("nan", "inf", "-5", "1e308") reads as a count the game can go on with.
     static double readDecimal(const char* key);
     static long long readDecimalInteger(const char* key);
-    /// The counter in the fixed form, six decimals ("1234.050000").
+    /// The counter in the fixed form, six decimals ("1234.050000"), held like a read.
     static void writeDecimal(const char* key, double value);
-    /// The counter in the integer form ("1234").
+    /// The counter in the integer form ("1234"); below 0 it is written as 0.
     static void writeDecimalInteger(const char* key, long long value);
     /// The fixed form's text of a value.
     static std::string fixedText(double value);
@@ -28,6 +35,13 @@ public:
     /// value reads unchanged).
     static std::int64_t readTime(const char* key, std::int64_t defaultValue = 0);
     static void writeTime(const char* key, std::int64_t seconds);
+    /// Sums and differences of stored times, held at the 64-bit limits: a damaged time
+    /// gives a far time, never an overflow.
+    static std::int64_t timeSum(std::int64_t a, std::int64_t b);
+    static std::int64_t timeDifference(std::int64_t a, std::int64_t b);
+
+    /// One more than a stored int counter, held at the int's limit instead of wrapping.
+    static int nextCount(int value) { return value < 2147483647 ? value + 1 : value; }
 
     /// A key with the class (or raid, still, boost) number in it: "class%02d_count" with 1
     /// gives "class01_count".

@@ -2,6 +2,7 @@
 
 #include "kumo/foundation/Log.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,15 @@ struct Placeholder {
     char kind = 0;        // 'd', 'f', 's'; 0 for "%%"
 };
 
+// A field width or precision: false when it is above the most a text may ask.
+bool readCount(const std::string& text, std::size_t* at) {
+    int value = 0;
+    for (; *at < text.size() && std::isdigit(static_cast<unsigned char>(text[*at])); ++*at) {
+        value = std::min(value * 10 + (text[*at] - '0'), TextFormat::kMostWidth + 1);
+    }
+    return value <= TextFormat::kMostWidth;
+}
+
 // One conversion starting at text[at] == '%'; false when it is not one the game allows.
 bool readPlaceholder(const std::string& text, std::size_t at, Placeholder* out) {
     std::size_t i = at + 1;
@@ -24,13 +34,13 @@ bool readPlaceholder(const std::string& text, std::size_t at, Placeholder* out) 
     while (i < text.size() && std::strchr("-+ #0", text[i]) != nullptr) {
         ++i;
     }
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        ++i;
+    if (!readCount(text, &i)) {
+        return false;
     }
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-            ++i;
+        if (!readCount(text, &i)) {
+            return false;
         }
     }
     if (i >= text.size()) {

@@ -13,12 +13,17 @@ public:
     /// An argument: an integer (%d, %i, %u, %x, %o, %c), a real (%f, %e, %g, %a) or a text (%s).
     using Argument = std::variant<long long, double, std::string>;
 
+    /// The widest field and the longest precision a placeholder may ask: a text is data and
+    /// decides no allocation.
+    static constexpr int kMostWidth = 64;
+
     /// The kinds of the arguments as letters: 'd', 'f' or 's'.
     static std::string kindsOf(const std::vector<Argument>& arguments);
 
     /// The kinds that the placeholders of `text` take, as letters ("" for a text without
     /// placeholders). False when a placeholder is malformed or one that the game never
-    /// passes (a width or precision from an argument "*", a length modifier, %n, %p).
+    /// passes (a width or precision from an argument "*" or above kMostWidth, a length
+    /// modifier, %n, %p).
     static bool placeholderKinds(const std::string& text, std::string* kinds);
 
     /// Whether `text` takes exactly arguments of these kinds.

@@ -4,6 +4,7 @@
 #include "Classes/rules/GameRandom.h"
 #include "Classes/rules/GameTables.h"
 #include "Classes/rules/JapanTime.h"
+#include "Classes/rules/LocalNotices.h"
 #include "Classes/rules/Raids.h"
 #include "Classes/rules/SaveData.h"
 #include "kumo/foundation/Log.h"
@@ -50,23 +51,23 @@ double TimeAway::apply(const kumo::ValueMap& tables, const kumo::ValueMap& bundl
         return 0;
     }
     const std::int64_t now = SaveData::now();
-    double elapsed = now > away ? static_cast<double>(now - away) : 0.0;
+    double elapsed = now > away ? static_cast<double>(SaveData::timeDifference(now, away)) : 0.0;
     kumo::log("経過時間:%.1f", elapsed);
     elapsed = std::min(elapsed, kCap);
     const int defenders = store()->getIntegerForKey("defense_count", 0);
     const double rate = offlineRate(bundled);
-    const int raids = GameTables::integer(tables, {"notice", "background-raid_count"});
+    const int raids = std::min(GameTables::integer(tables, {"notice", "background-raid_count"}), LocalNotices::kMostRaids);
     int repelled = 0;
     for (int i = 1; i <= raids; ++i) {
         const double at = store()->getIntegerForKey(SaveData::numberedKey("raid_notice_time_%02d", i).c_str(), 0);
-        const int number = store()->getIntegerForKey("raid_count", 0) + 1;
-        const std::int64_t when = away + static_cast<std::int64_t>(at);
+        const int number = SaveData::nextCount(store()->getIntegerForKey("raid_count", 0));
+        const std::int64_t when = SaveData::timeSum(away, static_cast<std::int64_t>(at));
         const int item = static_cast<int>(GameRandom::below(100)) + 1 <= kItemChance ? Economy::drawOwnedClass() : 0;
         if (defenders >= i && elapsed > at) {
             store()->setIntegerForKey(SaveData::numberedKey("beat_off_pattern_%02d", number).c_str(), Raids::kRepelledAway);
             recordRaid(number, when);
             store()->setIntegerForKey(SaveData::numberedKey("raid_class_item_%02d", number).c_str(), item);
-            store()->setIntegerForKey("beat_off_item_count", store()->getIntegerForKey("beat_off_item_count", 0) + 1);
+            store()->setIntegerForKey("beat_off_item_count", SaveData::nextCount(store()->getIntegerForKey("beat_off_item_count", 0)));
             store()->flush();
             kumo::log("撃退+%d", ++repelled);
         } else if (defenders < i && elapsed > at + 180) {

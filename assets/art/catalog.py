@@ -19,6 +19,12 @@ def _class_names():
     return {n: tables["classes"][str(n)]["name"] for n in range(1, 13)}
 
 
+# Frames placed by their bottom-left corner at the middle of a panel (the home screen's class
+# dialog shows an unreleased class that way, with nothing beside it): drawn shifted left by
+# half their width, so the picture stands centred.
+LEFT_ANCHORED = {"%02d_off.png" % n for n in range(1, 13)}
+
+
 def _picture(fn, *args):
     return lambda: fn(*args)
 
@@ -88,11 +94,12 @@ def _catbox(n):
 
 
 def _glove_button():
-    s = things.button(220, 86, (250, 150, 160), None)
+    # The glove on the left; the right part is left free for the button's word.
+    s = things.button(240, 86, (250, 150, 160), None)
     from paint import blit as paste
     import cairo
     ctx = cairo.Context(s)
-    paste(ctx, things.item(0, 70), 75, 6)
+    paste(ctx, things.item(0, 70), 8, 6)
     return s
 
 
@@ -130,22 +137,22 @@ def sheets():
         ("strip_pink.png", _picture(things.strip, 600, 56, (250, 170, 170))),
         ("strip_blue.png", _picture(things.strip, 600, 56, (140, 190, 236))),
         ("card.png", _picture(things.card, 96, 96)),
-        ("btn_newgame.png", _picture(things.button, 240, 86, ORANGE, "refresh")),
-        ("btn_ranking.png", _picture(things.button, 240, 86, GOLD, "trophy")),
-        ("btn_prologue.png", _picture(things.button, 240, 86, SKY, "book")),
-        ("btn_ending.png", _picture(things.button, 240, 86, (250, 150, 160), "book")),
+        ("btn_newgame.png", _picture(things.button, 260, 86, ORANGE, "refresh", WHITE, True)),
+        ("btn_ranking.png", _picture(things.button, 260, 86, GOLD, "trophy", WHITE, True)),
+        ("btn_prologue.png", _picture(things.button, 260, 86, SKY, "book", WHITE, True)),
+        ("btn_ending.png", _picture(things.button, 260, 86, (250, 150, 160), "book", WHITE, True)),
         ("btn_glove.png", _glove_button),
     ]
     out["studio/common/dialog"] = [
         ("dialog_panel.png", _picture(things.card, 560, 700, CREAM, OUTLINE, 40)),
         ("dialog_label.png", _picture(things.card, 380, 76, (255, 236, 214), OUTLINE, 34)),
-        ("btn_yes.png", _picture(things.button, 210, 88, GREEN, "circle")),
-        ("btn_no.png", _picture(things.button, 210, 88, (230, 110, 100), "cross")),
+        ("btn_yes.png", _picture(things.button, 210, 88, GREEN, "circle", WHITE, True)),
+        ("btn_no.png", _picture(things.button, 210, 88, (230, 110, 100), "cross", WHITE, True)),
         ("btn_close.png", _picture(things.round_button, 76, (230, 110, 100), "cross")),
         ("btn_line.png", _picture(things.round_button, 100, (80, 190, 90), "bubble")),
         ("btn_twitter.png", _picture(things.round_button, 100, (90, 170, 236), "bird")),
         ("btn_facebook.png", _picture(things.round_button, 100, (70, 100, 180), "friends")),
-        ("btn_review.png", _picture(things.button, 260, 90, GOLD, "star")),
+        ("btn_review.png", _picture(things.button, 300, 90, GOLD, "star", WHITE, True)),
     ]
     out["studio/common/head_foot"] = [
         ("header_bg.png", _header), ("footer_bg.png", _footer),
@@ -162,7 +169,7 @@ def sheets():
            ("howto_prev.png", _picture(things.round_button, 84, ORANGE, "prev"))])
     out["studio/common/reward_dialog"] = [
         ("koukoku_button.png", _picture(things.button, 560, 110, (250, 160, 90), "film")),
-        ("btn_play.png", _picture(things.button, 260, 90, GREEN, "play")),
+        ("btn_play.png", _picture(things.button, 260, 90, GREEN, "play", WHITE, True)),
         ("movie_tv.png", _picture(things.symbol, "film", 200, ORANGE)),
     ]
     out["studio/stage/stage"] = (
@@ -171,7 +178,9 @@ def sheets():
          ("lock_left.png", _picture(scenes.lock_half, True)), ("lock_right.png", _picture(scenes.lock_half, False)),
          ("lock_big.png", _picture(things.padlock, 96, 120, (200, 200, 210))),
          ("hako.png", _picture(things.treasure_box)), ("hako_huta.png", _picture(things.treasure_lid)),
-         ("boss.png", _picture(things.crow, 260, True))]
+         # The boss stands mid-square with its life gauge on its head: small enough for the
+         # gauge to show below the header when the square is at the top.
+         ("boss.png", _picture(things.crow, 144, True))]
         + [("mein_upitem%02d.png" % k, _picture(things.door, k)) for k in (1, 2, 3, 4)]
         + [("mein_upitem%02d_a.png" % k, _picture(things.door, k + 4)) for k in (1, 2, 3, 4)])
     out["studio/stage/shop"] = [("back_img.jpg", _picture(scenes.back_img))]
@@ -194,6 +203,36 @@ def images():
     out += [("share/sharechara_%02d.jpg" % n, _picture(scenes.share_card, 650, 317, n)) for n in range(1, 13)]
     out += [("share/shareimg_%02d.jpg" % n, _picture(scenes.share_card, 650, 317, None, n)) for n in range(1, 7)]
     return out
+
+
+def desktop_icon(size):
+    """The program's icon on the desktop: the calico's head and shoulders on a warm rounded
+    tile (the footer's colour), drawn at each size rather than scaled."""
+    def make():
+        from paint import rounded_rect
+        s, ctx = surface(size, size)
+        k = size / 256.0
+        line = max(2.0, 8 * k)
+        rounded_rect(ctx, 6 * k, 6 * k, 244 * k, 244 * k, 52 * k)
+        fill_stroke(ctx, (255, 214, 150), None)
+        # The cat sits in the tile, cut off by its rounded edge.
+        ctx.save()
+        rounded_rect(ctx, 6 * k, 6 * k, 244 * k, 244 * k, 52 * k)
+        ctx.clip()
+        window = 236 * k  # the head-and-shoulders crop of the class icon, 150 of 240
+        scale = window / 150.0
+        pic = cats.sitting(2, max(1, int(round(240 * scale))), shade=False)
+        blit(ctx, pic, (size - window) / 2 - 45 * scale, 22 * k - 12 * scale)
+        ctx.restore()
+        rounded_rect(ctx, 6 * k, 6 * k, 244 * k, 244 * k, 52 * k)
+        fill_stroke(ctx, None, OUTLINE, line)
+        return s
+    return make
+
+
+def desktop_icons():
+    """The icon at the sizes a desktop's icon theme looks for (pixels on a side)."""
+    return [(n, desktop_icon(n)) for n in (48, 64, 128, 256)]
 
 
 def _white(w, h):

@@ -74,23 +74,37 @@ def loading(w=640, h=1136):
     return s
 
 
+# The square's ground reaches this high from its foot: the cats walk, and the raid boxes
+# land, anywhere up to it (the square's layout marks the same strip as "layoutGround").
+SQUARE_GROUND = 300
+
+
 def square(w=640, h=516):
     s, ctx = surface(w, h)
     gradient(ctx, w, h, (190, 230, 250), (250, 240, 214))
-    # Everything stands on the ground: placed from the foot up, as the door is.
     foot = h
-    hills(ctx, w, foot - 253, (186, 222, 150), 40, 11)
-    rounded_rect(ctx, -20, foot - 226, w + 40, 266, 30); fill_stroke(ctx, (236, 214, 170), OUTLINE, 3)
+    back = foot - SQUARE_GROUND  # the ground's far edge, in the picture's rows
+    # Behind the ground: hills, the town's houses and trees, all standing on its far edge, so
+    # that a cat at the back walks in front of them, never on them.
+    hills(ctx, w, back - 40, (186, 222, 150), 40, 11)
+    for i, x in enumerate((10, 150, 400, 530)):
+        house(ctx, x, back, 96, [(255, 230, 200), (250, 214, 214), (230, 236, 250), (255, 244, 200)][i],
+              [(210, 110, 80), (200, 90, 110), (110, 130, 190), (220, 150, 70)][i])
+    for x in (90, 300, 345, 480, 610):
+        rounded_rect(ctx, x - 7, back - 70, 14, 76, 6); fill_stroke(ctx, (150, 100, 60), OUTLINE, 3)
+        ellipse(ctx, x, back - 80, 38, 34); fill_stroke(ctx, (130, 190, 100), OUTLINE, 3)
+    # a low hedge along the far edge
+    for i in range(17):
+        ellipse(ctx, i * 40 + 10, back - 6, 26, 16); fill_stroke(ctx, (150, 200, 110), OUTLINE, 2)
+    # the ground
+    ctx.rectangle(0, back, w, foot - back); fill_stroke(ctx, (236, 214, 170), None)
+    ctx.move_to(0, back); ctx.line_to(w, back); fill_stroke(ctx, None, OUTLINE, 3)
     rnd = random.Random(12)
-    for _ in range(30):
-        x, y = rnd.uniform(10, w - 10), rnd.uniform(foot - 200, foot - 10)
+    for _ in range(40):
+        x, y = rnd.uniform(10, w - 10), rnd.uniform(back + 24, foot - 10)
         ellipse(ctx, x, y, rnd.uniform(6, 14), rnd.uniform(3, 6)); fill_stroke(ctx, (222, 198, 150), None)
-    # the cats' house behind the door; its roof stays below the header when the field is at its top
-    rounded_rect(ctx, 200, foot - 306, 240, 246, 20); fill_stroke(ctx, (255, 232, 200), OUTLINE, 4)
-    polygon(ctx, [(180, foot - 294), (320, foot - 374), (460, foot - 294)]); fill_stroke(ctx, (214, 110, 84), OUTLINE, 4)
-    for x in (40, 560):
-        rounded_rect(ctx, x - 8, foot - 286, 16, 120, 6); fill_stroke(ctx, (150, 100, 60), OUTLINE, 3)
-        ellipse(ctx, x, foot - 296, 44, 40); fill_stroke(ctx, (130, 190, 100), OUTLINE, 3)
+    # the door's doorstep: the door stands on it in the middle of the ground
+    ellipse(ctx, 320, foot - 44, 110, 20); fill_stroke(ctx, (214, 188, 140), OUTLINE, 3)
     return s
 
 

@@ -150,13 +150,17 @@ def symbol(kind, size, colour=WHITE, back=None):
     return s
 
 
-def button(w, h, colour, icon, icon_colour=WHITE):
+def button(w, h, colour, icon, icon_colour=WHITE, labelled=False):
+    """A button; a labelled one keeps its picture in a square at its left end, the label
+    taking the rest."""
     s, ctx = surface(w, h)
     panel(ctx, 2, 2, w - 4, h - 4, min(h / 2.0 - 2, 28), colour, width=4)
     gloss(ctx, 14, 10, w - 28, h * 0.22, h * 0.1)
     if icon:
-        sym = symbol(icon, int(h * 0.9), icon_colour)
-        ctx.set_source_surface(sym, (w - h * 0.9) / 2.0, h * 0.02)
+        side = h * (0.7 if labelled else 0.9)
+        sym = symbol(icon, int(side), icon_colour)
+        left = (h - side) / 2.0 + 4 if labelled else (w - side) / 2.0
+        ctx.set_source_surface(sym, left, (h - side) / 2.0 if labelled else h * 0.02)
         ctx.paint()
     return s
 

@@ -4,6 +4,8 @@ are those the game looks up. Texts shown on buttons are labels in the bitmap fon
 
 W, H = 640, 1136
 FONT = "../fonts/pawdle_70.fnt"
+# Texts on light ground (the sky, the cream panels, the how-to pages): the font's outline colour.
+DARK = (92, 58, 44)
 
 
 def layout(name, x, y, w, h, children=(), **extra):
@@ -21,6 +23,16 @@ def button(name, frame, x, y, children=(), **extra):
 def label(name, text, x, y, size=28, **extra):
     return dict(type="TextBMFont", name=name, text=text, pos=(x, y), anchor=(0.5, 0.5), scale=size / 70.0,
                 children=[], **extra)
+
+
+def labelled(name, frame, x, y, w, h, text, size=28):
+    """A button whose picture sits in a square at its left end; the label takes the rest."""
+    return button(name, frame, x, y, children=[label("txt" + name[3:], text, (w + h) / 2.0 - 4, h / 2.0, size)])
+
+
+def yes_no(yes_text, no_text, y=64):
+    return [labelled("btnYes", "btn_yes.png", 150, y, 210, 88, yes_text),
+            labelled("btnNo", "btn_no.png", 410, y, 210, 88, no_text)]
 
 
 def close_button(w, h, name="btnClose", **extra):
@@ -74,6 +86,8 @@ LAYOUTS["Footer"] = dict(textures=["common/head_foot.plist"], size=(W, 150), roo
 LAYOUTS["MainSquare"] = dict(textures=["stage/stage.plist", "common/common.plist"], size=(W, 516),
                              root=layout("root", 0, 0, W, 516, [
     image("imgSquare", "square_bg.png", 0, 0, anchor=(0, 0), children=[
+        # The strip of the picture that is ground (see the square's art): where cats walk.
+        layout("layoutGround", 0, 0, W, 300),
         button("btnDoor", "mein_upitem01.png", 320, 150),
         button("btnHelp", "btn_help.png", 60, 330),
     ]),
@@ -86,7 +100,8 @@ LAYOUTS["MainClassLine"] = dict(textures=["stage/stage.plist", "common/common.pl
         image("imgLockLeft", "lock_left.png", 160, 110),
         image("imgLockRight", "lock_right.png", 480, 110),
         image("imgLock", "lock_big.png", 320, 100, visible=False),
-        button("btnLvUp", "btn_lvup.png", 566, 118),
+        # High enough in the line for the last line's button to clear the footer over the banner.
+        button("btnLvUp", "btn_lvup.png", 566, 136),
     ]),
 ]))
 
@@ -95,26 +110,27 @@ def dialog_layout(panel, extra=(), textures=()):
     return dict(textures=COMMON + list(textures), size=(W, H), root=dialog_root(panel, extra))
 
 
-LAYOUTS["Dialog"] = dialog_layout(dialog_panel(560, 640, [
-    name_label(560, 640),
-    close_button(560, 640),
-    button("btnYes", "btn_yes.png", 150, 64, visible=False),
-    button("btnNo", "btn_no.png", 410, 64, visible=False),
-]), [share_row(False, 150)])
+# The share row belongs to the panel's foot: the panel is raised and made taller so that
+# the row sits inside it, above the footer with or without the banner.
+LAYOUTS["Dialog"] = dialog_layout(dialog_panel(560, 700, [
+    name_label(560, 700),
+    close_button(560, 700),
+    dict(yes_no("はい", "いいえ")[0], visible=False),
+    dict(yes_no("はい", "いいえ")[1], visible=False),
+], y=630), [share_row(False, 290)])
 
-LAYOUTS["DialogClass"] = dialog_layout(dialog_panel(560, 600, [
-    name_label(560, 600),
-    close_button(560, 600),
-    button("btnYes", "btn_yes.png", 280, 50),
+# Tall enough that the class picture, standing 150 below the middle, clears the price line.
+LAYOUTS["DialogClass"] = dialog_layout(dialog_panel(560, 680, [
+    name_label(560, 680),
+    close_button(560, 680),
+    labelled("btnYes", "btn_yes.png", 280, 50, 210, 88, "むかえる"),
 ]), textures=["classes/class_dialog.plist"])
 
 LAYOUTS["DialogTutorial"] = dialog_layout(dialog_panel(560, 620, []))
 
-LAYOUTS["DialogStill"] = dialog_layout(dialog_panel(560, 640, [
-    close_button(560, 640, visible=False),
-    button("btnYes", "btn_yes.png", 150, 64, children=[label("txtYes", "はい", 105, 44, 28)]),
-    button("btnNo", "btn_no.png", 410, 64, children=[label("txtNo", "いいえ", 105, 44, 28)]),
-]), [share_row(False, 120)])
+LAYOUTS["DialogStill"] = dialog_layout(dialog_panel(560, 700, [
+    close_button(560, 700, visible=False),
+] + yes_no("はい", "いいえ"), y=630), [share_row(False, 290)])
 
 LAYOUTS["DialogShare"] = dialog_layout(dialog_panel(560, 620, [
     close_button(560, 620),
@@ -127,21 +143,27 @@ LAYOUTS["DialogShare"] = dialog_layout(dialog_panel(560, 620, [
 LAYOUTS["DialogReview"] = dialog_layout(dialog_panel(560, 660, [
     close_button(560, 660),
     image("imgLabel", "card.png", 280, 390, size=(520, 440), scale9=(30, 30, 36, 36)),
-    button("btnReview", "btn_review.png", 280, 80, children=[label("txtReview", "ひょうかする", 130, 45, 28)]),
+    labelled("btnReview", "btn_review.png", 280, 80, 300, 90, "ひょうかする"),
 ]))
 
 LAYOUTS["DialogMovie"] = dialog_layout(dialog_panel(560, 560, [
     close_button(560, 560),
     image("imgMovie", "movie_tv.png", 280, 390),
-    button("btnPlay", "btn_play.png", 280, 80, children=[label("txtPlay", "みる", 160, 45, 30)]),
+    labelled("btnPlay", "btn_play.png", 280, 80, 260, 90, "みる", 30),
 ]), textures=["common/reward_dialog.plist"])
+
+def howto_caption(page, text):
+    return label("txtHowTo%d" % page, text, 240, 50, 24, colour=DARK)
+
 
 LAYOUTS["DialogHowTo"] = dialog_layout(dialog_panel(560, 720, [
     close_button(560, 720),
-    image("img01", "howto_01.png", 280, 380),
-    image("img02", "howto_02.png", 280, 380, visible=False),
-    image("img03", "howto_03.png", 280, 380, visible=False),
-    label("txtHowTo1", "ドアを タップして ねこを ふやそう", 280, 80, 24),
+    # Each page carries its own caption, on the page's light ground under its picture.
+    image("img01", "howto_01.png", 280, 380, children=[howto_caption(1, "ドアを タップして ねこを ふやそう")]),
+    image("img02", "howto_02.png", 280, 380, visible=False,
+          children=[howto_caption(2, "カラスが きたら たからばこを タップ！")]),
+    image("img03", "howto_03.png", 280, 380, visible=False,
+          children=[howto_caption(3, "アイテムを あつめて ねこを つよく しよう")]),
     image("imgNext", "howto_next.png", 490, 380, children=[button("btnNext", "howto_next.png", 42, 42)]),
     image("imgPrev", "howto_prev.png", 70, 380, visible=False,
           children=[button("btnPrev", "howto_prev.png", 42, 42)]),
@@ -153,9 +175,7 @@ LAYOUTS["DialogFelkList"] = dialog_layout(dialog_panel(560, 720, [
 
 LAYOUTS["DialogPowerUp"] = dialog_layout(dialog_panel(560, 660, [
     name_label(560, 660),
-    button("btnYes", "btn_yes.png", 150, 64, children=[label("txtYes", "わたす", 105, 44, 28)]),
-    button("btnNo", "btn_no.png", 410, 64, children=[label("txtNo", "やめる", 105, 44, 28)]),
-]), textures=["classes/class_dialog.plist", "item/item_icon.plist"])
+] + yes_no("わたす", "やめる")), textures=["classes/class_dialog.plist", "item/item_icon.plist"])
 
 
 def strip_panel(height, strip, children=()):
@@ -164,8 +184,9 @@ def strip_panel(height, strip, children=()):
 
 LAYOUTS["ShopHead"] = dict(textures=COMMON + ["common/head_foot.plist"], size=(W, 250), root=layout("root", 0, 0, W, 250, [
     image("imgBack", "card.png", 320, 125, size=(600, 240), scale9=(30, 30, 36, 36)),
-    layout("layoutItem", 420, 20, 200, 100, [
-        button("btnItem01", "btn_glove.png", 100, 50),
+    # The class list's button keeps inside the card, right of the count, and says what it is for.
+    layout("layoutItem", 370, 20, 240, 100, [
+        button("btnItem01", "btn_glove.png", 120, 50, children=[label("txtItem01", "ねこに わたす", 156, 43, 22)]),
     ]),
 ]))
 LAYOUTS["ShopItem"] = dict(textures=COMMON, size=(W, 56), root=strip_panel(56, "strip_blue.png"))
@@ -174,26 +195,29 @@ LAYOUTS["ClassHeader"] = dict(textures=COMMON + ["common/head_foot.plist"], size
     image("imgStrip", "strip_pink.png", 320, 44),
     button("btnShare", "btn_share.png", 170, 170),
     button("btnReview", "btn_star.png", 470, 170),
-    label("txtBoost", "", 320, 110, 26, tag=2200),
+    label("txtBoost", "", 320, 110, 26, tag=2200, colour=DARK),
 ]))
 LAYOUTS["ClassLine"] = dict(textures=COMMON, size=(W, 56), root=strip_panel(56, "strip_blue.png"))
 LAYOUTS["ClassStill"] = dict(textures=COMMON, size=(W, 56), root=strip_panel(56, "strip_pink.png"))
 
 LAYOUTS["RecordShare"] = dict(textures=COMMON, size=(W, 200), root=layout("root", 0, 0, W, 200, [
-    button("btnNewGame", "btn_newgame.png", 170, 100, children=[label("txtNewGame", "てんせい", 140, 43, 28)]),
-    button("btnRanking", "btn_ranking.png", 470, 100, children=[label("txtRanking", "ランキング", 140, 43, 28)]),
-    label("txtRaid", "カラスの きろく", 320, 30, 24),
+    labelled("btnNewGame", "btn_newgame.png", 170, 100, 260, 86, "てんせい"),
+    labelled("btnRanking", "btn_ranking.png", 470, 100, 260, 86, "ランキング"),
+    label("txtRaid", "カラスの きろく", 320, 30, 24, colour=DARK),
 ]))
 LAYOUTS["RecordComplete"] = dict(textures=COMMON, size=(W, 40), root=layout("root", 0, 0, W, 40, [
     image("imgBack", "card.png", 320, -90, size=(600, 200), scale9=(30, 30, 36, 36)),
 ]))
+# Eight rows, 34 apart: the card fills the room between the completion card above and the
+# story buttons below (it reaches a little under the panel's foot) and the rows are lowered
+# to sit in its middle.
 LAYOUTS["RecordStatus"] = dict(textures=COMMON, size=(W, 300), root=layout("root", 0, 0, W, 300, [
-    image("imgBack", "card.png", 320, 150, size=(600, 290), scale9=(30, 30, 36, 36)),
-    layout("layoutStatus", 0, -150, W, 450),
+    image("imgBack", "card.png", 320, 134, size=(600, 304), scale9=(30, 30, 36, 36)),
+    layout("layoutStatus", 0, -160, W, 450),
 ]))
 LAYOUTS["RecordMemory"] = dict(textures=COMMON, size=(W, 140), root=layout("root", 0, 0, W, 140, [
-    button("btnPrologue", "btn_prologue.png", 170, 70, children=[label("txtPrologue", "はじまり", 140, 43, 28)]),
-    button("btnEnding", "btn_ending.png", 470, 70, children=[label("txtEnding", "おわり", 140, 43, 28)]),
+    labelled("btnPrologue", "btn_prologue.png", 170, 70, 260, 86, "はじまり"),
+    labelled("btnEnding", "btn_ending.png", 470, 70, 260, 86, "おわり"),
 ]))
 
 

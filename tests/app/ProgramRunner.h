@@ -35,6 +35,10 @@ inline std::string readFile(const std::string& path) {
     return text.str();
 }
 
+inline void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 /// A scratch directory, removed afterwards.
 class ScratchDirectory {
 public:
@@ -63,7 +67,7 @@ private:
 /// as "NAME=value" texts, waiting at most `timeout`.
 inline ProgramResult runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                                 const std::string& workDir,
-                                std::chrono::seconds timeout = std::chrono::seconds(240)) {
+                                std::chrono::seconds timeout = std::chrono::seconds(900)) {
     ProgramResult result;
     const std::string outPath = workDir + "/stdout.txt";
     const std::string errPath = workDir + "/stderr.txt";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +177,41 @@ TEST_F(ProgramTest, AfterTheTutorialALaunchPaysTheTimeSinceTheProgramLeft) {
     EXPECT_EQ(saved.at("class01_count"), "10");
 }
 
+// A damaged save: counts below 0 and past 32 bits, counters kept as "nan", "inf" and
+// "1e308", times at the far ends of 64 bits. The game plays on through its ticks and a time
+// away to counters that are finite and not below 0, with its raids still coming, and the
+// sanitizers find nothing on the way.
+TEST_F(ProgramTest, ADamagedSavePlaysOnToFiniteCountsAndRaids) {
+    const std::string data = dataWith(
+        "data", {{"tutorial_end", "true"},           {"show_prologue", "true"},
+                 {"class01_count", "-5"},            {"class02_count", "2147483648"},
+                 {"class03_count", "2147483647"},
+                 {"class_toso_count2", "-7"},        {"reincarnation", "-3"},
+                 {"fecundity_level", "-2"},          {"fecundity", "\"1e308\""},
+                 {"current_count", "\"nan\""},      {"total_count", "\"inf\""},
+                 {"highest_count", "\"-1e308\""},
+                 {"defense_count", "1"},             {"raid_count", "2147483647"},
+                 {"is_boost", "99"},                 {"boost_time", "-2147483648"},
+                 {"raid_schedule", "9223372036854775000"}, {"raid_schedule_time", "2147483647"},
+                 {"background_time", "-9223372036854775808"}, {"game_start_time", "1700000000"}});
+    const ProgramResult result = runExactly(400, data, {"--script", writeScript("300 background\n310 foreground +3600\n")});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("kumo: 経過時間:"), std::string::npos) << result.out;
+
+    const auto saved = savedState(data);
+    for (const char* key : {"current_count", "total_count", "highest_count", "fecundity"}) {
+        ASSERT_EQ(saved.count(key), 1u) << key;
+        const std::string& text = saved.at(key);
+        const double value = std::strtod(text.c_str(), nullptr);
+        EXPECT_TRUE(std::isfinite(value) && value >= 0 && text.find_first_of("ni") == std::string::npos)
+            << key << " = " << text;
+    }
+    EXPECT_EQ(saved.at("current_count"), "9223372036854775808.000000");
+    // The raid far in the future came back to the interval when the home screen took it up.
+    EXPECT_NE(result.out.find("kumo: 敵襲撃まで:240秒"), std::string::npos) << result.out;
+}
+
 TEST_F(ProgramTest, ReturningCancelsTheNotificationsAlsoBeforeTheTutorialEnds) {
     const ProgramResult result =
         runExactly(60, dir / "data", {"--script", writeScript("30 background\n40 foreground +100\n")});
@@ -207,11 +243,53 @@ TEST_F(ProgramTest, BackgroundAndForegroundReachTheApplicationInOrder) {
     }
 }
 
+// A URL opened into the game reaches the ranking client as it was given, at launch and
+// later; one opened while the game is in the background brings it back first.
+TEST_F(ProgramTest, OpenedURLsReachTheRankingClient) {
+    const std::string data = dir / "data";
+    std::filesystem::create_directories(data + "/Documents");
+    std::ofstream(data + "/Documents/services.plist")
+        << "<plist><dict><key>ranking_client_id</key><string>kumocats</string></dict></plist>";
+    const std::string hostile = R"(kumocats://auth?next=../../x;$(touch%20pwned)&q="1")";
+    const ProgramResult result =
+        run({"--headless", "--frames", "30", "--data", data, "--open-url", "KumoCats://auth?code=1", "--script",
+             writeScript("10 background\n15 open " + hostile + "\n20 open https://example.com/\n")});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+
+    const std::string journal = apptest::readFile(data + "/services-journal.txt");
+    const std::size_t setUp = journal.find(R"(setUpRanking client="kumocats")");
+    const std::size_t first = journal.find(R"(handleOpenURL url="KumoCats://auth?code=1" handled=1)", setUp);
+    const std::size_t second =
+        journal.find(R"(handleOpenURL url="kumocats://auth?next=../../x;$(touch%20pwned)&q=\"1\"" handled=1)", first);
+    const std::size_t third = journal.find(R"(handleOpenURL url="https://example.com/" handled=0)", second);
+    EXPECT_NE(setUp, std::string::npos) << journal;
+    EXPECT_NE(first, std::string::npos) << journal;
+    EXPECT_NE(second, std::string::npos) << journal;
+    EXPECT_NE(third, std::string::npos) << journal;
+    EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+    EXPECT_FALSE(std::filesystem::exists(data + "/pwned"));
+
+    // At launch the URL comes before the game becomes active; from the background the game
+    // comes back to the foreground first.
+    const std::vector<std::string> lines = {
+        "host: open URL KumoCats://auth?code=1: handled", "kumo: AppDelegate:applicationDidBecomeActive",
+        "kumo: AppDelegate:applicationDidEnterBackground", "kumo: AppDelegate:applicationWillEnterForeground",
+        "host: open URL kumocats://auth?next=", "kumo: AppDelegate:applicationDidBecomeActive",
+        "host: open URL https://example.com/: not handled"};
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        at = result.out.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << " missing or out of order in\n" << result.out;
+        at += line.size();
+    }
+}
+
 TEST_F(ProgramTest, HelpListsTheOptionsAndTheScriptLines) {
     const ProgramResult result = run({"--help"});
     ASSERT_EQ(result.status, 0);
     for (const char* text : {"--headless", "--frames", "--script", "--capture", "--size", "--scale", "--resources",
-                             "--data", "--clock", "--start-time", "--seed", "--lang", "background", "foreground [+S]"}) {
+                             "--data", "--clock", "--start-time", "--seed", "--lang", "--open-url", "background",
+                             "foreground [+S]", "open URL", "resize W H"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
     }
 }
@@ -243,6 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"Script", {"--headless", "--script", "SCRIPT"}, ":1: unknown command \"jump\""},
                       BadCase{"Seed", {"--headless", "--frames", "5", "--seed", "-3"}, "--seed wants a number"},
                       BadCase{"StartTime", {"--headless", "--start-time", "noon"}, "--start-time wants"},
+                      BadCase{"OpenURLWithASpace", {"--headless", "--open-url", "kumocats://a b"}, "--open-url wants a URL"},
                       BadCase{"StartTimeOnTheRealClock",
                               {"--headless", "--clock", "real", "--start-time", "1700000000"},
                               "--start-time sets the virtual clock"}),
@@ -272,7 +351,8 @@ TEST_F(ProgramTest, UnderXvfbTheWindowShowsTheHomeScreen) {
     // The prologue was seen: the loading scene goes straight to the home screen.
     const std::string data = dataWith("data", {{"show_prologue", "true"}});
     std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1280x1280x24", kProgram, "--frames", "420",
-                                     "--clock", "virtual", "--capture", dir / "shots", "--data", data};
+                                     "--size", "640x1136", "--clock", "virtual", "--capture", dir / "shots",
+                                     "--data", data};
     const ProgramResult result = apptest::runProgram(args, apptest::environmentWithout({}), dir.path());
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("host: window of 640x1136 points at scale 1, virtual clock"), std::string::npos)
@@ -300,7 +380,7 @@ TEST_P(ProgramPresentTest, TheWindowShowsWhatAHeadlessRunDraws) {
     ASSERT_EQ(reference.status, 0) << reference.out << reference.err;
 
     std::vector<std::string> windowed = {"xvfb-run", "-a", "-s", "-screen 0 1280x1280x24", kProgram,
-                                         "--clock", "virtual", "--capture", dir / "window", "--data",
+                                         "--size", "640x1136", "--clock", "virtual", "--capture", dir / "window", "--data",
                                          dir / "window-data"};
     windowed.insert(windowed.end(), exactly.begin(), exactly.end());
     std::vector<std::string> environment = apptest::environmentWithout({"KUMO_GL_WINDOW", "KUMO_WINDOW_BLIT"});

@@ -27,10 +27,10 @@ inline std::map<std::string, std::string> readSavedState(const std::string& path
     return values;
 }
 
-/// A saved state to start from: "true"/"false" become booleans, texts in quotes strings,
-/// the rest integers.
-inline void writeSavedState(const std::string& path, const std::map<std::string, std::string>& values) {
-    std::ofstream out(path);
+/// The text of a saved state to start from: "true"/"false" become booleans, texts in
+/// quotes strings, the rest integers.
+inline std::string savedStateText(const std::map<std::string, std::string>& values) {
+    std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
     for (const auto& [key, value] : values) {
         out << "\t<key>" << key << "</key>\n";
@@ -43,6 +43,12 @@ inline void writeSavedState(const std::string& path, const std::map<std::string,
         }
     }
     out << "</dict>\n</plist>\n";
+    return out.str();
+}
+
+/// Writes a saved state to start from (see savedStateText).
+inline void writeSavedState(const std::string& path, const std::map<std::string, std::string>& values) {
+    std::ofstream(path) << savedStateText(values);
 }
 
 }  // namespace apptest

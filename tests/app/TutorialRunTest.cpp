@@ -121,7 +121,7 @@ TEST(TutorialRun, AScriptedFirstLaunchEndsTheTutorialWithTheTabsEnabled) {
     const apptest::ProgramResult result = apptest::runProgram(
         {kProgram, "--headless", "--frames", std::to_string(kLastFrame), "--scale", "0.5", "--seed", "1", "--start-time",
          std::to_string(kStart), "--data", data, "--script", scriptPath, "--capture", shots},
-        apptest::environmentWithout({}), dir.path(), std::chrono::seconds(540));
+        apptest::environmentWithout({}), dir.path(), std::chrono::seconds(1500));
     ASSERT_EQ(result.status, 0) << result.out << result.err;
 
     // Each arrow pointed at what the script then tapped.

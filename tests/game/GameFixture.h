@@ -13,6 +13,14 @@
 
 namespace gametest {
 
+/// Opens the key-value store again from its file, as the next launch would: whatever was
+/// set and not flushed is gone. Called right after a save point that ends with a flush, it
+/// shows that the point reached the disk (a later tick would flush it anyway).
+inline void reopenStoreFromDisk() {
+    host::Defaults& defaults = host::Defaults::standard();
+    defaults.open(defaults.path());
+}
+
 /// The generated bundle as the resources, and a fresh data directory and key-value store.
 class GameFixture : public ::testing::Test {
 protected:

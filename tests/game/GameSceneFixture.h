@@ -4,6 +4,8 @@
 // fresh saved state (on a memory file system when there is one: the status tick writes
 // the store 20 times a second), and the sprite sheets the loading scene would load.
 
+#include "game/GameFixture.h"
+
 #include "Classes/rules/GameRandom.h"
 #include "Classes/rules/GameState.h"
 #include "Classes/screens/LoadingScene.h"

@@ -18,7 +18,8 @@ def build_sheet(job):
     import paint
     frames = catalog.sheets()[sheet]
     pictures = [(name, draw()) for name, draw in frames]
-    width, height = sheet_writer.write_sheet(out_dir, sheet, pictures, paint.surface)
+    offsets = {name: (-picture.get_width() / 2.0, 0) for name, picture in pictures if name in catalog.LEFT_ANCHORED}
+    width, height = sheet_writer.write_sheet(out_dir, sheet, pictures, paint.surface, offsets)
     return sheet, len(pictures), width, height
 
 

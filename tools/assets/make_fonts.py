@@ -56,21 +56,27 @@ def bake(name, spec, chars, out_dir):
     ascent, descent = font.getmetrics()
     line_height = ascent + descent + 2 * stroke
     notdef = bytes(font.getmask("\U0010FFFD"))
+    # Glyphs drawn smaller than the rest (a sign set close before a number), lowered to
+    # the middle of the line.
+    small = {ch: ImageFont.truetype(spec["face"], int(spec["size"] * scale), index=spec["index"])
+             for ch, scale in spec.get("small", {}).items()}
     cells = []
     for ch in chars:
+        face = small.get(ch, font)
+        drop = (ascent - face.getmetrics()[0]) * 3 // 4
         if ch == " " or ch == "\u3000":
             cells.append((ch, None, 0, 0, int(font.getlength(ch))))
             continue
-        left, top, right, bottom = font.getbbox(ch, stroke_width=stroke)
+        left, top, right, bottom = face.getbbox(ch, stroke_width=stroke)
         if right <= left or bottom <= top:
             cells.append((ch, None, 0, 0, int(font.getlength(ch))))
             continue
         if bytes(font.getmask(ch)) == notdef and ch not in ASCII:
             raise SystemExit("font %s: the face has no glyph for %r (U+%04X)" % (name, ch, ord(ch)))
         image = Image.new("RGBA", (right - left, bottom - top), (0, 0, 0, 0))
-        ImageDraw.Draw(image).text((-left, -top), ch, font=font, fill=tuple(spec["fill"]) + (255,),
+        ImageDraw.Draw(image).text((-left, -top), ch, font=face, fill=tuple(spec["fill"]) + (255,),
                                    stroke_width=stroke, stroke_fill=tuple(spec["outline"]) + (255,))
-        cells.append((ch, image, left, top, int(round(font.getlength(ch))) + stroke))
+        cells.append((ch, image, left, top + drop, int(round(face.getlength(ch))) + stroke))
     # Shelf packing, tallest first, into a page as narrow as fits in 2048 rows.
     order = sorted(range(len(cells)), key=lambda i: (-(cells[i][1].height if cells[i][1] else 0), i))
     for width in (256, 512, 1024, 2048, 4096):

@@ -19,13 +19,14 @@ def options_of(widget, parent):
         ax, ay = parent["anchor"]
         x, y = x - pw * ax, y - ph * ay
     w, h = widget["size"]
+    colour = widget.get("colour", (255, 255, 255))
     opts = {"name": widget["name"], "x": float(x), "y": float(y), "width": float(w), "height": float(h),
             "anchorPointX": float(widget["anchor"][0]), "anchorPointY": float(widget["anchor"][1]),
             "sizeType": 0, "positionType": 0, "tag": int(widget.get("tag", 0)), "actiontag": 0,
             "touchAble": bool(widget.get("touch", widget["type"] == "Button")),
             "visible": bool(widget.get("visible", True)), "ZOrder": int(widget.get("z", 0)),
             "scaleX": float(widget.get("scale", 1.0)), "scaleY": float(widget.get("scale", 1.0)),
-            "rotation": 0.0, "colorR": 255, "colorG": 255, "colorB": 255, "opacity": 255,
+            "rotation": 0.0, "colorR": colour[0], "colorG": colour[1], "colorB": colour[2], "opacity": 255,
             "flipX": False, "flipY": False}
     kind = widget["type"]
     if kind in ("ImageView", "Button"):
@@ -85,7 +86,7 @@ def node(widget, parent):
 
 
 def story_pictures(story_dir, out_dir):
-    """The story text, centred lines in white with a dark edge, and the picture behind it."""
+    """The story text, centred lines in white with a dark edge on a dark band, and the picture behind it."""
     import paint
     import scenes
     import cats
@@ -98,6 +99,9 @@ def story_pictures(story_dir, out_dir):
         y = 80
         for line in lines:
             if line.strip():
+                # A dark band under each line: the text scrolls over the light cats and sky.
+                paint.rounded_rect(ctx, 10, y - 25, 620, 50, 18)
+                paint.fill_stroke(ctx, (30, 22, 40), None, alpha=0.55)
                 paint.text(ctx, line, 320, y, 34, paint.WHITE, outline=paint.OUTLINE, outline_width=6)
             y += 50
         if y > height:

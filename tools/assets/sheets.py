@@ -41,8 +41,10 @@ def png_bytes(surface):
     return out.getvalue()
 
 
-def write_sheet(out_dir, sheet, pictures, make_surface):
-    """Packs the (name, cairo surface) pictures into out_dir/sheet.png and .plist."""
+def write_sheet(out_dir, sheet, pictures, make_surface, offsets=None):
+    """Packs the (name, cairo surface) pictures into out_dir/sheet.png and .plist; `offsets`
+    gives frames whose picture is drawn shifted from the centre of its frame, in points."""
+    offsets = offsets or {}
     sizes = [(p.get_width(), p.get_height()) for _, p in pictures]
     packed = pack(sizes)
     if packed is None:
@@ -57,7 +59,7 @@ def write_sheet(out_dir, sheet, pictures, make_surface):
         w, h = sizes[i]
         frames[name] = {
             "frame": "{{%d,%d},{%d,%d}}" % (x, y, w, h),
-            "offset": "{0,0}",
+            "offset": "{%g,%g}" % offsets.get(name, (0, 0)),
             "rotated": False,
             "sourceColorRect": "{{0,0},{%d,%d}}" % (w, h),
             "sourceSize": "{%d,%d}" % (w, h),

@@ -197,7 +197,7 @@ void MainScene::raiseProductionLevel(long long taps) {
 }
 
 void MainScene::floatYield(long long yield) {
-    if (doorButton == nullptr) {
+    if (doorButton == nullptr || square == nullptr) {
         return;
     }
     kumo::Label* label = createLabel("+" + formatNumber(yield, ""), kFont, 30);
@@ -206,12 +206,15 @@ void MainScene::floatYield(long long yield) {
     }
     label->setHorizontalAlignment(kumo::TextHAlignment::CENTER);
     label->setColor(kumo::Color3B::BLACK);
-    label->setPosition(doorButton->getContentSize().width * 0.5f + 10, 80);
-    doorButton->addChild(label, 1, kYieldLabelTag);
-    kumo::ui::Button* door = doorButton;
+    // The new cat comes out of the door's middle: the label rises over the square's cats,
+    // not inside the door under them.
+    label->setPosition(square->convertToNodeSpace(
+        doorButton->convertToWorldSpace(kumo::Vec2(doorButton->getContentSize().width * 0.5f + 10, 80))));
+    square->addChild(label, kYieldLabelOrder, kYieldLabelTag);
+    kumo::Node* place = square;
     // Labels share the tag: each finished one removes the oldest, so they go in order.
-    auto rise = kumo::Sequence::create(kumo::MoveBy::create(3.0f, kumo::Vec2(0, 80)), kumo::CallFunc::create([door] {
-                                           door->removeChildByTag(kYieldLabelTag, true);
+    auto rise = kumo::Sequence::create(kumo::MoveBy::create(3.0f, kumo::Vec2(0, 80)), kumo::CallFunc::create([place] {
+                                           place->removeChildByTag(kYieldLabelTag, true);
                                        }),
                                        nullptr);
     label->runAction(kumo::Spawn::createWithTwoActions(rise, kumo::FadeOut::create(3.0f)));

@@ -29,6 +29,8 @@ public:
     static constexpr int kArrowTag = 1500;
     static constexpr int kBossTag = 1503;
     static constexpr int kYieldLabelTag = 4160;
+    /// The door's yield labels float over everything on the square (cats, raid box, boss).
+    static constexpr int kYieldLabelOrder = 1400;
     static constexpr int kFirstCatTag = 6001;
     static constexpr int kGaugeFrameTag = 7000;
     static constexpr int kBoxLidTag = 7002;

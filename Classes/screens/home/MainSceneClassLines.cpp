@@ -23,6 +23,7 @@
 #include "kumo/ui/ScrollView.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -53,7 +54,10 @@ kumo::UserDefault* store() { return kumo::UserDefault::getInstance(); }
 int classInt(const char* pattern, int n) { return store()->getIntegerForKey(SaveData::numberedKey(pattern, n).c_str(), 0); }
 
 void addToClassInt(const char* pattern, int n, int delta) {
-    store()->setIntegerForKey(SaveData::numberedKey(pattern, n).c_str(), classInt(pattern, n) + delta);
+    // Held within the int: a damaged count does not wrap.
+    const long long sum = static_cast<long long>(classInt(pattern, n)) + delta;
+    store()->setIntegerForKey(SaveData::numberedKey(pattern, n).c_str(),
+                              static_cast<int>(std::clamp<long long>(sum, INT32_MIN, INT32_MAX)));
     store()->flush();
 }
 
@@ -373,7 +377,7 @@ void MainScene::updateCharaOrder(float /*dt*/) {
         }
         for (kumo::Node* child : line->getChildren()) {
             const int tag = child->getTag();
-            if (tag < kFirstCatTag || tag > 6000 + count) {
+            if (tag < kFirstCatTag || tag > 6000LL + count) {
                 continue;
             }
             const int y = static_cast<int>(child->getPositionY());

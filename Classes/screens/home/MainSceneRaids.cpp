@@ -172,7 +172,7 @@ void MainScene::repelRaid() {
     Sound::stopAllSe();
     unschedule(selector(&MainScene::loseRaid));
     scheduleOnce(selector(&MainScene::addItem), Raids::kInterval);
-    userDefault->setIntegerForKey("beat_off_count", userDefault->getIntegerForKey("beat_off_count", 0) + 1);
+    userDefault->setIntegerForKey("beat_off_count", SaveData::nextCount(userDefault->getIntegerForKey("beat_off_count", 0)));
     userDefault->setBoolForKey("raid_now", false);
     clearTabBadge(kTabHome);
     Raids::scheduleAfterReturn();
@@ -191,7 +191,7 @@ void MainScene::itemBoxOpen() {
         // With no class to draw from, the box holds the defenders' item.
         item = static_cast<int>(GameRandom::below(100)) > kDefenderDraw ? 0 : Economy::drawOwnedClass();
         if (item == 0) {
-            userDefault->setIntegerForKey("defense_count", userDefault->getIntegerForKey("defense_count", 0) + 1);
+            userDefault->setIntegerForKey("defense_count", SaveData::nextCount(userDefault->getIntegerForKey("defense_count", 0)));
             userDefault->flush();
         }
     }
@@ -305,7 +305,8 @@ void MainScene::showBossChara() {
         });
         boss->addChild(button);
     }
-    square->addChild(boss, static_cast<int>(kSquareCatOrder - y), kBossTag);
+    // In front of every cat of the square, whatever their depth: the boss is what is tapped.
+    square->addChild(boss, kSquareCatOrder + 1, kBossTag);
 }
 
 void MainScene::playCutin() {

@@ -3,6 +3,7 @@
 // layouts carry no offer rows, so every handler finds its widgets before touching them.
 #include "Classes/screens/shop/ShopScene.h"
 
+#include "Classes/rules/Economy.h"
 #include "Classes/rules/GameTables.h"
 #include "Classes/rules/SaveData.h"
 #include "Classes/rules/TextFormat.h"
@@ -67,7 +68,7 @@ void ShopScene::updateChargesDialog(kumo::Ref* /*sender*/) {
     }
     const std::string id = std::to_string(selectedChargeId);
     const int value = GameTables::integer(settings, {"item", "charges", id, "value"});
-    const long long production = static_cast<long long>(SaveData::readDecimal("fecundity") * value);
+    const long long production = Economy::toCount(SaveData::readDecimal("fecundity") * value);
     ScreenParts::setText(dialogImage, kOfferTextTag,
                          GameTables::formatted(settings, {"item", "charges", "dialog_text"},
                                                {static_cast<long long>(value), static_cast<long long>(value / 60),
@@ -132,7 +133,7 @@ void ShopScene::getBoost(kumo::Ref* /*sender*/) {
         return;
     }
     const std::string key = SaveData::numberedKey("boost%02d_count", selectedBoostId);
-    const int count = userDefault->getIntegerForKey(key.c_str(), 0) + 1;
+    const int count = SaveData::nextCount(userDefault->getIntegerForKey(key.c_str(), 0));
     userDefault->setIntegerForKey(key.c_str(), count);
     userDefault->flush();
     kumo::ui::Widget* row = findOffer("layoutBoost");
@@ -149,7 +150,7 @@ void ShopScene::defenseHeart(kumo::Ref* /*sender*/) {
     if (key == nullptr) {
         return;
     }
-    userDefault->setIntegerForKey(key, userDefault->getIntegerForKey(key, 0) + 1);
+    userDefault->setIntegerForKey(key, SaveData::nextCount(userDefault->getIntegerForKey(key, 0)));
     userDefault->flush();
 }
 

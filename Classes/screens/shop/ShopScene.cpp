@@ -24,6 +24,12 @@ constexpr int kPictureTag = 2010;
 constexpr int kMainTextTag = 2011;
 constexpr int kNameTag = 2020;
 const kumo::Color3B kTitleColour(237, 60, 25);
+// The page, and how far below its top the reward-video button's top, the defender panel's
+// and the item panel's tops hang: the button 10 below the header's foot.
+constexpr float kPageHeight = 1386;
+constexpr float kMovieDrop = 150;
+constexpr float kHeadDrop = 270;
+constexpr float kItemsDrop = 520;
 
 std::string itemKey(int item) { return SaveData::numberedKey("class%02d_item", item); }
 
@@ -56,13 +62,17 @@ bool ShopScene::init() {
     createTabBar(kTabShop);
     const float width = kumo::Director::getInstance()->getWinSize().width;
     kumo::ui::ScrollView* page = createPage();
-    page->setInnerContainerSize(kumo::Size(width, 1386 - bannerAllowance()));
-    page->addChild(ScreenParts::frame("back_img.jpg", {0, 1}, {0, 1361}), 5);
+    // The container loses the banner's height at its top; the panels hang from that top (as
+    // on the record screen), so that the reward-video button keeps clear of the header and
+    // the last boxes of the footer whether or not the banner shows.
+    const float top = kPageHeight - bannerAllowance();
+    page->setInnerContainerSize(kumo::Size(width, top));
+    page->addChild(ScreenParts::frame("back_img.jpg", {0, 1}, {0, top - 25}), 5);
 
     auto* movie = kumo::ui::Button::create("koukoku_button.png", "", "", kumo::ui::Widget::TextureResType::PLIST);
     if (movie != nullptr) {
         movie->setAnchorPoint(kumo::Vec2(0.5f, 1.0f));
-        movie->setPosition(kumo::Vec2(width * 0.5f, 1256));
+        movie->setPosition(kumo::Vec2(width * 0.5f, top - kMovieDrop));
         page->addChild(movie, 10);
         ScreenParts::onTap(movie, [this] {
             Sound::playSe(kTapSound);
@@ -70,15 +80,17 @@ bool ShopScene::init() {
         });
     }
 
-    shopHead = ScreenParts::loadPanel(page, "studio/ShopHead.json", 1136);
+    shopHead = ScreenParts::loadPanel(page, "studio/ShopHead.json", top - kHeadDrop);
     if (shopHead != nullptr) {
         const kumo::Size size = shopHead->getContentSize();
         ScreenParts::addText(shopHead, GameTables::text(settings, {"shop", "heading01"}),
                              {20, size.width, {0.5f, 1}, {size.width * 0.5f, 200}});
         ScreenParts::addText(shopHead, GameTables::text(settings, {"shop", "head01"}),
                              {28, size.width, {0.5f, 1}, {size.width * 0.5f - 20, 150}});
+        // The count is as wide as its digits, centred under "もっている かず" and low enough
+        // for its tall digits to keep clear of it.
         ScreenParts::addText(shopHead, std::to_string(userDefault->getIntegerForKey("defense_count", 0)),
-                             {60, size.width, {0.5f, 0}, {size.width * 0.5f - 20, 50}, kumo::Color3B::BLACK,
+                             {60, 0, {0.5f, 0}, {size.width * 0.5f - 20, 36}, kumo::Color3B::BLACK,
                               ScreenParts::Text::Left},
                              2, kDefenseCountTag);
         kumo::Node* items = shopHead->getChildByName("layoutItem");
@@ -89,7 +101,7 @@ bool ShopScene::init() {
                            });
     }
 
-    itemPanel = ScreenParts::loadPanel(page, "studio/ShopItem.json", 886);
+    itemPanel = ScreenParts::loadPanel(page, "studio/ShopItem.json", top - kItemsDrop);
     if (itemPanel != nullptr) {
         const float panelWidth = itemPanel->getContentSize().width;
         ScreenParts::addText(itemPanel, GameTables::text(settings, {"shop", "heading02"}),

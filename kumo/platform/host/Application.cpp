@@ -46,6 +46,8 @@ constexpr std::int64_t kNanosPerRefresh = 1000000000 / DisplayLink::kRefreshRate
 // A run that falls this far behind the display starts its schedule again instead of
 // rushing through the missed refreshes.
 constexpr std::int64_t kMaxLag = 4 * kNanosPerRefresh;
+// How long a scripted resize waits for the window system to give the window its new size.
+constexpr int kResizeWaitMilliseconds = 2000;
 
 // CPU time of every thread of the process (the GL driver draws on threads of its own).
 std::int64_t processCpuNanoseconds() {
@@ -135,7 +137,9 @@ int Application::main(int argc, const char* const argv[], const DelegateFactory&
     Application application(std::move(options), std::move(script));
     const LaunchOptions& opts = application.options_;
     if (!opts.headless) {
-        application.window_ = Window::open(name, &error);
+        // Sized on the command line, the window is exactly that; else it fits the display.
+        const bool sized = (opts.width && opts.height) || opts.scale;
+        application.window_ = Window::open(name, sized ? Window::Sizing::AsScreen : Window::Sizing::FitDisplay, &error);
         if (!application.window_) {
             std::fprintf(stderr, "%s: cannot open a window: %s\n(run with --headless to go without one)\n",
                          name.c_str(), error.c_str());
@@ -211,6 +215,9 @@ int Application::run(const DelegateFactory& makeDelegate) {
     if (Surface* surface = Surface::screenSurface()) {
         // Frames are read back only when screenshots want them: reading back costs time.
         surface->setKeepsPresentedFrames(!options_.captureDirectory.empty());
+    }
+    for (const std::string& url : options_.openURLs) {
+        openURL(url);
     }
     state_ = State::Active;
     delegate_->didBecomeActive();
@@ -312,8 +319,21 @@ void Application::runScript(std::uint64_t frame, bool* captureThis) {
             case ScriptEvent::Kind::Foreground:
                 enterForeground(event.secondsAway);
                 break;
+            case ScriptEvent::Kind::OpenURL:
+                openURL(event.text);
+                break;
             case ScriptEvent::Kind::Capture:
                 *captureThis = true;
+                break;
+            case ScriptEvent::Kind::Resize:
+                if (window_) {
+                    // As the player would: the window system decides, the new size comes back.
+                    if (!window_->requestSize(event.width, event.height, *this, kResizeWaitMilliseconds)) {
+                        log("script line %d: the window did not become %dx%d", event.line, event.width, event.height);
+                    }
+                } else {
+                    resizeScreen(event.width, event.height);
+                }
                 break;
             default:
                 break;
@@ -376,11 +396,32 @@ void Application::enterBackground() {
     delegate_->didEnterBackground();
 }
 
+bool Application::openURL(const std::string& url) {
+    if (!delegate_) {
+        return false;
+    }
+    bool handled = false;
+    auto deliver = [&] {
+        handled = delegate_->openURL(url);
+        log("open URL %s: %s", url.c_str(), handled ? "handled" : "not handled");
+    };
+    if (state_ == State::Background) {
+        comeToForeground(0, deliver);
+    } else {
+        deliver();
+    }
+    return handled;
+}
+
 void Application::enterForeground(double secondsAway) {
     if (state_ != State::Background) {
         log("foreground: the application is not in the background");
         return;
     }
+    comeToForeground(secondsAway, {});
+}
+
+void Application::comeToForeground(double secondsAway, const std::function<void()>& beforeActive) {
     if (secondsAway > 0) {
         Clock& clock = Clock::current();
         if (clock.isVirtual()) {
@@ -395,6 +436,9 @@ void Application::enterForeground(double secondsAway) {
         // Frames are read back only when screenshots want them: reading back costs time.
         surface->setKeepsPresentedFrames(!options_.captureDirectory.empty());
     }
+    if (beforeActive) {
+        beforeActive();
+    }
     state_ = State::Active;
     delegate_->didBecomeActive();
 }
@@ -404,5 +448,18 @@ void Application::windowCloseRequested() { quit_ = true; }
 void Application::windowMinimised() { enterBackground(); }
 
 void Application::windowRestored() { enterForeground(0); }
+
+void Application::windowResized(int width, int height) { resizeScreen(width, height); }
+
+void Application::resizeScreen(int width, int height) {
+    Screen& screen = Screen::main();
+    if ((screen.width() == width && screen.height() == height) || !screen.setSize(width, height)) {
+        return;
+    }
+    log("the screen is now %dx%d points", width, height);
+    if (delegate_) {
+        delegate_->didChangeScreenSize();
+    }
+}
 
 }  // namespace host

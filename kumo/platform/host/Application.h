@@ -56,6 +56,10 @@ public:
     /// The application leaves the foreground: its fingers are cancelled, the delegate hears
     /// willResignActive then didEnterBackground, and display links stop until it returns.
     void enterBackground();
+    /// Another program asks this one to open `url`: an application in the background comes
+    /// to the foreground first (willEnterForeground, then the URL, then didBecomeActive, as
+    /// on the phone). The delegate's answer.
+    bool openURL(const std::string& url);
     /// It comes back after `secondsAway` (a virtual clock moves on by that much first): the
     /// delegate hears willEnterForeground then didBecomeActive.
     void enterForeground(double secondsAway);
@@ -69,10 +73,16 @@ private:
     void capture(std::uint64_t frame);
     void waitForRefresh(std::int64_t deadline);
     void writeFrameTimes() const;
+    // From the background: willEnterForeground, then `beforeActive` when given, then
+    // didBecomeActive.
+    void comeToForeground(double secondsAway, const std::function<void()>& beforeActive);
 
     void windowCloseRequested() override;
     void windowMinimised() override;
     void windowRestored() override;
+    void windowResized(int width, int height) override;
+    // The screen becomes width x height points and the delegate is told.
+    void resizeScreen(int width, int height);
 
     LaunchOptions options_;
     Script script_;

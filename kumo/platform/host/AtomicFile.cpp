@@ -149,6 +149,78 @@ void removeStaleTemporaryFiles(const std::string& path) {
     }
 }
 
+namespace {
+
+// Copies `from` to a new file `to`; false with errno set (EEXIST when `to` exists).
+bool copyToNewFile(const std::string& from, const std::string& to) {
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int saved = errno;
+        close(in);
+        errno = saved;
+        return false;
+    }
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!writeAll(out, buffer, static_cast<size_t>(n))) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && fsync(out) == 0;
+    const int saved = errno;
+    close(in);
+    if (close(out) != 0) {
+        ok = false;
+    }
+    if (!ok) {
+        unlink(to.c_str());
+        errno = saved != 0 ? saved : EIO;
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool keepFileAside(const std::string& path, const std::string& suffix, std::string* keptAs, std::string* error) {
+    // Enough tries for any number of launches within one second of each other.
+    constexpr int kMaxTries = 1000;
+    for (int attempt = 1; attempt <= kMaxTries; ++attempt) {
+        const std::string name = path + "." + suffix + (attempt == 1 ? "" : "-" + std::to_string(attempt));
+        // A copy, not a second link: a program that rewrites the file in place (a copy made
+        // over it) would change a link as well.
+        if (copyToNewFile(path, name)) {
+            const int directory = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (directory >= 0) {
+                fsync(directory);
+                close(directory);
+            }
+            if (keptAs != nullptr) {
+                *keptAs = name;
+            }
+            return true;
+        }
+        if (errno != EEXIST) {
+            return fail(error, "cannot keep " + path + " as " + name);
+        }
+    }
+    errno = EEXIST;
+    return fail(error, "cannot find a free name to keep " + path + " under");
+}
+
 void setAtomicWriteHookForTesting(std::function<void(AtomicWriteStage)> h) {
     std::lock_guard<std::mutex> lock(hookMutex());
     hook() = std::move(h);

@@ -19,6 +19,14 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
 /// Removes temporary files that an interrupted atomic write of `path` left behind.
 void removeStaleTemporaryFiles(const std::string& path);
 
+/// Keeps the bytes of the file at `path` under a new name beside it, "<path>.<suffix>", or
+/// "<path>.<suffix>-2", "-3", ... when that name is taken: a file already there is never
+/// replaced. The file itself stays where it is, so a crash at any moment loses neither:
+/// the copy is created afresh (never over another file) and flushed to disk with its
+/// directory. True with the new path in `keptAs`; false with the reason in `error`.
+bool keepFileAside(const std::string& path, const std::string& suffix, std::string* keptAs,
+                   std::string* error = nullptr);
+
 /// The steps of an atomic write, reported to the test hook.
 enum class AtomicWriteStage {
     TemporaryCreated,  // the temporary file exists and is empty

@@ -1,10 +1,12 @@
 #include "kumo/platform/host/Defaults.h"
 
 #include "kumo/platform/host/AtomicFile.h"
+#include "kumo/platform/host/Clock.h"
 #include "kumo/platform/host/HostLog.h"
 #include "kumo/platform/host/Paths.h"
 #include "kumo/platform/host/Plist.h"
 
+#include <ctime>
 #include <memory>
 
 namespace host {
@@ -20,6 +22,17 @@ struct Standard {
 Standard& standardState() {
     static Standard s;
     return s;
+}
+
+// The time of now for a file name: "20240510T113015Z" (UTC), on the program's clock.
+std::string timeStamp() {
+    const std::time_t now = static_cast<std::time_t>(Clock::current().secondsSinceEpoch());
+    std::tm parts{};
+    char text[32] = "unknown-time";
+    if (gmtime_r(&now, &parts) != nullptr) {
+        std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    }
+    return text;
 }
 
 std::string parentOf(const std::string& path) {
@@ -71,6 +84,8 @@ void Defaults::loadLocked() {
     _values.clear();
     _dirty = false;
     _lastError.clear();
+    _keptAside.clear();
+    _pendingAside.clear();
     // What an interrupted write left behind is never part of the database.
     removeStaleTemporaryFiles(_path);
     if (!Paths::fileExistsAtPath(_path)) {
@@ -78,15 +93,47 @@ void Defaults::loadLocked() {
     }
     PlistValue root;
     std::string error;
-    if (!Plist::readFile(_path, &root, &error)) {
+    Plist::Salvage salvage;
+    if (!Plist::readFile(_path, &root, &error, &salvage)) {
         _lastError = error;
     } else if (PlistValue::Dictionary* dictionary = root.asDictionary()) {
         _values = std::move(*dictionary);
+        for (const std::string& dropped : salvage.dropped) {
+            host::log("defaults leave out an entry they cannot read: %s", dropped.c_str());
+        }
+        // The next write replaces the file with what was read: the bytes as they were stay
+        // beside it, for the entries left out or for the form it had.
+        if (!salvage.dropped.empty()) {
+            keepAsideLocked("damaged", "the file with the entries left out");
+        } else if (salvage.binary) {
+            keepAsideLocked("binary", "the binary form, read whole,");
+        }
         return;
     } else {
         _lastError = _path + ": the property list is not a dictionary";
     }
     host::log("defaults start empty: %s", _lastError.c_str());
+    keepAsideLocked("unreadable", "the unreadable file");
+}
+
+bool Defaults::keepAsideLocked(const std::string& kind, const std::string& what) {
+    std::string error;
+    std::string keptAs;
+    if (keepFileAside(_path, kind + "-" + timeStamp(), &keptAs, &error)) {
+        _keptAside = keptAs;
+        _pendingAside.clear();
+        host::log("defaults keep %s as %s", what.c_str(), keptAs.c_str());
+        return true;
+    }
+    _pendingAside = kind;
+    _pendingAsideWhat = what;
+    host::log("defaults cannot keep %s aside (%s); it is not replaced until they can", what.c_str(), error.c_str());
+    return false;
+}
+
+std::string Defaults::keptAsidePath() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _keptAside;
 }
 
 std::string Defaults::path() const {
@@ -173,6 +220,13 @@ bool Defaults::synchronize() {
     if (!_dirty) {
         return true;
     }
+    // A file that could not be read as it stands is replaced only once its bytes are safe.
+    if (!_pendingAside.empty() && Paths::fileExistsAtPath(_path) && !keepAsideLocked(_pendingAside, _pendingAsideWhat)) {
+        _lastError = "the file read at launch could not be kept aside; it is left as it is";
+        host::log("defaults not saved: %s", _lastError.c_str());
+        return false;
+    }
+    _pendingAside.clear();
     std::string text;
     std::string error;
     const std::string directory = parentOf(_path);

@@ -12,15 +12,22 @@ namespace host {
 /// The user-defaults database: values by key that persist between runs, kept as an XML
 /// property list file. Setting a value changes memory only; `synchronize` writes the file
 /// atomically (temporary file, fsync, rename), so a crash during a write leaves the old
-/// or the new state on disk, never a torn file. All operations are safe from any thread.
+/// or the new state on disk, never a torn file. A file that cannot be read as it stands is
+/// never thrown away: its bytes are kept beside it before anything replaces it. All
+/// operations are safe from any thread.
 class Defaults {
 public:
     /// The file of the process-wide database inside the data directory.
     static constexpr const char* kFileName = "Defaults.plist";
 
-    /// A database kept in the file at `path`, holding what the file holds. A missing file
-    /// is an empty database; an unreadable or malformed one is too, and `lastError` says why
-    /// (the file stays as it is until the next write).
+    /// A database kept in the file at `path`, holding what the file holds (in the XML or the
+    /// binary form). A missing file is an empty database; an unreadable or malformed one is
+    /// too, and `lastError` says why. An entry whose value cannot be read (an integer beyond
+    /// 64 bits, a real beyond the double range) is left out with a log line and the rest is
+    /// kept. Whenever the file is not read whole as XML, its bytes are kept beside it as
+    /// "<path>.unreadable-<time>", "<path>.damaged-<time>" or "<path>.binary-<time>" (UTC,
+    /// "20240510T113015Z"; a name already taken gets "-2", "-3", ...), named in the log;
+    /// should that fail, the file is not replaced (`synchronize` fails) until it succeeds.
     explicit Defaults(std::string path);
     Defaults(const Defaults&) = delete;
     Defaults& operator=(const Defaults&) = delete;
@@ -73,15 +80,23 @@ public:
     bool synchronize();
     /// Why the last load or write failed; empty after success.
     std::string lastError() const;
+    /// Where the last load kept the bytes of a file it could not read as it stood; empty
+    /// when it kept none.
+    std::string keptAsidePath() const;
 
 private:
     void loadLocked();
+    bool keepAsideLocked(const std::string& kind, const std::string& what);
 
     mutable std::mutex _mutex;
     std::string _path;
     PlistValue::Dictionary _values;
     bool _dirty = false;
     std::string _lastError;
+    std::string _keptAside;
+    // The kind of a file still to be kept aside before the first write may replace it.
+    std::string _pendingAside;
+    std::string _pendingAsideWhat;
 };
 
 }  // namespace host

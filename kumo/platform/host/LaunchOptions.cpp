@@ -1,5 +1,7 @@
 #include "kumo/platform/host/LaunchOptions.h"
 
+#include "kumo/platform/host/Paths.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -54,6 +56,19 @@ bool parseSize(const std::string& text, double* width, double* height) {
 
 }  // namespace
 
+bool isDeliverableURL(std::string_view url) {
+    if (url.empty() || url.size() > kMaxURLLength) {
+        return false;
+    }
+    for (char c : url) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool parseCommandLine(int argc, const char* const argv[], const std::vector<ProgramOption>& programOptions,
                       LaunchOptions* out, std::string* error) {
     LaunchOptions options;
@@ -89,7 +104,7 @@ bool parseCommandLine(int argc, const char* const argv[], const std::vector<Prog
         }
         static const char* const kWithValue[] = {"--frames", "--script", "--capture", "--capture-every",
                                                  "--size", "--scale", "--resources", "--data", "--clock", "--lang",
-                                                 "--frame-times", "--start-time"};
+                                                 "--frame-times", "--start-time", "--open-url"};
         bool known = programOption != nullptr;
         for (const char* option : kWithValue) {
             known = known || name == option;
@@ -143,6 +158,12 @@ bool parseCommandLine(int argc, const char* const argv[], const std::vector<Prog
                 return bad("whole seconds since the epoch");
             }
             options.startTime = seconds;
+        } else if (name == "--open-url") {
+            if (!isDeliverableURL(value)) {
+                return fail("--open-url wants a URL of at most " + std::to_string(kMaxURLLength) +
+                            " bytes without spaces or control characters");
+            }
+            options.openURLs.push_back(value);
         } else if (value.empty()) {
             return bad("a value");
         } else if (name == "--script") {
@@ -182,12 +203,18 @@ std::string commandLineUsage(const std::string& programName, const std::vector<P
          << "                         background                  the application goes to the background\n"
          << "                         foreground [+S]             it comes back, S seconds later\n"
          << "                         capture                     a screenshot of this frame\n"
+         << "                         resize W H                  the window (headless, the screen) becomes\n"
+         << "                                                     W x H points\n"
+         << "                         open URL                    another program asks this one to open URL\n"
          << "  --capture DIR        write PNG screenshots into DIR: the script's chosen frames,\n"
          << "                       every N frames with --capture-every N, and the last frame\n"
          << "  --capture-every N    also capture every N frames\n"
-         << "  --size WxH           the screen in points (default 640x1136)\n"
+         << "  --size WxH           the screen in points (default 640x1136; a window without\n"
+         << "                       --size or --scale is the largest of that shape the display\n"
+         << "                       has room for)\n"
          << "  --scale S            pixels per point (default 1)\n"
-         << "  --resources DIR      the read-only resources (default Resources/ beside the program)\n"
+         << "  --resources DIR      the read-only resources (default Resources/ beside the program,\n"
+         << "                       else ../share/" << Paths::kDefaultAppName << "/ from it, where it is installed)\n"
          << "  --data DIR           the writable data directory (default $XDG_DATA_HOME/kumo-cats)\n"
          << "  --clock real|virtual the clock; virtual moves 1/60 s per frame (default: real\n"
          << "                       with a window, virtual headless)\n"
@@ -195,7 +222,9 @@ std::string commandLineUsage(const std::string& programName, const std::vector<P
          << "                       epoch (default: the time of now)\n"
          << "  --lang CODE          the preferred language, such as ja or pt-BR (default from\n"
          << "                       LC_ALL, LC_MESSAGES or LANG)\n"
-         << "  --frame-times FILE   write each frame's wall and CPU time in nanoseconds to FILE\n";
+         << "  --frame-times FILE   write each frame's wall and CPU time in nanoseconds to FILE\n"
+         << "  --open-url URL       another program asks this one to open URL once it has launched\n"
+         << "                       (may be given more than once)\n";
     for (const ProgramOption& option : programOptions) {
         std::string left = option.name + " " + option.valueName;
         if (left.size() < 20) {

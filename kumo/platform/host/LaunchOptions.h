@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -40,6 +41,8 @@ struct LaunchOptions {
     std::string language;
     /// Where to write each frame's wall and CPU time (for benchmarks); empty: nowhere.
     std::string frameTimesPath;
+    /// URLs the program is asked to open at launch (--open-url, in the order given).
+    std::vector<std::string> openURLs;
     /// Values of the program's own options, by name.
     std::map<std::string, std::string> programValues;
 
@@ -51,6 +54,13 @@ struct LaunchOptions {
         return clock.value_or(headless ? Clock::Mode::Virtual : Clock::Mode::Real);
     }
 };
+
+/// Longest URL the command line or a script may deliver.
+constexpr std::size_t kMaxURLLength = 8192;
+
+/// Whether `url` may be delivered to the program as a URL to open: not empty, at most
+/// `kMaxURLLength` bytes, and no spaces or control characters (which no URL holds).
+bool isDeliverableURL(std::string_view url);
 
 /// Reads the command line (`--name value` or `--name=value`). False, with a message in
 /// `error`, for an unknown option, a missing or malformed value, or a stray argument.

@@ -110,6 +110,24 @@ bool staysInside(const std::string& relative) {
     return true;
 }
 
+bool isDirectory(const std::string& path) {
+    bool directory = false;
+    return Paths::fileExistsAtPath(path, &directory) && directory;
+}
+
+// Beside the program in a build tree; under the prefix's share/ once installed.
+std::string defaultRootFor(const std::string& programDir, const std::string& appName) {
+    const std::string base = withoutTrailingSlashes(programDir);
+    const std::string beside = (base == "/" ? "" : base) + "/Resources";
+    if (isDirectory(beside)) {
+        return beside;
+    }
+    const size_t slash = base.rfind('/');
+    const std::string parent = slash == std::string::npos || slash == 0 ? "" : base.substr(0, slash);
+    const std::string installed = parent + "/share/" + appName;
+    return isDirectory(installed) ? installed : beside;
+}
+
 std::string ensureDirectory(const std::string& path) {
     if (!Paths::createDirectories(path)) {
         host::log("cannot create the directory %s", path.c_str());
@@ -141,9 +159,13 @@ std::string Paths::resourceRoot() {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.resourceRoot.empty()) {
-        s.resourceRoot = withoutTrailingSlashes(programDirectory()) + "/Resources";
+        s.resourceRoot = defaultRootFor(programDirectory(), s.appName);
     }
     return s.resourceRoot == "/" ? "/" : s.resourceRoot + "/";
+}
+
+std::string Paths::defaultResourceRoot(const std::string& programDirectory) {
+    return defaultRootFor(absolute(programDirectory), appName()) + "/";
 }
 
 std::string Paths::bundleResourcePath() { return withoutTrailingSlashes(resourceRoot()); }

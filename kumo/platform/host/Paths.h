@@ -21,9 +21,13 @@ public:
     // Resources (the bundle).
 
     /// Sets the resource root. A relative directory is taken from the current working
-    /// directory at the time of the call. An empty text restores the default, the folder
-    /// "Resources/" beside the program.
+    /// directory at the time of the call. An empty text restores the default (below).
     static void setResourceRoot(const std::string& directory);
+    /// The default resource root of a program in `programDirectory` (its real location):
+    /// "Resources/" beside it, as in a build tree; else "../share/<app name>/", where an
+    /// installed program keeps its bundle; else "Resources/" again (missing), absolute and
+    /// ending with '/'.
+    static std::string defaultResourceRoot(const std::string& programDirectory);
     /// The resource root, absolute and ending with '/'.
     static std::string resourceRoot();
     /// The bundle's resource path: the resource root without its final '/'.

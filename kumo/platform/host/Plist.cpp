@@ -4,6 +4,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -305,7 +306,11 @@ std::string formatReal(double value) {
 
 class Reader {
 public:
-    explicit Reader(std::string* error) : _error(error) {}
+    /// With `dropped`, an entry of a dictionary whose value cannot be read is left out and
+    /// described there instead of failing the whole document.
+    explicit Reader(std::vector<std::string>* dropped) : _dropped(dropped) {}
+
+    const std::string& message() const { return _message; }
 
     bool value(const tinyxml2::XMLElement* element, int depth, PlistValue* out) {
         const std::string_view name = element->Name();
@@ -357,7 +362,8 @@ public:
     }
 
     bool failAt(const tinyxml2::XMLNode* node, const std::string& message) {
-        return failWith(_error, "line " + std::to_string(node->GetLineNum()) + ": " + message);
+        _message = "line " + std::to_string(node->GetLineNum()) + ": " + message;
+        return false;
     }
 
 private:
@@ -414,12 +420,14 @@ private:
                 return failAt(children[i], "a <key> without a value");
             }
             std::string key;
-            if (!text(children[i], &key)) {
-                return false;
-            }
             PlistValue item;
-            if (!value(children[i + 1], depth + 1, &item)) {
-                return false;
+            if (!text(children[i], &key) || !value(children[i + 1], depth + 1, &item)) {
+                if (_dropped == nullptr) {
+                    return false;
+                }
+                _dropped->push_back("key \"" + shortened(key) + "\": " + _message);
+                _message.clear();
+                continue;
             }
             dictionary.insert_or_assign(std::move(key), std::move(item));
         }
@@ -448,7 +456,8 @@ private:
         return true;
     }
 
-    std::string* _error;
+    std::vector<std::string>* _dropped;
+    std::string _message;
 };
 
 // What the XML reader takes for white space: the C library's, with vertical tab and form
@@ -502,6 +511,359 @@ std::string keepWhiteSpaceOnlyText(std::string_view text) {
     out.append(text.substr(copied));
     return out;
 }
+
+// --- the binary form ("bplist00") ----------------------------------------------------------
+//
+// Eight bytes of header, the objects, a table of each object's offset, and a 32-byte
+// trailer: six unused bytes, the width of an offset, the width of an object reference, the
+// object count, the top object and where the offset table starts (big-endian, 8 bytes each).
+// Each object starts with a marker byte: its kind in the high four bits, a size in the low
+// four (15: the size follows as an integer object).
+
+constexpr std::string_view kBinaryHeader = "bplist00";
+constexpr size_t kTrailerSize = 32;
+// Dates count from 2001-01-01T00:00:00Z.
+constexpr int64_t kReferenceDate = 978307200;
+
+void appendUtf8(std::string* out, uint32_t c) {
+    if (c < 0x80) {
+        *out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out += static_cast<char>(0xC0 | (c >> 6));
+        *out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out += static_cast<char>(0xE0 | (c >> 12));
+        *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out += static_cast<char>(0xF0 | (c >> 18));
+        *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+class BinaryReader {
+public:
+    BinaryReader(std::string_view bytes, std::vector<std::string>* dropped) : _bytes(bytes), _dropped(dropped) {
+        // Shared objects are read once per use: a file whose uses far outnumber its bytes is
+        // refused instead of growing without bound.
+        _valuesLeft = bytes.size() * 4 + 64;
+        _textBytesLeft = std::max<uint64_t>(bytes.size() * 4, Plist::kMaxFileSize);
+    }
+
+    const std::string& message() const { return _message; }
+
+    bool read(PlistValue* out) {
+        if (_bytes.size() < kBinaryHeader.size() + 1 + kTrailerSize) {
+            return fail("too short for its trailer");
+        }
+        if (_bytes.substr(0, kBinaryHeader.size()) != kBinaryHeader) {
+            return fail("not of version 00");
+        }
+        const size_t trailer = _bytes.size() - kTrailerSize;
+        _offsetSize = byteAt(trailer + 6);
+        _refSize = byteAt(trailer + 7);
+        _count = number(trailer + 8, 8);
+        const uint64_t top = number(trailer + 16, 8);
+        _tableAt = number(trailer + 24, 8);
+        if (_offsetSize < 1 || _offsetSize > 8 || _refSize < 1 || _refSize > 8) {
+            return fail("the trailer gives offsets or references of an impossible width");
+        }
+        if (_count == 0 || top >= _count) {
+            return fail("the top object is not among the objects");
+        }
+        if (_tableAt < kBinaryHeader.size() || _tableAt > trailer ||
+            _count > (trailer - _tableAt) / _offsetSize) {
+            return fail("the offset table lies outside the file");
+        }
+        _active.assign(static_cast<size_t>(_count), false);
+        PlistValue value;
+        if (!object(top, 0, &value)) {
+            return false;
+        }
+        *out = std::move(value);
+        return true;
+    }
+
+private:
+    bool fail(const std::string& message) {
+        _message = message;
+        return false;
+    }
+
+    uint8_t byteAt(uint64_t at) const { return static_cast<uint8_t>(_bytes[static_cast<size_t>(at)]); }
+
+    // A big-endian unsigned number of `width` bytes (1 to 8) at `at`; the caller checks bounds.
+    uint64_t number(uint64_t at, size_t width) const {
+        uint64_t value = 0;
+        for (size_t i = 0; i < width; ++i) {
+            value = (value << 8) | byteAt(at + i);
+        }
+        return value;
+    }
+
+    // Whether `length` bytes from `at` lie among the objects (before the offset table).
+    bool fits(uint64_t at, uint64_t length) const { return at <= _tableAt && length <= _tableAt - at; }
+
+    // The size of an object: the marker's low four bits, or the integer that follows.
+    bool sizeOf(uint64_t at, uint64_t* size, uint64_t* contentAt) {
+        const uint8_t low = byteAt(at) & 0x0F;
+        if (low != 0x0F) {
+            *size = low;
+            *contentAt = at + 1;
+            return true;
+        }
+        if (!fits(at + 1, 1) || (byteAt(at + 1) & 0xF0) != 0x10 || (byteAt(at + 1) & 0x0F) > 3) {
+            return fail("an object's size is not an integer");
+        }
+        const size_t width = size_t{1} << (byteAt(at + 1) & 0x0F);
+        if (!fits(at + 2, width)) {
+            return fail("an object's size runs past the objects");
+        }
+        *size = number(at + 2, width);
+        *contentAt = at + 2 + width;
+        return true;
+    }
+
+    bool object(uint64_t index, int depth, PlistValue* out) {
+        if (index >= _count) {
+            return fail("a reference to object " + std::to_string(index) + " of " + std::to_string(_count));
+        }
+        if (depth >= Plist::kMaxDepth) {
+            return fail("nested too deeply");
+        }
+        if (_valuesLeft == 0) {
+            _fatal = true;
+            return fail("it repeats its objects too often to be read");
+        }
+        --_valuesLeft;
+        const uint64_t at = number(_tableAt + index * _offsetSize, _offsetSize);
+        if (at < kBinaryHeader.size() || at >= _tableAt) {
+            return fail("object " + std::to_string(index) + " lies outside the objects");
+        }
+        if (_active[static_cast<size_t>(index)]) {
+            return fail("object " + std::to_string(index) + " holds itself");
+        }
+        _active[static_cast<size_t>(index)] = true;
+        const bool read = objectAt(at, depth, out);
+        _active[static_cast<size_t>(index)] = false;
+        return read;
+    }
+
+    bool objectAt(uint64_t at, int depth, PlistValue* out) {
+        const uint8_t marker = byteAt(at);
+        const uint8_t low = marker & 0x0F;
+        switch (marker >> 4) {
+            case 0x0:
+                if (marker == 0x08 || marker == 0x09) {
+                    *out = PlistValue(marker == 0x09);
+                    return true;
+                }
+                return fail(marker == 0x00 ? "a null, which a property list cannot hold" : "an unknown marker");
+            case 0x1:
+                return integer(at, low, out);
+            case 0x2: {
+                if (low != 2 && low != 3) {
+                    return fail("a real of " + std::to_string(1u << low) + " bytes");
+                }
+                const size_t width = size_t{1} << low;
+                if (!fits(at + 1, width)) {
+                    return fail("a real runs past the objects");
+                }
+                *out = PlistValue(realAt(at + 1, width));
+                return true;
+            }
+            case 0x3: {
+                if (marker != 0x33 || !fits(at + 1, 8)) {
+                    return fail("a date that is not 8 bytes");
+                }
+                const double seconds = realAt(at + 1, 8);
+                // Whole seconds, as the XML form holds them; only years 0 to 9999 can be written.
+                const double since1970 = std::floor(seconds) + static_cast<double>(kReferenceDate);
+                if (!(since1970 >= static_cast<double>(kFirstDate) && since1970 <= static_cast<double>(kLastDate))) {
+                    return fail("a date outside the years 0 to 9999");
+                }
+                *out = PlistValue(PlistValue::Date{static_cast<int64_t>(since1970)});
+                return true;
+            }
+            case 0x4:
+            case 0x5:
+            case 0x6:
+                return bytesOrText(at, marker >> 4, out);
+            case 0xA:
+                return array(at, depth, out);
+            case 0xD:
+                return dictionary(at, depth, out);
+            case 0x8:
+                return fail("a keyed-archive reference (UID), which a property list cannot hold");
+            case 0xC:
+                return fail("a set, which a property list cannot hold");
+            default:
+                return fail("an unknown marker");
+        }
+    }
+
+    bool integer(uint64_t at, uint8_t low, PlistValue* out) {
+        if (low > 4) {
+            return fail("an integer of " + std::to_string(uint64_t{1} << low) + " bytes");
+        }
+        const size_t width = size_t{1} << low;
+        if (!fits(at + 1, width)) {
+            return fail("an integer runs past the objects");
+        }
+        if (width <= 4) {
+            *out = PlistValue(static_cast<long long>(number(at + 1, width)));  // unsigned
+            return true;
+        }
+        if (width == 8) {
+            *out = PlistValue(static_cast<long long>(static_cast<int64_t>(number(at + 1, 8))));
+            return true;
+        }
+        // Sixteen bytes: kept when the high half only extends the sign of the low half.
+        const uint64_t high = number(at + 1, 8);
+        const int64_t lowHalf = static_cast<int64_t>(number(at + 9, 8));
+        if (high != (lowHalf < 0 ? ~uint64_t{0} : 0)) {
+            return fail("an integer beyond 64 bits");
+        }
+        *out = PlistValue(static_cast<long long>(lowHalf));
+        return true;
+    }
+
+    double realAt(uint64_t at, size_t width) const {
+        if (width == 4) {
+            const uint32_t bits = static_cast<uint32_t>(number(at, 4));
+            float value = 0;
+            std::memcpy(&value, &bits, sizeof value);
+            return static_cast<double>(value);
+        }
+        const uint64_t bits = number(at, 8);
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+
+    bool bytesOrText(uint64_t at, int kind, PlistValue* out) {
+        uint64_t size = 0;
+        uint64_t from = 0;
+        if (!sizeOf(at, &size, &from)) {
+            return false;
+        }
+        const uint64_t width = kind == 0x6 ? 2 : 1;
+        if (size > _tableAt / width || !fits(from, size * width)) {
+            return fail("a text or data runs past the objects");
+        }
+        if (size * width > _textBytesLeft) {
+            _fatal = true;
+            return fail("it repeats its objects too often to be read");
+        }
+        _textBytesLeft -= size * width;
+        const std::string_view content = _bytes.substr(static_cast<size_t>(from), static_cast<size_t>(size * width));
+        if (kind == 0x4) {
+            *out = PlistValue(PlistValue::Bytes(content.begin(), content.end()));
+            return true;
+        }
+        std::string text;
+        if (kind == 0x5) {
+            // Eight-bit text: ASCII as written, the rest read as Latin-1.
+            for (char c : content) {
+                appendUtf8(&text, static_cast<uint8_t>(c));
+            }
+        } else {
+            for (size_t i = 0; i < content.size(); i += 2) {
+                uint32_t unit = number(from + i, 2);
+                if (unit >= 0xD800 && unit <= 0xDBFF && i + 2 < content.size()) {
+                    const uint32_t next = static_cast<uint32_t>(number(from + i + 2, 2));
+                    if (next >= 0xDC00 && next <= 0xDFFF) {
+                        unit = 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
+                        i += 2;
+                    }
+                }
+                // A lone half of a pair has no UTF-8 form.
+                appendUtf8(&text, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
+            }
+        }
+        // The XML form cannot hold a NUL character; such a text could never be saved again.
+        if (text.find('\0') != std::string::npos) {
+            return fail("a text with a NUL character");
+        }
+        *out = PlistValue(std::move(text));
+        return true;
+    }
+
+    // The references of a container: `count` of them (twice that for a dictionary) after
+    // the marker.
+    bool references(uint64_t at, uint64_t perEntry, uint64_t* count, uint64_t* from) {
+        if (!sizeOf(at, count, from)) {
+            return false;
+        }
+        if (*count > _tableAt / (perEntry * _refSize) || !fits(*from, *count * perEntry * _refSize)) {
+            return fail("a container's references run past the objects");
+        }
+        return true;
+    }
+
+    bool array(uint64_t at, int depth, PlistValue* out) {
+        uint64_t count = 0;
+        uint64_t from = 0;
+        if (!references(at, 1, &count, &from)) {
+            return false;
+        }
+        PlistValue::Array items;
+        items.reserve(static_cast<size_t>(count));
+        for (uint64_t i = 0; i < count; ++i) {
+            PlistValue item;
+            if (!object(number(from + i * _refSize, _refSize), depth + 1, &item)) {
+                return false;
+            }
+            items.push_back(std::move(item));
+        }
+        *out = PlistValue(std::move(items));
+        return true;
+    }
+
+    bool dictionary(uint64_t at, int depth, PlistValue* out) {
+        uint64_t count = 0;
+        uint64_t from = 0;
+        if (!references(at, 2, &count, &from)) {
+            return false;
+        }
+        PlistValue::Dictionary entries;
+        for (uint64_t i = 0; i < count; ++i) {
+            PlistValue key;
+            PlistValue item;
+            bool read = object(number(from + i * _refSize, _refSize), depth + 1, &key);
+            if (read && key.asString() == nullptr) {
+                read = fail("a key that is not a text");
+            }
+            read = read && object(number(from + (count + i) * _refSize, _refSize), depth + 1, &item);
+            if (!read) {
+                if (_dropped == nullptr || _fatal) {
+                    return false;
+                }
+                const std::string* name = key.asString();
+                _dropped->push_back("key \"" + (name != nullptr ? *name : std::string("?")) + "\": " + _message);
+                _message.clear();
+                continue;
+            }
+            entries.insert_or_assign(*key.asString(), std::move(item));
+        }
+        *out = PlistValue(std::move(entries));
+        return true;
+    }
+
+    std::string_view _bytes;
+    std::vector<std::string>* _dropped;
+    std::string _message;
+    size_t _offsetSize = 0;
+    size_t _refSize = 0;
+    uint64_t _count = 0;
+    uint64_t _tableAt = 0;
+    std::vector<bool> _active;  // objects being read, to catch one that holds itself
+    uint64_t _valuesLeft = 0;
+    uint64_t _textBytesLeft = 0;
+    bool _fatal = false;
+};
 
 // --- writing -------------------------------------------------------------------------------
 
@@ -601,46 +963,58 @@ private:
 
 bool Plist::isBinary(std::string_view bytes) { return bytes.substr(0, kBinaryMagic.size()) == kBinaryMagic; }
 
-bool Plist::parse(std::string_view text, PlistValue* out, std::string* error) {
+bool Plist::parse(std::string_view text, PlistValue* out, std::string* error, Salvage* salvage) {
     if (out == nullptr) {
         return failWith(error, "nowhere to put the value");
     }
-    if (isBinary(text)) {
-        return failWith(error, "a binary property list (bplist) cannot be read; only XML property lists can");
-    }
-    if (text.find('\0') != std::string_view::npos) {
-        return failWith(error, "a NUL byte in the text");
-    }
-    const std::string source = keepWhiteSpaceOnlyText(text);
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (document.Parse(source.data(), source.size()) != tinyxml2::XML_SUCCESS) {
-        const char* message = document.ErrorStr();
-        return failWith(error, std::string("malformed XML: ") + (message != nullptr ? message : "unknown error"));
-    }
-    const tinyxml2::XMLElement* root = document.RootElement();
-    if (root == nullptr) {
-        return failWith(error, "no root element");
-    }
-    Reader reader(error);
-    const tinyxml2::XMLElement* top = root;
-    if (std::string_view(root->Name()) == "plist") {
-        top = root->FirstChildElement();
-        if (top == nullptr) {
-            return reader.failAt(root, "<plist> holds no value");
-        }
-        if (top->NextSiblingElement() != nullptr) {
-            return reader.failAt(top->NextSiblingElement(), "<plist> holds more than one value");
-        }
-    }
+    std::vector<std::string> dropped;
+    std::vector<std::string>* dropping = salvage != nullptr ? &dropped : nullptr;
     PlistValue value;
-    if (!reader.value(top, 0, &value)) {
-        return false;
+    if (isBinary(text)) {
+        BinaryReader reader(text, dropping);
+        if (!reader.read(&value)) {
+            return failWith(error, "a damaged binary property list: " + reader.message());
+        }
+    } else {
+        if (text.find('\0') != std::string_view::npos) {
+            return failWith(error, "a NUL byte in the text");
+        }
+        const std::string source = keepWhiteSpaceOnlyText(text);
+        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+        if (document.Parse(source.data(), source.size()) != tinyxml2::XML_SUCCESS) {
+            const char* message = document.ErrorStr();
+            return failWith(error, std::string("malformed XML: ") + (message != nullptr ? message : "unknown error"));
+        }
+        const tinyxml2::XMLElement* root = document.RootElement();
+        if (root == nullptr) {
+            return failWith(error, "no root element");
+        }
+        Reader reader(dropping);
+        const tinyxml2::XMLElement* top = root;
+        if (std::string_view(root->Name()) == "plist") {
+            top = root->FirstChildElement();
+            if (top == nullptr) {
+                reader.failAt(root, "<plist> holds no value");
+                return failWith(error, reader.message());
+            }
+            if (top->NextSiblingElement() != nullptr) {
+                reader.failAt(top->NextSiblingElement(), "<plist> holds more than one value");
+                return failWith(error, reader.message());
+            }
+        }
+        if (!reader.value(top, 0, &value)) {
+            return failWith(error, reader.message());
+        }
     }
     *out = std::move(value);
+    if (salvage != nullptr) {
+        salvage->binary = isBinary(text);
+        salvage->dropped = std::move(dropped);
+    }
     return true;
 }
 
-bool Plist::readFile(const std::string& path, PlistValue* out, std::string* error) {
+bool Plist::readFile(const std::string& path, PlistValue* out, std::string* error, Salvage* salvage) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         return failWith(error, "cannot open " + path + ": " + std::strerror(errno));
@@ -665,7 +1039,7 @@ bool Plist::readFile(const std::string& path, PlistValue* out, std::string* erro
         return failWith(error, "cannot read " + path);
     }
     std::string message;
-    if (!parse(bytes, out, &message)) {
+    if (!parse(bytes, out, &message, salvage)) {
         return failWith(error, path + ": " + message);
     }
     return true;

@@ -4,15 +4,16 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
-/// Reading and writing XML property lists (the format of the phone's dictionaries and
-/// arrays on disk). Binary property lists ("bplist00") are refused with a clear error.
+/// Reading property lists (the format of the phone's dictionaries and arrays on disk) in
+/// their XML and binary ("bplist00") forms, and writing the XML form.
 ///
-/// Input from outside never crashes: malformed XML, elements in the wrong place, numbers
-/// out of range, bad dates or base64, nesting deeper than `kMaxDepth` all fail with a
-/// message in `error` and leave `out` as it was.
+/// Input from outside never crashes: malformed XML, a damaged binary form, elements in the
+/// wrong place, numbers out of range, bad dates or base64, nesting deeper than `kMaxDepth`
+/// all fail with a message in `error` and leave `out` as it was.
 class Plist {
 public:
     /// Deepest nesting of dictionaries and arrays read or written.
@@ -23,10 +24,22 @@ public:
     /// True when the bytes start like a binary property list.
     static bool isBinary(std::string_view bytes);
 
-    /// Parses the text of an XML property list.
-    static bool parse(std::string_view text, PlistValue* out, std::string* error = nullptr);
+    /// What a salvaging read found: whether the bytes were the binary form, and one line for
+    /// each dictionary entry left out because its key or value could not be read.
+    struct Salvage {
+        bool binary = false;
+        std::vector<std::string> dropped;
+    };
+
+    /// Parses a property list in either form. Given `salvage`, an entry of a dictionary
+    /// whose value cannot be read (an integer beyond 64 bits, a real beyond the double
+    /// range, ...) is left out and described there, and the rest of the document is kept;
+    /// damage to the document's structure still fails it.
+    static bool parse(std::string_view bytes, PlistValue* out, std::string* error = nullptr,
+                      Salvage* salvage = nullptr);
     /// Reads and parses the file at `path`.
-    static bool readFile(const std::string& path, PlistValue* out, std::string* error = nullptr);
+    static bool readFile(const std::string& path, PlistValue* out, std::string* error = nullptr,
+                         Salvage* salvage = nullptr);
 
     /// The XML text of a value (UTF-8, tab-indented, dictionary keys in byte order).
     /// False for a value nested deeper than `kMaxDepth` or a date outside the years 0 to

@@ -1,6 +1,8 @@
 #include "kumo/platform/host/Screen.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace host {
 
@@ -43,6 +45,24 @@ bool Screen::setScale(double scale) {
 int Screen::pixelWidth() const { return roundedPixels(width_, scale_); }
 
 int Screen::pixelHeight() const { return roundedPixels(height_, scale_); }
+
+std::pair<int, int> Screen::fitShape(int shapeWidth, int shapeHeight, int areaWidth, int areaHeight) {
+    if (shapeWidth <= 0 || shapeHeight <= 0 || areaWidth <= 0 || areaHeight <= 0) {
+        return {0, 0};
+    }
+    const double scale = std::min(static_cast<double>(areaWidth) / shapeWidth,
+                                  static_cast<double>(areaHeight) / shapeHeight);
+    const int roundedWidth = std::clamp(static_cast<int>(std::floor(shapeWidth * scale)), 1, areaWidth);
+    const int roundedHeight = std::clamp(static_cast<int>(std::floor(shapeHeight * scale)), 1, areaHeight);
+    const int common = std::gcd(shapeWidth, shapeHeight);
+    const int stepWidth = shapeWidth / common;
+    const int stepHeight = shapeHeight / common;
+    const int steps = std::min(areaWidth / stepWidth, areaHeight / stepHeight);
+    if (steps > 0 && static_cast<double>(steps) * stepHeight >= 0.9 * roundedHeight) {
+        return {steps * stepWidth, steps * stepHeight};
+    }
+    return {roundedWidth, roundedHeight};
+}
 
 void Screen::reset() { *this = Screen(); }
 

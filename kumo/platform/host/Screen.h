@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 namespace host {
 
 /// The device's screen: what UIScreen's bounds and scale and UIDevice's idiom are on the
@@ -32,6 +34,12 @@ public:
     /// The screen's size in pixels, each side rounded to the nearest whole pixel.
     int pixelWidth() const;
     int pixelHeight() const;
+
+    /// The largest whole size of the shape `shapeWidth`:`shapeHeight` that fits in an area
+    /// (width, height): a whole multiple of the shape in its lowest terms, which a design of
+    /// that shape fills to the pixel, unless that is less than nine tenths of the shape
+    /// scaled to the area and rounded down. At least 1 × 1; non-positive sizes give 0 × 0.
+    static std::pair<int, int> fitShape(int shapeWidth, int shapeHeight, int areaWidth, int areaHeight);
 
     /// Back to 640 × 1136 points at scale 1, a phone. For tests.
     void reset();

@@ -1,5 +1,7 @@
 #include "kumo/platform/host/Script.h"
 
+#include "kumo/platform/host/LaunchOptions.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -100,6 +102,8 @@ bool parseNumber(std::string_view text, double* out) {
 
 // Pixel positions beyond any screen are refused; they would not fit a float exactly anyway.
 constexpr double kLargestPosition = 1e7;
+// The largest side a screen may have, as --size allows.
+constexpr int kLargestSide = 32768;
 
 }  // namespace
 
@@ -154,8 +158,21 @@ bool Script::parse(std::string_view text, Script* out, std::string* error) {
             event.kind = ScriptEvent::Kind::Backspace;
         } else if (command == "background") {
             event.kind = ScriptEvent::Kind::Background;
+        } else if (command == "open") {
+            event.kind = ScriptEvent::Kind::OpenURL;
+            event.text = std::string(reader.word());
+            if (!isDeliverableURL(event.text)) {
+                return fail("open wants a URL of at most " + std::to_string(kMaxURLLength) +
+                            " bytes without spaces or control characters");
+            }
         } else if (command == "capture") {
             event.kind = ScriptEvent::Kind::Capture;
+        } else if (command == "resize") {
+            event.kind = ScriptEvent::Kind::Resize;
+            if (!parseInteger(reader.word(), &event.width) || !parseInteger(reader.word(), &event.height) ||
+                event.width < 1 || event.height < 1 || event.width > kLargestSide || event.height > kLargestSide) {
+                return fail("resize wants WIDTH HEIGHT, whole points from 1 to " + std::to_string(kLargestSide));
+            }
         } else if (command == "foreground") {
             event.kind = ScriptEvent::Kind::Foreground;
             const std::string_view away = reader.word();

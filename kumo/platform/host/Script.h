@@ -9,15 +9,17 @@ namespace host {
 
 /// One scripted event.
 struct ScriptEvent {
-    enum class Kind { Down, Move, Up, Cancel, Text, Backspace, Background, Foreground, Capture };
+    enum class Kind { Down, Move, Up, Cancel, Text, Backspace, Background, Foreground, Capture, Resize, OpenURL };
     Kind kind = Kind::Down;
     /// The frame before whose refresh it happens (1 is the first).
     std::uint64_t frame = 0;
     std::intptr_t touchId = 0;
     float x = 0;  // pixels of the screen, from the top left
     float y = 0;
-    std::string text;       // Text
+    std::string text;       // Text; OpenURL: the URL
     double secondsAway = 0; // Foreground
+    int width = 0;          // Resize: the screen's new size in points
+    int height = 0;
     int line = 0;           // where it was written
 };
 
@@ -26,6 +28,8 @@ struct ScriptEvent {
 ///   down|move|up|cancel ID X Y   a finger (ID a whole number; X, Y pixels)
 ///   text "..."                  typed text; \" \\ and \n escape in the quotes
 ///   backspace | background | foreground [+S] | capture
+///   resize W H                  the window (headless: the screen) becomes W x H points
+///   open URL                    another program asks to open URL (no spaces or controls)
 /// Events run in frame order, and in the order written within a frame.
 class Script {
 public:

@@ -1,5 +1,6 @@
 #include "kumo/platform/host/Window.h"
 
+#include "kumo/platform/host/HostLog.h"
 #include "kumo/platform/host/Screen.h"
 #include "kumo/platform/host/TextInput.h"
 #include "kumo/platform/host/TouchInput.h"
@@ -8,6 +9,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -19,6 +21,16 @@ Window* g_window = nullptr;
 
 // Touch-screen fingers get ids far from the small numbers scripts use.
 constexpr std::intptr_t kFingerIdBase = std::intptr_t{1} << 40;
+// The player may shrink the window this far and no further: smaller, nothing can be made out.
+constexpr int kSmallestSide = 120;
+// How long after showing a fitted window its decorations are waited for.
+constexpr Uint64 kDecorationWaitMilliseconds = 2000;
+
+// The usable area (without panels and docks) of the display the window is on.
+bool usableArea(SDL_Window* window, SDL_Rect* area) {
+    const int display = window != nullptr ? std::max(SDL_GetWindowDisplayIndex(window), 0) : 0;
+    return SDL_GetDisplayUsableBounds(display, area) == 0 && area->w > 0 && area->h > 0;
+}
 
 std::string sdlError() {
     const char* text = SDL_GetError();
@@ -31,7 +43,7 @@ struct Window::Native {
     SDL_Window* window = nullptr;
 };
 
-std::unique_ptr<Window> Window::open(const std::string& title, std::string* error) {
+std::unique_ptr<Window> Window::open(const std::string& title, Sizing sizing, std::string* error) {
     auto fail = [error](const std::string& why) -> std::unique_ptr<Window> {
         if (error != nullptr) {
             *error = why;
@@ -49,18 +61,42 @@ std::unique_ptr<Window> Window::open(const std::string& title, std::string* erro
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return fail("cannot open a display: " + sdlError());
     }
-    const Screen& screen = Screen::main();
+    Screen& screen = Screen::main();
+    const bool fit = sizing == Sizing::FitDisplay;
+    SDL_Rect area{};
+    if (fit && usableArea(nullptr, &area)) {
+        // Decorations are known only once the window is shown: pumpEvents makes room for them.
+        const auto [fittedWidth, fittedHeight] =
+            Screen::fitShape(static_cast<int>(std::lround(screen.width())), static_cast<int>(std::lround(screen.height())),
+                             area.w, area.h);
+        screen.setSize(fittedWidth, fittedHeight);
+    }
     const int width = static_cast<int>(std::lround(screen.width()));
     const int height = static_cast<int>(std::lround(screen.height()));
     std::unique_ptr<Window> created(new Window());
     created->native_ = std::make_unique<Native>();
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                          height, SDL_WINDOW_HIDDEN);
+                                          height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail("cannot create a window: " + sdlError());
     }
     created->native_->window = window;
+    created->fitted_ = fit;
+    created->reportedWidth_ = width;
+    created->reportedHeight_ = height;
+    SDL_SetWindowMinimumSize(window, kSmallestSide, kSmallestSide);
+    if (fit) {
+        created->placeInArea(width, height, 0, 0, 0, 0);
+        // Where the window system counts in pixels finer than points, the screen draws at
+        // that density: the frames stay sharp.
+        int pixelWidth = 0;
+        int pixelHeight = 0;
+        SDL_GetWindowSizeInPixels(window, &pixelWidth, &pixelHeight);
+        if (pixelWidth > width && width > 0) {
+            screen.setScale(static_cast<double>(pixelWidth) / width);
+        }
+    }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
@@ -98,18 +134,107 @@ Window::~Window() {
 
 void Window::pixelSize(int* width, int* height) const {
     // SDL keeps the size the window manager last reported: no request to the server.
-    SDL_GetWindowSize(native_->window, width, height);
+    SDL_GetWindowSizeInPixels(native_->window, width, height);
 }
 
 void Window::show() {
     SDL_ShowWindow(native_->window);
     shown_ = true;
+    shownAt_ = SDL_GetTicks64();
+    logPlacement();
+}
+
+void Window::logPlacement() const {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    SDL_Rect area{};
+    SDL_GetWindowPosition(native_->window, &x, &y);
+    SDL_GetWindowSize(native_->window, &width, &height);
+    usableArea(native_->window, &area);
+    log("the window is %dx%d at (%d, %d) in the display's usable area of %dx%d at (%d, %d)", width, height, x, y,
+        area.w, area.h, area.x, area.y);
+}
+
+void Window::makeRoomForDecorations() {
+    // The window manager tells the decorations' size some time after the window is shown
+    // (never, without one): a title bar may push the fitted window past the usable area.
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    SDL_Rect area{};
+    if (SDL_GetWindowBordersSize(native_->window, &top, &left, &bottom, &right) != 0 ||
+        top + left + bottom + right <= 0 || !usableArea(native_->window, &area)) {
+        if (SDL_GetTicks64() - shownAt_ > kDecorationWaitMilliseconds) {
+            fitted_ = false;
+        }
+        return;
+    }
+    fitted_ = false;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(native_->window, &width, &height);
+    if (width + left + right > area.w || height + top + bottom > area.h) {
+        const auto [fittedWidth, fittedHeight] =
+            Screen::fitShape(width, height, area.w - left - right, area.h - top - bottom);
+        if (fittedWidth <= 0 || fittedHeight <= 0) {
+            return;
+        }
+        width = fittedWidth;
+        height = fittedHeight;
+        SDL_SetWindowSize(native_->window, width, height);
+    }
+    placeInArea(width, height, top, left, bottom, right);
+    logPlacement();
+}
+
+void Window::placeInArea(int width, int height, int top, int left, int bottom, int right) {
+    SDL_Rect area{};
+    if (!usableArea(native_->window, &area)) {
+        return;
+    }
+    const int x = area.x + left + std::max(0, (area.w - left - right - width) / 2);
+    const int y = area.y + top + std::max(0, (area.h - top - bottom - height) / 2);
+    SDL_SetWindowPosition(native_->window, x, y);
+}
+
+bool Window::requestSize(int width, int height, WindowEventHandler& handler, int milliseconds) {
+    SDL_SetWindowSize(native_->window, width, height);
+    const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(std::max(milliseconds, 0));
+    for (;;) {
+        pumpEvents(handler);
+        if (reportedWidth_ == width && reportedHeight_ == height) {
+            return true;
+        }
+        const Uint64 now = SDL_GetTicks64();
+        if (now >= deadline) {
+            return false;
+        }
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<Uint64>(deadline - now, 10)));
+    }
 }
 
 void Window::pumpEvents(WindowEventHandler& handler) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         handleEvent(&event, handler);
+    }
+    if (fitted_ && shown_) {
+        makeRoomForDecorations();
+    }
+    noticeSize(handler);
+}
+
+void Window::noticeSize(WindowEventHandler& handler) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(native_->window, &width, &height);
+    if (width > 0 && height > 0 && (width != reportedWidth_ || height != reportedHeight_)) {
+        reportedWidth_ = width;
+        reportedHeight_ = height;
+        handler.windowResized(width, height);
     }
 }
 
@@ -138,6 +263,9 @@ void Window::handleEvent(const void* raw, WindowEventHandler& handler) {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 handler.windowCloseRequested();
+            } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                // Before the input queued behind it, which was aimed at the new size.
+                noticeSize(handler);
             } else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised_) {
                 minimised_ = true;
                 handler.windowMinimised();

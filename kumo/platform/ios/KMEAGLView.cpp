@@ -173,6 +173,9 @@ void KMEAGLView::layoutSubviews() {
     layer_->setSize(getWidth(), getHeight());
     renderer_->resizeFromLayer(layer_.get());
     size_ = renderer_->backingSize();
+    // Only a new size lays the view out (a keyboard moves it without one): the place it
+    // goes back to when the keyboard hides keeps that size.
+    originalRect_.size = frame().size;
 }
 
 void KMEAGLView::didMoveToWindow() {

@@ -138,9 +138,9 @@ TEST_P(GameLayoutPlacementTest, ChildrenLandWhereTheDescriptionPutsThem) {
 INSTANTIATE_TEST_SUITE_P(Children, GameLayoutPlacementTest,
                          ::testing::Values(PlacedCase{"Footer", "layoutFooter/btnHome", 80, 76},
                                            PlacedCase{"Footer", "layoutFooter/btnHome/txtHome", 75, 16},
-                                           PlacedCase{"Dialog", "imgDialog/btnClose", 526, 606},
+                                           PlacedCase{"Dialog", "imgDialog/btnClose", 526, 666},
                                            PlacedCase{"DialogStill", "imgDialog/btnYes", 150, 64},
-                                           PlacedCase{"DialogStill", "imgDialog/btnYes/txtYes", 105, 44}),
+                                           PlacedCase{"DialogStill", "imgDialog/btnYes/txtYes", 145, 44}),
                          [](const ::testing::TestParamInfo<PlacedCase>& info) {
                              std::string name = std::string(info.param.file) + "_" + info.param.path;
                              for (char& ch : name) {

@@ -100,7 +100,7 @@ TEST_F(GameDialogs, TwentyDialogNamesTheClassAndClosesOnce) {
     const auto labels = labelsOf(panel);
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_EQ(labels[0]->getString(), GameTables::text(layer->settings, {"dialog", "release20_00"}));
-    EXPECT_EQ(labels[1]->getString(), "くろねこの せいさんが 2ばいに なりました");
+    EXPECT_EQ(labels[1]->getString(), "くろねこの せいさんが\n2ばいに なりました");
     EXPECT_FALSE(panel->getChildByName("imgLabel")->isVisible());
     listen();
     tapOn(panel->getChildByName("btnClose"));
@@ -158,7 +158,7 @@ TEST_F(GameDialogs, PowerUpWithExactlyThePriceSucceeds) {
     EXPECT_EQ(dynamic_cast<kumo::Label*>(panel->getChildByTag(2022))->getString(), "1");
     ASSERT_TRUE(layer->tapDialogRoot);
     EXPECT_EQ(labelsOf(layer->tapDialogRoot->getChildByName("imgDialog"))[0]->getString(),
-              "しろねこが 1わり よく はたらく ように なりました");
+              "しろねこが 1わり よく\nはたらく ように なりました");
 
     // One item short: the panel shakes, the price line turns red, nothing changes.
     wait(0.6f);
@@ -282,7 +282,7 @@ TEST_F(MovieOffer, NamesTheRewardOfSixHundredSeconds) {
     layer->createMovieDialog(0);
     const auto labels = labelsOf(layer->dialogImage);
     ASSERT_EQ(labels.size(), 1u);
-    EXPECT_EQ(labels[0]->getString(), "どうがを みると 7,500 匹 もらえます");
+    EXPECT_EQ(labels[0]->getString(), "どうがを みると\n7,500 匹\nもらえます");
 }
 
 TEST_F(MovieOffer, WithoutAVideoItSaysSoAndPaysNothing) {

@@ -70,13 +70,13 @@ TEST_P(ClassDialogTexts, ShowThePriceTheCountAndTheOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, ClassDialogTexts,
-    ::testing::Values(PriceCase{"FirstOfClass3", 3, 0, "1匹 5,200 匹", "(none)", "ぜんたいで 36匹/秒"},
-                      PriceCase{"ThirdOfClass3", 3, 2, "1匹 6,876 匹", "いま 2匹", "ぜんたいで 36匹/秒"},
-                      PriceCase{"SecondOfClass1", 1, 1, "1匹 114匹", "いま 1匹", "ぜんたいで 1匹/秒"},
-                      PriceCase{"TwentiethOfClass3", 3, 19, "1匹 74,005 匹", "いま 19匹", "ぜんたいで 36匹/秒"},
-                      PriceCase{"Class3Doubled", 3, 20, "1匹 85,105 匹", "いま 20匹", "ぜんたいで 72匹/秒"},
-                      PriceCase{"FirstOfClass12", 12, 0, "1匹 270,000,000,000 匹", "(none)",
-                                "ぜんたいで 360,000,000 匹/秒"}),
+    ::testing::Values(PriceCase{"FirstOfClass3", 3, 0, "ねだん 5,200 匹", "(none)", "1匹で 36匹/秒"},
+                      PriceCase{"ThirdOfClass3", 3, 2, "ねだん 6,876 匹", "いま 2匹", "1匹で 36匹/秒"},
+                      PriceCase{"SecondOfClass1", 1, 1, "ねだん 114匹", "いま 1匹", "1匹で 1匹/秒"},
+                      PriceCase{"TwentiethOfClass3", 3, 19, "ねだん 74,005 匹", "いま 19匹", "1匹で 36匹/秒"},
+                      PriceCase{"Class3Doubled", 3, 20, "ねだん 85,105 匹", "いま 20匹", "1匹で 72匹/秒"},
+                      PriceCase{"FirstOfClass12", 12, 0, "ねだん 270,000,000,000 匹", "(none)",
+                                "1匹で 360,000,000 匹/秒"}),
     [](const ::testing::TestParamInfo<PriceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ClassDialog, AReleasePaysTheFirstCatAndSlidesTheLockApart) {
@@ -113,7 +113,7 @@ TEST_P(ReleaseAfterTen, NeedsTenOfTheClassBefore) {
     pass(0.5);
     const bool released = previous >= 10;
     EXPECT_EQ(classCount(5), released ? 1 : 0);
-    EXPECT_EQ(sceneShows("しろねこを 10匹 あつめると むかえに いけます"), !released);
+    EXPECT_EQ(sceneShows("しろねこを 10匹 あつめると\nむかえに いけます"), !released);
     EXPECT_EQ(current() < 1e15, released);
 }
 
@@ -145,7 +145,7 @@ TEST_F(ClassDialog, EachYesBuysOneCatAtTheNextPrice) {
     EXPECT_EQ(classCount(1), 3);
     EXPECT_NEAR(current(), 300 - 114 - 132, 1);
     EXPECT_EQ(text(MainScene::kDialogCountTag), "いま 3匹");
-    EXPECT_EQ(text(MainScene::kDialogPriceTag), "1匹 152匹");
+    EXPECT_EQ(text(MainScene::kDialogPriceTag), "ねだん 152匹");
     EXPECT_NE(home->getClassLine(1)->getChildByTag(MainScene::kFirstCatTag + 2), nullptr);
     EXPECT_EQ(store()->getStringForKey("fecundity"), "3.000000");
     // The line's texts are rebuilt further in after a purchase.
@@ -175,7 +175,7 @@ TEST_F(ClassDialog, TheTwentiethCatOpensTheTwentyDialogAndDoublesTheOutput) {
     ASSERT_NE(openDialog(3), nullptr);
     tapYes();
     EXPECT_EQ(classCount(3), 20);
-    EXPECT_EQ(text(MainScene::kDialogOutputTag), "ぜんたいで 72匹/秒");
+    EXPECT_EQ(text(MainScene::kDialogOutputTag), "1匹で 72匹/秒");
     pass(0.5);
     EXPECT_TRUE(sceneShows(table({"dialog", "release20_00"})));
     EXPECT_FALSE(store()->getBoolForKey("boss_battle", false));

@@ -8,6 +8,9 @@
 #include "kumo/studio/armature/Armature.h"
 #include "kumo/ui/ScrollView.h"
 
+#include <limits>
+#include <string>
+
 namespace gametest {
 namespace {
 
@@ -161,6 +164,31 @@ TEST_F(Tutorial, WalkedStepByStepFromAFirstLaunch) {
     // The tutorial is over: further taps reach nothing of it.
     tap(320, 600);
     EXPECT_TRUE(store()->getBoolForKey("tutorial_end", false));
+}
+
+// The tutorial's end reaches the disk at once, with its bonus: a player who leaves right
+// after it does not meet the tutorial again.
+TEST_F(Tutorial, ItsEndIsOnDiskAtOnce) {
+    store()->flush();
+    openStep(7);
+    tap(320, 600);
+    ASSERT_EQ(layer->tutorialStep, 0);
+    reopenStoreFromDisk();
+    EXPECT_TRUE(store()->getBoolForKey("tutorial_end", false));
+    EXPECT_EQ(SaveData::readDecimalInteger("current_count"), 250);
+    EXPECT_EQ(SaveData::readDecimalInteger("total_count"), 250);
+}
+
+// The tutorial's 100 cats stop at the 64-bit limit instead of wrapping to its lowest value.
+TEST_F(Tutorial, TheLastBonusHoldsACountAtTheLimit) {
+    SaveData::writeDecimalInteger("current_count", std::numeric_limits<long long>::max() - 20);
+    openStep(6);
+    tap(320, 600);
+    tap(320, 600);
+    wait(0.2f);
+    ASSERT_TRUE(store()->getBoolForKey("tutorial_end", false));
+    EXPECT_EQ(store()->getStringForKey("current_count"), std::to_string(std::numeric_limits<long long>::max()));
+    EXPECT_EQ(SaveData::readDecimalInteger("total_count"), 250);
 }
 
 struct PanelLine {

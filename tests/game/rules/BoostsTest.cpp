@@ -4,6 +4,7 @@
 #include "Classes/rules/Boosts.h"
 #include "Classes/rules/SaveData.h"
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -55,6 +56,21 @@ TEST_F(BoostsTest, ItemBoostsCountDownEachOnTheirOwn) {
     EXPECT_EQ(ended, std::vector<int>{2});
     EXPECT_EQ(rate(), "16.000000");
     EXPECT_FALSE(Boosts::tickItemBoosts(tables, &ended)) << "no boost runs: the timer may stop";
+}
+
+// Damaged times of the lowest int end the boosts instead of wrapping round.
+TEST_F(BoostsTest, ADamagedBoostTimeEndsTheBoost) {
+    store()->setIntegerForKey("is_boost", 99);
+    store()->setIntegerForKey("boost_time", std::numeric_limits<int>::min());
+    EXPECT_TRUE(Boosts::tickBoost(tables));
+    EXPECT_EQ(store()->getIntegerForKey("is_boost", -1), 0);
+
+    store()->setBoolForKey("is_item_boost2", true);
+    store()->setIntegerForKey("item_boost_time2", std::numeric_limits<int>::min());
+    std::vector<int> ended;
+    EXPECT_TRUE(Boosts::tickItemBoosts(tables, &ended));
+    EXPECT_EQ(ended, std::vector<int>{2});
+    EXPECT_EQ(store()->getIntegerForKey("item_boost_time2", -1), 0);
 }
 
 TEST_F(BoostsTest, ClassOutputDoublesFromTwentyCatsAndWithTheItem) {

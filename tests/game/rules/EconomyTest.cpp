@@ -1,10 +1,12 @@
 #include "game/GameFixture.h"
 #include "game/GameTestTables.h"
 
+#include "Classes/rules/Boosts.h"
 #include "Classes/rules/Economy.h"
 #include "Classes/rules/GameRandom.h"
 #include "Classes/rules/SaveData.h"
 
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -80,6 +82,89 @@ TEST_F(EconomyTest, AMinuteOfTicksAddsSixtyTimesTheRate) {
     EXPECT_EQ(store()->getStringForKey("current_count"), "1900.000000");
     EXPECT_EQ(store()->getStringForKey("total_count"), "2300.000000");
     EXPECT_EQ(store()->getStringForKey("highest_count"), "1900.000000");
+}
+
+// The doubling starts at twenty cats exactly; with a per-cat rate of 1 the class gives its
+// count a second below that and twice its count from it.
+struct DoublingCase {
+    int cats;
+    double rate;
+    long long output;
+};
+
+class TwentyCatsDoubling : public GameFixture, public ::testing::WithParamInterface<DoublingCase> {
+protected:
+    kumo::ValueMap tables = gametest::tinyTables();
+};
+
+TEST_P(TwentyCatsDoubling, StartsAtTheTwentiethCat) {
+    store()->setIntegerForKey("class01_count", GetParam().cats);
+    EXPECT_EQ(Economy::computeFecundity(tables), GetParam().rate) << GetParam().cats << " cats";
+    EXPECT_EQ(Boosts::classOutput(tables, 1, false), GetParam().output) << GetParam().cats << " cats";
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundary, TwentyCatsDoubling,
+                         ::testing::Values(DoublingCase{1, 1, 1}, DoublingCase{19, 19, 19}, DoublingCase{20, 40, 40},
+                                           DoublingCase{21, 42, 42}));
+
+// A damaged save gives a rate of at least 0: what is below 0 counts as 0, the level stays
+// within 1 to 8, and a class count past 32 bits is read whole. Class 1 yields 1 a cat.
+struct DamagedRateCase {
+    const char* name;
+    const char* key;
+    std::int64_t stored;
+    double rate;  // with 10 cats of class 1 unless the key is the count
+};
+
+class DamagedRates : public GameFixture, public ::testing::WithParamInterface<DamagedRateCase> {
+protected:
+    kumo::ValueMap tables = gametest::tinyTables();
+};
+
+TEST_P(DamagedRates, AreNeverNegative) {
+    store()->setIntegerForKey("class01_count", 10);
+    store()->setInteger64ForKey(GetParam().key, GetParam().stored);
+    EXPECT_EQ(Economy::updateFecundity(tables), GetParam().rate);
+    EXPECT_GE(SaveData::readDecimalInteger("fecundity"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, DamagedRates,
+    ::testing::Values(DamagedRateCase{"NegativeCount", "class01_count", -5, 0},
+                      DamagedRateCase{"LowestCount", "class01_count", std::numeric_limits<std::int64_t>::min(), 0},
+                      DamagedRateCase{"CountPast32Bits", "class01_count", 2147483648LL, 4294967296.0},
+                      DamagedRateCase{"CountOfThe64BitLimit", "class01_count", std::numeric_limits<std::int64_t>::max(),
+                                      SaveData::kCountLimit},
+                      DamagedRateCase{"NegativePowerUps", "class_toso_count1", -100, 10},
+                      DamagedRateCase{"NegativeReincarnations", "reincarnation", -30, 10},
+                      DamagedRateCase{"LevelZero", "fecundity_level", 0, 10},
+                      DamagedRateCase{"NegativeLevel", "fecundity_level", -4, 10},
+                      DamagedRateCase{"LevelAboveTheTop", "fecundity_level", 99, 20},
+                      DamagedRateCase{"LevelPast32Bits", "fecundity_level", 4294967297LL, 20}),
+    [](const ::testing::TestParamInfo<DamagedRateCase>& info) { return std::string(info.param.name); });
+
+// Counters kept as "nan", "inf" or "1e308" tick on to numbers: the limit at most, never
+// infinite or not-a-number.
+TEST_F(EconomyTest, NonFiniteCountersTickOnToFiniteCounts) {
+    store()->setStringForKey("fecundity", "1e308");
+    store()->setStringForKey("current_count", "nan");
+    store()->setStringForKey("total_count", "inf");
+    store()->setStringForKey("highest_count", "-inf");
+    Economy::tick();
+    const std::string limit = "9223372036854775808.000000";
+    const std::string share = SaveData::fixedText(SaveData::kCountLimit / 20);
+    EXPECT_EQ(store()->getStringForKey("current_count"), share);
+    EXPECT_EQ(store()->getStringForKey("total_count"), limit);
+    EXPECT_EQ(store()->getStringForKey("highest_count"), share);
+    for (int i = 0; i < 40; ++i) {
+        Economy::tick();
+    }
+    EXPECT_EQ(store()->getStringForKey("current_count"), limit);
+    EXPECT_EQ(SaveData::readDecimalInteger("current_count"), std::numeric_limits<long long>::max());
+
+    // A reward video on a rate at the limit pays the limit, and the counts stay there.
+    EXPECT_EQ(Economy::payMovieGift(tables), std::numeric_limits<long long>::max());
+    EXPECT_EQ(store()->getStringForKey("total_count"), limit);
 }
 
 TEST_F(EconomyTest, SpendingExactlyTheCountSucceedsAndOneMoreFails) {

@@ -3,7 +3,10 @@
 #include "Classes/rules/GameTables.h"
 #include "kumo/platform/FileUtils.h"
 
+#include <cmath>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -92,5 +95,64 @@ TEST_F(GameTablesTest, FormattedTextsTakeTheCodesArguments) {
     // A text given the wrong arguments is shown as written.
     EXPECT_EQ(GameTables::formatted(tables, {"dialog", "release"}, {std::string("x")}), "にくきゅうグローブ %dこ つかいます");
 }
+
+// Replacement tables with values no game is tuned for: each fails the check and is ignored
+// with its log line, and the bundle's tables are played with instead.
+struct HostileTable {
+    const char* name;
+    std::vector<std::string> path;
+    kumo::Value value;
+    const char* problem;
+};
+
+class HostileTables : public GameFixture, public ::testing::WithParamInterface<HostileTable> {};
+
+TEST_P(HostileTables, AreIgnoredWithALogLine) {
+    const HostileTable& c = GetParam();
+    kumo::ValueMap server = GameTables::loadBundled();
+    kumo::ValueMap* at = &server;
+    for (std::size_t i = 0; i + 1 < c.path.size(); ++i) {
+        at = &(*at)[c.path[i]].asValueMap();
+    }
+    (*at)[c.path.back()] = c.value;
+    ASSERT_TRUE(kumo::FileUtils::getInstance()->writeToFile(server, writable() + GameTables::kServerFile));
+
+    kumo::ValueMap tables;
+    ::testing::internal::CaptureStdout();
+    GameTables::load(tables);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find(std::string("settings_server.plist is ignored: ") + c.problem), std::string::npos) << log;
+    EXPECT_EQ(tables, GameTables::loadBundled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, HostileTables,
+    ::testing::Values(
+        HostileTable{"RateNaN", {"classes", "1", "fecundity"}, kumo::Value(std::nan("")),
+                     "classes/1/fecundity is not a finite number"},
+        HostileTable{"RateInfinite", {"classes", "3", "fecundity"}, kumo::Value(HUGE_VAL),
+                     "classes/3/fecundity is not a finite number"},
+        HostileTable{"RateHuge", {"classes", "12", "fecundity"}, kumo::Value(1e308),
+                     "classes/12/fecundity is above 1000000000000"},
+        HostileTable{"FactorInfinite", {"item", "boost", "99", "effect_mag"}, kumo::Value(HUGE_VAL),
+                     "item/boost/99/effect_mag is not above 0 and at most 100"},
+        HostileTable{"FactorHuge", {"item", "boost", "99", "effect_mag"}, kumo::Value(1e308),
+                     "item/boost/99/effect_mag is not above 0 and at most 100"},
+        HostileTable{"BoostMinutesNaN", {"item", "boost", "99", "effect_time"}, kumo::Value(std::nan("")),
+                     "item/boost/99/effect_time is not a duration"},
+        HostileTable{"NoticeIds", {"notice", "local_notice_count"}, kumo::Value(20000000),
+                     "notice/local_notice_count is above 99"},
+        HostileTable{"BackgroundRaids", {"notice", "background-raid_count"}, kumo::Value(2000),
+                     "notice/background-raid_count is above 99"},
+        HostileTable{"BackgroundRaidsOfTheIntLimit", {"notice", "background-raid_count"}, kumo::Value(2147483647),
+                     "notice/background-raid_count is above 99"},
+        HostileTable{"RaidGap", {"notice", "notice_time_sum"}, kumo::Value(2147483647),
+                     "notice/notice_time_sum is above 86400"},
+        HostileTable{"MovieGift", {"dialog", "movie_gift"}, kumo::Value(2147483647), "dialog/movie_gift is above 86400"},
+        HostileTable{"WideField", {"dialog", "movie_res"}, kumo::Value("%10000000s"),
+                     "dialog/movie_res does not take the arguments s"},
+        HostileTable{"LongPrecision", {"classes", "head_left"}, kumo::Value("%s %.1000000000d%s"),
+                     "classes/head_left does not take the arguments sds"}),
+    [](const ::testing::TestParamInfo<HostileTable>& info) { return std::string(info.param.name); });
 
 }  // namespace

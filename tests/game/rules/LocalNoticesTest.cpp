@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -97,6 +98,23 @@ TEST_F(LocalNoticesTest, CancellingTakesTheGamesIdsAndLeavesOthers) {
     scheduleLocalNotification("again", 90, 1);
     LocalNotices::cancelAll(tables);
     EXPECT_THAT(planned(kEvening), ::testing::ElementsAre(IsPlanned(4, 60)));
+}
+
+// However many raids or ids the tables name, the planning stops at the 99 raids the keys
+// can number, and cancelling walks the scheduled notifications once.
+TEST_F(LocalNoticesTest, HugeCountsStopAtTheRaidKeysAndCancelOnlyTheGamesIds) {
+    host::VirtualClockScope clock(kEvening * 1000000000LL);
+    auto& notice = tables["notice"].asValueMap();
+    notice["background-raid_count"] = kumo::Value(std::numeric_limits<int>::max());
+    notice["local_notice_count"] = kumo::Value(std::numeric_limits<int>::max());
+    LocalNotices::planBackground(tables);
+    EXPECT_EQ(raidTime(99), 3600 + 98 * 1980);
+    EXPECT_EQ(raidTime(100), -1);
+
+    scheduleLocalNotification("other", 60, -4);
+    scheduleLocalNotification("far", 90, 2000000000);
+    LocalNotices::cancelAll(tables);
+    EXPECT_THAT(planned(kEvening), ::testing::ElementsAre(IsPlanned(-4, 60)));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -68,6 +69,32 @@ TEST_F(RaidsTest, ASchedulePastStartsTheRaidAtOnceAndKeepsTheNegativeRest) {
     store()->setIntegerForKey("raid_schedule_time", 240);
     EXPECT_DOUBLE_EQ(Raids::armNext(), -260);
     EXPECT_EQ(store()->getIntegerForKey("raid_schedule_time", 0), -260);
+}
+
+// A schedule far ahead (a damaged save) brings the next raid back to the interval; one far
+// behind starts it at once. Neither overflows on its way.
+TEST_F(RaidsTest, AScheduleFarAheadOrBehindIsHeldToTheInterval) {
+    struct Case {
+        std::int64_t schedule;
+        int seconds;
+        double remaining;
+    };
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    for (const Case& c : {Case{kMax - 5, 240, 240.0}, Case{kMax, 2147483647, 240.0}, Case{kNow + 3600, 0, 240.0},
+                          Case{kNow + 100, 40, 140.0}, Case{kMin, 240, -2147483648.0},
+                          Case{kMin + 1, -2147483647 - 1, -2147483648.0}}) {
+        SaveData::writeTime("raid_schedule", c.schedule);
+        store()->setIntegerForKey("raid_schedule_time", c.seconds);
+        EXPECT_DOUBLE_EQ(Raids::armNext(), c.remaining) << c.schedule << " + " << c.seconds;
+        EXPECT_EQ(SaveData::readTime("raid_schedule"), kNow);
+        EXPECT_EQ(store()->getIntegerForKey("raid_schedule_time", 0), static_cast<int>(c.remaining));
+    }
+}
+
+TEST_F(RaidsTest, TheRaidNumberDoesNotWrap) {
+    store()->setIntegerForKey("raid_count", std::numeric_limits<int>::max());
+    EXPECT_EQ(Raids::begin(), std::numeric_limits<int>::max());
 }
 
 TEST_F(RaidsTest, ARunningRaidKeepsItsSixtySeconds) {

@@ -4,6 +4,8 @@
 #include "Classes/rules/SaveData.h"
 #include "kumo/platform/host/Clock.h"
 
+#include <limits>
+
 namespace {
 
 using gametest::GameFixture;
@@ -54,6 +56,58 @@ TEST_F(SaveDataTest, DecimalFormsReadWithAtofAndAtoll) {
     EXPECT_EQ(store()->getStringForKey("total_count"), "9000000000123");
     EXPECT_EQ(SaveData::readDecimalInteger("total_count"), 9000000000123LL);
     EXPECT_EQ(SaveData::readDecimalInteger("absent"), 0);
+}
+
+// A damaged counter reads as a count the game can go on with: never below 0, never past the
+// 64-bit limit, never not-a-number.
+struct DamagedCounter {
+    const char* stored;
+    double real;
+    long long integer;
+};
+
+class DamagedCounters : public GameFixture, public ::testing::WithParamInterface<DamagedCounter> {};
+
+constexpr long long kMax = std::numeric_limits<long long>::max();
+
+TEST_P(DamagedCounters, ReadWithinZeroAndTheLimit) {
+    store()->setStringForKey("current_count", GetParam().stored);
+    EXPECT_EQ(SaveData::readDecimal("current_count"), GetParam().real) << GetParam().stored;
+    EXPECT_EQ(SaveData::readDecimalInteger("current_count"), GetParam().integer) << GetParam().stored;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DamagedCounters,
+    ::testing::Values(DamagedCounter{"nan", 0, 0}, DamagedCounter{"-nan", 0, 0},
+                      DamagedCounter{"inf", SaveData::kCountLimit, kMax},
+                      DamagedCounter{"-inf", 0, 0}, DamagedCounter{"1e308", SaveData::kCountLimit, kMax},
+                      DamagedCounter{"1.5e3", 1500, 1500}, DamagedCounter{"-5", 0, 0},
+                      DamagedCounter{"-57543972858.250000", 0, 0},
+                      DamagedCounter{"99999999999999999999", SaveData::kCountLimit, kMax},
+                      DamagedCounter{"12.750000", 12.75, 12}, DamagedCounter{"cats", 0, 0}));
+
+TEST_F(SaveDataTest, WritesHoldTheCounterWithinZeroAndTheLimit) {
+    SaveData::writeDecimal("current_count", std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(store()->getStringForKey("current_count"), "0.000000");
+    SaveData::writeDecimal("current_count", std::numeric_limits<double>::infinity());
+    EXPECT_EQ(store()->getStringForKey("current_count"), "9223372036854775808.000000");
+    EXPECT_EQ(SaveData::readDecimalInteger("current_count"), kMax);
+    SaveData::writeDecimal("current_count", -3.5);
+    EXPECT_EQ(store()->getStringForKey("current_count"), "0.000000");
+    SaveData::writeDecimalInteger("total_count", -7);
+    EXPECT_EQ(store()->getStringForKey("total_count"), "0");
+}
+
+TEST_F(SaveDataTest, SumsAndDifferencesOfTimesSaturate) {
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    EXPECT_EQ(SaveData::timeSum(kMax - 10, 180), kMax);
+    EXPECT_EQ(SaveData::timeSum(kMin + 10, -180), kMin);
+    EXPECT_EQ(SaveData::timeSum(1700000000, 180), 1700000180);
+    EXPECT_EQ(SaveData::timeDifference(1700000000, kMin), kMax);
+    EXPECT_EQ(SaveData::timeDifference(kMin, 1700000000), kMin);
+    EXPECT_EQ(SaveData::timeDifference(1700000180, 1700000000), 180);
+    EXPECT_EQ(SaveData::nextCount(2147483647), 2147483647);
+    EXPECT_EQ(SaveData::nextCount(41), 42);
 }
 
 TEST_F(SaveDataTest, TimesAre64Bit) {

@@ -32,8 +32,20 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"WriteThrough", "%n", {1LL}, "%n"},
         FormatCase{"StarWidth", "%*d", {3LL, 4LL}, "%*d"},
         FormatCase{"LengthModifier", "%lld", {3LL}, "%lld"},
-        FormatCase{"TrailingPercent", "100%", {}, "100%"}),
+        FormatCase{"TrailingPercent", "100%", {}, "100%"},
+        FormatCase{"WidestField", "[%64d]", {7LL}, "[" + std::string(63, ' ') + "7]"},
+        FormatCase{"FieldTooWide", "%65d", {7LL}, "%65d"},
+        FormatCase{"HugeField", "%10000000d", {7LL}, "%10000000d"},
+        FormatCase{"FieldPastTheInt", "%99999999999999999999d", {7LL}, "%99999999999999999999d"},
+        FormatCase{"PrecisionTooLong", "%.65f", {1.5}, "%.65f"},
+        FormatCase{"HugeTextPrecision", "%.1000000000s", {std::string("ねこ")}, "%.1000000000s"}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+TEST(TextFormat, TextsAskingForAWideFieldFailTheCheck) {
+    EXPECT_TRUE(TextFormat::accepts("%64.64f", "f"));
+    EXPECT_FALSE(TextFormat::accepts("%1000000000d", "d"));
+    EXPECT_FALSE(TextFormat::accepts("%.65s", "s"));
+}
 
 TEST(TextFormat, LongTextsAreNotCut) {
     const std::string longText(5000, 'x');

@@ -8,6 +8,7 @@
 #include "Classes/rules/TimeAway.h"
 #include "kumo/platform/host/Clock.h"
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -138,6 +139,40 @@ TEST_F(TimeAwayTest, TheRunningBoostIsTakenOutOfTheRateUnlessItsFactorIsNotAbove
     store()->setIntegerForKey("is_boost", 7);  // a factor of 0 is not divided by
     returnAfter(10, 0);
     EXPECT_EQ(count("current_count"), "1029.999999");
+}
+
+// Damaged leave times: the earliest 64-bit time counts as the ten hours at most, the latest
+// as a clock set back; neither overflows on the way to the raids' times.
+TEST_F(TimeAwayTest, ALeaveTimeAtEitherEndOf64BitsStaysWithinTheRules) {
+    SaveData::writeTime("background_time", std::numeric_limits<std::int64_t>::min());
+    store()->setIntegerForKey("raid_notice_time_01", -100);
+    returnAfter(0, 3);
+    EXPECT_EQ(count("current_count"), "108999.997586");
+    EXPECT_EQ(integer("raid_count"), 7);
+
+    store()->setStringForKey("current_count", "1000");
+    store()->setIntegerForKey("raid_notice_time_01", 2000);
+    SaveData::writeTime("background_time", std::numeric_limits<std::int64_t>::max() - 10);
+    EXPECT_EQ(returnAfter(10, 3), 0);
+    EXPECT_EQ(count("current_count"), "1000.000000");
+    EXPECT_EQ(integer("raid_count"), 7);
+}
+
+// Counters kept as "inf", "nan" or "-1e308" come out of a time away as counts: the rate at
+// the limit pays the limit, and nothing is infinite, not-a-number or negative.
+TEST_F(TimeAwayTest, NonFiniteCountersComeBackAsCounts) {
+    store()->setStringForKey("fecundity", "inf");
+    store()->setStringForKey("current_count", "nan");
+    store()->setStringForKey("total_count", "-1e308");
+    returnAfter(3600, 0);
+    EXPECT_EQ(count("current_count"), "9223372036854775808.000000");
+    EXPECT_EQ(count("total_count"), "9223372036854775808.000000");
+
+    store()->setStringForKey("fecundity", "nan");
+    store()->setStringForKey("current_count", "-inf");
+    SaveData::writeTime("background_time", SaveData::now());
+    returnAfter(3600, 0);
+    EXPECT_EQ(count("current_count"), "0.000000");
 }
 
 TEST_F(TimeAwayTest, ARepelledRaidWithoutCatsLeavesNoClassItem) {

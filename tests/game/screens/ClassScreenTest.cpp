@@ -215,7 +215,7 @@ TEST_P(StillPurchase, TakesExactlyThePriceOrSaysTheCatsAreShort) {
     kumo::Node* root = stillDialog(screen);
     ASSERT_NE(root, nullptr);
     kumo::Node* panel = child(root, "imgDialog");
-    EXPECT_EQ(text(panel, 2020), "5,000 匹で かいますか？");
+    EXPECT_EQ(text(panel, 2020), "5,000 匹で\nかいますか？");
     EXPECT_TRUE(shows(panel->getChildByTag(2010), "img_01_off.png"));
     frames(10);
     tapOn(child(panel, "btnYes"));

@@ -2,9 +2,16 @@
 
 #include "Classes/rules/GameTables.h"
 #include "Classes/rules/SaveData.h"
+#include "Classes/rules/TimeAway.h"
 #include "Classes/screens/classes/ClassScene.h"
 #include "Classes/screens/record/RecordScene.h"
 #include "kumo/foundation/NotificationCenter.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <regex>
 
 namespace {
 
@@ -66,6 +73,41 @@ TEST_F(HeaderTest, ARewardVideoPaysIntoTheCounts) {
     store()->setStringForKey("current_count", "100");
     kumo::__NotificationCenter::getInstance()->postNotification("movie_show");
     EXPECT_EQ(SaveData::readDecimalInteger("current_count"), 100 + gift);
+}
+
+// A damaged save (counts below 0 or past 32 bits, counters kept as "nan", "inf", "-1e308")
+// goes through the time away, a recomputed rate and the ticks to counts the header shows as
+// whole numbers of cats, none negative, and stored as finite numbers.
+TEST_F(HeaderTest, ADamagedSaveShowsWholeCountsThatGrowOn) {
+    finishTutorial();
+    store()->setIntegerForKey("class01_count", -5);
+    store()->setInteger64ForKey("class02_count", 2147483648LL);
+    store()->setIntegerForKey("class_toso_count2", -7);
+    store()->setIntegerForKey("reincarnation", -3);
+    store()->setIntegerForKey("fecundity_level", -2);
+    store()->setStringForKey("fecundity", "nan");
+    store()->setStringForKey("current_count", "-1e308");
+    store()->setStringForKey("total_count", "inf");
+    store()->setStringForKey("highest_count", "nan");
+    SaveData::writeTime("background_time", std::numeric_limits<std::int64_t>::min());
+    const kumo::ValueMap bundled = GameTables::loadBundled();
+    TimeAway::apply(bundled, bundled);
+    EXPECT_EQ(store()->getStringForKey("current_count"), "0.000000");
+
+    Common* screen = enter<ClassScene>(Common::kTabClass);
+    ASSERT_NE(screen, nullptr);
+    screen->updateFecundity();
+    // 2^31 cats of class 2 at 6 a cat, doubled from twenty on; nothing else counts.
+    EXPECT_EQ(store()->getStringForKey("fecundity"), "25769803776.000000");
+    pass(1.0);
+    EXPECT_EQ(headerText(screen, Common::kRateLabelTag), "25,769,803,776 匹/秒");
+    const std::string count = headerText(screen, Common::kCountLabelTag);
+    EXPECT_TRUE(std::regex_match(count, std::regex("[1-9][0-9]{0,2}(,[0-9]{3})+ 匹"))) << count;
+    for (const char* key : {"current_count", "total_count", "highest_count", "fecundity"}) {
+        const double value = std::strtod(store()->getStringForKey(key).c_str(), nullptr);
+        EXPECT_TRUE(std::isfinite(value) && value >= 0) << key << " " << store()->getStringForKey(key);
+    }
+    EXPECT_EQ(store()->getStringForKey("total_count"), "9223372036854775808.000000");
 }
 
 }  // namespace

@@ -98,6 +98,30 @@ TEST_F(HomeRaid, FiveTapsRepelTheRaidAndTheBoxOpensWithAnItem) {
     EXPECT_EQ(intKey("raid_count"), 6);
 }
 
+// The end of a raid reaches the disk at once, repelled or lost: a player who leaves right
+// after it finds it so at the next launch.
+TEST_F(HomeRaid, ARaidsEndIsOnDiskAtOnce) {
+    ASSERT_NE(enterRaid(), nullptr);
+    tapBox(5);
+    reopenStoreFromDisk();
+    EXPECT_FALSE(raidRunning());
+    EXPECT_EQ(intKey("beat_off_pattern_05"), Raids::kRepelled);
+    EXPECT_EQ(intKey("beat_off_count"), 1);
+    EXPECT_EQ(SaveData::readTime("raid_schedule"), SaveData::now());
+    EXPECT_EQ(intKey("raid_schedule_time"), Raids::kInterval);
+    const int item = intKey("raid_class_item_05", -1);
+    EXPECT_TRUE(item == 0 || item == 1) << item;
+
+    store()->setIntegerForKey("raid_count", 6);
+    store()->setBoolForKey("raid_now", true);
+    home->endRaid(0);  // what the raid's minute ends with when it is not repelled
+    reopenStoreFromDisk();
+    EXPECT_FALSE(raidRunning());
+    EXPECT_EQ(intKey("raid_count"), 6);
+    EXPECT_EQ(intKey("beat_off_pattern_06"), Raids::kLost);
+    EXPECT_EQ(intKey("raid_schedule_time"), Raids::kInterval);
+}
+
 // A raid lost on the home screen is recorded, and the next one comes with its box here,
 // so that the player who stays can repel it.
 TEST_F(HomeRaid, ARaidNotRepelledIn60SecondsIsLostAndTheNextShowsItsBox) {

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <set>
+#include <vector>
 
 namespace gametest {
 namespace {
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Ads, HomeBanner,
 
 // The header covers the field's top and the footer its foot: at the top the help button
 // shows below the header, and at the bottom the last line's level-up button above the
-// footer (wholly without the banner; with it, still where a finger lands on its middle).
+// footer, with the banner and without.
 TEST_P(HomeBanner, TheHelpAndTheLastLevelUpButtonsShowBetweenHeaderAndFooter) {
     MainScene* home = enterHomeWithAds();
     ASSERT_NE(home, nullptr);
@@ -80,11 +81,7 @@ TEST_P(HomeBanner, TheHelpAndTheLastLevelUpButtonsShowBetweenHeaderAndFooter) {
     field->jumpToDestination(kumo::Vec2(0, 0));
     const Extent levelUp = screenExtent(field->getChildByName("imgClass12")->getChildByName("imgClass")->getChildByName("btnLvUp"));
     EXPECT_LE(levelUp.top, free.top);
-    if (GetParam().adsOff) {
-        EXPECT_GE(levelUp.bottom, free.bottom);
-    } else {
-        EXPECT_GT((levelUp.bottom + levelUp.top) / 2, free.bottom);
-    }
+    EXPECT_GE(levelUp.bottom, free.bottom);
 }
 
 TEST_F(HomeScreen, ADoorTapYieldsTheLevelsCatsAndACatEntersTheSquare) {
@@ -103,11 +100,11 @@ TEST_F(HomeScreen, ADoorTapYieldsTheLevelsCatsAndACatEntersTheSquare) {
     EXPECT_EQ(counter("tap_count"), "8");
     EXPECT_EQ(squareCats(home), before + 1);
     EXPECT_EQ(GameState::getInstance()->squareCount, before + 2);
-    auto* label = dynamic_cast<kumo::Label*>(home->getDoorButton()->getChildByTag(MainScene::kYieldLabelTag));
+    auto* label = dynamic_cast<kumo::Label*>(home->getSquare()->getChildByTag(MainScene::kYieldLabelTag));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getString(), "+5");
     pass(3.1);
-    EXPECT_EQ(home->getDoorButton()->getChildByTag(MainScene::kYieldLabelTag), nullptr);
+    EXPECT_EQ(home->getSquare()->getChildByTag(MainScene::kYieldLabelTag), nullptr);
 }
 
 TEST_F(HomeScreen, AnyTouchOnTheDoorBringsTheSquareBackIntoView) {
@@ -135,22 +132,26 @@ TEST_F(HomeScreen, FloatingYieldsLeaveInTheOrderTheyCame) {
     tapNode(home->getDoorButton());
     pass(1.0);
     tapNode(home->getDoorButton());
-    kumo::Node* door = home->getDoorButton();
-    auto labels = [door] {
-        int n = 0;
-        for (kumo::Node* child : door->getChildren()) {
-            n += child->getTag() == MainScene::kYieldLabelTag ? 1 : 0;
+    kumo::Node* square = home->getSquare();
+    // The floating labels, oldest first.
+    auto labels = [square] {
+        std::vector<kumo::Node*> found;
+        for (kumo::Node* child : square->getChildren()) {
+            if (child->getTag() == MainScene::kYieldLabelTag) {
+                found.push_back(child);
+            }
         }
-        return n;
+        return found;
     };
-    EXPECT_EQ(labels(), 2);
-    const float secondY = door->getChildren().back()->getPositionY();
+    ASSERT_EQ(labels().size(), 2u);
+    kumo::Node* second = labels().back();
+    const float secondY = second->getPositionY();
     pass(2.1);
-    ASSERT_EQ(labels(), 1);
-    EXPECT_FLOAT_EQ(door->getChildByTag(MainScene::kYieldLabelTag)->getPositionY(), door->getChildren().back()->getPositionY());
-    EXPECT_GT(door->getChildByTag(MainScene::kYieldLabelTag)->getPositionY(), secondY);
+    ASSERT_EQ(labels().size(), 1u);
+    EXPECT_EQ(labels().front(), second) << "the first label leaves first";
+    EXPECT_GT(second->getPositionY(), secondY);
     pass(1.0);
-    EXPECT_EQ(labels(), 0);
+    EXPECT_TRUE(labels().empty());
 }
 
 struct LevelCase {

@@ -130,4 +130,22 @@ TEST_F(TabBarTest, AReincarnationFadesIntoANewHomeScreen) {
     EXPECT_NE(runningLayer<MainScene>(), nullptr);
 }
 
+// A reincarnation reaches the disk before the fade is over.
+TEST_F(TabBarTest, AReincarnationIsOnDiskAtOnce) {
+    finishTutorial();
+    store()->setIntegerForKey("class01_count", 30);
+    store()->setIntegerForKey("class02_count", 4);
+    store()->setStringForKey("current_count", "123456.000000");
+    Common* screen = enter<ClassScene>(Common::kTabClass);
+    ASSERT_NE(screen, nullptr);
+    screen->reincarnate();
+    gametest::reopenStoreFromDisk();
+    EXPECT_EQ(store()->getIntegerForKey("reincarnation", 0), 1);
+    EXPECT_EQ(store()->getIntegerForKey("class01_count", -1), 1);
+    EXPECT_EQ(store()->getIntegerForKey("class02_count", -1), 0);
+    EXPECT_EQ(store()->getStringForKey("current_count"), "0");
+    EXPECT_EQ(store()->getStringForKey("fecundity"), "1.100000");
+    EXPECT_FALSE(store()->getBoolForKey("reincarnation_possible", true));
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include "kumo/platform/host/Plist.h"
 #include "PlistValuePrinter.h"
 #include "ScratchDirectory.h"
+#include "kumo/platform/host/Clock.h"
+#include "support/BinaryPlistWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -159,6 +163,135 @@ TEST_F(DefaultsTest, MalformedOrForeignFilesGiveAnEmptyDatabaseAndAReason) {
         ASSERT_TRUE(defaults.synchronize()) << c.name;
         EXPECT_TRUE(Defaults(file()).boolForKey("ok")) << c.name;
     }
+}
+
+// The files beside the database whose names start with "Defaults.plist." and the kind.
+std::vector<std::string> keptBeside(const std::string& dir, const std::string& kind) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Defaults.plist." + kind + "-", 0) == 0) {
+            names.push_back(entry.path().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::string kGoodEntries = "<key>tutorial_end</key><true/><key>class01_count</key><integer>12</integer>"
+                                 "<key>current_count</key><string>1234.5</string>";
+
+// No file that cannot be read whole is lost: its bytes stay beside the database under a
+// name of its own, named in the log, before any write replaces it; what can be read is kept.
+TEST_F(DefaultsTest, AFileThatCannotBeReadWholeIsKeptBesideTheNewOne) {
+    kumo::test::BinaryPlistWriter w;
+    const std::string binary = w.finish(w.dictionary({{w.ascii("tutorial_end"), w.boolean(true)},
+                                                      {w.ascii("class01_count"), w.integer(12)},
+                                                      {w.ascii("current_count"), w.ascii("1234.5")}}));
+    const std::string good = "<?xml version=\"1.0\"?><plist><dict>" + kGoodEntries + "</dict></plist>\n";
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* kind;
+        std::size_t keysKept;
+    };
+    const Case cases[] = {
+        {"cut before the end", good.substr(0, good.find("</plist>")), "unreadable", 0},
+        {"a NUL byte", good.substr(0, 60) + std::string(1, '\0') + good.substr(60), "unreadable", 0},
+        {"a damaged binary form", binary.substr(0, binary.size() - 3), "unreadable", 0},
+        {"an integer beyond 64 bits",
+         "<plist><dict>" + kGoodEntries + "<key>x</key><integer>18446744073709551616</integer></dict></plist>",
+         "damaged", 3},
+        {"a real beyond the double range",
+         "<plist><dict><key>y</key><real>1e999</real>" + kGoodEntries + "</dict></plist>", "damaged", 3},
+        {"the binary form", binary, "binary", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        hosttest::writeText(file(), c.content);
+        testing::internal::CaptureStdout();
+        Defaults defaults(file());
+        const std::string log = testing::internal::GetCapturedStdout();
+
+        EXPECT_EQ(defaults.dictionaryRepresentation().size(), c.keysKept);
+        if (c.keysKept > 0) {
+            EXPECT_TRUE(defaults.boolForKey("tutorial_end"));
+            EXPECT_EQ(defaults.integerForKey("class01_count"), 12);
+            EXPECT_EQ(defaults.stringForKey("current_count"), "1234.5");
+            EXPECT_TRUE(defaults.lastError().empty()) << defaults.lastError();
+        } else {
+            EXPECT_NE(log.find("host: defaults start empty"), std::string::npos) << log;
+        }
+        if (std::string(c.kind) == "damaged") {
+            EXPECT_NE(log.find("host: defaults leave out an entry they cannot read: key \""), std::string::npos) << log;
+        }
+        const std::vector<std::string> kept = keptBeside(dir.path(), c.kind);
+        ASSERT_EQ(kept.size(), 1u) << log;
+        EXPECT_EQ(defaults.keptAsidePath(), kept[0]);
+        EXPECT_NE(log.find("host: defaults keep "), std::string::npos) << log;
+        EXPECT_NE(log.find(" as " + kept[0]), std::string::npos) << log;
+        EXPECT_EQ(hosttest::readText(kept[0]), c.content);
+
+        // The next write replaces the file; the bytes kept beside it stay as they were, and
+        // the next launch reads what was written.
+        defaults.setBool("ok", true);
+        ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
+        EXPECT_EQ(hosttest::readText(kept[0]), c.content);
+        testing::internal::CaptureStdout();
+        Defaults again(file());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_TRUE(again.boolForKey("ok"));
+        EXPECT_EQ(again.dictionaryRepresentation().size(), c.keysKept + 1);
+        EXPECT_EQ(again.keptAsidePath(), "");
+    }
+}
+
+// A file kept beside is never replaced by a later one, even within the same second.
+TEST_F(DefaultsTest, KeptFilesAreNeverOverwritten) {
+    host::VirtualClockScope clock(1715340615LL * 1000000000LL);
+    std::vector<std::string> paths;
+    for (const char* content : {"first <plist", "second <plist", "third <plist"}) {
+        hosttest::writeText(file(), content);
+        testing::internal::CaptureStdout();
+        Defaults defaults(file());
+        testing::internal::GetCapturedStdout();
+        paths.push_back(defaults.keptAsidePath());
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{file() + ".unreadable-20240510T113015Z",
+                                               file() + ".unreadable-20240510T113015Z-2",
+                                               file() + ".unreadable-20240510T113015Z-3"}));
+    EXPECT_EQ(hosttest::readText(paths[0]), "first <plist");
+    EXPECT_EQ(hosttest::readText(paths[2]), "third <plist");
+}
+
+// When the bytes cannot be kept, the file is not replaced; once they can, it is.
+TEST_F(DefaultsTest, AFileThatCannotBeKeptAsideIsNotReplaced) {
+    host::VirtualClockScope clock(1715340615LL * 1000000000LL);
+    // Every name the store may choose is taken.
+    const std::string stamp = file() + ".unreadable-20240510T113015Z";
+    hosttest::writeText(stamp, "");
+    for (int i = 2; i <= 1000; ++i) {
+        hosttest::writeText(stamp + "-" + std::to_string(i), "");
+    }
+    hosttest::writeText(file(), "<plist><dict><key>a</key>");
+    testing::internal::CaptureStdout();
+    Defaults defaults(file());
+    defaults.setBool("ok", true);
+    const bool saved = defaults.synchronize();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(saved);
+    EXPECT_NE(log.find("host: defaults cannot keep the unreadable file aside"), std::string::npos) << log;
+    EXPECT_NE(log.find("host: defaults not saved"), std::string::npos) << log;
+    EXPECT_EQ(hosttest::readText(file()), "<plist><dict><key>a</key>");
+
+    std::filesystem::remove(stamp + "-1000");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(defaults.synchronize()) << defaults.lastError();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(hosttest::readText(stamp + "-1000"), "<plist><dict><key>a</key>");
+    EXPECT_TRUE(Defaults(file()).boolForKey("ok"));
 }
 
 TEST_F(DefaultsTest, SynchronizeCreatesTheDirectoryAndReportsFailure) {

@@ -26,7 +26,8 @@ TEST(LaunchOptions, EveryOptionIsRead) {
     std::string error;
     ASSERT_TRUE(parse({"--headless", "--frames", "120", "--script", "s.txt", "--capture=shots", "--capture-every", "30",
                        "--size", "320x568", "--scale", "2", "--resources", "res", "--data", "data", "--clock",
-                       "real", "--lang", "ja", "--frame-times", "t.txt"},
+                       "real", "--lang", "ja", "--frame-times", "t.txt", "--open-url", "kumocats://a?b=1",
+                       "--open-url=https://example.com/x"},
                       &options, &error))
         << error;
     EXPECT_TRUE(options.headless);
@@ -42,6 +43,7 @@ TEST(LaunchOptions, EveryOptionIsRead) {
     EXPECT_EQ(options.clockMode(), host::Clock::Mode::Real);
     EXPECT_EQ(options.language, "ja");
     EXPECT_EQ(options.frameTimesPath, "t.txt");
+    EXPECT_EQ(options.openURLs, (std::vector<std::string>{"kumocats://a?b=1", "https://example.com/x"}));
 }
 
 TEST(LaunchOptions, HeadlessRunsDefaultToTheVirtualClock) {
@@ -97,12 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--capture-every", "0"}, "--capture-every"},
                       BadCase{{"--headless", "--start-time", "noon"}, "--start-time"},
                       BadCase{{"--headless", "--start-time", "99999999999"}, "--start-time"},
-                      BadCase{{"--start-time", "1715340615"}, "needs --clock virtual"}));
+                      BadCase{{"--start-time", "1715340615"}, "needs --clock virtual"},
+                      BadCase{{"--open-url", ""}, "--open-url wants a URL"},
+                      BadCase{{"--open-url", "a b"}, "--open-url wants a URL"},
+                      BadCase{{"--open-url", "a\nb"}, "--open-url wants a URL"}));
 
 TEST(LaunchOptions, UsageListsEveryOption) {
     const std::string usage = host::commandLineUsage("kumo-cats", {{"--sprites", "N", "squares"}});
     for (const char* option : {"--headless", "--frames", "--script", "--capture", "--capture-every", "--size",
-                               "--scale", "--resources", "--data", "--clock", "--start-time", "--lang", "--frame-times", "--help",
+                               "--scale", "--resources", "--data", "--clock", "--start-time", "--lang", "--frame-times", "--open-url", "--help",
                                "--sprites N"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }

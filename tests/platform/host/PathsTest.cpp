@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +43,37 @@ TEST_F(PathsTest, ResourceRootDefaultsToResourcesBesideTheProgram) {
     const std::string programDir = exe.substr(0, exe.rfind('/'));
     EXPECT_EQ(Paths::resourceRoot(), programDir + "/Resources/");
     EXPECT_EQ(Paths::bundleResourcePath(), programDir + "/Resources");
+}
+
+// A program in a build tree has its bundle beside it; an installed one under the prefix's
+// share/ folder; with neither, the answer is the folder beside it (whose absence is reported
+// when the first resource is missed).
+TEST_F(PathsTest, DefaultResourceRootIsBesideTheProgramElseUnderShare) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> folders;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"build tree", {"bin/Resources", "share/kumo-cats"}, "bin/Resources/"},
+        {"installed", {"share/kumo-cats"}, "share/kumo-cats/"},
+        {"neither", {"share/other-game"}, "bin/Resources/"},
+        {"a file is not a bundle", {}, "bin/Resources/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory prefix;
+        std::filesystem::create_directories(prefix / "bin");
+        for (const char* folder : c.folders) {
+            std::filesystem::create_directories(prefix / folder);
+        }
+        if (c.folders.empty()) {
+            std::filesystem::create_directories(prefix / "share");
+            hosttest::writeText(prefix / "share/kumo-cats", "x");
+        }
+        EXPECT_EQ(Paths::defaultResourceRoot(prefix / "bin"), prefix / c.expected);
+        EXPECT_EQ(Paths::defaultResourceRoot(prefix / "bin/"), prefix / c.expected);
+    }
 }
 
 TEST_F(PathsTest, ResourceRootIsSettableAndAbsolute) {

@@ -2,6 +2,7 @@
 
 #include "PlistValuePrinter.h"
 #include "ScratchDirectory.h"
+#include "support/BinaryPlistWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -230,7 +231,7 @@ TEST(Plist, WriteRefusesDatesTheFormatCannotHold) {
     EXPECT_NE(error.find("date"), std::string::npos);
 }
 
-TEST(Plist, FilesRoundTripAndMissingOrBinaryFilesFail) {
+TEST(Plist, FilesRoundTripAndMissingOrDamagedBinaryFilesFail) {
     ScratchDirectory dir;
     const PlistValue value(PlistValue::Dictionary{{"k", PlistValue("v")}});
     std::string error;
@@ -248,6 +249,176 @@ TEST(Plist, FilesRoundTripAndMissingOrBinaryFilesFail) {
     EXPECT_NE(error.find("b.plist"), std::string::npos) << error;
 
     EXPECT_FALSE(Plist::writeFile(dir / "no/such/dir/c.plist", value, &error));
+}
+
+// The binary form, as a phone writes it: every kind of value, shared objects, wide
+// references and sizes past 14.
+TEST(Plist, ReadsTheBinaryForm) {
+    kumo::test::BinaryPlistWriter w;
+    using Ref = kumo::test::BinaryPlistWriter::Ref;
+    const std::string longText(300, 'x');
+    std::vector<std::pair<Ref, Ref>> entries = {
+        {w.ascii("yes"), w.boolean(true)},
+        {w.ascii("no"), w.boolean(false)},
+        {w.ascii("byte"), w.integer(200)},
+        {w.ascii("short"), w.integer(60000)},
+        {w.ascii("word"), w.integer(4000000000LL)},
+        {w.ascii("negative"), w.integer(-5)},
+        {w.ascii("max"), w.integer(std::numeric_limits<std::int64_t>::max())},
+        {w.ascii("wide negative"), w.integer128(~0ULL, static_cast<std::uint64_t>(-7))},
+        {w.ascii("real"), w.real(2.5)},
+        {w.ascii("float"), w.real32(0.25f)},
+        {w.ascii("date"), w.date(86400.75)},
+        {w.ascii("data"), w.data(std::string("\0\1\2", 3))},
+        {w.ascii("long"), w.ascii(longText)},
+        {w.ascii("latin"), w.ascii("caf\xe9")},
+        {w.utf16({0x306D, 0x3053}), w.utf16({0x306D, 0x3053, 0xD83D, 0xDC31})},
+        {w.ascii("list"), w.array({w.integer(1), w.ascii("two")})},
+    };
+    const Ref shared = w.ascii("shared");
+    entries.push_back({w.ascii("a"), shared});
+    entries.push_back({w.ascii("b"), shared});
+    const Ref top = w.dictionary(entries);
+    for (const auto& [offsets, refs] : {std::pair{0, 0}, std::pair{8, 2}}) {
+        PlistValue value;
+        std::string error;
+        ASSERT_TRUE(Plist::parse(w.finish(top, offsets, refs), &value, &error)) << error;
+        const PlistValue::Dictionary& d = *value.asDictionary();
+        EXPECT_EQ(d.at("yes"), PlistValue(true));
+        EXPECT_EQ(d.at("no"), PlistValue(false));
+        EXPECT_EQ(d.at("byte"), PlistValue(200));
+        EXPECT_EQ(d.at("short"), PlistValue(60000));
+        EXPECT_EQ(d.at("word"), PlistValue(4000000000LL));
+        EXPECT_EQ(d.at("negative"), PlistValue(-5));
+        EXPECT_EQ(d.at("max"), PlistValue(std::numeric_limits<long long>::max()));
+        EXPECT_EQ(d.at("wide negative"), PlistValue(-7));
+        EXPECT_EQ(d.at("real"), PlistValue(2.5));
+        EXPECT_EQ(d.at("float"), PlistValue(0.25));
+        EXPECT_EQ(d.at("date"), PlistValue(PlistValue::Date{978307200 + 86400}));
+        EXPECT_EQ(d.at("data"), PlistValue(PlistValue::Bytes{0, 1, 2}));
+        EXPECT_EQ(d.at("long"), PlistValue(longText));
+        EXPECT_EQ(d.at("latin"), PlistValue("caf\xc3\xa9"));
+        EXPECT_EQ(d.at("ねこ"), PlistValue("ねこ\xf0\x9f\x90\xb1"));
+        EXPECT_EQ(d.at("list"), PlistValue(PlistValue::Array{PlistValue(1), PlistValue("two")}));
+        EXPECT_EQ(d.at("a"), PlistValue("shared"));
+        EXPECT_EQ(d.at("b"), PlistValue("shared"));
+        // What was read writes out as XML and reads back the same.
+        EXPECT_EQ(roundTrip(value), value);
+    }
+}
+
+// A damaged binary file fails with a reason; it never reads outside its bytes, loops or
+// grows without bound.
+TEST(Plist, RefusesDamagedBinaryForms) {
+    using Writer = kumo::test::BinaryPlistWriter;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* errorPart;
+    };
+    auto one = [](auto make) {
+        Writer w;
+        return w.finish(make(w));
+    };
+    std::string goodFile = one([](Writer& w) { return w.array({w.integer(1)}); });
+    auto withTrailerByte = [&](std::size_t fromEnd, char byte) {
+        std::string bytes = goodFile;
+        bytes[bytes.size() - fromEnd] = byte;
+        return bytes;
+    };
+    // An array that holds itself, and one of 2^40 items in a short file.
+    std::string selfHolding = one([](Writer& w) { return w.array({0}); });
+    std::string hugeArray = one([](Writer& w) { return w.raw(std::string("\xAF\x13\x00\x00\x01\x00\x00\x00\x00\x00", 10)); });
+    // Each level holds the next twice: 2^60 values from a few hundred bytes.
+    std::string doubling = one([](Writer& w) {
+        Writer::Ref inner = w.integer(1);
+        for (int i = 0; i < 60; ++i) {
+            inner = w.array({inner, inner});
+        }
+        return inner;
+    });
+    std::string deep = one([](Writer& w) {
+        Writer::Ref inner = w.integer(1);
+        for (int i = 0; i < Plist::kMaxDepth + 4; ++i) {
+            inner = w.array({inner});
+        }
+        return inner;
+    });
+    const Case cases[] = {
+        {"too short", std::string("bplist00\xd1\x01\x02", 11), "too short"},
+        {"other version", "bplist01" + goodFile.substr(8), "version"},
+        {"cut", goodFile.substr(0, goodFile.size() - 1), "binary property list"},
+        {"reference width 0", withTrailerByte(25, 0), "impossible width"},
+        {"offset width 9", withTrailerByte(26, 9), "impossible width"},
+        {"top past the objects", withTrailerByte(9, 7), "top object"},
+        {"table past the end", withTrailerByte(1, 120), "offset table"},
+        {"offset past the objects", one([](Writer& w) { return w.array({5}); }), "reference to object 5"},
+        {"holds itself", selfHolding, "holds itself"},
+        {"huge array", hugeArray, "run past"},
+        {"doubling", doubling, "too often"},
+        {"too deep", deep, "nested too deeply"},
+        {"text past the end", one([](Writer& w) { return w.raw("\x5F\x10\xff"); }), "run"},
+        {"null", one([](Writer& w) { return w.raw(std::string(1, '\0')); }), "null"},
+        {"uid", one([](Writer& w) { return w.raw("\x80\x01"); }), "UID"},
+        {"set", one([](Writer& w) { return w.raw("\xC0"); }), "set"},
+        {"integer of 32 bytes", one([](Writer& w) { return w.raw("\x15" + std::string(32, '\0')); }), "integer"},
+        {"integer beyond 64 bits", one([](Writer& w) { return w.integer128(0, 1ULL << 63); }), "beyond 64 bits"},
+        {"date past 9999", one([](Writer& w) { return w.date(1e12); }), "date"},
+        {"date not a number", one([](Writer& w) { return w.date(std::nan("")); }), "date"},
+        {"NUL in text", one([](Writer& w) { return w.ascii(std::string("a\0b", 3)); }), "NUL"},
+        {"key not a text", one([](Writer& w) { return w.dictionary({{w.integer(1), w.integer(2)}}); }), "key"},
+    };
+    for (const Case& c : cases) {
+        PlistValue value("untouched");
+        std::string error;
+        EXPECT_FALSE(Plist::parse(c.bytes, &value, &error)) << c.name;
+        EXPECT_NE(error.find("binary property list"), std::string::npos) << c.name << ": " << error;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(value, PlistValue("untouched")) << c.name;
+    }
+}
+
+// Salvaging keeps every entry it can read, in either form, and names the others.
+TEST(Plist, SalvageLeavesOutOnlyTheEntriesItCannotRead) {
+    const std::string xml = wrap(R"(<dict>
+  <key>good</key><integer>7</integer>
+  <key>wide</key><integer>99999999999999999999</integer>
+  <key>huge</key><real>1e400</real>
+  <key>nested</key><dict><key>ok</key><true/><key>bad</key><date>never</date></dict>
+  <key>list</key><array><integer>1</integer><integer>1e</integer></array>
+  <key>text</key><string>kept</string>
+</dict>)");
+    PlistValue value;
+    std::string error;
+    EXPECT_FALSE(Plist::parse(xml, &value, &error)) << "without salvage one bad entry fails the document";
+    Plist::Salvage salvage;
+    ASSERT_TRUE(Plist::parse(xml, &value, &error, &salvage)) << error;
+    EXPECT_FALSE(salvage.binary);
+    EXPECT_EQ(value, PlistValue(PlistValue::Dictionary{
+                         {"good", PlistValue(7)},
+                         {"nested", PlistValue(PlistValue::Dictionary{{"ok", PlistValue(true)}})},
+                         {"text", PlistValue("kept")}}));
+    ASSERT_EQ(salvage.dropped.size(), 4u);
+    EXPECT_NE(salvage.dropped[0].find("key \"wide\": line "), std::string::npos) << salvage.dropped[0];
+    EXPECT_NE(salvage.dropped[0].find("not an integer"), std::string::npos) << salvage.dropped[0];
+    EXPECT_NE(salvage.dropped[1].find("key \"huge\""), std::string::npos) << salvage.dropped[1];
+    EXPECT_NE(salvage.dropped[2].find("key \"bad\""), std::string::npos) << salvage.dropped[2];
+    EXPECT_NE(salvage.dropped[3].find("key \"list\""), std::string::npos) << salvage.dropped[3];
+
+    kumo::test::BinaryPlistWriter w;
+    const auto top = w.dictionary({{w.ascii("good"), w.integer(7)},
+                                   {w.ascii("wide"), w.integer128(1, 0)},
+                                   {w.integer(3), w.integer(4)},
+                                   {w.ascii("far"), 99}});
+    Plist::Salvage binary;
+    ASSERT_TRUE(Plist::parse(w.finish(top), &value, &error, &binary)) << error;
+    EXPECT_TRUE(binary.binary);
+    EXPECT_EQ(value, PlistValue(PlistValue::Dictionary{{"good", PlistValue(7)}}));
+    EXPECT_EQ(binary.dropped.size(), 3u);
+
+    // Damage to the structure is not an entry to leave out.
+    EXPECT_FALSE(Plist::parse(wrap("<dict><key>a</key><true/><key>b</key>"), &value, &error, &salvage));
+    EXPECT_FALSE(Plist::parse(wrap("<dict><true/><key>a</key></dict>"), &value, &error, &salvage));
 }
 
 }  // namespace

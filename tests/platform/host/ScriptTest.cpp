@@ -1,3 +1,4 @@
+#include "kumo/platform/host/LaunchOptions.h"
 #include "kumo/platform/host/Script.h"
 
 #include "ScratchDirectory.h"
@@ -25,10 +26,12 @@ TEST(Script, ReadsEveryCommandInFrameOrder) {
                                     "30 background\n"
                                     "40 foreground +3600.5\n"
                                     "41 foreground\n"
-                                    "50 capture",
+                                    "45 open kumocats://auth?code=a%20b&x=\"1\"\n"
+                                    "50 capture\n"
+                                    "60 resize 900 1000",
                                     &script, &error))
         << error;
-    ASSERT_EQ(script.events().size(), 11u);
+    ASSERT_EQ(script.events().size(), 13u);
     const auto& e = script.events();
     EXPECT_EQ(e[0].kind, Kind::Down);
     EXPECT_EQ(e[0].frame, 5u);
@@ -48,8 +51,13 @@ TEST(Script, ReadsEveryCommandInFrameOrder) {
     EXPECT_EQ(e[8].kind, Kind::Foreground);
     EXPECT_DOUBLE_EQ(e[8].secondsAway, 3600.5);
     EXPECT_DOUBLE_EQ(e[9].secondsAway, 0);
-    EXPECT_EQ(e[10].kind, Kind::Capture);
-    EXPECT_EQ(script.lastFrame(), 50u);
+    EXPECT_EQ(e[10].kind, Kind::OpenURL);
+    EXPECT_EQ(e[10].text, "kumocats://auth?code=a%20b&x=\"1\"");
+    EXPECT_EQ(e[11].kind, Kind::Capture);
+    EXPECT_EQ(e[12].kind, Kind::Resize);
+    EXPECT_EQ(e[12].width, 900);
+    EXPECT_EQ(e[12].height, 1000);
+    EXPECT_EQ(script.lastFrame(), 60u);
     EXPECT_EQ(script.eventsAt(5).size(), 2u);
     EXPECT_TRUE(script.eventsAt(6).empty());
 }
@@ -80,7 +88,20 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"4 move 1 nan 2", "ID X Y"}, BadLine{"4 up 1 1e30 2", "off any screen"},
                       BadLine{"4 text hello", "quoted"}, BadLine{"4 text \"open", "quoted"},
                       BadLine{"4 text \"bad \\q\"", "quoted"}, BadLine{"4 foreground 60", "+SECONDS"},
-                      BadLine{"4 foreground +-1", "+SECONDS"}, BadLine{"4 backspace now", "unexpected text"}));
+                      BadLine{"4 foreground +-1", "+SECONDS"}, BadLine{"4 backspace now", "unexpected text"},
+                      BadLine{"4 resize 900", "WIDTH HEIGHT"}, BadLine{"4 resize 0 10", "WIDTH HEIGHT"},
+                      BadLine{"4 resize 10.5 10", "WIDTH HEIGHT"}, BadLine{"4 resize 40000 10", "WIDTH HEIGHT"},
+                      BadLine{"4 open", "open wants a URL"}, BadLine{"4 open a b", "unexpected text"},
+                      BadLine{"4 open a\x01", "open wants a URL"}, BadLine{"4 open a\x7f", "open wants a URL"}));
+
+TEST(Script, AnOpenedURLHasALimitedLength) {
+    host::Script script;
+    std::string error;
+    const std::string longest(host::kMaxURLLength, 'u');
+    EXPECT_TRUE(host::Script::parse("1 open " + longest, &script, &error)) << error;
+    EXPECT_FALSE(host::Script::parse("1 open " + longest + "u", &script, &error));
+    EXPECT_NE(error.find("open wants a URL"), std::string::npos) << error;
+}
 
 TEST(Script, LoadNamesTheFileInItsErrors) {
     hosttest::ScratchDirectory dir;

@@ -1,0 +1,199 @@
+// The program's window on a desktop display (Xvfb): the size it opens at, the exact sizes
+// the command line asks for, and a resized screen that keeps the game's shape and puts
+// touches where things are drawn.
+#include "ProgramRunner.h"
+#include "SavedState.h"
+#include "support/PngReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using apptest::ProgramResult;
+
+const std::string kProgram = KUMO_CATS_PROGRAM;
+const std::string kFullHd = "-screen 0 1920x1080x24";
+
+struct Placement {
+    int width = 0, height = 0, x = 0, y = 0;
+    int areaWidth = 0, areaHeight = 0, areaX = 0, areaY = 0;
+};
+
+// The window's last placement the program logged; false when it logged none.
+bool lastPlacement(const std::string& log, Placement* out) {
+    static const std::regex kLine(
+        R"(host: the window is (\d+)x(\d+) at \((-?\d+), (-?\d+)\) in the display's usable area of (\d+)x(\d+) at \((-?\d+), (-?\d+)\))");
+    bool found = false;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), kLine); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        *out = {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]),
+                std::stoi(m[5]), std::stoi(m[6]), std::stoi(m[7]), std::stoi(m[8])};
+        found = true;
+    }
+    return found;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!apptest::onPath("xvfb-run")) {
+            GTEST_SKIP() << "xvfb-run is not installed";
+        }
+    }
+
+    /// The program in a window on a 1920x1080 Xvfb display, on the virtual clock.
+    ProgramResult runInWindow(std::vector<std::string> args) {
+        std::vector<std::string> argv = {"xvfb-run", "-a", "-s", kFullHd, kProgram, "--clock", "virtual",
+                                         "--data", dir / "data", "--capture", dir / "shots"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return apptest::runProgram(argv, apptest::environmentWithout({}), dir.path());
+    }
+
+    apptest::ScratchDirectory dir;
+};
+
+// On the most common desktop screen the window is the largest of the game's 640:1136 shape
+// the display has room for, all of it on the screen, and the game fills it.
+TEST_F(WindowTest, OnA1080pDisplayTheWindowIsTheLargestOfTheGamesShapeThatFits) {
+    const ProgramResult result = runInWindow({"--frames", "30"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    Placement window;
+    ASSERT_TRUE(lastPlacement(result.out, &window)) << result.out;
+    EXPECT_EQ(window.areaWidth, 1920);
+    EXPECT_EQ(window.areaHeight, 1080);
+    EXPECT_EQ(window.width * 1136, window.height * 640) << window.width << "x" << window.height;
+    EXPECT_GT(window.height, window.areaHeight - 71) << "one more step of 40x71 would not fit";
+    EXPECT_GE(window.x, window.areaX);
+    EXPECT_GE(window.y, window.areaY);
+    EXPECT_LE(window.x + window.width, window.areaX + window.areaWidth);
+    EXPECT_LE(window.y + window.height, window.areaY + window.areaHeight);
+    EXPECT_NE(result.out.find("host: window of " + std::to_string(window.width) + "x" +
+                              std::to_string(window.height) + " points at scale 1"),
+              std::string::npos)
+        << result.out;
+    // The frames are drawn at the window's own size: nothing scales them afterwards.
+    const kumo::test::PngPicture shot = kumo::test::readPng(dir / "shots/frame-000030.png");
+    EXPECT_EQ(shot.width, window.width);
+    EXPECT_EQ(shot.height, window.height);
+}
+
+struct ExactCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* logged;
+    int width, height;  // the window's, in pixels
+};
+
+class WindowExactTest : public WindowTest, public ::testing::WithParamInterface<ExactCase> {};
+
+// --size and --scale set the window exactly, whatever the display.
+TEST_P(WindowExactTest, TheCommandLineSetsTheWindowExactly) {
+    std::vector<std::string> args = {"--frames", "5"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    const ProgramResult result = runInWindow(args);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find(GetParam().logged), std::string::npos) << result.out;
+    Placement window;
+    ASSERT_TRUE(lastPlacement(result.out, &window)) << result.out;
+    EXPECT_EQ(window.width, GetParam().width);
+    EXPECT_EQ(window.height, GetParam().height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, WindowExactTest,
+    ::testing::Values(ExactCase{"Size", {"--size", "500x700"}, "host: window of 500x700 points at scale 1", 500, 700},
+                      ExactCase{"SizeAndScale", {"--size", "320x568", "--scale", "2"},
+                                "host: window of 320x568 points at scale 2", 320, 568}),
+    [](const ::testing::TestParamInfo<ExactCase>& info) { return std::string(info.param.name); });
+
+// A screen resized to another shape: the game keeps its 640:1136 design whole, centred
+// between bars, and a tap where the record tab is drawn now lands on the record tab.
+struct ResizeCase {
+    const char* name;
+    bool window;  // in a window under Xvfb, else headless (the screen itself resized)
+};
+
+class ResizeTest : public ::testing::TestWithParam<ResizeCase> {
+protected:
+    apptest::ScratchDirectory dir;
+};
+
+TEST_P(ResizeTest, AResizedScreenKeepsTheGamesShapeAndItsTouches) {
+    if (GetParam().window && !apptest::onPath("xvfb-run")) {
+        GTEST_SKIP() << "xvfb-run is not installed";
+    }
+    // Past the tutorial, on the home screen, the badges of the other tabs still on.
+    const std::string data = dir / "data";
+    std::filesystem::create_directories(data);
+    apptest::writeSavedState(data + "/Defaults.plist", {{"tutorial_end", "true"},
+                                                        {"show_prologue", "true"},
+                                                        {"enemy_delete", "true"},
+                                                        {"tab_batch_class", "true"},
+                                                        {"tab_batch_shop", "true"},
+                                                        {"tab_batch_record", "true"}});
+    // 900x1000 is wider than the game: its 640x1136 design shows at 1000/1136, centred.
+    constexpr int kWidth = 900;
+    constexpr int kHeight = 1000;
+    const double scale = static_cast<double>(kHeight) / 1136;
+    const double left = (kWidth - 640 * scale) / 2;
+    // The record tab, drawn at (560, 960) of the design.
+    const int tapX = static_cast<int>(std::lround(left + 560 * scale));
+    const int tapY = static_cast<int>(std::lround(960 * scale));
+    const std::string script = dir / "script.txt";
+    std::ofstream(script) << "310 resize " << kWidth << ' ' << kHeight << "\n"
+                          << "330 down 1 " << tapX << ' ' << tapY << "\n"
+                          << "332 up 1 " << tapX << ' ' << tapY << "\n";
+    std::vector<std::string> args = {kProgram,      "--frames", "420",         "--clock", "virtual", "--seed", "1",
+                                     "--script",    script,     "--data",      data,      "--capture", dir / "shots",
+                                     "--size",      "640x1136"};
+    if (GetParam().window) {
+        args.insert(args.begin(), {"xvfb-run", "-a", "-s", kFullHd});
+    } else {
+        args.push_back("--headless");
+    }
+    const ProgramResult result = apptest::runProgram(args, apptest::environmentWithout({}), dir.path());
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("host: the screen is now 900x1000 points"), std::string::npos) << result.out;
+
+    // The tap opened the record screen (its badge is cleared) and no other.
+    const auto state = apptest::readSavedState(data + "/Defaults.plist");
+    EXPECT_EQ(state.at("tab_batch_record"), "false");
+    EXPECT_EQ(state.at("tab_batch_shop"), "true");
+    EXPECT_EQ(state.at("tab_batch_class"), "true");
+
+    // The frame is the new size; the game fills a 640:1136 column in its middle and the
+    // bars beside it are black.
+    const kumo::test::PngPicture shot = kumo::test::readPng(dir / "shots/frame-000420.png");
+    ASSERT_EQ(shot.width, kWidth);
+    ASSERT_EQ(shot.height, kHeight);
+    const int gameLeft = static_cast<int>(std::ceil(left));
+    const int gameRight = static_cast<int>(std::floor(left + 640 * scale)) - 1;
+    int drawnLeftEdge = 0;
+    int drawnRightEdge = 0;
+    for (int y = 0; y < kHeight; y += 4) {
+        for (int x = 0; x < gameLeft - 1; x += 3) {
+            ASSERT_EQ(shot.pixel(x, y) >> 8, 0u) << "left bar at " << x << "," << y;
+        }
+        for (int x = gameRight + 2; x < kWidth; x += 3) {
+            ASSERT_EQ(shot.pixel(x, y) >> 8, 0u) << "right bar at " << x << "," << y;
+        }
+        drawnLeftEdge += (shot.pixel(gameLeft, y) >> 8) != 0u;
+        drawnRightEdge += (shot.pixel(gameRight, y) >> 8) != 0u;
+    }
+    // The game's own pictures reach its edges on most rows.
+    EXPECT_GT(drawnLeftEdge, kHeight / 4 / 2);
+    EXPECT_GT(drawnRightEdge, kHeight / 4 / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ResizeTest,
+                         ::testing::Values(ResizeCase{"Headless", false}, ResizeCase{"Window", true}),
+                         [](const ::testing::TestParamInfo<ResizeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
