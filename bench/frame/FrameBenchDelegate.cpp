@@ -62,11 +62,15 @@ bool FrameBenchDelegate::applicationDidFinishLaunching() {
     const long long warmup = optionNumber(kWarmupOption, 30);
     const long long serverPid = optionNumber(kServerPidOption, 0);
     const std::string place = optionText(kPlaceOption);
+    const std::string nodes = optionText(kNodesOption);
     if (sprites < 0 || sprites > 1000000 || warmup < 0 || serverPid < 0 ||
-        (!place.empty() && place != "on" && place != "off")) {
-        kumo::log("frame bench: --sprites 0..1000000, --place on|off, --warmup N, --server-pid PID");
+        (!place.empty() && place != "on" && place != "off") ||
+        (!nodes.empty() && nodes != "sprites" && nodes != "batch")) {
+        kumo::log("frame bench: --sprites 0..1000000, --place on|off, --nodes sprites|batch, --warmup N, "
+                  "--server-pid PID");
         return false;
     }
+    settings.batched = nodes == "batch";
     settings.sprites = static_cast<int>(sprites);
     settings.offWindow = place == "off";
     settings.warmup = warmup;

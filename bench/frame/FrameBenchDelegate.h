@@ -12,6 +12,7 @@ public:
     static constexpr const char* kPlaceOption = "--place";
     static constexpr const char* kWarmupOption = "--warmup";
     static constexpr const char* kServerPidOption = "--server-pid";
+    static constexpr const char* kNodesOption = "--nodes";
 
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override {}

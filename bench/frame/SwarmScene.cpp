@@ -5,8 +5,11 @@
 #include "kumo/graphics/Texture2D.h"
 #include "kumo/graphics/TextureCache.h"
 #include "kumo/platform/Image.h"
+#include "kumo/graphics/TextureAtlas.h"
 #include "kumo/scene/sprites/Sprite.h"
+#include "kumo/scene/sprites/SpriteBatchNode.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -52,19 +55,42 @@ bool SwarmScene::initWithSettings(const Settings& settings) {
         return false;
     }
     kumo::Node* layer = kumo::Node::create();
-    layer->setPosition(settings.offWindow ? kOffWindowShift : 0.0f, 0.0f);
     addChild(layer);
+    if (settings.offWindow) {
+        // The engine skips a sprite it knows to be off the window: the view moves instead of
+        // the swarm, so every sprite is placed, queued and sent to GL, and none is filled.
+        kumo::Director* director = kumo::Director::getInstance();
+        director->loadIdentityMatrix(kumo::Director::MatrixStackType::PROJECTION);
+        kumo::Mat4 view;
+        kumo::Mat4::createOrthographicOffCenter(-kOffWindowShift, kWidth - kOffWindowShift, 0, kHeight, -1024, 1024,
+                                                &view);
+        director->multiplyMatrix(kumo::Director::MatrixStackType::PROJECTION, view);
+        director->setProjection(kumo::Director::Projection::CUSTOM);
+    }
 
     _movers = makeSwarm(settings.sprites);
     _sprites.reserve(_movers.size());
+    kumo::Node* parent = layer;
+    ssize_t room = 0;
     for (const Mover& mover : _movers) {
+        if (settings.batched && room == 0) {
+            // One atlas holds at most MAX_CAPACITY quads: a bigger swarm takes several batches.
+            const auto left = static_cast<ssize_t>(_movers.size() - _sprites.size());
+            room = std::min(left, kumo::TextureAtlas::MAX_CAPACITY);
+            parent = kumo::SpriteBatchNode::createWithTexture(texture, room);
+            if (parent == nullptr) {
+                return false;
+            }
+            layer->addChild(parent);
+        }
         kumo::Sprite* sprite = kumo::Sprite::createWithTexture(texture);
         if (sprite == nullptr) {
             return false;
         }
         sprite->setPosition(mover.x, mover.y);
-        layer->addChild(sprite);
+        parent->addChild(sprite);
         _sprites.push_back(sprite);
+        --room;
     }
     scheduleUpdate();
     return true;

@@ -14,13 +14,15 @@ class Sprite;
 
 namespace framebench {
 
-/// The swarm as engine sprites, all children of one layer, moved and turned in the scene's
-/// per-frame update. With no sprites the frame is empty: the clear and the present.
+/// The swarm as engine sprites, all children of one layer (or of batch nodes on it), moved
+/// and turned in the scene's per-frame update. With no sprites the frame is empty: the clear and the present.
 class SwarmScene : public kumo::Scene {
 public:
     struct Settings {
         int sprites = 0;
         bool offWindow = false;
+        /// Children of sprite batch nodes (as many as their atlases need), not of the layer.
+        bool batched = false;
         /// Frames before the X server's CPU time starts to count, and frames in all.
         std::int64_t warmup = 30;
         std::int64_t frames = 0;

@@ -19,6 +19,8 @@ int main(int argc, char* argv[]) {
             argc, argv, [] { return std::make_unique<AppController>(); },
             {{FrameBenchDelegate::kSpritesOption, "N", "N moving and turning sprites (default 0: an empty frame)"},
              {FrameBenchDelegate::kPlaceOption, "on|off", "the sprites move in the window, or beside it"},
+             {FrameBenchDelegate::kNodesOption, "sprites|batch",
+              "the sprites are drawn each on its own, or by sprite batch nodes (default sprites)"},
              {FrameBenchDelegate::kWarmupOption, "N", "frames before the X server's CPU time counts (30)"},
              {FrameBenchDelegate::kServerPidOption, "PID", "log the CPU time PID (the X server) spends a frame"}});
     }

@@ -20,7 +20,7 @@ void QuadCommand::init(float globalOrder, GLuint textureID, GLProgramState* glPr
     _globalOrder = globalOrder;
     _quads = quads;
     _quadsCount = quadCount;
-    _mv = mv;
+    _mv = &mv;
 
     if (_textureID != textureID || _blendFunc.src != blendType.src ||
         _blendFunc.dst != blendType.dst || _glProgramState != glProgramState) {
@@ -51,7 +51,7 @@ void QuadCommand::useMaterial() const {
     GL::bindTexture2D(_textureID);
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
     if (_glProgramState != nullptr) {
-        _glProgramState->apply(_mv);
+        _glProgramState->apply(*_mv);
     }
 }
 

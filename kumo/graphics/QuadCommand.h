@@ -16,14 +16,16 @@ namespace kumo {
 class GLProgramState;
 
 /// A node's quads (not owned) with the texture, program state (not retained) and blend
-/// pair to draw them with, and the model-view matrix that takes them to world space.
-/// Consecutive commands with the same non-zero material id share one draw call.
+/// pair to draw them with, and the model-view matrix that takes them to world space (not
+/// copied: like the quads, it must stay where it is until the frame is rendered; a node's
+/// own model-view matrix does). Consecutive commands with the same non-zero material id
+/// share one draw call.
 class QuadCommand : public RenderCommand {
 public:
     QuadCommand();
     ~QuadCommand() override;
 
-    /// Stores order, quads, count and matrix; recomputes the material id only when the
+    /// Stores order, quads, count and where the matrix is; recomputes the material id only when the
     /// texture, the blend pair or the program state changed.
     void init(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
               BlendFunc blendType, V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& mv);
@@ -37,7 +39,7 @@ public:
     ssize_t getQuadCount() const { return _quadsCount; }
     GLProgramState* getGLProgramState() const { return _glProgramState; }
     BlendFunc getBlendType() const { return _blendFunc; }
-    const Mat4& getModelView() const { return _mv; }
+    const Mat4& getModelView() const { return *_mv; }
 
 protected:
     /// 0 when the program has uniforms of its own (their values may differ between nodes)
@@ -50,7 +52,7 @@ protected:
     BlendFunc _blendFunc = BlendFunc::DISABLE;
     V3F_C4B_T2F_Quad* _quads = nullptr;
     ssize_t _quadsCount = 0;
-    Mat4 _mv;
+    const Mat4* _mv = &Mat4::IDENTITY;
 };
 
 }  // namespace kumo

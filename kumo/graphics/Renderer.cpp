@@ -12,6 +12,7 @@
 #include "kumo/platform/Configuration.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -154,9 +155,33 @@ void Renderer::render() {
 }
 
 void Renderer::visitRenderQueue(const RenderQueue& queue) {
+    // The commands live in their nodes, scattered and long out of the cache when a big scene
+    // is drawn: four ahead a command is fetched, two ahead what it points to. The commands
+    // ahead are remembered only for that; what is drawn is read from the queue every step.
+    constexpr ssize_t kCommandsAhead = 4;
+    constexpr ssize_t kDataAhead = 2;
+    std::array<const RenderCommand*, kCommandsAhead> ahead{};
     // Size read on every step: a custom command may queue more while the frame is drawn.
     for (ssize_t i = 0; i < queue.size(); ++i) {
         RenderCommand* command = queue[i];
+        if (i + kCommandsAhead < queue.size()) {
+            const RenderCommand* later = queue[i + kCommandsAhead];
+            ahead[static_cast<std::size_t>(i % kCommandsAhead)] = later;
+            __builtin_prefetch(later);
+            __builtin_prefetch(reinterpret_cast<const char*>(later) + sizeof(QuadCommand) - 1);
+        }
+        // Near the end a slot still holds a command already drawn: it is left alone.
+        const RenderCommand* soon = i + kDataAhead < queue.size()
+                                        ? ahead[static_cast<std::size_t>((i + kDataAhead) % kCommandsAhead)]
+                                        : nullptr;
+        if (soon != nullptr && soon->getType() == RenderCommand::Type::QUAD_COMMAND) {
+            const auto* quad = static_cast<const QuadCommand*>(soon);
+            const auto* quads = reinterpret_cast<const char*>(quad->getQuads());
+            __builtin_prefetch(quads);
+            __builtin_prefetch(quads + sizeof(V3F_C4B_T2F_Quad) - 1);
+            __builtin_prefetch(&quad->getModelView());
+            __builtin_prefetch(reinterpret_cast<const char*>(&quad->getModelView()) + sizeof(Mat4) - 1);
+        }
         switch (command->getType()) {
             case RenderCommand::Type::QUAD_COMMAND:
                 batchQuadCommand(static_cast<QuadCommand*>(command));
@@ -207,7 +232,13 @@ void Renderer::batchQuadCommand(QuadCommand* command) {
             static_cast<int>(std::min<ssize_t>(remaining, VBO_SIZE - _numberQuads));
         copyToWorldCoordinates(source, &_quads[static_cast<std::size_t>(_numberQuads)], part,
                                command->getModelView());
-        _batchedQuadCommands.push_back({command, part});
+        // Neighbours of one material join a run here, so drawing does not revisit each command.
+        const std::uint32_t materialID = command->getMaterialID();
+        if (materialID != 0 && !_batchedQuadCommands.empty() && _batchedQuadCommands.back().materialID == materialID) {
+            _batchedQuadCommands.back().quadCount += part;
+        } else {
+            _batchedQuadCommands.push_back({command, materialID, part});
+        }
         _numberQuads += part;
         source += part;
         remaining -= part;
@@ -289,7 +320,7 @@ void Renderer::drawBatchedRuns() {
     int start = 0;
     int count = 0;
     for (const BatchedQuads& batched : _batchedQuadCommands) {
-        const std::uint32_t materialID = batched.command->getMaterialID();
+        const std::uint32_t materialID = batched.materialID;
         if (materialID != previous || materialID == 0) {
             if (count > 0) {
                 drawQuadRun(start, count);

@@ -77,8 +77,11 @@ public:
 protected:
     /// A quad command's quads that sit in the vertex array: all of them, or, for a command
     /// bigger than the array, the part that went into this upload.
+    /// A run of queued commands of one material (or one command of material 0), drawn from
+    /// the first command's material.
     struct BatchedQuads {
         QuadCommand* command;
+        std::uint32_t materialID;
         int quadCount;
     };
 

@@ -430,6 +430,7 @@ protected:
     /// The visit flags of this node; resolves a normalized position and refreshes the
     /// model-view transform when they ask for it.
     std::uint32_t processParentFlags(const Mat4& parentTransform, std::uint32_t parentFlags);
+    void updateRotationSinCos() const;
     /// The local transform, the inverse and the model-view transform must be rebuilt.
     void markTransformStale();
     /// After a change of scale: the scale, position and rotation hooks of the physics body.
@@ -444,50 +445,16 @@ protected:
     /// Moves the counter (tests reach its limit this way).
     static void setNextOrderOfArrival(int next) { s_globalOrderOfArrival = next; }
 
-    // What every frame's visit reads or writes comes first, together: a scene's nodes are
-    // visited one after another, and each cache line a node's visit touches costs a fetch.
-    float _rotationX = 0.0f;
-    float _rotationY = 0.0f;
-    float _rotationZ_X = 0.0f;
-    float _rotationZ_Y = 0.0f;
-    float _scaleX = 1.0f;
-    float _scaleY = 1.0f;
-    float _scaleZ = 1.0f;
-    Vec2 _position;
-    float _positionZ = 0.0f;
-    float _skewX = 0.0f;
-    float _skewY = 0.0f;
-    Vec2 _anchorPointInPoints;
-    Size _contentSize;
-    bool _usingNormalizedPosition = false;
-    // The first visit lays the children out (normalized positions, model-view matrices).
-    bool _contentSizeDirty = true;
-    // Caches, rebuilt on demand by the const getters.
-    mutable bool _transformDirty = true;
-    mutable bool _inverseDirty = true;
-    bool _useAdditionalTransform = false;
-    bool _transformUpdated = true;
-    bool _visible = true;
-    bool _ignoreAnchorPointForPosition = false;
-    bool _reorderChildDirty = false;
-    int _localZOrder = 0;
-    float _globalZOrder = 0.0f;
-    Vector<Node*> _children;
-    Mat4 _modelViewTransform;
-    mutable Mat4 _transform;
-
     Vec2 _normalizedPosition;
     Vec2 _anchorPoint;
     mutable Mat4 _inverse;
     Mat4 _additionalTransform;
 
-    Node* _parent = nullptr;
     int _tag = -1;
     std::string _name;
     std::uint32_t _hashOfName = 0;
     void* _userData = nullptr;
     Ref* _userObject = nullptr;
-    GLProgramState* _glProgramState = nullptr;
     int _orderOfArrival = 0;
     // Made on the first added component; owned.
     ComponentContainer* _componentContainer = nullptr;
@@ -519,6 +486,48 @@ protected:
     PhysicsBody* _physicsBody = nullptr;
     float _physicsScaleStartX = 1.0f;
     float _physicsScaleStartY = 1.0f;
+
+    // What every frame's visit reads or writes comes last, together, where a derived
+    // class's own per-frame fields follow it (a sprite's quad and command): a scene's nodes
+    // are visited one after another, and each cache line a node's visit touches costs a fetch.
+    float _rotationX = 0.0f;
+    float _rotationY = 0.0f;
+    float _rotationZ_X = 0.0f;
+    float _rotationZ_Y = 0.0f;
+    // The angles the cosines and sines below were computed for.
+    mutable float _sinCosForX = 0.0f;
+    mutable float _sinCosForY = 0.0f;
+    mutable float _cosX = 1.0f;
+    mutable float _sinX = 0.0f;
+    mutable float _cosY = 1.0f;
+    mutable float _sinY = 0.0f;
+    float _scaleX = 1.0f;
+    float _scaleY = 1.0f;
+    float _scaleZ = 1.0f;
+    Vec2 _position;
+    float _positionZ = 0.0f;
+    float _skewX = 0.0f;
+    float _skewY = 0.0f;
+    Vec2 _anchorPointInPoints;
+    Size _contentSize;
+    bool _usingNormalizedPosition = false;
+    // The first visit lays the children out (normalized positions, model-view matrices).
+    bool _contentSizeDirty = true;
+    // Caches, rebuilt on demand by the const getters.
+    mutable bool _transformDirty = true;
+    mutable bool _inverseDirty = true;
+    bool _useAdditionalTransform = false;
+    bool _transformUpdated = true;
+    bool _visible = true;
+    bool _ignoreAnchorPointForPosition = false;
+    bool _reorderChildDirty = false;
+    int _localZOrder = 0;
+    float _globalZOrder = 0.0f;
+    Vector<Node*> _children;
+    Mat4 _modelViewTransform;
+    mutable Mat4 _transform;
+    Node* _parent = nullptr;
+    GLProgramState* _glProgramState = nullptr;
 
 private:
     /// Whether `node` is this node or one of its ancestors.

@@ -22,6 +22,29 @@ Mat4 noInverse() {
 
 }  // namespace
 
+void Node::updateRotationSinCos() const {
+    _sinCosForX = _rotationZ_X;
+    _sinCosForY = _rotationZ_Y;
+    // No turn is exactly (1, 0): the sine of -0 would carry its sign into the matrix.
+    const auto sinCos = [](float degrees, float* cosine, float* sine) {
+        if (degrees == 0.0f) {
+            *cosine = 1.0f;
+            *sine = 0.0f;
+            return;
+        }
+        const float radians = -degrees * DEGREES_TO_RADIANS;
+        *cosine = std::cos(radians);
+        *sine = std::sin(radians);
+    };
+    sinCos(_rotationZ_X, &_cosX, &_sinX);
+    if (_rotationZ_Y == _rotationZ_X) {
+        _cosY = _cosX;
+        _sinY = _sinX;
+    } else {
+        sinCos(_rotationZ_Y, &_cosY, &_sinY);
+    }
+}
+
 const Mat4& Node::getNodeToParentTransform() const {
     if (!_transformDirty) {
         return _transform;
@@ -35,18 +58,15 @@ const Mat4& Node::getNodeToParentTransform() const {
         y += _anchorPointInPoints.y;
     }
 
-    float cx = 1.0f;
-    float sx = 0.0f;
-    float cy = 1.0f;
-    float sy = 0.0f;
-    if (_rotationZ_X != 0.0f || _rotationZ_Y != 0.0f) {
-        const float radiansX = -_rotationZ_X * DEGREES_TO_RADIANS;
-        const float radiansY = -_rotationZ_Y * DEGREES_TO_RADIANS;
-        cx = std::cos(radiansX);
-        sx = std::sin(radiansX);
-        cy = std::cos(radiansY);
-        sy = std::sin(radiansY);
+    // The sine and cosine are kept with the angles they belong to: a node that only moves
+    // pays for no trigonometry, and a plain rotation (no rotational skew) for one sincos.
+    if (_rotationZ_X != _sinCosForX || _rotationZ_Y != _sinCosForY) {
+        updateRotationSinCos();
     }
+    const float cx = _cosX;
+    const float sx = _sinX;
+    const float cy = _cosY;
+    const float sy = _sinY;
 
     const bool needsSkewMatrix = _skewX != 0.0f || _skewY != 0.0f;
     const float ax = _anchorPointInPoints.x * _scaleX;
@@ -243,6 +263,26 @@ std::uint32_t Node::processParentFlags(const Mat4& parentTransform, std::uint32_
     return flags;
 }
 
+namespace {
+
+// Starts fetching what a node's visit touches: the start of the object (its table pointer)
+// and the fields a frame reads and writes, which lie together at the end of a node and the
+// start of the class derived from it (a sprite's quad and command). Siblings are visited one
+// after another: fetched two ahead, a node's memory arrives while the ones before are drawn.
+inline void prefetchVisit(const Node* node, const void* hotStart) {
+    constexpr std::ptrdiff_t kLine = 64;
+    // The derived class's own per-frame fields, past the node's.
+    constexpr std::ptrdiff_t kDerivedHot = 4 * kLine;
+    __builtin_prefetch(node);
+    const char* line = static_cast<const char*>(hotStart);
+    const char* last = reinterpret_cast<const char*>(node) + sizeof(Node) + kDerivedHot;
+    for (; line < last; line += kLine) {
+        __builtin_prefetch(line, 1);
+    }
+}
+
+}  // namespace
+
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, std::uint32_t parentFlags) {
     if (!_visible) {
         return;
@@ -267,6 +307,10 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, std::uint32_t 
         }
         draw(renderer, _modelViewTransform, flags);
         for (; i < _children.size(); ++i) {
+            if (i + 2 < _children.size()) {
+                const Node* later = _children.at(i + 2);
+                prefetchVisit(later, &later->_rotationX);
+            }
             _children.at(i)->visit(renderer, _modelViewTransform, flags);
         }
     }

@@ -428,6 +428,11 @@ void Sprite::updateColor() {
 
 // Batch node
 
+const Mat4& Sprite::getTransformToBatch() const {
+    // On the batch itself the matrix to the batch is the node's own: no copy is kept.
+    return _batchNode != nullptr && _parent == _batchNode ? getNodeToParentTransform() : _transformToBatch;
+}
+
 void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
     _batchNode = spriteBatchNode;
     if (_batchNode != nullptr) {
@@ -575,7 +580,8 @@ void Sprite::sortAllChildren() {
 
 void Sprite::updateTransform() {
     if (_batchNode != nullptr && isDirty()) {
-        auto* parentSprite = dynamic_cast<Sprite*>(_parent);
+        // A child of the batch itself has no sprite above it: the common case asks no RTTI.
+        auto* parentSprite = _parent == _batchNode ? nullptr : dynamic_cast<Sprite*>(_parent);
         if (!_visible || (parentSprite != nullptr && parentSprite->_shouldBeHidden)) {
             _quad.bl.vertices = Vec3(0, 0, 0);
             _quad.br.vertices = Vec3(0, 0, 0);
@@ -584,13 +590,14 @@ void Sprite::updateTransform() {
             _shouldBeHidden = true;
         } else {
             _shouldBeHidden = false;
-            if (parentSprite == nullptr) {
-                _transformToBatch = getNodeToParentTransform();
-            } else {
-                Mat4::multiply(parentSprite->_transformToBatch, getNodeToParentTransform(), &_transformToBatch);
+            // On the batch itself the matrix to the batch is the node's own: no copy is kept.
+            const Mat4* toBatch = &getNodeToParentTransform();
+            if (parentSprite != nullptr) {
+                Mat4::multiply(parentSprite->getTransformToBatch(), *toBatch, &_transformToBatch);
+                toBatch = &_transformToBatch;
             }
             // The 2D part of the matrix is enough for a quad in the plane.
-            const float* m = _transformToBatch.m;
+            const float* m = toBatch->m;
             const float x1 = _offsetPosition.x;
             const float y1 = _offsetPosition.y;
             const float x2 = x1 + _rect.size.width;

@@ -59,7 +59,7 @@ public:
     void setTextureAtlas(TextureAtlas* textureAtlas) { _textureAtlas = textureAtlas; }
     std::int32_t getAtlasIndex() const { return _atlasIndex; }
     void setAtlasIndex(std::int32_t atlasIndex) { _atlasIndex = atlasIndex; }
-    const Mat4& getTransformToBatch() const { return _transformToBatch; }
+    const Mat4& getTransformToBatch() const;
 
     // Texture and region
 

@@ -431,8 +431,22 @@ void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, std::uint3
     if (_textureAtlas == nullptr || _textureAtlas->getTotalQuads() == 0) {
         return;
     }
-    for (Node* child : _children) {
-        child->updateTransform();
+    // Fetched two ahead: a big batch's sprites are long out of the cache by the next frame.
+    // What an update touches is the start of the object (its table pointer) and the fields a
+    // frame uses, kept together where the node's end and the sprite's own fields meet.
+    constexpr std::size_t kLine = 64;
+    constexpr std::size_t kHotStart = sizeof(Node) - 5 * kLine;
+    constexpr std::size_t kHotEnd = sizeof(Node) + 4 * kLine;
+    const std::ptrdiff_t count = _children.size();
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        if (i + 2 < count) {
+            const char* later = reinterpret_cast<const char*>(_children.at(i + 2));
+            __builtin_prefetch(later);
+            for (std::size_t offset = kHotStart; offset < kHotEnd; offset += kLine) {
+                __builtin_prefetch(later + offset, 1);
+            }
+        }
+        _children.at(i)->updateTransform();
     }
     _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas, transform);
     renderer->addCommand(&_batchCommand);

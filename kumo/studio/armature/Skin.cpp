@@ -106,8 +106,9 @@ void Skin::updateTransform() {
 }
 
 void Skin::draw(kumo::Renderer* renderer, const kumo::Mat4& /*transform*/, std::uint32_t /*flags*/) {
-    const kumo::Mat4 modelView = kumo::Director::getInstance()->getMatrix(kumo::Director::MatrixStackType::MODELVIEW);
-    _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, &_quad, 1, modelView);
+    _drawnModelView = kumo::Director::getInstance()->getMatrix(kumo::Director::MatrixStackType::MODELVIEW);
+    _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, &_quad, 1,
+                      _drawnModelView);
     renderer->addCommand(&_quadCommand);
 }
 

@@ -56,6 +56,8 @@ protected:
     Bone* _bone = nullptr;
     Armature* _armature = nullptr;
     kumo::Mat4 _skinTransform;
+    // The model-view matrix of the last draw: the quad command reads it when the frame renders.
+    kumo::Mat4 _drawnModelView;
     std::string _displayName;
 };
 

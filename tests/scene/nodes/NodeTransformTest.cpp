@@ -110,6 +110,46 @@ TEST_F(NodeTransformTest, RotationTurnsClockwiseOnScreen) {
     expectNear(apply(m, {1, 0}), {0, -1}, "x axis turns down");
 }
 
+// The sine and cosine are kept between changes: whatever came before, the matrix is the one
+// a node given the final values at once computes, to the bit.
+TEST_F(NodeTransformTest, KeptSinesAndCosinesFollowEveryChangeOfAngle) {
+    struct Case {
+        const char* label;
+        void (*history)(Node* node);
+        void (*finalValues)(Node* node);
+    };
+    const Case cases[] = {
+        {"turned, then moved", [](Node* n) { n->setRotation(30); n->setPosition({5, 7}); },
+         [](Node* n) { n->setRotation(30); n->setPosition({5, 7}); }},
+        {"turned away and back", [](Node* n) { n->setRotation(30); n->getNodeToParentTransform(); n->setRotation(45);
+                                               n->getNodeToParentTransform(); n->setRotation(30); },
+         [](Node* n) { n->setRotation(30); }},
+        {"one skew angle changed", [](Node* n) { n->setRotation(30); n->getNodeToParentTransform();
+                                                 n->setRotationSkewY(60); },
+         [](Node* n) { n->setRotationSkewX(30); n->setRotationSkewY(60); }},
+        {"skew angles made equal", [](Node* n) { n->setRotationSkewX(20); n->setRotationSkewY(70);
+                                                 n->getNodeToParentTransform(); n->setRotationSkewY(20); },
+         [](Node* n) { n->setRotation(20); }},
+        {"turned back to none", [](Node* n) { n->setRotation(90); n->getNodeToParentTransform(); n->setRotation(0); },
+         [](Node*) {}},
+        {"a turn of minus zero", [](Node* n) { n->setRotation(-0.0f); }, [](Node*) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Node* changed = makeNode({1, 2}, {0.5f, 0.5f}, {20, 10}, 1.5f);
+        changed->getNodeToParentTransform();
+        c.history(changed);
+        Node* fresh = makeNode({1, 2}, {0.5f, 0.5f}, {20, 10}, 1.5f);
+        c.finalValues(fresh);
+        const Mat4& expected = fresh->getNodeToParentTransform();
+        const Mat4& actual = changed->getNodeToParentTransform();
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(actual.m[i], expected.m[i]) << "element " << i;
+            EXPECT_EQ(std::signbit(actual.m[i]), std::signbit(expected.m[i])) << "sign of element " << i;
+        }
+    }
+}
+
 TEST_F(NodeTransformTest, SkewWithAnAnchorIsCorrectedByTheSkewedColumns) {
     Node* node = makeNode({0, 0}, {0.5f, 0.5f}, {20, 10});
     node->setSkewX(45.0f);

@@ -443,6 +443,71 @@ TEST_F(SpriteBatchNodeTest, PixelsFollowZOrderMovesAndVisibility) {
     }
 }
 
+TEST_F(SpriteBatchNodeTest, OnlyTheQuadsOfChangedSpritesAreRewritten) {
+    Texture2D* texture = solidTexture("red", 4, 4, kRed);
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    Sprite* moved = spriteAt(texture, Rect(0, 0, 4, 4), Vec2(4, 4));
+    Sprite* still = spriteAt(texture, Rect(0, 0, 4, 4), Vec2(20, 4));
+    batch->addChild(moved);
+    batch->addChild(still);
+    drawFrame(batch);
+    EXPECT_EQ(target->pixel(5, 5), kRed);
+
+    // A mark in the unchanged sprite's quad: a batch that rewrote every quad would wipe it.
+    V3F_C4B_T2F_Quad* quads = batch->getTextureAtlas()->getQuads();
+    V3F_C4B_T2F_Quad& stillQuad = quads[still->getAtlasIndex()];
+    stillQuad.tr.vertices.x = 27.0f;
+    const V3F_C4B_T2F_Quad marked = stillQuad;
+
+    // Moved and turned a quarter clockwise about its lower-left corner: (8, 8) to (12, 12).
+    moved->setPosition(Vec2(8, 12));
+    moved->setRotation(90);
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawFrame(batch);
+    EXPECT_TRUE(sameQuad(quads[still->getAtlasIndex()], marked)) << "the unchanged quad was rewritten";
+    const V3F_C4B_T2F_Quad& movedQuad = quads[moved->getAtlasIndex()];
+    EXPECT_TRUE(sameQuad(movedQuad, moved->getQuad()));
+    const struct {
+        const char* corner;
+        kumo::Vec3 vertex;
+        float x, y;
+    } corners[] = {{"bl", movedQuad.bl.vertices, 8, 12}, {"br", movedQuad.br.vertices, 8, 8},
+                   {"tl", movedQuad.tl.vertices, 12, 12}, {"tr", movedQuad.tr.vertices, 12, 8}};
+    for (const auto& corner : corners) {
+        EXPECT_NEAR(corner.vertex.x, corner.x, 1e-4f) << corner.corner;
+        EXPECT_NEAR(corner.vertex.y, corner.y, 1e-4f) << corner.corner;
+    }
+    EXPECT_EQ(target->pixel(10, 10), kRed) << "at its new place";
+    EXPECT_EQ(target->pixel(5, 5), kClear) << "gone from the old one";
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 2);
+}
+
+TEST_F(SpriteBatchNodeTest, ASpriteOnASpriteFollowsItsParentsMoves) {
+    Texture2D* texture = solidTexture("red", 4, 4, kRed);
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    Sprite* parent = spriteAt(texture, Rect(0, 0, 4, 4), Vec2(4, 4));
+    Sprite* child = spriteAt(texture, Rect(0, 0, 4, 4), Vec2(8, 8));
+    batch->addChild(parent);
+    drawFrame(batch);
+    // Given its child after its own quad was placed, the parent is not marked again.
+    parent->addChild(child);
+    drawFrame(batch);
+    EXPECT_EQ(child->getQuad().bl.vertices.x, 12.0f);
+    EXPECT_EQ(child->getQuad().bl.vertices.y, 12.0f);
+
+    parent->setPosition(Vec2(10, 2));
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawFrame(batch);
+    // A sprite on the batch itself gives its own matrix as its matrix to the batch.
+    EXPECT_EQ(parent->getTransformToBatch().m[12], 10.0f);
+    EXPECT_EQ(child->getTransformToBatch().m[12], 18.0f);
+    EXPECT_EQ(child->getQuad().bl.vertices.x, 18.0f);
+    EXPECT_EQ(child->getQuad().bl.vertices.y, 10.0f);
+    EXPECT_EQ(target->pixel(19, 11), kRed);
+    EXPECT_EQ(target->pixel(13, 13), kClear);
+    expectAtlasInStep(batch);
+}
+
 TEST_F(SpriteBatchNodeTest, HidingASpriteCollapsesItsSubtreesQuads) {
     Texture2D* texture = solidTexture("red", 4, 4, kRed);
     SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
