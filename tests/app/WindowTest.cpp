@@ -143,9 +143,10 @@ TEST_P(ResizeTest, AResizedScreenKeepsTheGamesShapeAndItsTouches) {
     constexpr int kHeight = 1000;
     const double scale = static_cast<double>(kHeight) / 1136;
     const double left = (kWidth - 640 * scale) / 2;
-    // The record tab, drawn at (560, 960) of the design.
+    // The record tab, drawn at (560, 1060) of the design: no banner can show here, so the
+    // footer stands on the bottom edge.
     const int tapX = static_cast<int>(std::lround(left + 560 * scale));
-    const int tapY = static_cast<int>(std::lround(960 * scale));
+    const int tapY = static_cast<int>(std::lround(1060 * scale));
     const std::string script = dir / "script.txt";
     std::ofstream(script) << "310 resize " << kWidth << ' ' << kHeight << "\n"
                           << "330 down 1 " << tapX << ' ' << tapY << "\n"
