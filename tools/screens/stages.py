@@ -94,21 +94,21 @@ STAGES = [
          captures=[(HOME + 300, "classes-dialog-still-offer")]),
     dict(name="classes-class-unknown", state=MID, taps=[tap_at(HOME, CLASS_TAB), (HOME + 90, 514, 870)],
          captures=[(HOME + 150, "classes-dialog-class-not-released")]),
-    # The shop: its page is placed from the bottom of a container the banner shortens.
+    # The shop: its page hangs from the top, under the header, with the banner and without.
     dict(name="shop", state=MID, taps=[tap_at(HOME, SHOP_TAB)], captures=[(HOME + 90, "shop")]),
     # The reward video plays for 3 s (180 frames), then the reward is told.
     dict(name="shop-movie", state=MID,
-         taps=[tap_at(HOME, SHOP_TAB), (HOME + 90, 318, 82, "bottom"), (HOME + 160, 320, 736)],
+         taps=[tap_at(HOME, SHOP_TAB), (HOME + 90, 318, 182), (HOME + 160, 320, 736)],
          captures=[(HOME + 150, "shop-dialog-movie"), (HOME + 420, "shop-dialog-movie-reward")]),
     dict(name="shop-gloves", state=MID,
-         taps=[tap_at(HOME, SHOP_TAB), (HOME + 90, 519, 326, "bottom"), (HOME + 160, 320, 420),
+         taps=[tap_at(HOME, SHOP_TAB), (HOME + 90, 519, 426), (HOME + 160, 320, 420),
                (HOME + 230, 190, 802)],
          captures=[(HOME + 150, "shop-dialog-class-list"), (HOME + 220, "shop-dialog-power-up"),
                    (HOME + 300, "shop-dialog-power-up-done")]),
     dict(name="shop-gloves-not-released", state=MID,
-         taps=[tap_at(HOME, SHOP_TAB), (HOME + 90, 519, 326, "bottom"), (HOME + 160, 450, 655)],
+         taps=[tap_at(HOME, SHOP_TAB), (HOME + 90, 519, 426), (HOME + 160, 450, 655)],
          captures=[(HOME + 220, "shop-dialog-power-up-not-released")]),
-    dict(name="shop-item", state=MID, taps=[tap_at(HOME, SHOP_TAB), (HOME + 90, 123, 522, "bottom")],
+    dict(name="shop-item", state=MID, taps=[tap_at(HOME, SHOP_TAB), (HOME + 90, 123, 622)],
          captures=[(HOME + 150, "shop-dialog-item")]),
     # The record screen: its page hangs from the top.
     dict(name="record", state=LATE, taps=[tap_at(HOME, RECORD_TAB)],
