@@ -170,6 +170,7 @@ public:
     void windowCloseRequested() override {}
     void windowMinimised() override {}
     void windowRestored() override {}
+    void windowResized(int, int) override {}
 };
 
 }  // namespace

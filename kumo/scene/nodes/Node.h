@@ -492,8 +492,6 @@ protected:
     // are visited one after another, and each cache line a node's visit touches costs a fetch.
     float _rotationX = 0.0f;
     float _rotationY = 0.0f;
-    float _rotationZ_X = 0.0f;
-    float _rotationZ_Y = 0.0f;
     // The angles the cosines and sines below were computed for.
     mutable float _sinCosForX = 0.0f;
     mutable float _sinCosForY = 0.0f;
@@ -501,33 +499,38 @@ protected:
     mutable float _sinX = 0.0f;
     mutable float _cosY = 1.0f;
     mutable float _sinY = 0.0f;
-    float _scaleX = 1.0f;
-    float _scaleY = 1.0f;
     float _scaleZ = 1.0f;
-    Vec2 _position;
     float _positionZ = 0.0f;
     float _skewX = 0.0f;
     float _skewY = 0.0f;
     Vec2 _anchorPointInPoints;
     Size _contentSize;
-    bool _usingNormalizedPosition = false;
     // The first visit lays the children out (normalized positions, model-view matrices).
     bool _contentSizeDirty = true;
-    // Caches, rebuilt on demand by the const getters.
-    mutable bool _transformDirty = true;
-    mutable bool _inverseDirty = true;
     bool _useAdditionalTransform = false;
-    bool _transformUpdated = true;
     bool _visible = true;
     bool _ignoreAnchorPointForPosition = false;
     bool _reorderChildDirty = false;
     int _localZOrder = 0;
     float _globalZOrder = 0.0f;
-    Vector<Node*> _children;
     Mat4 _modelViewTransform;
     mutable Mat4 _transform;
     Node* _parent = nullptr;
     GLProgramState* _glProgramState = nullptr;
+    // Last of all what a game's update writes to each node every frame (a move, a turn, a
+    // scale and the marks they leave), so that it shares a line or two with the marks of a
+    // derived class that follow (a sprite's dirty flags).
+    Vector<Node*> _children;
+    float _rotationZ_X = 0.0f;
+    float _rotationZ_Y = 0.0f;
+    Vec2 _position;
+    float _scaleX = 1.0f;
+    float _scaleY = 1.0f;
+    // Caches, rebuilt on demand by the const getters.
+    mutable bool _transformDirty = true;
+    mutable bool _inverseDirty = true;
+    bool _transformUpdated = true;
+    bool _usingNormalizedPosition = false;
 
 private:
     /// Whether `node` is this node or one of its ancestors.

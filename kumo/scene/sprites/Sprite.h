@@ -182,14 +182,15 @@ protected:
     /// The texture of the white stand-in, made and cached on first use.
     static Texture2D* whiteTexture();
 
-    // What every frame reads or writes first, together (see the node's fields).
-    TextureAtlas* _textureAtlas = nullptr;
-    std::int32_t _atlasIndex = -1;
-    SpriteBatchNode* _batchNode = nullptr;
+    // What every frame reads or writes first, together (see the node's fields): the marks a
+    // move or a turn leaves come first, beside the node's own.
     bool _dirty = false;
     bool _recursiveDirty = false;
     bool _shouldBeHidden = false;
     bool _insideBounds = true;
+    TextureAtlas* _textureAtlas = nullptr;
+    std::int32_t _atlasIndex = -1;
+    SpriteBatchNode* _batchNode = nullptr;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     Texture2D* _texture = nullptr;
     V3F_C4B_T2F_Quad _quad;
