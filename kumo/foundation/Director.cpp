@@ -175,17 +175,14 @@ LabelAtlas* createStatsLabelNode(const std::string& text, Texture2D* texture, fl
 
 }  // namespace
 
-Director* Director::getInstance() {
-    Director* director = s_sharedDirector.load(std::memory_order_acquire);
+Director* Director::createInstance() {
+    Director* director = new (std::nothrow) DisplayLinkDirector();
     if (director == nullptr) {
-        director = new (std::nothrow) DisplayLinkDirector();
-        if (director == nullptr) {
-            return nullptr;
-        }
-        // Published before init, so that what init creates may already ask for it.
-        s_sharedDirector.store(director, std::memory_order_release);
-        director->init();
+        return nullptr;
     }
+    // Published before init, so that what init creates may already ask for it.
+    s_sharedDirector.store(director, std::memory_order_release);
+    director->init();
     return director;
 }
 

@@ -58,8 +58,12 @@ public:
     /// Frame interval while paused.
     static constexpr double PAUSED_ANIMATION_INTERVAL = 0.25;
 
-    /// The director, created (and initialised) on first use.
-    static Director* getInstance();
+    /// The director, created (and initialised) on first use. Inline: a big scene's traversal
+    /// asks for it at every node.
+    static Director* getInstance() {
+        Director* director = s_sharedDirector.load(std::memory_order_acquire);
+        return director != nullptr ? director : createInstance();
+    }
     /// The director when it exists, else null; never creates it. Safe from any thread.
     static Director* getInstanceIfCreated();
 
@@ -209,6 +213,9 @@ protected:
 
     /// True when GL calls may be made: a GL view is set and reports OpenGL ready.
     bool isGLReady() const;
+
+    /// The first getInstance: creates, publishes and initialises the director.
+    static Director* createInstance();
 
     static std::atomic<Director*> s_sharedDirector;
 

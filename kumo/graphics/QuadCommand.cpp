@@ -14,23 +14,6 @@ QuadCommand::QuadCommand() : RenderCommand(Type::QUAD_COMMAND) {}
 
 QuadCommand::~QuadCommand() = default;
 
-void QuadCommand::init(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
-                       BlendFunc blendType, V3F_C4B_T2F_Quad* quads, ssize_t quadCount,
-                       const Mat4& mv) {
-    _globalOrder = globalOrder;
-    _quads = quads;
-    _quadsCount = quadCount;
-    _mv = &mv;
-
-    if (_textureID != textureID || _blendFunc.src != blendType.src ||
-        _blendFunc.dst != blendType.dst || _glProgramState != glProgramState) {
-        _textureID = textureID;
-        _blendFunc = blendType;
-        _glProgramState = glProgramState;
-        generateMaterialID();
-    }
-}
-
 void QuadCommand::generateMaterialID() {
     if (_glProgramState == nullptr || _glProgramState->getUniformCount() > 0) {
         _materialID = 0;

@@ -17,9 +17,10 @@ class GLProgramState;
 
 /// A node's quads (not owned) with the texture, program state (not retained) and blend
 /// pair to draw them with, and the model-view matrix that takes them to world space (not
-/// copied: like the quads, it must stay where it is until the frame is rendered; a node's
-/// own model-view matrix does). Consecutive commands with the same non-zero material id
-/// share one draw call.
+/// copied). The renderer reads the quads and the matrix when the command is queued; the
+/// matrix is read again when the program state is applied, so it must stay where it is until
+/// the frame is rendered (a node's own model-view matrix does). Consecutive commands with the
+/// same non-zero material id share one draw call.
 class QuadCommand : public RenderCommand {
 public:
     QuadCommand();
@@ -27,8 +28,21 @@ public:
 
     /// Stores order, quads, count and where the matrix is; recomputes the material id only when the
     /// texture, the blend pair or the program state changed.
+    /// Inline: every drawn sprite calls it every frame.
     void init(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
-              BlendFunc blendType, V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& mv);
+              BlendFunc blendType, V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& mv) {
+        _globalOrder = globalOrder;
+        _quads = quads;
+        _quadsCount = quadCount;
+        _mv = &mv;
+        if (_textureID != textureID || _blendFunc.src != blendType.src || _blendFunc.dst != blendType.dst ||
+            _glProgramState != glProgramState) {
+            _textureID = textureID;
+            _blendFunc = blendType;
+            _glProgramState = glProgramState;
+            generateMaterialID();
+        }
+    }
 
     /// Binds the texture, sets the blend pair and applies the program state with `mv`.
     void useMaterial() const;

@@ -33,6 +33,30 @@ inline Float4 loadColumn(const float* p) {
     return v;
 }
 
+// Copies and transforms in one pass, the matrix's columns loaded once: the same sums in the
+// same order as Mat4::transformPoint, so the same bits. Inlined where each sprite is staged.
+[[gnu::always_inline]] inline void placeQuads(const V3F_C4B_T2F_Quad* from, V3F_C4B_T2F_Quad* to, ssize_t quantity,
+                                              const Mat4& modelView) {
+    const Float4 c0 = loadColumn(modelView.m);
+    const Float4 c1 = loadColumn(modelView.m + 4);
+    const Float4 c2 = loadColumn(modelView.m + 8);
+    const Float4 c3 = loadColumn(modelView.m + 12);
+    const auto place = [&](const V3F_C4B_T2F& in, V3F_C4B_T2F& out) {
+        const Float4 p = c0 * in.vertices.x + c1 * in.vertices.y + c2 * in.vertices.z + c3;
+        out.vertices = Vec3(p[0], p[1], p[2]);
+        out.colors = in.colors;
+        out.texCoords = in.texCoords;
+    };
+    for (ssize_t i = 0; i < quantity; ++i) {
+        const V3F_C4B_T2F_Quad& in = from[i];
+        V3F_C4B_T2F_Quad& out = to[i];
+        place(in.tl, out.tl);
+        place(in.bl, out.bl);
+        place(in.tr, out.tr);
+        place(in.br, out.br);
+    }
+}
+
 const GLvoid* bufferOffset(std::size_t bytes) {
     return reinterpret_cast<const GLvoid*>(static_cast<std::uintptr_t>(bytes));
 }
@@ -53,6 +77,7 @@ void setQuadAttribPointers() {
 Renderer::Renderer() {
     _groupStack.push_back(0);
     _renderGroups.emplace_back();
+    _currentQueue = &_renderGroups.front();
     _batchedQuadCommands.reserve(64);
     _groupCommandManager = new GroupCommandManager(this);
 }
@@ -121,18 +146,19 @@ void Renderer::setupVBO() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void Renderer::addCommand(RenderCommand* command) {
-    _renderGroups[static_cast<std::size_t>(_groupStack.back())].push_back(command);
-}
-
 void Renderer::pushGroup(int renderQueueID) {
     _groupStack.push_back(renderQueueID);
+    _currentQueue = renderQueueID >= 0 && static_cast<std::size_t>(renderQueueID) < _renderGroups.size()
+                        ? &_renderGroups[static_cast<std::size_t>(renderQueueID)]
+                        : nullptr;
 }
 
 void Renderer::popGroup() {
     // An unbalanced pop must not leave the renderer without a current queue.
     if (_groupStack.size() > 1) {
         _groupStack.pop_back();
+        const int id = _groupStack.back();
+        _currentQueue = static_cast<std::size_t>(id) < _renderGroups.size() ? &_renderGroups[static_cast<std::size_t>(id)] : nullptr;
     }
 }
 
@@ -154,33 +180,37 @@ void Renderer::render() {
     clean();
 }
 
+void Renderer::stageQuadCommand(RenderQueue* queue, RenderCommand* command) {
+    auto* quadCommand = static_cast<QuadCommand*>(command);
+    const V3F_C4B_T2F_Quad* source = quadCommand->getQuads();
+    RenderQueue::StagedQuads staged;
+    staged.first = _stagedCount;
+    staged.count = source != nullptr ? std::max<ssize_t>(quadCommand->getQuadCount(), 0) : 0;
+    staged.materialID = quadCommand->getMaterialID();
+    const ssize_t needed = _stagedCount + staged.count;
+    if (needed > static_cast<ssize_t>(_stagedQuads.size())) {
+        _stagedQuads.resize(static_cast<std::size_t>(std::max<ssize_t>(needed, 2 * static_cast<ssize_t>(_stagedQuads.size()))));
+    }
+    placeQuads(source, _stagedQuads.data() + _stagedCount, staged.count, quadCommand->getModelView());
+    _stagedCount = needed;
+    queue->pushStaged(command, staged);
+}
+
 void Renderer::visitRenderQueue(const RenderQueue& queue) {
-    // The commands live in their nodes, scattered and long out of the cache when a big scene
-    // is drawn: four ahead a command is fetched, two ahead what it points to. The commands
-    // ahead are remembered only for that; what is drawn is read from the queue every step.
-    constexpr ssize_t kCommandsAhead = 4;
-    constexpr ssize_t kDataAhead = 2;
-    std::array<const RenderCommand*, kCommandsAhead> ahead{};
     // Size read on every step: a custom command may queue more while the frame is drawn.
     for (ssize_t i = 0; i < queue.size(); ++i) {
         RenderCommand* command = queue[i];
-        if (i + kCommandsAhead < queue.size()) {
-            const RenderCommand* later = queue[i + kCommandsAhead];
-            ahead[static_cast<std::size_t>(i % kCommandsAhead)] = later;
-            __builtin_prefetch(later);
-            __builtin_prefetch(reinterpret_cast<const char*>(later) + sizeof(QuadCommand) - 1);
-        }
-        // Near the end a slot still holds a command already drawn: it is left alone.
-        const RenderCommand* soon = i + kDataAhead < queue.size()
-                                        ? ahead[static_cast<std::size_t>((i + kDataAhead) % kCommandsAhead)]
-                                        : nullptr;
-        if (soon != nullptr && soon->getType() == RenderCommand::Type::QUAD_COMMAND) {
-            const auto* quad = static_cast<const QuadCommand*>(soon);
-            const auto* quads = reinterpret_cast<const char*>(quad->getQuads());
-            __builtin_prefetch(quads);
-            __builtin_prefetch(quads + sizeof(V3F_C4B_T2F_Quad) - 1);
-            __builtin_prefetch(&quad->getModelView());
-            __builtin_prefetch(reinterpret_cast<const char*>(&quad->getModelView()) + sizeof(Mat4) - 1);
+        // A staged quad command is not read at all unless it starts a run.
+        if (const RenderQueue::StagedQuads* staged = queue.stagedAt(i)) {
+            const V3F_C4B_T2F_Quad* source = _stagedQuads.data() + staged->first;
+            // Most often its quads follow the batch's own in the staging array and fit.
+            if (_directQuads != nullptr && source == _directQuads + _numberQuads && staged->count > 0 &&
+                _numberQuads + staged->count <= VBO_SIZE && _lastBatchedMeshCommand == nullptr) {
+                joinBatch(static_cast<QuadCommand*>(command), staged->materialID, static_cast<int>(staged->count));
+            } else {
+                appendQuads(static_cast<QuadCommand*>(command), source, staged->count, staged->materialID, nullptr);
+            }
+            continue;
         }
         switch (command->getType()) {
             case RenderCommand::Type::QUAD_COMMAND:
@@ -213,13 +243,18 @@ void Renderer::visitRenderQueue(const RenderQueue& queue) {
 }
 
 void Renderer::batchQuadCommand(QuadCommand* command) {
+    const V3F_C4B_T2F_Quad* source = command->getQuads();
+    const ssize_t count = source != nullptr ? std::max<ssize_t>(command->getQuadCount(), 0) : 0;
+    appendQuads(command, source, count, command->getMaterialID(), &command->getModelView());
+}
+
+void Renderer::appendQuads(QuadCommand* command, const V3F_C4B_T2F_Quad* source, ssize_t count,
+                           std::uint32_t materialID, const Mat4* modelView) {
     if (_lastBatchedMeshCommand != nullptr) {
         _lastBatchedMeshCommand->postBatchDraw();
         _lastBatchedMeshCommand = nullptr;
     }
-
-    const V3F_C4B_T2F_Quad* source = command->getQuads();
-    ssize_t remaining = source != nullptr ? std::max<ssize_t>(command->getQuadCount(), 0) : 0;
+    ssize_t remaining = count;
     if (_numberQuads + remaining > VBO_SIZE) {
         drawBatchedQuads();
     }
@@ -228,21 +263,32 @@ void Renderer::batchQuadCommand(QuadCommand* command) {
         if (_numberQuads == VBO_SIZE) {
             drawBatchedQuads();
         }
-        const int part =
-            static_cast<int>(std::min<ssize_t>(remaining, VBO_SIZE - _numberQuads));
-        copyToWorldCoordinates(source, &_quads[static_cast<std::size_t>(_numberQuads)], part,
-                               command->getModelView());
-        // Neighbours of one material join a run here, so drawing does not revisit each command.
-        const std::uint32_t materialID = command->getMaterialID();
-        if (materialID != 0 && !_batchedQuadCommands.empty() && _batchedQuadCommands.back().materialID == materialID) {
-            _batchedQuadCommands.back().quadCount += part;
+        const int part = static_cast<int>(std::min<ssize_t>(remaining, VBO_SIZE - _numberQuads));
+        if (modelView == nullptr && (_numberQuads == 0 || (_directQuads != nullptr && source == _directQuads + _numberQuads))) {
+            // Staged quads that follow the batch's in the staging array: uploaded from there.
+            if (_numberQuads == 0) {
+                _directQuads = source;
+            }
         } else {
-            _batchedQuadCommands.push_back({command, materialID, part});
+            V3F_C4B_T2F_Quad* destination = takeQuadsIntoArray() + _numberQuads;
+            if (modelView != nullptr) {
+                copyToWorldCoordinates(source, destination, part, *modelView);
+            } else {
+                std::memcpy(destination, source, sizeof(V3F_C4B_T2F_Quad) * static_cast<std::size_t>(part));
+            }
         }
-        _numberQuads += part;
+        joinBatch(command, materialID, part);
         source += part;
         remaining -= part;
     }
+}
+
+V3F_C4B_T2F_Quad* Renderer::takeQuadsIntoArray() {
+    if (_directQuads != nullptr) {
+        std::memcpy(_quads.data(), _directQuads, sizeof(V3F_C4B_T2F_Quad) * static_cast<std::size_t>(_numberQuads));
+        _directQuads = nullptr;
+    }
+    return _quads.data();
 }
 
 void Renderer::batchMeshCommand(MeshCommand* command) {
@@ -268,26 +314,7 @@ void Renderer::convertToWorldCoordinates(V3F_C4B_T2F_Quad* quads, ssize_t quanti
 
 void Renderer::copyToWorldCoordinates(const V3F_C4B_T2F_Quad* from, V3F_C4B_T2F_Quad* to,
                                       ssize_t quantity, const Mat4& modelView) {
-    // One pass that copies and transforms, the matrix's columns loaded once: the same sums
-    // in the same order as Mat4::transformPoint, so the same bits.
-    const Float4 c0 = loadColumn(modelView.m);
-    const Float4 c1 = loadColumn(modelView.m + 4);
-    const Float4 c2 = loadColumn(modelView.m + 8);
-    const Float4 c3 = loadColumn(modelView.m + 12);
-    const auto place = [&](const V3F_C4B_T2F& in, V3F_C4B_T2F& out) {
-        const Float4 p = c0 * in.vertices.x + c1 * in.vertices.y + c2 * in.vertices.z + c3;
-        out.vertices = Vec3(p[0], p[1], p[2]);
-        out.colors = in.colors;
-        out.texCoords = in.texCoords;
-    };
-    for (ssize_t i = 0; i < quantity; ++i) {
-        const V3F_C4B_T2F_Quad& in = from[i];
-        V3F_C4B_T2F_Quad& out = to[i];
-        place(in.tl, out.tl);
-        place(in.bl, out.bl);
-        place(in.tr, out.tr);
-        place(in.br, out.br);
-    }
+    placeQuads(from, to, quantity, modelView);
 }
 
 void Renderer::drawBatchedQuads() {
@@ -304,7 +331,7 @@ void Renderer::uploadBatchedQuads() {
     // The buffer keeps the storage it was made with: new storage for every upload costs
     // the driver an allocation (zero-filled, fresh pages) each time, and the vertices of a
     // draw are read when it is issued here.
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _quads.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _directQuads != nullptr ? _directQuads : _quads.data());
     if (_usesVAO) {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         GL::bindVAO(_quadVAO);
@@ -345,6 +372,7 @@ void Renderer::drawBatchedRuns() {
     }
     _batchedQuadCommands.clear();
     _numberQuads = 0;
+    _directQuads = nullptr;
 }
 
 void Renderer::drawQuadRun(int start, int count) {
@@ -388,26 +416,11 @@ void Renderer::clean() {
     }
     _batchedQuadCommands.clear();
     _numberQuads = 0;
+    _directQuads = nullptr;
+    _stagedCount = 0;
     _lastMaterialID = 0;
     _lastBatchedMeshCommand = nullptr;
 }
 
-bool Renderer::checkVisibility(const Mat4& transform, const Size& size) const {
-    const Size& winSize = Director::getInstance()->getWinSize();
-    const float halfWinWidth = winSize.width / 2;
-    const float halfWinHeight = winSize.height / 2;
-
-    const float hw = size.width / 2;
-    const float hh = size.height / 2;
-    // The box's centre under the transform (z = 0, w = 1), summed as Mat4::transformPoint does.
-    const float* m = transform.m;
-    const float dx = ((m[0] * hw + m[4] * hh) + m[8] * 0.0f) + m[12] - halfWinWidth;
-    const float dy = ((m[1] * hw + m[5] * hh) + m[9] * 0.0f) + m[13] - halfWinHeight;
-
-    const float extentX = std::max(std::fabs(hw * m[0] + hh * m[4]), std::fabs(hw * m[0] - hh * m[4]));
-    const float extentY = std::max(std::fabs(hw * m[1] + hh * m[5]), std::fabs(hw * m[1] - hh * m[5]));
-
-    return std::fabs(dx) - extentX < halfWinWidth && std::fabs(dy) - extentY < halfWinHeight;
-}
 
 }  // namespace kumo

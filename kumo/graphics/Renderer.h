@@ -1,6 +1,7 @@
 #pragma once
 // Turns the render commands queued during a scene visit into GL draw calls, once a frame.
 
+#include "kumo/foundation/Director.h"
 #include "kumo/foundation/Mat4.h"
 #include "kumo/foundation/Size.h"
 #include "kumo/foundation/V3F_C4B_T2F_Quad.h"
@@ -9,7 +10,9 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -21,11 +24,12 @@ class MeshCommand;
 class QuadCommand;
 class RenderCommand;
 
-/// Nodes queue commands into the current queue while the scene is visited; `render` then
-/// sorts every queue by global order and walks the main queue. The quads of consecutive quad
-/// commands are copied into one vertex array, moved to world space on the CPU and drawn with
-/// one glDrawElements per run of equal non-zero material ids; every other command first
-/// pushes the pending quads out. A group command's nested queue is drawn where it stands.
+/// Nodes queue commands into the current queue while the scene is visited; a quad command's
+/// quads are moved to world space on the CPU as it is queued. `render` then sorts every queue
+/// by global order and walks the main queue: the quads of consecutive quad commands are
+/// uploaded together and drawn with one glDrawElements per run of equal non-zero material ids;
+/// every other command first pushes the pending quads out. A group command's nested queue is
+/// drawn where it stands.
 ///
 /// Owned by the director; main thread only.
 class Renderer {
@@ -44,8 +48,19 @@ public:
     /// GL context current and the configuration's GPU capabilities gathered.
     void initGLView();
 
-    /// Queues into the current queue (the last pushed group, or the main queue).
-    void addCommand(RenderCommand* command);
+    /// Queues into the current queue (the last pushed group, or the main queue). A quad
+    /// command has its quads moved to world space here, while its node's memory is still in
+    /// the cache: what is drawn is what the command held when it was queued, and a command
+    /// queued twice in a frame (a node drawn into a render texture, then on the screen) is
+    /// drawn both ways.
+    void addCommand(RenderCommand* command) {
+        RenderQueue* queue = _currentQueue != nullptr ? _currentQueue : &currentQueue();
+        if (command->getType() == RenderCommand::Type::QUAD_COMMAND) {
+            stageQuadCommand(queue, command);
+        } else {
+            queue->push_back(command);
+        }
+    }
     /// Makes a group's queue current; popGroup returns to the one before. The main queue is
     /// never popped.
     void pushGroup(int renderQueueID);
@@ -58,8 +73,24 @@ public:
     void render();
 
     /// Whether a box of `size` under `transform` can be seen in the director's window.
-    /// Touching the window's edge from outside is not seen.
-    bool checkVisibility(const Mat4& transform, const Size& size) const;
+    /// Touching the window's edge from outside is not seen. Inline: every drawn sprite asks.
+    bool checkVisibility(const Mat4& transform, const Size& size) const {
+        const Size& winSize = Director::getInstance()->getWinSize();
+        const float halfWinWidth = winSize.width / 2;
+        const float halfWinHeight = winSize.height / 2;
+
+        const float hw = size.width / 2;
+        const float hh = size.height / 2;
+        // The box's centre under the transform (z = 0, w = 1), summed as Mat4::transformPoint does.
+        const float* m = transform.m;
+        const float dx = ((m[0] * hw + m[4] * hh) + m[8] * 0.0f) + m[12] - halfWinWidth;
+        const float dy = ((m[1] * hw + m[5] * hh) + m[9] * 0.0f) + m[13] - halfWinHeight;
+
+        const float extentX = std::max(std::fabs(hw * m[0] + hh * m[4]), std::fabs(hw * m[0] - hh * m[4]));
+        const float extentY = std::max(std::fabs(hw * m[1] + hh * m[5]), std::fabs(hw * m[1] - hh * m[5]));
+
+        return std::fabs(dx) - extentX < halfWinWidth && std::fabs(dy) - extentY < halfWinHeight;
+    }
 
     /// Draw calls and indices drawn in the last rendered frame, own draws of commands included.
     ssize_t getDrawnBatches() const { return _drawnBatches; }
@@ -85,10 +116,18 @@ protected:
         int quadCount;
     };
 
+    /// The queue of the last pushed group (the main queue when none is pushed).
+    RenderQueue& currentQueue() { return _renderGroups[static_cast<std::size_t>(_groupStack.back())]; }
     void visitRenderQueue(const RenderQueue& queue);
+    /// Queues a quad command with its quads moved to world space.
+    void stageQuadCommand(RenderQueue* queue, RenderCommand* command);
     /// Copies the command's quads into the vertex array, in world space, drawing what is
     /// batched whenever the array is full.
     void batchQuadCommand(QuadCommand* command);
+    /// Appends `count` quads of `command` to the batch, moved by `modelView`, or, when it is
+    /// null, staged quads taken as they are; draws what is batched whenever the array is full.
+    void appendQuads(QuadCommand* command, const V3F_C4B_T2F_Quad* source, ssize_t count,
+                     std::uint32_t materialID, const Mat4* modelView);
     void batchMeshCommand(MeshCommand* command);
     /// Uploads the batched quads and draws them, one call per run of one material.
     void drawBatchedQuads();
@@ -109,16 +148,38 @@ protected:
     void setupVBOAndVAO();
     void setupVBO();
     void drawQuadRun(int start, int count);
+    /// Adds `quadCount` quads, already in place, to the batch and its runs. Neighbours of one
+    /// material join a run here, so drawing does not revisit each command.
+    void joinBatch(QuadCommand* command, std::uint32_t materialID, int quadCount) {
+        if (materialID != 0 && !_batchedQuadCommands.empty() && _batchedQuadCommands.back().materialID == materialID) {
+            _batchedQuadCommands.back().quadCount += quadCount;
+        } else {
+            _batchedQuadCommands.push_back({command, materialID, quadCount});
+        }
+        _numberQuads += quadCount;
+    }
+    /// Where the batch's quads go when they cannot be uploaded from the staging array: the
+    /// vertex array, holding the quads batched so far.
+    V3F_C4B_T2F_Quad* takeQuadsIntoArray();
 
     std::deque<int> _groupStack;
     // A deque: a queue made while another is walked must not move the one being walked.
     std::deque<RenderQueue> _renderGroups;
+    // currentQueue() kept at hand for addCommand (a deque's elements never move); null when
+    // the pushed group's queue did not exist yet when it was pushed.
+    RenderQueue* _currentQueue = nullptr;
 
     std::uint32_t _lastMaterialID = 0;
     MeshCommand* _lastBatchedMeshCommand = nullptr;
     std::vector<BatchedQuads> _batchedQuadCommands;
 
     std::array<V3F_C4B_T2F_Quad, VBO_SIZE> _quads{};
+    // The frame's staged quads, in world space: the first _stagedCount are in use. The vector
+    // only grows, so a frame reuses the last one's storage without clearing it.
+    std::vector<V3F_C4B_T2F_Quad> _stagedQuads;
+    ssize_t _stagedCount = 0;
+    // Set while the batch is a stretch of the staging array (nothing copied into _quads).
+    const V3F_C4B_T2F_Quad* _directQuads = nullptr;
     std::array<GLushort, INDEX_VBO_SIZE> _indices{};
 
     GLuint _quadVAO = 0;

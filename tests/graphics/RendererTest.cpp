@@ -264,6 +264,75 @@ TEST_P(RendererTest, DrawsTextureCoordinatesAndColoursFromTheVertexLayout) {
     kumo::GL::deleteTexture(texture);
 }
 
+// --- Queued as they were ---
+
+TEST_P(RendererTest, ACommandIsDrawnAsItWasWhenQueued) {
+    // One command queued twice in a frame, with another colour and matrix each time, as a
+    // node drawn into a render texture and then on the screen: both show. What changes after
+    // the last queueing does not.
+    for (const float order : {0.0f, -1.0f, 2.0f}) {
+        SCOPED_TRACE(order);
+        glClear(GL_COLOR_BUFFER_BIT);
+        std::vector<V3F_C4B_T2F_Quad> quads = {solidQuad(0, 0, 4, 4, kRedColor)};
+        Mat4 mv;
+        QuadCommand command;
+        command.init(order, 0, colourState, BlendFunc::DISABLE, quads.data(), 1, mv);
+        renderer->addCommand(&command);
+        quads[0] = solidQuad(0, 0, 4, 4, kGreenColor);
+        mv.translate(8, 0, 0);
+        command.init(order, 0, colourState, BlendFunc::DISABLE, quads.data(), 1, mv);
+        renderer->addCommand(&command);
+        quads[0] = solidQuad(0, 0, 4, 4, kBlueColor);
+        mv.translate(8, 0, 0);
+        renderer->render();
+        EXPECT_EQ(target->pixel(2, 2), kRed);
+        EXPECT_EQ(target->pixel(10, 2), kGreen);
+        EXPECT_EQ(target->pixel(18, 2), kClear);
+        EXPECT_EQ(renderer->getDrawnBatches(), 1);
+    }
+}
+
+TEST_P(RendererTest, QuadsOfEveryOrderShareOneDrawAndEachShowsInItsPlace) {
+    // Quads are staged in the order they are queued and drawn in the sorted order: the
+    // draw takes them from wherever they lie, each where its own command put it.
+    const std::vector<std::vector<float>> cases = {
+        {0, 1}, {1, 0}, {0, -1, 0, 2}, {3, 0, 0, -2, -4}, {0, 0, 0},
+    };
+    const kumo::Color4B colours[] = {kRedColor, kGreenColor, kBlueColor};
+    const std::uint32_t pixels[] = {kRed, kGreen, kBlue};
+    for (const auto& orders : cases) {
+        SCOPED_TRACE(::testing::PrintToString(orders));
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (std::size_t i = 0; i < orders.size(); ++i) {
+            const float x = 6.0f * static_cast<float>(i);
+            addQuads({solidQuad(x, 0, x + 4, 4, colours[i % 3])}, orders[i]);
+        }
+        renderer->render();
+        EXPECT_EQ(renderer->getDrawnBatches(), 1);
+        for (std::size_t i = 0; i < orders.size(); ++i) {
+            EXPECT_EQ(target->pixel(static_cast<int>(6 * i) + 2, 2), pixels[i % 3]) << "quad " << i;
+        }
+    }
+}
+
+TEST_P(RendererTest, QuadsQueuedWhileTheFrameIsDrawnAreDrawn) {
+    // A custom command may queue more as it runs; the staging storage may grow under it.
+    addQuads({solidQuad(0, 0, 4, 4, kRedColor)});
+    std::vector<V3F_C4B_T2F_Quad> many(5000, solidQuad(-10, -10, -9, -9, kGreenColor));
+    many.back() = solidQuad(8, 0, 12, 4, kGreenColor);
+    QuadCommand late;
+    addCustom(0, [&] {
+        late.init(0, 0, colourState, BlendFunc::DISABLE, many.data(), static_cast<ssize_t>(many.size()),
+                  Mat4::IDENTITY);
+        renderer->addCommand(&late);
+    });
+    addQuads({solidQuad(16, 0, 20, 4, kBlueColor)});
+    renderer->render();
+    EXPECT_EQ(target->pixel(2, 2), kRed);
+    EXPECT_EQ(target->pixel(10, 2), kGreen);
+    EXPECT_EQ(target->pixel(18, 2), kBlue);
+}
+
 // --- Capacity ---
 
 struct CapacityCase {

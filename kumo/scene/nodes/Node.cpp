@@ -133,12 +133,6 @@ void Node::setGlobalZOrder(float globalZOrder) {
 
 // Geometry
 
-void Node::markTransformStale() {
-    _transformDirty = true;
-    _inverseDirty = true;
-    _transformUpdated = true;
-}
-
 void Node::setScaleX(float scaleX) {
     if (_scaleX == scaleX) {
         return;

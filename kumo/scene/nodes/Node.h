@@ -431,8 +431,17 @@ protected:
     /// model-view transform when they ask for it.
     std::uint32_t processParentFlags(const Mat4& parentTransform, std::uint32_t parentFlags);
     void updateRotationSinCos() const;
+    /// Fill _transform from position, rotation, scale, skew, anchor and the additional
+    /// transform: the general way, and the short way for a node without 3D rotation, skew or
+    /// additional transform.
+    void buildTransform() const;
+    void buildPlanarTransform() const;
     /// The local transform, the inverse and the model-view transform must be rebuilt.
-    void markTransformStale();
+    void markTransformStale() {
+        _transformDirty = true;
+        _inverseDirty = true;
+        _transformUpdated = true;
+    }
     /// After a change of scale: the scale, position and rotation hooks of the physics body.
     void runPhysicsScaleHooks();
     /// Whether any node has a physics body (the hooks have work only then).
@@ -531,6 +540,9 @@ protected:
     mutable bool _inverseDirty = true;
     bool _transformUpdated = true;
     bool _usingNormalizedPosition = false;
+    // Whether _transform, as last built here, turns and scales in the plane only: its third
+    // row and column hold nothing but the depth scale and the depth, its last row (0, 0, 0, 1).
+    mutable bool _transformIsPlanar = false;
 
 private:
     /// Whether `node` is this node or one of its ancestors.

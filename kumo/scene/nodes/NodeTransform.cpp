@@ -4,11 +4,40 @@
 #include "kumo/scene/nodes/Node.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kumo {
 
 namespace {
+
+using Float4 = float __attribute__((vector_size(16)));
+
+inline Float4 loadColumn(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void storeColumn(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
+
+// parent x local, for a local matrix that turns and scales in the plane only (see
+// _transformIsPlanar): the products with its zero elements are left out.
+void multiplyPlanar(const Mat4& parent, const Mat4& local, Mat4* product) {
+    const Float4 p0 = loadColumn(parent.m);
+    const Float4 p1 = loadColumn(parent.m + 4);
+    const Float4 p2 = loadColumn(parent.m + 8);
+    const Float4 p3 = loadColumn(parent.m + 12);
+    const float* l = local.m;
+    const Float4 c0 = p0 * l[0] + p1 * l[1];
+    const Float4 c1 = p0 * l[4] + p1 * l[5];
+    const Float4 c2 = p2 * l[10];
+    const Float4 c3 = p0 * l[12] + p1 * l[13] + p2 * l[14] + p3;
+    storeColumn(product->m, c0);
+    storeColumn(product->m + 4, c1);
+    storeColumn(product->m + 8, c2);
+    storeColumn(product->m + 12, c3);
+}
 
 // What a collapsed node's inverse is: no point maps into it, and every containment test
 // with the result fails.
@@ -22,7 +51,8 @@ Mat4 noInverse() {
 
 }  // namespace
 
-void Node::updateRotationSinCos() const {
+// Both inlined into the traversal's transform update: a moving sprite takes this path every frame.
+[[gnu::always_inline]] inline void Node::updateRotationSinCos() const {
     _sinCosForX = _rotationZ_X;
     _sinCosForY = _rotationZ_Y;
     // No turn is exactly (1, 0): the sine of -0 would carry its sign into the matrix.
@@ -45,11 +75,52 @@ void Node::updateRotationSinCos() const {
     }
 }
 
+[[gnu::always_inline]] inline void Node::buildPlanarTransform() const {
+    // The sine and cosine first: nothing else is held across the call.
+    if (_rotationZ_X != _sinCosForX || _rotationZ_Y != _sinCosForY) {
+        updateRotationSinCos();
+    }
+    float x = _position.x;
+    float y = _position.y;
+    if (_ignoreAnchorPointForPosition) {
+        x += _anchorPointInPoints.x;
+        y += _anchorPointInPoints.y;
+    }
+    const float cx = _cosX;
+    const float sx = _sinX;
+    const float cy = _cosY;
+    const float sy = _sinY;
+    if (!_anchorPointInPoints.equals(Vec2::ZERO)) {
+        const float ax = _anchorPointInPoints.x * _scaleX;
+        const float ay = _anchorPointInPoints.y * _scaleY;
+        x += -cy * ax + sx * ay;
+        y += -sy * ax - cx * ay;
+    }
+    storeColumn(_transform.m, Float4{cy * _scaleX, sy * _scaleX, 0.0f, 0.0f});
+    storeColumn(_transform.m + 4, Float4{-sx * _scaleY, cx * _scaleY, 0.0f, 0.0f});
+    storeColumn(_transform.m + 8, Float4{0.0f, 0.0f, _scaleZ, 0.0f});
+    storeColumn(_transform.m + 12, Float4{x, y, _positionZ, 1.0f});
+    _transformIsPlanar = true;
+}
+
 const Mat4& Node::getNodeToParentTransform() const {
     if (!_transformDirty) {
         return _transform;
     }
+    // Most nodes only move, turn and scale in the plane: their matrix is built on a short
+    // path, with the same sums as the full one below.
+    if (_rotationX == 0.0f && _rotationY == 0.0f && _skewX == 0.0f && _skewY == 0.0f && !_useAdditionalTransform) {
+        buildPlanarTransform();
+    } else {
+        buildTransform();
+    }
+    _transformDirty = false;
+    // Whatever marked the matrix stale, its inverse is stale with it.
+    _inverseDirty = true;
+    return _transform;
+}
 
+void Node::buildTransform() const {
     float x = _position.x;
     float y = _position.y;
     const float z = _positionZ;
@@ -136,10 +207,7 @@ const Mat4& Node::getNodeToParentTransform() const {
         t.multiply(_additionalTransform);
     }
 
-    _transformDirty = false;
-    // Whatever marked the matrix stale, its inverse is stale with it.
-    _inverseDirty = true;
-    return _transform;
+    _transformIsPlanar = !rotates3D && !needsSkewMatrix && !_useAdditionalTransform;
 }
 
 AffineTransform Node::getNodeToParentAffineTransform() const {
@@ -150,6 +218,7 @@ AffineTransform Node::getNodeToParentAffineTransform() const {
 
 void Node::setNodeToParentTransform(const Mat4& transform) {
     _transform = transform;
+    _transformIsPlanar = false;
     _transformDirty = false;
     _transformUpdated = true;
     _inverseDirty = true;
@@ -256,7 +325,14 @@ std::uint32_t Node::processParentFlags(const Mat4& parentTransform, std::uint32_
         }
     }
     if ((flags & (FLAGS_TRANSFORM_DIRTY | FLAGS_CONTENT_SIZE_DIRTY)) != 0) {
-        Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
+        // Through the virtual getter, which a class may override; the short product only
+        // when it handed back this node's own matrix, built in the plane.
+        const Mat4& local = getNodeToParentTransform();
+        if (&local == &_transform && _transformIsPlanar) {
+            multiplyPlanar(parentTransform, local, &_modelViewTransform);
+        } else {
+            Mat4::multiply(parentTransform, local, &_modelViewTransform);
+        }
     }
     _transformUpdated = false;
     _contentSizeDirty = false;

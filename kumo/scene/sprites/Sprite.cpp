@@ -458,17 +458,6 @@ void Sprite::setDirtyRecursively(bool dirty) {
     }
 }
 
-void Sprite::markDirtyRecursively() {
-    if (_recursiveDirty) {
-        return;
-    }
-    _recursiveDirty = true;
-    setDirty(true);
-    if (!_children.empty()) {
-        setDirtyRecursively(true);
-    }
-}
-
 void Sprite::setReorderChildDirtyRecursively() {
     if (_reorderChildDirty) {
         return;
@@ -617,7 +606,9 @@ void Sprite::updateTransform() {
         _recursiveDirty = false;
         setDirty(false);
     }
-    Node::updateTransform();
+    if (!_children.empty()) {
+        Node::updateTransform();
+    }
 }
 
 // Drawing

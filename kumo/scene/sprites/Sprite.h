@@ -173,8 +173,18 @@ protected:
     virtual void setReorderChildDirtyRecursively();
     virtual void setDirtyRecursively(bool dirty);
 
-    /// Marks this sprite, and once its sprite children, for a quad update.
-    void markDirtyRecursively();
+    /// Marks this sprite, and once its sprite children, for a quad update. Inline: every
+    /// move and turn of a sprite asks it.
+    void markDirtyRecursively() {
+        if (_recursiveDirty) {
+            return;
+        }
+        _recursiveDirty = true;
+        setDirty(true);
+        if (!_children.empty()) {
+            setDirtyRecursively(true);
+        }
+    }
     /// Whether the child may join: in a batch only sprites can, since only they own quads.
     bool acceptsChild(Node* child) const;
     /// Gives a child just added its quads in the batch and asks the batch for a sort.

@@ -362,6 +362,75 @@ TEST_F(NodeTransformTest, VisitFlagsCarryChangesDownTheTree) {
     EXPECT_EQ(child->takeFlags(), (std::vector<std::uint32_t>{Node::FLAGS_TRANSFORM_DIRTY}));
 }
 
+// The traversal's model-view matrix is the parent's times the node's own, whichever way the
+// node's own was built (a node that only moves, turns and scales in the plane takes a
+// shorter product): every element equals the full product's.
+TEST_F(NodeTransformTest, ModelViewIsTheParentsTimesTheNodesOwnForEveryKindOfNode) {
+    struct Case {
+        const char* label;
+        void (*shape)(Node* node);
+    };
+    static const Mat4 shift = [] {
+        Mat4 m;
+        m.translate(5, -2, 1);
+        return m;
+    }();
+    const Case cases[] = {
+        {"moved", [](Node* n) { n->setPosition({12.5f, -3}); }},
+        {"turned and scaled about an anchor",
+         [](Node* n) { n->setRotation(33); n->setScale(1.5f, 0.75f); n->setAnchorPoint({0.25f, 0.5f}); }},
+        {"turned with rotational skew", [](Node* n) { n->setRotationSkewX(10); n->setRotationSkewY(40); }},
+        {"skewed", [](Node* n) { n->setSkewX(15); }},
+        {"tilted in 3D", [](Node* n) { n->setRotation3D({20, 0, 10}); }},
+        {"at a depth, scaled in depth", [](Node* n) { n->setPositionZ(4); n->setScaleZ(2); }},
+        {"with an additional transform", [](Node* n) { n->setRotation(60); n->setAdditionalTransform(&shift); }},
+        {"ignoring its anchor", [](Node* n) { n->ignoreAnchorPointForPosition(true); n->setRotation(45); }},
+    };
+    Mat4 tilted;
+    Mat4::createRotationX(0.3f, &tilted);
+    tilted.translate(40, 10, -6);
+    Mat4 perspective;
+    Mat4::createPerspective(60, 0.5f, 10, 1000, &perspective);
+    perspective.translate(-320, -568, -900);
+    for (const Case& c : cases) {
+        for (const Mat4& parent : {Mat4::IDENTITY, tilted, perspective}) {
+            SCOPED_TRACE(c.label);
+            Node* node = makeNode({3, 4}, {0.5f, 0.5f}, {20, 10});
+            c.shape(node);
+            node->visit(nullptr, parent, 0);
+            Mat4 expected;
+            Mat4::multiply(parent, node->getNodeToParentTransform(), &expected);
+            for (int i = 0; i < 16; ++i) {
+                EXPECT_EQ(node->getModelViewTransform().m[i], expected.m[i]) << "element " << i;
+            }
+        }
+    }
+}
+
+// A class may hand out a matrix of its own: the traversal uses it, even when the node's own
+// was last built in the plane.
+TEST_F(NodeTransformTest, ModelViewUsesAnOverridingClassesMatrix) {
+    struct OwnMatrixNode : Node {
+        const Mat4& getNodeToParentTransform() const override { return own; }
+        const Mat4& builtByNode() const { return Node::getNodeToParentTransform(); }
+        Mat4 own;
+    };
+    OwnMatrixNode node;
+    node.init();
+    node.setPosition(7, 9);
+    node.builtByNode();
+    Mat4::createRotationY(0.5f, &node.own);
+    node.own.m[12] = 11;
+    Mat4 parent;
+    parent.translate(1, 2, 3);
+    node.visit(nullptr, parent, 0);
+    Mat4 expected;
+    Mat4::multiply(parent, node.own, &expected);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(node.getModelViewTransform().m[i], expected.m[i]) << "element " << i;
+    }
+}
+
 TEST_F(NodeTransformTest, DrawSeesItsModelViewOnTopOfTheStack) {
     kumo::Director* director = kumo::Director::getInstance();
     const std::size_t depth = director->getMatrixStackDepth(kumo::Director::MatrixStackType::MODELVIEW);
