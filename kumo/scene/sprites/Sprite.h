@@ -203,13 +203,14 @@ protected:
     SpriteBatchNode* _batchNode = nullptr;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     Texture2D* _texture = nullptr;
+    // A batch places the quad's corners from the frame's rectangle and offset every frame.
+    Rect _rect;
+    Vec2 _offsetPosition;
     V3F_C4B_T2F_Quad _quad;
     QuadCommand _quadCommand;
 
     Mat4 _transformToBatch;
-    Rect _rect;
     bool _rectRotated = false;
-    Vec2 _offsetPosition;
     Vec2 _unflippedOffsetPositionFromCenter;
     bool _opacityModifyRGB = false;
     bool _flippedX = false;
