@@ -148,18 +148,22 @@ void Renderer::setupVBO() {
 
 void Renderer::pushGroup(int renderQueueID) {
     _groupStack.push_back(renderQueueID);
-    _currentQueue = renderQueueID >= 0 && static_cast<std::size_t>(renderQueueID) < _renderGroups.size()
-                        ? &_renderGroups[static_cast<std::size_t>(renderQueueID)]
-                        : nullptr;
+    _currentQueue = existingQueue(renderQueueID);
 }
 
 void Renderer::popGroup() {
     // An unbalanced pop must not leave the renderer without a current queue.
     if (_groupStack.size() > 1) {
         _groupStack.pop_back();
-        const int id = _groupStack.back();
-        _currentQueue = static_cast<std::size_t>(id) < _renderGroups.size() ? &_renderGroups[static_cast<std::size_t>(id)] : nullptr;
+        _currentQueue = existingQueue(_groupStack.back());
     }
+}
+
+RenderQueue* Renderer::existingQueue(int renderQueueID) {
+    if (renderQueueID < 0 || static_cast<std::size_t>(renderQueueID) >= _renderGroups.size()) {
+        return nullptr;
+    }
+    return &_renderGroups[static_cast<std::size_t>(renderQueueID)];
 }
 
 int Renderer::createRenderQueue() {
@@ -421,6 +425,5 @@ void Renderer::clean() {
     _lastMaterialID = 0;
     _lastBatchedMeshCommand = nullptr;
 }
-
 
 }  // namespace kumo

@@ -118,6 +118,8 @@ protected:
 
     /// The queue of the last pushed group (the main queue when none is pushed).
     RenderQueue& currentQueue() { return _renderGroups[static_cast<std::size_t>(_groupStack.back())]; }
+    /// The queue with this id, or null when there is none (yet).
+    RenderQueue* existingQueue(int renderQueueID);
     void visitRenderQueue(const RenderQueue& queue);
     /// Queues a quad command with its quads moved to world space.
     void stageQuadCommand(RenderQueue* queue, RenderCommand* command);

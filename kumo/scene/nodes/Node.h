@@ -431,7 +431,7 @@ protected:
     /// model-view transform when they ask for it.
     std::uint32_t processParentFlags(const Mat4& parentTransform, std::uint32_t parentFlags);
     void updateRotationSinCos() const;
-    /// Fill _transform from position, rotation, scale, skew, anchor and the additional
+    /// Fills _transform from position, rotation, scale, skew, anchor and the additional
     /// transform: the general way, and the short way for a node without 3D rotation, skew or
     /// additional transform.
     void buildTransform() const;

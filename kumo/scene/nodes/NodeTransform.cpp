@@ -207,7 +207,7 @@ void Node::buildTransform() const {
         t.multiply(_additionalTransform);
     }
 
-    _transformIsPlanar = !rotates3D && !needsSkewMatrix && !_useAdditionalTransform;
+    _transformIsPlanar = false;
 }
 
 AffineTransform Node::getNodeToParentAffineTransform() const {
