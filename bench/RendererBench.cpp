@@ -102,18 +102,28 @@ struct Sprites {
 using bench::Clock;
 using bench::microseconds;
 
-// The renderer's own frame, one step at a time, with each step timed. The walk is the quad
-// branch of the renderer's queue walk: these frames hold quad commands only.
+// The renderer's own frame, one step at a time, with each step timed: queueing (which moves
+// each command's quads to world space), sorting, the walk that batches the staged quads,
+// upload, draw. The walk is the quad branch of the renderer's queue walk: these frames hold
+// quad commands only.
 class TimedRenderer : public kumo::Renderer {
 public:
     struct Phases {
+        double queueAndTransform = 0;
         double sort = 0;
-        double copyAndTransform = 0;
+        double walk = 0;
         double upload = 0;
         double draw = 0;
         double finish = 0;
         std::int64_t bytesUploaded = 0;
     };
+
+    template <typename Queueing>
+    void timedQueue(Phases& phases, Queueing queueing) {
+        const auto start = Clock::now();
+        queueing();
+        phases.queueAndTransform += microseconds(Clock::now() - start);
+    }
 
     void timedRender(Phases& phases) {
         _drawnBatches = 0;
@@ -125,16 +135,21 @@ public:
         }
         phases.sort += microseconds(Clock::now() - start);
 
+        // The walk is timed between uploads, not command by command: a clock read costs
+        // more than batching one command.
         const kumo::RenderQueue& queue = _renderGroups[0];
+        start = Clock::now();
         for (ssize_t i = 0; i < queue.size(); ++i) {
             auto* command = static_cast<kumo::QuadCommand*>(queue[i]);
-            if (_numberQuads + command->getQuadCount() > VBO_SIZE) {
+            const kumo::RenderQueue::StagedQuads* staged = queue.stagedAt(i);
+            if (_numberQuads + staged->count > VBO_SIZE) {
+                phases.walk += microseconds(Clock::now() - start);
                 timedDrawBatchedQuads(phases);
+                start = Clock::now();
             }
-            start = Clock::now();
-            batchQuadCommand(command);
-            phases.copyAndTransform += microseconds(Clock::now() - start);
+            appendQuads(command, _stagedQuads.data() + staged->first, staged->count, staged->materialID, nullptr);
         }
+        phases.walk += microseconds(Clock::now() - start);
         timedDrawBatchedQuads(phases);
 
         start = Clock::now();
@@ -199,13 +214,14 @@ void BM_RendererFramePhases(benchmark::State& state) {
     TimedRenderer::Phases phases;
     ssize_t draws = 0;
     for (auto _ : state) {
-        sprites.queueInto(*renderer);
+        renderer->timedQueue(phases, [&] { sprites.queueInto(*renderer); });
         renderer->timedRender(phases);
         draws = renderer->getDrawnBatches();
     }
     using benchmark::Counter;
+    state.counters["queue_transform_us"] = Counter(phases.queueAndTransform, Counter::kAvgIterations);
     state.counters["sort_us"] = Counter(phases.sort, Counter::kAvgIterations);
-    state.counters["copy_transform_us"] = Counter(phases.copyAndTransform, Counter::kAvgIterations);
+    state.counters["walk_us"] = Counter(phases.walk, Counter::kAvgIterations);
     state.counters["upload_us"] = Counter(phases.upload, Counter::kAvgIterations);
     state.counters["draw_us"] = Counter(phases.draw, Counter::kAvgIterations);
     state.counters["gpu_finish_us"] = Counter(phases.finish, Counter::kAvgIterations);
