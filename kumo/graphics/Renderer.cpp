@@ -421,6 +421,13 @@ void Renderer::clean() {
     _batchedQuadCommands.clear();
     _numberQuads = 0;
     _directQuads = nullptr;
+    // A frame far smaller than the staging storage gives back what an earlier peak took
+    // (a burst of particles must not keep its memory for the rest of the game).
+    const std::size_t keep = std::max<std::size_t>(2 * static_cast<std::size_t>(_stagedCount), VBO_SIZE);
+    if (_stagedQuads.size() > 4 * keep) {
+        _stagedQuads.resize(keep);
+        _stagedQuads.shrink_to_fit();
+    }
     _stagedCount = 0;
     _lastMaterialID = 0;
     _lastBatchedMeshCommand = nullptr;

@@ -333,6 +333,33 @@ TEST_P(RendererTest, QuadsQueuedWhileTheFrameIsDrawnAreDrawn) {
     EXPECT_EQ(target->pixel(18, 2), kBlue);
 }
 
+TEST_P(RendererTest, StagingStorageGivesBackWhatAPeakTook) {
+    struct Probe : Renderer {
+        std::size_t stagingCapacity() const { return _stagedQuads.capacity(); }
+    };
+    Probe probe;
+    probe.initGLView();
+    const auto frame = [&](int count) {
+        std::vector<V3F_C4B_T2F_Quad> quads(static_cast<std::size_t>(count), solidQuad(-10, -10, -9, -9, kRedColor));
+        quads.back() = solidQuad(0, 0, 4, 4, kGreenColor);
+        QuadCommand command;
+        command.init(0, 0, colourState, BlendFunc::DISABLE, quads.data(), count, Mat4::IDENTITY);
+        glClear(GL_COLOR_BUFFER_BIT);
+        probe.addCommand(&command);
+        probe.render();
+        EXPECT_EQ(target->pixel(2, 2), kGreen) << count << " quads";
+    };
+    frame(200000);
+    EXPECT_GE(probe.stagingCapacity(), 200000u);
+    frame(10);
+    EXPECT_LT(probe.stagingCapacity(), 50000u) << "a small frame after the peak";
+    // Steady frames of one size keep their storage.
+    frame(30000);
+    const std::size_t steady = probe.stagingCapacity();
+    frame(30000);
+    EXPECT_EQ(probe.stagingCapacity(), steady);
+}
+
 // --- Capacity ---
 
 struct CapacityCase {
