@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -139,15 +140,32 @@ public:
         // more than batching one command.
         const kumo::RenderQueue& queue = _renderGroups[0];
         start = Clock::now();
-        for (ssize_t i = 0; i < queue.size(); ++i) {
-            auto* command = static_cast<kumo::QuadCommand*>(queue[i]);
-            const kumo::RenderQueue::StagedQuads* staged = queue.stagedAt(i);
-            if (_numberQuads + staged->count > VBO_SIZE) {
+        const auto drawWhenFull = [&](ssize_t quads) {
+            if (_numberQuads + quads > VBO_SIZE) {
                 phases.walk += microseconds(Clock::now() - start);
                 timedDrawBatchedQuads(phases);
                 start = Clock::now();
             }
-            appendQuads(command, _stagedQuads.data() + staged->first, staged->count, staged->materialID, nullptr);
+        };
+        for (ssize_t i = 0; i < queue.size();) {
+            const kumo::RenderQueue::StagedQuads* staged = queue.stagedAt(i);
+            if (staged->run == 1) {
+                drawWhenFull(staged->count);
+                appendQuads(static_cast<kumo::QuadCommand*>(queue[i]), _stagedQuads.data() + staged->first,
+                            staged->count, staged->materialID, nullptr);
+                ++i;
+                continue;
+            }
+            // A run of one-quad commands goes in as many at a time as the upload holds.
+            const std::uint32_t materialID = staged->materialID;
+            for (ssize_t left = staged->run; left > 0;) {
+                drawWhenFull(1);
+                const ssize_t taken = std::min<ssize_t>(left, VBO_SIZE - _numberQuads);
+                appendQuads(static_cast<kumo::QuadCommand*>(queue[i]), _stagedQuads.data() + queue.stagedAt(i)->first,
+                            taken, materialID, nullptr);
+                i += taken;
+                left -= taken;
+            }
         }
         phases.walk += microseconds(Clock::now() - start);
         timedDrawBatchedQuads(phases);

@@ -16,6 +16,7 @@ void RenderQueue::clear() {
     _queueNegZ.clear();
     _queue0.clear();
     _queuePosZ.clear();
+    _runStart = -1;
 }
 
 }  // namespace kumo

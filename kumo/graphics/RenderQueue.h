@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace kumo {
@@ -16,18 +17,48 @@ class RenderQueue {
 public:
     /// Where the quads of a quad command were put, moved to world space, as it was queued
     /// (see Renderer::addCommand); `first` is -1 for a command queued as it is.
+    ///
+    /// One-quad commands of one batchable material (a scene full of sprites) whose quads lie
+    /// one after another are also kept as a run: the first entry's `run` counts the entries
+    /// of the run, itself included, so that drawing can take them all in one step. Other
+    /// entries have 1. Only in the zero run, the one never sorted.
     struct StagedQuads {
         ssize_t first = -1;
         ssize_t count = 0;
         std::uint32_t materialID = 0;
+        std::int32_t run = 1;
     };
 
     // The per-command operations are inline: a big scene calls them for every sprite.
 
     /// Below 0 to the first run, above 0 to the third, anything else (0, NaN) to the second.
-    void push_back(RenderCommand* command) { runOf(command).push_back({command, StagedQuads{}}); }
+    void push_back(RenderCommand* command) {
+        std::vector<Entry>& run = runOf(command);
+        if (&run == &_queue0) {
+            _runStart = -1;
+        }
+        run.push_back({command, StagedQuads{}});
+    }
     /// The same for a quad command whose quads are already in world space.
-    void pushStaged(RenderCommand* command, const StagedQuads& staged) { runOf(command).push_back({command, staged}); }
+    void pushStaged(RenderCommand* command, const StagedQuads& staged) {
+        std::vector<Entry>& run = runOf(command);
+        if (&run != &_queue0) {
+            run.push_back({command, staged});
+            return;
+        }
+        const bool joinable = staged.count == 1 && staged.materialID != 0;
+        if (joinable && _runStart >= 0) {
+            StagedQuads& start = _queue0[static_cast<std::size_t>(_runStart)].staged;
+            if (start.materialID == staged.materialID && start.first + start.run == staged.first &&
+                start.run < std::numeric_limits<std::int32_t>::max()) {
+                ++start.run;
+                _queue0.push_back({command, StagedQuads{staged.first, 1, staged.materialID, 1}});
+                return;
+            }
+        }
+        _runStart = joinable ? count(_queue0) : -1;
+        _queue0.push_back({command, StagedQuads{staged.first, staged.count, staged.materialID, 1}});
+    }
     /// Orders the negative and positive runs by global order (not stably); the zero run
     /// keeps its arrival order.
     void sort();
@@ -81,6 +112,8 @@ private:
     std::vector<Entry> _queueNegZ;
     std::vector<Entry> _queue0;
     std::vector<Entry> _queuePosZ;
+    // The zero run's entry that starts the run the next one-quad command may join, or -1.
+    ssize_t _runStart = -1;
 };
 
 }  // namespace kumo

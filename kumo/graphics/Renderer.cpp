@@ -41,11 +41,17 @@ inline Float4 loadColumn(const float* p) {
     const Float4 c1 = loadColumn(modelView.m + 4);
     const Float4 c2 = loadColumn(modelView.m + 8);
     const Float4 c3 = loadColumn(modelView.m + 12);
+    static_assert(offsetof(V3F_C4B_T2F, colors) == 3 * sizeof(float) && offsetof(V3F_C4B_T2F, texCoords) == 16);
     const auto place = [&](const V3F_C4B_T2F& in, V3F_C4B_T2F& out) {
-        const Float4 p = c0 * in.vertices.x + c1 * in.vertices.y + c2 * in.vertices.z + c3;
-        out.vertices = Vec3(p[0], p[1], p[2]);
-        out.colors = in.colors;
-        out.texCoords = in.texCoords;
+        Float4 p = c0 * in.vertices.x + c1 * in.vertices.y + c2 * in.vertices.z + c3;
+        // The colour's bytes ride in the fourth lane, so that one store writes the position
+        // and the colour (read first: `in` may be `out`).
+        float colourBits;
+        std::memcpy(&colourBits, &in.colors, sizeof colourBits);
+        Tex2F texCoords = in.texCoords;
+        p[3] = colourBits;
+        std::memcpy(static_cast<void*>(&out), &p, sizeof p);
+        out.texCoords = texCoords;
     };
     for (ssize_t i = 0; i < quantity; ++i) {
         const V3F_C4B_T2F_Quad& in = from[i];
@@ -206,14 +212,11 @@ void Renderer::visitRenderQueue(const RenderQueue& queue) {
         RenderCommand* command = queue[i];
         // A staged quad command is not read at all unless it starts a run.
         if (const RenderQueue::StagedQuads* staged = queue.stagedAt(i)) {
-            const V3F_C4B_T2F_Quad* source = _stagedQuads.data() + staged->first;
-            // Most often its quads follow the batch's own in the staging array and fit.
-            if (_directQuads != nullptr && source == _directQuads + _numberQuads && staged->count > 0 &&
-                _numberQuads + staged->count <= VBO_SIZE && _lastBatchedMeshCommand == nullptr) {
-                joinBatch(static_cast<QuadCommand*>(command), staged->materialID, static_cast<int>(staged->count));
-            } else {
-                appendQuads(static_cast<QuadCommand*>(command), source, staged->count, staged->materialID, nullptr);
+            if (staged->run > 1) {
+                i = batchStagedRun(queue, i, staged->run) - 1;
+                continue;
             }
+            batchStaged(static_cast<QuadCommand*>(command), *staged);
             continue;
         }
         switch (command->getType()) {
@@ -244,6 +247,40 @@ void Renderer::visitRenderQueue(const RenderQueue& queue) {
                 break;
         }
     }
+}
+
+void Renderer::batchStaged(QuadCommand* command, const RenderQueue::StagedQuads& staged) {
+    const V3F_C4B_T2F_Quad* source = _stagedQuads.data() + staged.first;
+    // Most often its quads follow the batch's own in the staging array and fit.
+    if (_directQuads != nullptr && source == _directQuads + _numberQuads && staged.count > 0 &&
+        _numberQuads + staged.count <= VBO_SIZE && _lastBatchedMeshCommand == nullptr) {
+        joinBatch(command, staged.materialID, static_cast<int>(staged.count));
+    } else {
+        appendQuads(command, source, staged.count, staged.materialID, nullptr);
+    }
+}
+
+ssize_t Renderer::batchStagedRun(const RenderQueue& queue, ssize_t start, ssize_t length) {
+    // The run's quads lie one after another, one a command, all of one material: as many as
+    // the upload still holds join it at once, exactly as one by one. Where it is full (or
+    // not yet started from the staging array) one command goes the common way.
+    ssize_t index = start;
+    const ssize_t end = start + length;
+    while (index < end) {
+        const RenderQueue::StagedQuads* staged = queue.stagedAt(index);
+        auto* command = static_cast<QuadCommand*>(queue[index]);
+        const V3F_C4B_T2F_Quad* source = _stagedQuads.data() + staged->first;
+        if (_directQuads != nullptr && source == _directQuads + _numberQuads && _numberQuads < VBO_SIZE &&
+            _lastBatchedMeshCommand == nullptr) {
+            const ssize_t taken = std::min<ssize_t>(end - index, VBO_SIZE - _numberQuads);
+            joinBatch(command, staged->materialID, static_cast<int>(taken));
+            index += taken;
+        } else {
+            batchStaged(command, *staged);
+            ++index;
+        }
+    }
+    return end;
 }
 
 void Renderer::batchQuadCommand(QuadCommand* command) {

@@ -123,6 +123,11 @@ protected:
     void visitRenderQueue(const RenderQueue& queue);
     /// Queues a quad command with its quads moved to world space.
     void stageQuadCommand(RenderQueue* queue, RenderCommand* command);
+    /// Batches a command whose quads were staged as it was queued.
+    void batchStaged(QuadCommand* command, const RenderQueue::StagedQuads& staged);
+    /// Batches the `length` entries of a run of one-quad commands (see
+    /// RenderQueue::StagedQuads) from `start`; returns the index after the run.
+    ssize_t batchStagedRun(const RenderQueue& queue, ssize_t start, ssize_t length);
     /// Copies the command's quads into the vertex array, in world space, drawing what is
     /// batched whenever the array is full.
     void batchQuadCommand(QuadCommand* command);

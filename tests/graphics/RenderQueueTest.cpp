@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <vector>
@@ -84,6 +85,64 @@ TEST_F(RenderQueueTest, IndexOutsideTheQueueIsNullAndClearEmptiesEveryRun) {
     queue.clear();
     EXPECT_EQ(queue.size(), 0);
     EXPECT_EQ(queue[0], nullptr);
+}
+
+// --- Runs of staged one-quad commands ---
+
+struct Push {
+    float order;
+    ssize_t first;  // -1: a command queued as it is
+    ssize_t count;
+    std::uint32_t material;
+};
+
+struct RunCase {
+    const char* name;
+    std::vector<Push> pushes;
+    std::vector<std::int32_t> runs;  // each staged entry's run, in index order
+};
+
+TEST_F(RenderQueueTest, OneQuadCommandsOfOneMaterialInARowFormARunInTheZeroOrderOnly) {
+    const std::vector<RunCase> cases = {
+        {"three in a row", {{0, 0, 1, 7}, {0, 1, 1, 7}, {0, 2, 1, 7}}, {3, 1, 1}},
+        {"quads not next to each other", {{0, 0, 1, 7}, {0, 2, 1, 7}}, {1, 1}},
+        {"another material starts a run", {{0, 0, 1, 7}, {0, 1, 1, 8}, {0, 2, 1, 8}}, {1, 2, 1}},
+        {"material 0 never joins", {{0, 0, 1, 0}, {0, 1, 1, 0}}, {1, 1}},
+        {"several quads never join", {{0, 0, 2, 7}, {0, 2, 1, 7}, {0, 3, 1, 7}, {0, 4, 2, 7}}, {1, 2, 1, 1}},
+        {"a command queued as it is ends a run", {{0, 0, 1, 7}, {0, -1, 0, 0}, {0, 1, 1, 7}}, {1, 1}},
+        {"sorted orders keep one entry each", {{2, 0, 1, 7}, {2, 1, 1, 7}, {-1, 2, 1, 7}, {-1, 3, 1, 7}}, {1, 1, 1, 1}},
+        // The other orders' entries stand apart: the zero run's run goes on past them.
+        {"a signed order's command between", {{0, 0, 1, 7}, {0, 1, 1, 7}, {3, -1, 0, 0}, {0, 2, 1, 7}}, {3, 1, 1}},
+    };
+    for (const RunCase& runCase : cases) {
+        SCOPED_TRACE(runCase.name);
+        queue.clear();
+        for (const Push& push : runCase.pushes) {
+            if (push.first < 0) {
+                queue.push_back(command(push.order));
+            } else {
+                queue.pushStaged(command(push.order), RenderQueue::StagedQuads{push.first, push.count, push.material});
+            }
+        }
+        std::vector<std::int32_t> runs;
+        for (ssize_t i = 0; i < queue.size(); ++i) {
+            if (const RenderQueue::StagedQuads* staged = queue.stagedAt(i)) {
+                runs.push_back(staged->run);
+            }
+        }
+        EXPECT_EQ(runs, runCase.runs);
+    }
+}
+
+TEST_F(RenderQueueTest, ARunNeverReachesBackPastAClear) {
+    queue.push_back(command(0));
+    queue.pushStaged(command(0), RenderQueue::StagedQuads{0, 1, 7});
+    queue.clear();
+    queue.pushStaged(command(0), RenderQueue::StagedQuads{1, 1, 7});
+    queue.pushStaged(command(0), RenderQueue::StagedQuads{2, 1, 7});
+    ASSERT_EQ(queue.size(), 2);
+    EXPECT_EQ(queue.stagedAt(0)->run, 2);
+    EXPECT_EQ(queue.stagedAt(1)->run, 1);
 }
 
 }  // namespace

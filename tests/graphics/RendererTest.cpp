@@ -138,6 +138,7 @@ TEST_P(RendererTest, BatchesConsecutiveQuadsOfOneNonZeroMaterial) {
         {"", 0, 0},      {"A", 1, 6},      {"AA", 1, 12},    {"AB", 2, 12},
         {"ABA", 3, 18},  {"AAB", 2, 18},   {"ACA", 2, 12},   {"ANA", 2, 12},
         {"UU", 2, 12},   {"AUA", 3, 18},   {"AACAA", 2, 24}, {"AXA", 1, 12},
+        {"AAABAAA", 3, 42}, {"AAAUAAA", 3, 42}, {"BBAABB", 3, 36},
     };
     GLProgramState* uniformState =
         GLProgramState::getOrCreateWithGLProgramName("ShaderPositionTexture_uColor");
@@ -368,6 +369,15 @@ struct CapacityCase {
     int secondUploadStart;  // index of the first quad of the second upload; -1: one upload
 };
 
+std::vector<int> ones(int count) { return std::vector<int>(static_cast<std::size_t>(count), 1); }
+
+// `before`, then `count` one-quad commands, then `after`.
+std::vector<int> withOnes(std::vector<int> before, int count, const std::vector<int>& after = {}) {
+    before.insert(before.end(), static_cast<std::size_t>(count), 1);
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+}
+
 // Every quad lies outside the target except three markers: the very first (red), the first
 // of the second upload (green) and the very last (blue). Each marker shows only when its part
 // was copied, uploaded and drawn at the right place.
@@ -381,6 +391,13 @@ TEST_P(RendererTest, SplitsQuadsThatDoNotFitOneUploadAndNeverOverrunIt) {
         // A command that does not fit goes whole into the next upload.
         {{10000, 2000}, 2, 10000},
         {{5, kFull + 1}, 3, 5},
+        // Runs of one-quad commands (a scene of sprites) split exactly where commands
+        // batched one by one would.
+        {ones(kFull + 3), 2, kFull},
+        {ones(2 * kFull + 1), 3, kFull},
+        {withOnes({5}, kFull), 2, kFull},
+        {withOnes({kFull - 1}, 4), 2, kFull},
+        {withOnes(ones(3), 0, {kFull}), 2, 3},
     };
     for (const CapacityCase& capacityCase : cases) {
         SCOPED_TRACE(::testing::PrintToString(capacityCase.quadsPerCommand));
