@@ -180,14 +180,8 @@ void TextureAtlas::mapBuffers() {
     _uploadedQuads = _capacity;
 }
 
-void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index) {
-    if (quad == nullptr || index < 0 || index >= _capacity) {
-        log("TextureAtlas: updateQuad at %zd refused (capacity %zd)", index, _capacity);
-        return;
-    }
-    _totalQuads = std::max(index + 1, _totalQuads);
-    _quads[index] = *quad;
-    _dirty = true;
+void TextureAtlas::refuseUpdate(ssize_t index) const {
+    log("TextureAtlas: updateQuad at %zd refused (capacity %zd)", index, _capacity);
 }
 
 void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index) {

@@ -53,7 +53,18 @@ public:
     const GLushort* getIndices() const { return _indices; }
 
     /// Writes quad `index` (below the capacity); the quads in use reach at least to it.
-    void updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index);
+    /// Inline: a batch writes every moving sprite's quad every frame.
+    void updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index) {
+        if (quad == nullptr || index < 0 || index >= _capacity) {
+            refuseUpdate(index);
+            return;
+        }
+        if (index >= _totalQuads) {
+            _totalQuads = index + 1;
+        }
+        _quads[index] = *quad;
+        _dirty = true;
+    }
     /// Moves the quads from `index` (at most the quads in use) up one place and writes the
     /// quad there. Refused when the atlas is full.
     void insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index);
@@ -91,6 +102,9 @@ protected:
     GLushort* _indices = nullptr;
     GLuint _VAOname = 0;
     std::array<GLuint, 2> _buffersVBO{};  // [0] quads, [1] indices
+    /// Logs a refused updateQuad.
+    void refuseUpdate(ssize_t index) const;
+
     bool _dirty = false;
     ssize_t _totalQuads = 0;
     ssize_t _capacity = 0;

@@ -178,14 +178,8 @@ void Node::setScale(float scaleX, float scaleY) {
     runPhysicsScaleHooks();
 }
 
-void Node::setPosition(const Vec2& position) {
-    if (_position.equals(position)) {
-        return;
-    }
-    _position = position;
-    markTransformStale();
-    _usingNormalizedPosition = false;
-    if (physicsBodiesAttached() && !(_physicsBody != nullptr && _physicsBody->isPositionSuppressed())) {
+void Node::movePhysicsBody() {
+    if (!(_physicsBody != nullptr && _physicsBody->isPositionSuppressed())) {
         updatePhysicsBodyPosition(getScene());
     }
 }
@@ -281,13 +275,8 @@ void Node::setVisible(bool visible) {
     }
 }
 
-void Node::setRotation(float rotation) {
-    if (_rotationZ_X == rotation) {
-        return;
-    }
-    _rotationZ_X = _rotationZ_Y = rotation;
-    markTransformStale();
-    if (physicsBodiesAttached() && !(_physicsBody != nullptr && _physicsBody->isRotationSuppressed())) {
+void Node::turnPhysicsBody() {
+    if (!(_physicsBody != nullptr && _physicsBody->isRotationSuppressed())) {
         updatePhysicsBodyRotation(getScene());
     }
 }

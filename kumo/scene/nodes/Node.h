@@ -82,8 +82,18 @@ public:
     virtual void setScale(float scaleX, float scaleY);
 
     /// In the parent's space; also stops following a normalized position. Changes within
-    /// FLT_EPSILON are ignored.
-    virtual void setPosition(const Vec2& position);
+    /// FLT_EPSILON are ignored. Inline: a game moves many nodes every frame.
+    virtual void setPosition(const Vec2& position) {
+        if (_position.equals(position)) {
+            return;
+        }
+        _position = position;
+        markTransformStale();
+        _usingNormalizedPosition = false;
+        if (physicsBodiesAttached()) {
+            movePhysicsBody();
+        }
+    }
     /// As fractions of the parent's content size, resolved at the next visit.
     virtual void setNormalizedPosition(const Vec2& position);
     virtual const Vec2& getPosition() const { return _position; }
@@ -120,8 +130,17 @@ public:
     virtual void setVisible(bool visible);
     virtual bool isVisible() const { return _visible; }
 
-    /// In-plane rotation in degrees, clockwise on screen.
-    virtual void setRotation(float rotation);
+    /// In-plane rotation in degrees, clockwise on screen. Inline, as setPosition.
+    virtual void setRotation(float rotation) {
+        if (_rotationZ_X == rotation) {
+            return;
+        }
+        _rotationZ_X = _rotationZ_Y = rotation;
+        markTransformStale();
+        if (physicsBodiesAttached()) {
+            turnPhysicsBody();
+        }
+    }
     virtual float getRotation() const { return _rotationZ_X; }
     /// Rotations about the x and y axes, and the in-plane rotation, in degrees.
     virtual void setRotation3D(const Vec3& rotation);
@@ -446,6 +465,10 @@ protected:
     void runPhysicsScaleHooks();
     /// Whether any node has a physics body (the hooks have work only then).
     static bool physicsBodiesAttached() { return s_attachedPhysicsBodies > 0; }
+    /// After a move or a turn while bodies are attached: the position or rotation hook,
+    /// unless this node's body holds that change back.
+    void movePhysicsBody();
+    void turnPhysicsBody();
 
     /// A fresh order-of-arrival stamp from the process-wide counter.
     static int nextOrderOfArrival();

@@ -4,6 +4,7 @@
 #include "kumo/scene/nodes/Node.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -37,6 +38,17 @@ void multiplyPlanar(const Mat4& parent, const Mat4& local, Mat4* product) {
     storeColumn(product->m + 4, c1);
     storeColumn(product->m + 8, c2);
     storeColumn(product->m + 12, c3);
+}
+
+// Whether each value == 0.0f (of either sign), in one test: only the zeros have no bits but
+// the sign's.
+inline bool allZero(float a, float b, float c, float d) {
+    const auto bits = [](float value) {
+        std::uint32_t word;
+        std::memcpy(&word, &value, sizeof word);
+        return word;
+    };
+    return ((bits(a) | bits(b) | bits(c) | bits(d)) << 1) == 0;
 }
 
 // What a collapsed node's inverse is: no point maps into it, and every containment test
@@ -109,7 +121,7 @@ const Mat4& Node::getNodeToParentTransform() const {
     }
     // Most nodes only move, turn and scale in the plane: their matrix is built on a short
     // path, with the same sums as the full one below.
-    if (_rotationX == 0.0f && _rotationY == 0.0f && _skewX == 0.0f && _skewY == 0.0f && !_useAdditionalTransform) {
+    if (allZero(_rotationX, _rotationY, _skewX, _skewY) && !_useAdditionalTransform) {
         buildPlanarTransform();
     } else {
         buildTransform();
