@@ -210,7 +210,7 @@ void Renderer::visitRenderQueue(const RenderQueue& queue) {
     // Size read on every step: a custom command may queue more while the frame is drawn.
     for (ssize_t i = 0; i < queue.size(); ++i) {
         RenderCommand* command = queue[i];
-        // A staged quad command is not read at all unless it starts a run.
+        // A staged quad command is not read at all unless a draw starts with it.
         if (const RenderQueue::StagedQuads* staged = queue.stagedAt(i)) {
             if (staged->run > 1) {
                 i = batchStagedRun(queue, i, staged->run) - 1;

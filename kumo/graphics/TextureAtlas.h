@@ -98,13 +98,12 @@ protected:
     void setupBuffers();
     void deleteBuffers();
     void freeArrays();
+    /// Logs a refused updateQuad.
+    void refuseUpdate(ssize_t index) const;
 
     GLushort* _indices = nullptr;
     GLuint _VAOname = 0;
     std::array<GLuint, 2> _buffersVBO{};  // [0] quads, [1] indices
-    /// Logs a refused updateQuad.
-    void refuseUpdate(ssize_t index) const;
-
     bool _dirty = false;
     ssize_t _totalQuads = 0;
     ssize_t _capacity = 0;
