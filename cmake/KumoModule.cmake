@@ -65,9 +65,10 @@ endfunction()
 # (its subfolders too). CTest runs it in KUMO_TEST_SHARDS shards, each one process over a
 # share of the tests: starting a process per test costs more than most tests do.
 set(KUMO_TEST_SHARDS 4 CACHE STRING "Processes each test program is split into")
-# GCC 12's leak checker crashes at exit now and then while it stops llvmpipe's rasterizer
-# threads; the tests draw small frames, so llvmpipe rasterizes on the drawing thread.
-set(KUMO_TEST_ENVIRONMENT "LP_NUM_THREADS=0")
+# GCC 12's leak checker crashes at exit now and then while it stops a thread Mesa is ending:
+# the tests draw small frames, so llvmpipe rasterizes on the drawing thread, and Mesa's
+# shader disk cache, whose writer is a thread of its own, stays off.
+set(KUMO_TEST_ENVIRONMENT "LP_NUM_THREADS=0;MESA_SHADER_CACHE_DISABLE=true")
 function(kumo_tests name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT sources)
