@@ -760,6 +760,8 @@ void Director::setOpenGLView(GLView* openGLView) {
     // The GPU can be asked only through a context that exists.
     if (openGLView != nullptr && openGLView->isOpenGLReady()) {
         Configuration::getInstance()->gatherGPUInfo();
+        // Nodes made before the view hold programs that could not be built until now.
+        GLProgramCache::buildWaitingPrograms();
     }
 
     if (openGLView != nullptr) {

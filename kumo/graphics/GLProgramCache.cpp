@@ -3,8 +3,11 @@
 #include "kumo/foundation/Log.h"
 #include "kumo/graphics/BuiltinShaders.h"
 #include "kumo/graphics/GLProgram.h"
+#include "kumo/graphics/GLProgramStateCache.h"
+#include "kumo/platform/GLES.h"
 
 #include <new>
+#include <vector>
 
 namespace kumo {
 namespace {
@@ -54,6 +57,10 @@ const BuiltinProgram kBuiltinPrograms[GLProgramCache::BUILTIN_PROGRAM_COUNT] = {
      &shaders::colorTexture3D_frag},
 };
 
+// Without a current context GL answers every call with nothing, and a version string is
+// something every context has.
+bool glContextIsCurrent() { return glGetString(GL_VERSION) != nullptr; }
+
 constexpr int kTypePositionUColor = 9;
 constexpr int kTypePositionLengthTextureColor = 10;
 
@@ -68,8 +75,16 @@ GLProgramCache* GLProgramCache::getInstance() {
             return nullptr;
         }
         s_sharedGLProgramCache->loadDefaultGLPrograms();
+    } else if (s_sharedGLProgramCache->_waitingForContext) {
+        s_sharedGLProgramCache->loadDefaultGLPrograms();
     }
     return s_sharedGLProgramCache;
+}
+
+void GLProgramCache::buildWaitingPrograms() {
+    if (s_sharedGLProgramCache != nullptr && s_sharedGLProgramCache->_waitingForContext) {
+        s_sharedGLProgramCache->loadDefaultGLPrograms();
+    }
 }
 
 void GLProgramCache::destroyInstance() {
@@ -97,21 +112,50 @@ const char* GLProgramCache::builtinProgramName(int type) {
 }
 
 void GLProgramCache::loadDefaultGLPrograms() {
+    // Without a current context nothing can be compiled: the programs are stored unbuilt and
+    // built in place later, so whoever takes one (or its state) now draws with it afterwards.
+    const bool canBuild = glContextIsCurrent();
+    std::vector<GLProgram*> builtInPlace;
     for (int type = 0; type < BUILTIN_PROGRAM_COUNT; ++type) {
-        auto* program = new (std::nothrow) GLProgram();
-        if (program == nullptr) {
-            kumo::log("ERROR: No memory for the shader program %s", kBuiltinPrograms[type].name);
+        const char* name = kBuiltinPrograms[type].name;
+        const auto stored = _programs.find(name);
+        const bool wasStored = stored != _programs.end();
+        GLProgram* program = nullptr;
+        if (wasStored) {
+            program = stored->second;
+            // Built already: an insert never replaces an entry.
+            if (program->getProgram() != 0) {
+                continue;
+            }
+        } else {
+            program = new (std::nothrow) GLProgram();
+            if (program == nullptr) {
+                kumo::log("ERROR: No memory for the shader program %s", name);
+                continue;
+            }
+            _programs.emplace(name, program);
+        }
+        if (!canBuild) {
             continue;
         }
         // A broken program would draw nothing, or garbage, and never say why.
         if (!loadDefaultGLProgram(program, type)) {
-            kumo::log("ERROR: The shader program %s does not build on this GL; it is left out",
-                      kBuiltinPrograms[type].name);
+            kumo::log("ERROR: The shader program %s does not build on this GL; it is left out", name);
+            _programs.erase(name);
             program->release();
             continue;
         }
-        if (!_programs.emplace(kBuiltinPrograms[type].name, program).second) {
-            program->release();
+        if (wasStored) {
+            builtInPlace.push_back(program);
+        }
+    }
+    _waitingForContext = !canBuild;
+    // A state made while its program was unbuilt has empty uniform and attribute tables.
+    if (!builtInPlace.empty()) {
+        if (GLProgramStateCache* states = GLProgramStateCache::getInstance()) {
+            for (GLProgram* program : builtInPlace) {
+                states->reloadGLProgramState(program);
+            }
         }
     }
 }

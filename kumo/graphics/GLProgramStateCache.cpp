@@ -34,6 +34,13 @@ void GLProgramStateCache::removeAllGLProgramState() {
     }
 }
 
+void GLProgramStateCache::reloadGLProgramState(GLProgram* glprogram) {
+    const auto found = _glProgramStates.find(glprogram);
+    if (found != _glProgramStates.end()) {
+        found->second->init(glprogram);
+    }
+}
+
 GLProgramState* GLProgramStateCache::getGLProgramState(GLProgram* glprogram) {
     if (glprogram == nullptr) {
         return nullptr;

@@ -21,6 +21,9 @@ public:
 
     /// Releases every stored state.
     void removeAllGLProgramState();
+    /// The program has been built since its state was made: the stored state (if any) takes
+    /// the program's uniforms and attributes afresh. Values set on it before are dropped.
+    void reloadGLProgramState(GLProgram* glprogram);
 
     GLProgramStateCache(const GLProgramStateCache&) = delete;
     GLProgramStateCache& operator=(const GLProgramStateCache&) = delete;

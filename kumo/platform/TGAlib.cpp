@@ -1,5 +1,6 @@
 #include "kumo/platform/TGAlib.h"
 
+#include "kumo/foundation/Log.h"
 #include "kumo/platform/Image.h"
 
 #include <cstdlib>
@@ -23,6 +24,36 @@ unsigned long pixelDataOffset(const unsigned char* buffer) {
 }
 
 unsigned long pixelBytes(const tImageTGA* info) { return info->pixelDepth / 8ul; }
+
+// A run-length packet is a header byte and at least one pixel, and gives at most 128 pixels.
+constexpr unsigned long kMostPixelsPerPacket = 128;
+
+// Whether the bytes after the header could hold the pixels it claims: all of them for an
+// uncompressed image, enough packets for a run-length one (which may still be cut short).
+// Nothing is allocated for a claim the file could not make good.
+bool claimFitsInput(const unsigned char* buffer, unsigned long bufSize, const tImageTGA* info) {
+    const unsigned long offset = pixelDataOffset(buffer);
+    const unsigned long available = bufSize > offset ? bufSize - offset : 0;
+    const unsigned long step = pixelBytes(info);
+    const unsigned long pixels = static_cast<unsigned long>(info->width) * static_cast<unsigned long>(info->height);
+    if (info->type == 10) {
+        const unsigned long packets = available / (1 + step);
+        if (pixels > packets * kMostPixelsPerPacket) {
+            kumo::log("TGA: a run-length image of %d x %d needs at least %lu packets, but %lu bytes hold at most "
+                      "%lu; refused",
+                      info->width, info->height, (pixels + kMostPixelsPerPacket - 1) / kMostPixelsPerPacket,
+                      available, packets);
+            return false;
+        }
+        return true;
+    }
+    if (available / step < pixels) {
+        kumo::log("TGA: an image of %d x %d needs %lu bytes of pixels, but %lu are there; refused", info->width,
+                  info->height, pixels * step, available);
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -114,9 +145,12 @@ tImageTGA* tgaLoadBuffer(const unsigned char* buffer, long size) {
         info->status = TGA_ERROR_COMPRESSED_FILE;
         return info;
     }
+    if (!claimFitsInput(buffer, length, info)) {
+        info->status = TGA_ERROR_READING_FILE;
+        return info;
+    }
     const ssize_t total = Image::checkedDataLength(info->width, info->height, pixelBytes(info));
-    // Run-length images may not be cut short by more than their pixels: zeroed memory keeps
-    // what the stream never reached black.
+    // Zeroed: what a run-length stream cut short never reaches stays black.
     info->imageData = total < 0 ? nullptr : static_cast<unsigned char*>(std::calloc(1, static_cast<size_t>(total)));
     if (info->imageData == nullptr) {
         info->status = TGA_ERROR_MEMORY;

@@ -38,7 +38,10 @@ bool tgaLoadHeader(const unsigned char* buffer, unsigned long bufSize, tImageTGA
 bool tgaLoadImageData(const unsigned char* buffer, unsigned long bufSize, tImageTGA* info);
 /// Reverses the order of the rows; false when the row buffer cannot be had.
 bool tgaFlipImage(tImageTGA* info);
-/// The loaded image with its status; null only for null input.
+/// The loaded image with its status; null only for null input. A size the bytes after the
+/// header could not produce (all pixels uncompressed; packets of a header byte and one pixel,
+/// 128 pixels each, run-length) is refused with TGA_ERROR_READING_FILE before any pixel
+/// memory is taken.
 tImageTGA* tgaLoadBuffer(const unsigned char* buffer, long size);
 /// Frees the record and the pixels it still holds.
 void tgaDestroy(tImageTGA* info);

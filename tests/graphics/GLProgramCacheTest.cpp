@@ -2,6 +2,8 @@
 
 #include "graphics/ShaderTestSupport.h"
 #include "kumo/graphics/GLProgram.h"
+#include "kumo/graphics/GLProgramState.h"
+#include "kumo/graphics/GLProgramStateCache.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,43 @@ TEST_F(GLProgramCacheTest, RecreatingTheCacheBuildsNewProgramsWhileRetainedOnesL
     EXPECT_NE(replacement->getProgram(), oldObject);
     old->release();
     EXPECT_EQ(glIsProgram(oldObject), GL_FALSE);
+}
+
+TEST_F(GLProgramCacheTest, ProgramsAskedForWithoutAContextAreBuiltInPlaceOnceOneIsCurrent) {
+    // A node made before its window: its state and program are the objects it keeps.
+    GLProgramCache::destroyInstance();
+    kumo::GLProgramStateCache::destroyInstance();
+    host::GLContext* context = host::GLContext::getCurrent();
+    ASSERT_TRUE(host::GLContext::setCurrent(nullptr));
+    testing::internal::CaptureStdout();
+    kumo::GLProgramState* state =
+        kumo::GLProgramState::getOrCreateWithGLProgramName("ShaderPositionTexture_uColor");
+    const bool waiting = GLProgramCache::getInstance()->isWaitingForContext();
+    const std::string logged = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(host::GLContext::setCurrent(context));
+    ASSERT_NE(state, nullptr);
+    GLProgram* program = state->getGLProgram();
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->getProgram(), 0u);
+    EXPECT_EQ(state->getUniformValue("u_color"), nullptr);
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(logged, "");
+
+    // The next request with a context builds them all, in place.
+    cache = GLProgramCache::getInstance();
+    EXPECT_FALSE(cache->isWaitingForContext());
+    EXPECT_EQ(cache->getGLProgram("ShaderPositionTexture_uColor"), program);
+    EXPECT_EQ(glIsProgram(program->getProgram()), GL_TRUE);
+    for (int type = 0; type < GLProgramCache::BUILTIN_PROGRAM_COUNT; ++type) {
+        const GLProgram* built = cache->getGLProgram(GLProgramCache::builtinProgramName(type));
+        ASSERT_NE(built, nullptr) << GLProgramCache::builtinProgramName(type);
+        EXPECT_NE(built->getProgram(), 0u) << GLProgramCache::builtinProgramName(type);
+    }
+    // The state made before takes the program's uniforms: the node can set its colour.
+    EXPECT_EQ(kumo::GLProgramState::getOrCreateWithGLProgramName("ShaderPositionTexture_uColor"), state);
+    EXPECT_NE(state->getUniformValue("u_color"), nullptr);
+    EXPECT_NE(state->getVertexAttribValue("a_position"), nullptr);
+    kumo::GLProgramStateCache::destroyInstance();
 }
 
 // --- What each built-in program draws ------------------------------------------------------

@@ -1,14 +1,17 @@
 # Installs the built engine into a scratch prefix, then configures, builds and runs
-# a small outside program that uses find_package(kumo CONFIG).
+# small outside programs that use find_package(kumo CONFIG).
 file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
 function(run_step)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+    WORKING_DIRECTORY ${WORK_DIR})
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "step failed (${rc}): ${ARGN}\n${out}\n${err}")
   endif()
   set(STEP_OUTPUT "${out}" PARENT_SCOPE)
+  set(STEP_ERRORS "${err}" PARENT_SCOPE)
 endfunction()
 
 run_step(${CMAKE_COMMAND} --install ${KUMO_BUILD_DIR} --prefix ${prefix})
@@ -20,4 +23,11 @@ run_step(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run_step(${WORK_DIR}/build/consumer)
 if(NOT STEP_OUTPUT MATCHES "^kumo 3.2 7 ")
   message(FATAL_ERROR "consumer printed: ${STEP_OUTPUT}")
+endif()
+
+# A widget made before the first GL context draws once the view is there, and nothing
+# failed to build on the way.
+run_step(${WORK_DIR}/build/widget_first)
+if(STEP_OUTPUT MATCHES "ERROR" OR STEP_ERRORS MATCHES "ERROR")
+  message(FATAL_ERROR "widget_first logged errors:\n${STEP_OUTPUT}\n${STEP_ERRORS}")
 endif()

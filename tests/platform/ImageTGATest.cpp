@@ -5,10 +5,20 @@
 
 #include "platform/CompressedImageFiles.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
+
+// AddressSanitizer's allocator reports every allocation to these hooks; the symbol is null
+// in builds without it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                         void (*onFree)(const volatile void*))
+    __attribute__((weak));
 
 namespace kumo {
 namespace {
@@ -58,6 +68,135 @@ TEST(ImageTGATest, ARunLengthStreamCutShortLoadsWithTheRestBlack) {
     const FileBytes packets = {0x81, 0, 0, 255, 0x01, 0, 255, 0};
     EXPECT_EQ(decoded(tgaFile(10, 4, 1, 24, 0, {}, packets), Texture2D::PixelFormat::RGB888),
               (FileBytes{255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0}));
+}
+
+// --- A header is held to what its bytes could produce ---------------------------------------
+
+std::atomic<bool> watchingAllocations{false};
+std::atomic<std::size_t> largestAllocation{0};
+
+void noteAllocation(const volatile void*, std::size_t size) {
+    if (!watchingAllocations.load(std::memory_order_relaxed)) {
+        return;
+    }
+    std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
+}
+
+void noteFree(const volatile void*) {}
+
+bool allocationsCanBeWatched() {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks != nullptr &&
+                                  __sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree) != 0;
+    return installed;
+}
+
+// Loads `file` into an image; `largest` receives the largest single allocation made meanwhile.
+bool loadWatched(const FileBytes& file, std::size_t* largest, std::string* logged) {
+    allocationsCanBeWatched();
+    Image* image = new Image();
+    testing::internal::CaptureStdout();
+    largestAllocation = 0;
+    watchingAllocations = true;
+    const bool loaded = image->initWithImageData(file.data(), static_cast<ssize_t>(file.size()));
+    watchingAllocations = false;
+    *logged = testing::internal::GetCapturedStdout();
+    *largest = largestAllocation;
+    image->release();
+    return loaded;
+}
+
+TEST(ImageTGATest, ASizeItsBytesCannotProduceIsRefusedBeforeItsMemoryIsTaken) {
+    struct Case {
+        const char* what;
+        FileBytes file;
+        const char* logged;
+    };
+    // One run packet of a 32-bit pixel: 5 bytes that give 128 pixels.
+    const FileBytes oneRun = {0xFF, 1, 2, 3, 4};
+    const Case cases[] = {
+        // 256 MiB of pixels claimed by 18 bytes.
+        {"run-length header alone", tgaFile(10, 8192, 8192, 32, 0, {}, {}), "needs at least 524288 packets"},
+        {"run-length, one packet for a large image", tgaFile(10, 8192, 8192, 32, 0, {}, oneRun), "hold at most 1;"},
+        {"run-length, one pixel more than its packets give", tgaFile(10, 129, 1, 32, 0, {}, oneRun),
+         "needs at least 2 packets"},
+        {"true-colour header alone", tgaFile(2, 8192, 8192, 32, 0, {}, {}), "needs 268435456 bytes of pixels"},
+        {"grey header alone", tgaFile(3, 16384, 16384, 8, 0, {}, {}), "needs 268435456 bytes of pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t largest = 0;
+        std::string logged;
+        EXPECT_FALSE(loadWatched(c.file, &largest, &logged));
+        EXPECT_THAT(logged, testing::HasSubstr(c.logged));
+        if (allocationsCanBeWatched()) {
+            EXPECT_LT(largest, std::size_t{64} * 1024);
+        }
+        tImageTGA* info = tgaLoadBuffer(c.file.data(), static_cast<long>(c.file.size()));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->status, TGA_ERROR_READING_FILE);
+        EXPECT_EQ(info->imageData, nullptr);
+        tgaDestroy(info);
+    }
+}
+
+TEST(ImageTGATest, RunLengthPacketsThatCanJustProduceTheImageLoadIt) {
+    // 128 pixels from one run packet: the most five bytes can give.
+    const FileBytes decodedPixels =
+        decoded(tgaFile(10, 128, 1, 32, 0, {}, {0xFF, 10, 20, 30, 40}), Texture2D::PixelFormat::RGBA8888);
+    ASSERT_EQ(decodedPixels.size(), 128u * 4);
+    EXPECT_EQ(FileBytes(decodedPixels.end() - 4, decodedPixels.end()), (FileBytes{30, 20, 10, 40}));
+}
+
+// Packets for `pixels` (B, G, R each): runs where a pixel repeats, raw packets elsewhere.
+FileBytes runLengthPackets(const std::vector<FileBytes>& pixels) {
+    FileBytes packets;
+    size_t at = 0;
+    while (at < pixels.size()) {
+        size_t run = 1;
+        while (at + run < pixels.size() && run < 128 && pixels[at + run] == pixels[at]) {
+            ++run;
+        }
+        if (run > 1) {
+            packets.push_back(static_cast<uint8_t>(0x80 | (run - 1)));
+            test::append(packets, pixels[at]);
+            at += run;
+            continue;
+        }
+        size_t raw = 1;
+        while (at + raw < pixels.size() && raw < 128 && pixels[at + raw] != pixels[at + raw - 1]) {
+            ++raw;
+        }
+        packets.push_back(static_cast<uint8_t>(raw - 1));
+        for (size_t i = 0; i < raw; ++i) {
+            test::append(packets, pixels[at + i]);
+        }
+        at += raw;
+    }
+    return packets;
+}
+
+TEST(ImageTGATest, ARunLengthFileCutInHalfStillLoads) {
+    // 16 x 16, 24-bit: even rows a gradient (raw packets), odd rows one colour (a run).
+    constexpr int kSide = 16;
+    std::vector<FileBytes> pixels;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            pixels.push_back(y % 2 == 0 ? FileBytes{static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16), 7}
+                                        : FileBytes{200, 100, static_cast<uint8_t>(y)});
+        }
+    }
+    const FileBytes whole = tgaFile(10, kSide, kSide, 24, 0, {}, runLengthPackets(pixels));
+    const FileBytes full = decoded(whole, Texture2D::PixelFormat::RGB888);
+    ASSERT_EQ(full.size(), size_t{kSide} * kSide * 3);
+
+    const FileBytes half(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    const FileBytes cut = decoded(half, Texture2D::PixelFormat::RGB888);
+    ASSERT_EQ(cut.size(), full.size());
+    const size_t row = kSide * 3;
+    EXPECT_EQ(FileBytes(cut.begin(), cut.begin() + 2 * row), FileBytes(full.begin(), full.begin() + 2 * row));
+    EXPECT_EQ(FileBytes(cut.end() - row, cut.end()), FileBytes(row, 0));
 }
 
 uint16_t word(const FileBytes& bytes, size_t pixel) {

@@ -1,0 +1,120 @@
+// An outside program that makes a widget before there is any GL context, as a program does
+// that builds its first screen before its window: once the view exists, the widget must draw.
+// It prints what it read back and exits non-zero when the button is not there.
+#include <kumo/kumo.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+
+// A 4 x 4 opaque red true-colour TGA (stored blue, green, red, alpha).
+bool writeRedImage(const std::string& path) {
+    unsigned char file[18 + 4 * 4 * 4] = {};
+    file[2] = 2;
+    file[12] = 4;
+    file[14] = 4;
+    file[16] = 32;
+    file[17] = 8;
+    for (int i = 0; i < 16; ++i) {
+        file[18 + i * 4 + 2] = 255;
+        file[18 + i * 4 + 3] = 255;
+    }
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(file, 1, sizeof(file), out) == sizeof(file);
+    return std::fclose(out) == 0 && written;
+}
+
+std::uint32_t rgba(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+}  // namespace
+
+int main() {
+    using namespace kumo;
+    AutoreleasePool pool("widget_first");
+
+    const std::string imagePath = (std::filesystem::current_path() / "widget_first_red.tga").string();
+    if (!writeRedImage(imagePath)) {
+        std::printf("cannot write %s\n", imagePath.c_str());
+        return 1;
+    }
+
+    // No window, no context yet.
+    ui::Button* button = ui::Button::create();
+    if (button == nullptr) {
+        std::printf("no button\n");
+        return 1;
+    }
+    button->retain();
+
+    GLView* view = GLView::create("widget_first");
+    if (view == nullptr) {
+        std::printf("no GL view\n");
+        return 1;
+    }
+    // The frame goes to a texture of the view's size, where it can be read back.
+    const Size frame = view->getFrameSize();
+    const int width = static_cast<int>(frame.width);
+    const int height = static_cast<int>(frame.height);
+    GLuint texture = 0;
+    GLuint framebuffer = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        std::printf("no framebuffer to draw into\n");
+        return 1;
+    }
+
+    Director* director = Director::getInstance();
+    director->setOpenGLView(view);
+
+    button->loadTextureNormal(imagePath, ui::Widget::TextureResType::LOCAL);
+    button->setScale(10.0f);
+    const Size win = director->getWinSize();
+    button->setPosition(Vec2(win.width / 2, win.height / 2));
+    Scene* scene = Scene::create();
+    scene->addChild(button);
+    button->release();
+
+    // Read between drawing and presenting, from the frame just drawn.
+    unsigned char centre[4] = {};
+    unsigned char corner[4] = {};
+    int framesRead = 0;
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(
+        EventListenerCustom::create(Director::EVENT_AFTER_DRAW,
+                                    [&](EventCustom*) {
+                                        if (!scene->isRunning()) {
+                                            return;
+                                        }
+                                        glReadPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+                                        glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);
+                                        ++framesRead;
+                                    }),
+        1);
+    director->runWithScene(scene);
+    // A frame is drawn once time has passed since the last; the bound only guards a hang.
+    for (int tick = 0; tick < 1000 && framesRead < 2; ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        director->mainLoop();
+    }
+
+    std::printf("widget_first: %d frames, centre %08X, corner %08X\n", framesRead,
+                static_cast<unsigned>(rgba(centre)), static_cast<unsigned>(rgba(corner)));
+    std::filesystem::remove(imagePath);
+    const bool drawn = framesRead > 0 && rgba(centre) == 0xFF0000FFu && rgba(corner) != 0xFF0000FFu;
+    return drawn ? 0 : 1;
+}
