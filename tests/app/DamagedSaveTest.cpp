@@ -177,7 +177,7 @@ TEST_P(NoSaveTest, IsMovedAsideAsItIsAndTheGameSaves) {
         // A write past the limit fails (EFBIG) instead of stopping the program.
         {"/bin/sh", "-c", "trap '' XFSZ && ulimit -f 8192 && exec \"$0\" \"$@\"", kProgram, "--headless", "--frames", "30",
          "--start-time", kStartText, "--seed", "1", "--data", data},
-        apptest::environmentWithout({}), dir.path(), std::chrono::seconds(300));
+        apptest::environmentWithout({}), dir.path(), std::chrono::seconds(120));
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find(std::string("host: defaults start empty: ") + file), std::string::npos) << result.out;
     EXPECT_NE(result.out.find(save.why), std::string::npos) << result.out;

@@ -825,9 +825,11 @@ private:
         const bool tooDeep = _nestedTooDeeply;
         _nestedTooDeeply = tooDeepBefore || tooDeep;
         _readBefore[slot] = true;
-        // A container used more than once is read twice at most; later uses copy that
-        // result, paying for the copy. The copy kept is paid for too.
+        // A container used more than once is read again only where it sits deeper than
+        // before; other uses copy the result, paying for the copy. The copy kept is paid
+        // for too.
         if (container && again && !_fatal && !tooDeep) {
+            _memos.erase(index);
             Memo memo;
             memo.read = read;
             memo.depth = depth;

@@ -558,26 +558,37 @@ TEST(Plist, ASharedDamagedContainerIsSalvagedOnce) {
     constexpr size_t kBadEntries = 1000;
     struct Case {
         const char* name;
-        Ref key;  // of the top dictionary's entries
+        Ref key;           // of the top dictionary's entries
+        bool deeperUses;   // the top dictionary is used twice first, its uses then lie deeper
+        size_t dropped;
     };
-    // Object 1 is a text, object 2 the damaged dictionary, object 3 does not exist.
-    for (const Case& c : {Case{"text keys", 1}, Case{"keys that are the dictionary", 2}}) {
+    // Object 1 is a text, object 2 the damaged dictionary, object 9 does not exist; object
+    // 3, when there, an array that uses the damaged dictionary twice and then object 0.
+    const Case cases[] = {
+        {"text keys", 1, false, kBadEntries},
+        {"keys that are the dictionary", 2, false, kBadEntries + kUses},
+        {"uses at another depth", 1, true, kBadEntries},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kumo::test::BinaryPlistWriter w;
-        const Ref top = w.dictionary(std::vector<std::pair<Ref, Ref>>(kUses, {c.key, 2}));
+        w.dictionary(std::vector<std::pair<Ref, Ref>>(kUses, {c.key, 2}));
         w.ascii("k");
-        w.dictionary(std::vector<std::pair<Ref, Ref>>(kBadEntries, {3, 3}));
+        w.dictionary(std::vector<std::pair<Ref, Ref>>(kBadEntries, {9, 9}));
+        const Ref top = c.deeperUses ? w.array({2, 2, 0}) : 0;
         PlistValue value;
         std::string error;
         Plist::Salvage salvage;
         ASSERT_TRUE(Plist::parse(w.finish(top), &value, &error, &salvage)) << error;
         EXPECT_LE(salvage.dropped.size(), Plist::Salvage::kNamedDrops);
-        if (c.key == 1) {
-            EXPECT_EQ(value, PlistValue(PlistValue::Dictionary{{"k", PlistValue(PlistValue::Dictionary{})}}));
-            EXPECT_EQ(salvage.droppedCount, kBadEntries);
+        EXPECT_EQ(salvage.droppedCount, c.dropped);
+        const PlistValue read = c.key == 2 ? PlistValue(PlistValue::Dictionary{})
+                                           : PlistValue(PlistValue::Dictionary{{"k", PlistValue(PlistValue::Dictionary{})}});
+        if (c.deeperUses) {
+            EXPECT_EQ(value, PlistValue(PlistValue::Array{PlistValue(PlistValue::Dictionary{}),
+                                                          PlistValue(PlistValue::Dictionary{}), read}));
         } else {
-            EXPECT_EQ(value, PlistValue(PlistValue::Dictionary{}));
-            EXPECT_EQ(salvage.droppedCount, kBadEntries + kUses);
+            EXPECT_EQ(value, read);
         }
     }
 }
