@@ -3,12 +3,15 @@
 #include "kumo/foundation/Log.h"
 #include "kumo/platform/host/Paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unzip.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -115,6 +118,27 @@ bool readWholeFile(FILE* file, size_t extra, unsigned char** bytes, size_t* leng
     return true;
 }
 
+// Opens a file to read from. A read-only open waits on nothing (a named pipe or a device
+// put where a file belongs would stall it) and takes regular files only.
+FILE* openToRead(const std::string& path, const char* mode) {
+    if (mode[0] != 'r' || std::strchr(mode, '+') != nullptr) {
+        return std::fopen(path.c_str(), mode);
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    FILE* file = nullptr;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        file = fdopen(fd, "r");
+    }
+    if (file == nullptr) {
+        close(fd);
+    }
+    return file;
+}
+
 }  // namespace
 
 void FileUtils::destroyInstance() {
@@ -155,7 +179,7 @@ Data FileUtils::getData(const std::string& filename, bool forString) {
     if (!isAbsolutePath(fullPath)) {
         return result;
     }
-    FILE* file = std::fopen(fullPath.c_str(), forString ? "rt" : "rb");
+    FILE* file = openToRead(fullPath, forString ? "rt" : "rb");
     if (file == nullptr) {
         return result;
     }
@@ -190,7 +214,7 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* m
     if (!isAbsolutePath(fullPath)) {
         return nullptr;
     }
-    FILE* file = std::fopen(fullPath.c_str(), mode);
+    FILE* file = openToRead(fullPath, mode);
     if (file == nullptr) {
         return nullptr;
     }

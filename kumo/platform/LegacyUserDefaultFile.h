@@ -7,6 +7,9 @@ namespace kumo {
 /// The XML file where older versions of the store kept their values: a root element with
 /// one child element per key, named by the key, whose first child node holds the value
 /// as text. It is only ever read and shrunk, as its entries move to the defaults database.
+/// It is read and parsed once for as long as it stays as it is (its size, times and file
+/// do not change): every later access costs one stat, and a damaged file is logged once.
+/// Only a regular file is read, never waiting on it. Main thread only.
 class LegacyUserDefaultFile {
 public:
     enum class Entry {

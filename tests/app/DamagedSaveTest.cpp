@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -130,5 +135,75 @@ INSTANTIATE_TEST_SUITE_P(
                     "damaged", true},
         DamagedSave{"TheBinaryForm", binarySave(), "binary", true}),
     [](const ::testing::TestParamInfo<DamagedSave>& info) { return std::string(info.param.name); });
+
+// What a player or a download may leave where the save belongs that is no file to read: the
+// launch waits on none of it, writes no file past 4 MiB (the run may not), moves it aside
+// as it is, and saves the game in its place.
+struct NoSave {
+    const char* name;
+    const char* why;  // in the log line that says why the game starts empty
+    mode_t type;      // of what is moved aside
+};
+
+class NoSaveTest : public ::testing::TestWithParam<NoSave> {};
+
+TEST_P(NoSaveTest, IsMovedAsideAsItIsAndTheGameSaves) {
+    const NoSave& save = GetParam();
+    apptest::ScratchDirectory dir;
+    const std::string data = dir / "data";
+    std::filesystem::create_directories(data + "/Documents");
+    std::filesystem::create_directories(data + "/Caches");
+    const std::string file = data + "/Defaults.plist";
+    const std::string kind = save.name;
+    if (kind == "APipe") {
+        // The other files read at launch, pipes as well.
+        for (const char* other : {"/Defaults.plist", "/LocalNotifications.plist", "/notifications-journal.txt",
+                                  "/services-journal.txt", "/outside-journal.txt", "/Documents/settings_server.plist",
+                                  "/Documents/services.plist", "/Caches/UserDefault.xml"}) {
+            ASSERT_EQ(mkfifo((data + other).c_str(), 0600), 0) << other;
+        }
+    } else if (kind == "ALinkToDevZero") {
+        ASSERT_EQ(symlink("/dev/zero", file.c_str()), 0);
+    } else if (kind == "AHugeSparseFile") {
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t{2} * 1024 * 1024 * 1024), 0);
+        close(fd);
+    } else {
+        std::filesystem::create_directories(file + "/inside");
+    }
+
+    const ProgramResult result = apptest::runProgram(
+        // A write past the limit fails (EFBIG) instead of stopping the program.
+        {"/bin/sh", "-c", "trap '' XFSZ && ulimit -f 8192 && exec \"$0\" \"$@\"", kProgram, "--headless", "--frames", "30",
+         "--start-time", kStartText, "--seed", "1", "--data", data},
+        apptest::environmentWithout({}), dir.path(), std::chrono::seconds(120));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find(std::string("host: defaults start empty: ") + file), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(save.why), std::string::npos) << result.out;
+
+    const std::string kept = file + ".unreadable-" + kStamp;
+    EXPECT_NE(result.out.find("host: defaults keep the unreadable file as " + kept), std::string::npos) << result.out;
+    struct stat info {};
+    ASSERT_EQ(lstat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & S_IFMT, save.type);
+    const auto saved = apptest::readSavedState(file);
+    EXPECT_EQ(saved.at("did_finish_launching"), "true");
+    // Nothing was copied: the whole folder takes a few blocks.
+    blkcnt_t blocks = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+        if (lstat(entry.path().c_str(), &info) == 0) {
+            blocks += info.st_blocks;
+        }
+    }
+    EXPECT_LT(blocks * 512, 1024 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, NoSaveTest,
+                         ::testing::Values(NoSave{"APipe", "is not a regular file", S_IFIFO},
+                                           NoSave{"ALinkToDevZero", "is not a regular file", S_IFLNK},
+                                           NoSave{"AHugeSparseFile", "is larger than", S_IFREG},
+                                           NoSave{"ADirectory", "is not a regular file", S_IFDIR}),
+                         [](const ::testing::TestParamInfo<NoSave>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include "kumo/platform/host/AtomicFile.h"
 #include "kumo/platform/host/Defaults.h"
 #include "kumo/platform/host/Paths.h"
+#include "platform/host/ChildProcess.h"
 #include "platform/host/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,8 +104,10 @@ TEST_F(UserDefaultTest, FlushedValuesSurviveANewInstanceAndUnflushedOnesDoNot) {
 }
 
 TEST_F(UserDefaultTest, FlushReportsAFailedWrite) {
-    // The store's file cannot be created where a directory stands.
-    fs::create_directories(_storePath);
+    // The store's file cannot be created in a directory that is a file.
+    writeText(_scratch / "blocker", "a file, not a directory");
+    _storePath = _scratch / "blocker/Defaults.plist";
+    host::Defaults::setStandardPath(_storePath);
     _store->setIntegerForKey("n", 1);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(_store->flush());
@@ -152,14 +156,17 @@ TEST_F(UserDefaultTest, LegacyEntriesMoveAsTheirTextAndReadAsTheKindAsked) {
 
 TEST_F(UserDefaultTest, ALegacyEntryStaysWhileTheStoreCannotBeWritten) {
     writeLegacy("<key>kept</key>");
-    fs::create_directories(_storePath);  // the store's file cannot be written
+    // The store's file cannot be written in a directory that is a file.
+    writeText(_scratch / "blocker", "a file, not a directory");
+    _storePath = _scratch / "blocker/Defaults.plist";
+    host::Defaults::setStandardPath(_storePath);
     testing::internal::CaptureStdout();
     EXPECT_EQ(_store->getStringForKey("key"), "kept");
     testing::internal::GetCapturedStdout();
     EXPECT_NE(readText(_legacyPath).find("<key>kept</key>"), std::string::npos)
         << "the only copy on disk was deleted";
     // Once the store can be written, the entry moves.
-    fs::remove_all(_storePath);
+    fs::remove(_scratch / "blocker");
     EXPECT_EQ(_store->getStringForKey("key"), "kept");
     EXPECT_EQ(readText(_legacyPath).find("<key>"), std::string::npos);
     EXPECT_EQ(reopened()->getStringForKey("key"), "kept");
@@ -209,6 +216,74 @@ TEST_F(UserDefaultTest, AnUnusableLegacyFileIsLoggedLeftInPlaceAndIgnored) {
         EXPECT_NE(output.find(std::string("kumo: ") + c.message), std::string::npos) << output;
         EXPECT_EQ(readText(_legacyPath), c.contents);
     }
+}
+
+// The legacy file is read once for as long as it stays as it is: a damaged one is reported
+// once, not at every access, and a large one costs no more per access than a small one.
+TEST_F(UserDefaultTest, TheLegacyFileIsReadOnceWhileItStaysAsItIs) {
+    _store->setIntegerForKey("a", 8);
+    writeText(_legacyPath, "<root><a>1</a>");
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 500; ++i) {
+        EXPECT_EQ(_store->getIntegerForKey("a"), 8);
+    }
+    std::string output = testing::internal::GetCapturedStdout();
+    size_t reports = 0;
+    for (size_t at = output.find("read root node error"); at != std::string::npos;
+         at = output.find("read root node error", at + 1)) {
+        ++reports;
+    }
+    EXPECT_EQ(reports, 1u) << output.substr(0, 1000);
+
+    // Mended (another file in its place), it is read again and its entries move.
+    std::string entries;
+    for (int i = 0; i < 20000; ++i) {
+        entries += "<other" + std::to_string(i) + ">" + std::to_string(i) + "</other" + std::to_string(i) + ">";
+    }
+    const std::string mended = _legacyPath + ".new";
+    writeText(mended, "<root>" + entries + "<b>41</b><b>42</b></root>");
+    fs::rename(mended, _legacyPath);
+    testing::internal::CaptureStdout();
+    // Each access moves the first element of the name that is left.
+    const int first = _store->getIntegerForKey("b");
+    const std::string afterFirst = readText(_legacyPath);
+    const int second = _store->getIntegerForKey("b");
+    int missing = 0;
+    for (int i = 0; i < 500; ++i) {
+        missing += _store->getIntegerForKey("missing", -1) == -1 ? 1 : 0;
+    }
+    output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output.find("kumo: "), std::string::npos) << output.substr(0, 1000);
+    EXPECT_EQ(first, 41);
+    EXPECT_EQ(afterFirst.find("<b>41</b>"), std::string::npos);
+    EXPECT_NE(afterFirst.find("<b>42</b>"), std::string::npos);
+    EXPECT_EQ(second, 42);
+    EXPECT_EQ(missing, 500);
+    const std::string legacy = readText(_legacyPath);
+    EXPECT_EQ(legacy.find("<b>"), std::string::npos);
+    EXPECT_NE(legacy.find("<other19999>19999</other19999>"), std::string::npos);
+    EXPECT_EQ(reopened()->getIntegerForKey("other7"), 7);
+}
+
+// A named pipe or a directory where the legacy file belongs stalls nothing.
+TEST_F(UserDefaultTest, ALegacyFileThatIsNoFileIsIgnoredWithoutWaiting) {
+    _store->setIntegerForKey("a", 8);
+    fs::create_directories(fs::path(_legacyPath).parent_path());
+    ASSERT_EQ(mkfifo(_legacyPath.c_str(), 0600), 0);
+    testing::internal::CaptureStdout();
+    const int status = hosttest::exitStatusInChild([&] { return _store->getIntegerForKey("a") == 8 ? 0 : 1; });
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kumo: can not read xml file"), std::string::npos) << output;
+}
+
+// What an interrupted rewrite of the legacy file left beside it goes at the first access.
+TEST_F(UserDefaultTest, LeftoversOfAnInterruptedLegacyRewriteAreCleared) {
+    writeLegacy("<a>5</a><b>6</b>");
+    writeText(_legacyPath + ".tmp.Q1w2E3", "<userDefaultRoot><a>5</a>");
+    EXPECT_EQ(_store->getIntegerForKey("b"), 6);
+    EXPECT_FALSE(fs::exists(_legacyPath + ".tmp.Q1w2E3"));
+    EXPECT_NE(readText(_legacyPath).find("<a>5</a>"), std::string::npos);
 }
 
 // A store flushed by a child that dies at one step of the write: the file on disk is

@@ -2,6 +2,7 @@
 
 #include "kumo/platform/host/Paths.h"
 #include "kumo/platform/ios/FileUtilsApple.h"
+#include "platform/host/ChildProcess.h"
 #include "platform/host/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
@@ -297,17 +298,18 @@ TEST_F(FileUtilsTest, WholeFileReadsGiveTheBytesAndTextUpToTheFirstNul) {
 TEST_F(FileUtilsTest, WhatHasNoLengthToTakeReadsAsNothing) {
     // A directory seeks to an absurd end; a pipe cannot seek at all.
     fs::create_directories(resource("adir"));
+    // Nor is a pipe waited on: no writer ever comes to this one (in a child, so that a
+    // read that waits fails the test instead of hanging it).
     const std::string fifo = _scratch / "pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] {
-        const int fd = open(fifo.c_str(), O_WRONLY);
-        if (fd >= 0) {
-            close(fd);
-        }
+    const int status = hosttest::exitStatusInChild([&] {
+        ssize_t size = -1;
+        return _files->getDataFromFile(fifo).isNull() && _files->getStringFromFile(fifo).empty() &&
+                       _files->getFileData(fifo, "rb", &size) == nullptr && size == 0
+                   ? 0
+                   : 1;
     });
-    const kumo::Data fromPipe = _files->getDataFromFile(fifo);
-    writer.join();
-    EXPECT_TRUE(fromPipe.isNull());
+    EXPECT_EQ(status, 0);
 
     EXPECT_TRUE(_files->isFileExist("adir"));
     EXPECT_TRUE(_files->getDataFromFile("adir").isNull());

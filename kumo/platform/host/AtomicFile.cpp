@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace host {
@@ -52,6 +54,34 @@ bool fail(std::string* error, const std::string& what) {
     return false;
 }
 
+bool failPlain(std::string* error, const std::string& what) {
+    if (error != nullptr) {
+        *error = what;
+    }
+    return false;
+}
+
+void syncDirectoryOf(const std::string& path) {
+    const int directory = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        fsync(directory);
+        close(directory);
+    }
+}
+
+// The first atomic write of a file in this process clears what earlier runs left of theirs.
+void clearLeftoversOnce(const std::string& path) {
+    static std::mutex mutex;
+    static std::set<std::string> cleared;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!cleared.insert(path).second) {
+            return;
+        }
+    }
+    removeStaleTemporaryFiles(path);
+}
+
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -74,6 +104,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
         errno = ENOENT;
         return fail(error, "cannot write a file without a name");
     }
+    clearLeftoversOnce(path);
     std::string pattern = path + kTemporaryInfix + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -118,11 +149,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
         return false;
     }
     // Make the rename itself durable; the new file is in place whatever this answers.
-    const int directory = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        fsync(directory);
-        close(directory);
-    }
+    syncDirectoryOf(path);
     report(AtomicWriteStage::Renamed);
     return true;
 }
@@ -149,76 +176,133 @@ void removeStaleTemporaryFiles(const std::string& path) {
     }
 }
 
-namespace {
-
-// Copies `from` to a new file `to`; false with errno set (EEXIST when `to` exists).
-bool copyToNewFile(const std::string& from, const std::string& to) {
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        return false;
+bool readRegularFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* error) {
+    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return fail(error, "cannot open " + path);
     }
-    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
         const int saved = errno;
-        close(in);
+        close(fd);
         errno = saved;
-        return false;
+        return fail(error, "cannot read " + path);
     }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        return failPlain(error, path + " is not a regular file");
+    }
+    auto tooLarge = [&] {
+        close(fd);
+        return failPlain(error, path + " is larger than " + std::to_string(maxBytes) + " bytes");
+    };
+    if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
+        return tooLarge();
+    }
+    std::string content;
+    content.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
-    bool ok = true;
     for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
-            ok = n == 0;
+        if (n < 0) {
+            const int saved = errno;
+            close(fd);
+            errno = saved;
+            return fail(error, "cannot read " + path);
+        }
+        if (n == 0) {
             break;
         }
-        if (!writeAll(out, buffer, static_cast<size_t>(n))) {
-            ok = false;
-            break;
+        if (static_cast<size_t>(n) > maxBytes - content.size()) {
+            return tooLarge();
         }
+        content.append(buffer, static_cast<size_t>(n));
     }
-    ok = ok && fsync(out) == 0;
-    const int saved = errno;
-    close(in);
-    if (close(out) != 0) {
-        ok = false;
+    close(fd);
+    if (bytes != nullptr) {
+        *bytes = std::move(content);
     }
-    if (!ok) {
-        unlink(to.c_str());
-        errno = saved != 0 ? saved : EIO;
-    }
-    return ok;
+    return true;
 }
 
-}  // namespace
+namespace {
 
-bool keepFileAside(const std::string& path, const std::string& suffix, std::string* keptAs, std::string* error) {
+// Tries "<path>.<suffix>", then "-2", "-3", ... with `take`, which answers false with errno
+// EEXIST when a name is taken.
+template <typename Take>
+bool underAFreeName(const std::string& path, const std::string& suffix, const std::string& what, Take take,
+                    std::string* keptAs, std::string* error) {
     // Enough tries for any number of launches within one second of each other.
     constexpr int kMaxTries = 1000;
     for (int attempt = 1; attempt <= kMaxTries; ++attempt) {
         const std::string name = path + "." + suffix + (attempt == 1 ? "" : "-" + std::to_string(attempt));
-        // A copy, not a second link: a program that rewrites the file in place (a copy made
-        // over it) would change a link as well.
-        if (copyToNewFile(path, name)) {
-            const int directory = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (directory >= 0) {
-                fsync(directory);
-                close(directory);
-            }
+        if (take(name)) {
+            syncDirectoryOf(path);
             if (keptAs != nullptr) {
                 *keptAs = name;
             }
             return true;
         }
         if (errno != EEXIST) {
-            return fail(error, "cannot keep " + path + " as " + name);
+            return fail(error, "cannot keep " + what + " as " + name);
         }
     }
     errno = EEXIST;
-    return fail(error, "cannot find a free name to keep " + path + " under");
+    return fail(error, "cannot find a free name to keep " + what + " under");
+}
+
+// rename() that never replaces what is at `to` (EEXIST then).
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system that cannot promise it: look first.
+    struct stat info {};
+    if (lstat(to.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Writes `bytes` to a new file `to`; false with errno set (EEXIST when `to` exists).
+bool writeNewFile(const std::string& to, std::string_view bytes) {
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        return false;
+    }
+    bool ok = writeAll(out, bytes.data(), bytes.size()) && fsync(out) == 0;
+    const int saved = errno;
+    if (close(out) != 0) {
+        ok = false;
+    }
+    if (!ok) {
+        unlink(to.c_str());
+        errno = saved != 0 && saved != EEXIST ? saved : EIO;
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool moveAside(const std::string& path, const std::string& suffix, std::string* keptAs, std::string* error) {
+    return underAFreeName(
+        path, suffix, path, [&](const std::string& name) { return renameWithoutReplacing(path, name); }, keptAs,
+        error);
+}
+
+bool keepBytesAside(const std::string& path, const std::string& suffix, std::string_view bytes,
+                    std::string* keptAs, std::string* error) {
+    return underAFreeName(
+        path, suffix, "the bytes of " + path, [&](const std::string& name) { return writeNewFile(name, bytes); },
+        keptAs, error);
 }
 
 void setAtomicWriteHookForTesting(std::function<void(AtomicWriteStage)> h) {

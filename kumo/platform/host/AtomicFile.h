@@ -16,16 +16,30 @@ namespace host {
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr,
                          mode_t mode = 0644);
 
-/// Removes temporary files that an interrupted atomic write of `path` left behind.
+/// Removes temporary files that an interrupted atomic write of `path` left behind. The
+/// first atomic write of each file in a process does so too, so what a crash left beside
+/// any file written this way is cleared at the next run that writes it.
 void removeStaleTemporaryFiles(const std::string& path);
 
-/// Keeps the bytes of the file at `path` under a new name beside it, "<path>.<suffix>", or
-/// "<path>.<suffix>-2", "-3", ... when that name is taken: a file already there is never
-/// replaced. The file itself stays where it is, so a crash at any moment loses neither:
-/// the copy is created afresh (never over another file) and flushed to disk with its
-/// directory. True with the new path in `keptAs`; false with the reason in `error`.
-bool keepFileAside(const std::string& path, const std::string& suffix, std::string* keptAs,
-                   std::string* error = nullptr);
+/// Reads the whole file at `path` when it is a regular file of at most `maxBytes` bytes. The
+/// file is opened without blocking, so a named pipe or a device never stalls the caller;
+/// anything that is not a regular file is refused, and so is a larger file (nothing past
+/// `maxBytes` + 1 bytes is read, also from a file that grows meanwhile). False with the
+/// reason in `error`.
+bool readRegularFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* error = nullptr);
+
+/// Moves whatever is at `path` (a file, a link, a pipe, a directory) to a new name beside it,
+/// "<path>.<suffix>", or "<path>.<suffix>-2", "-3", ... when that name is taken: an entry
+/// already there is never replaced. Nothing is read or copied: a link is moved as a link,
+/// whatever it points to. True with the new path in `keptAs`; false with the reason in
+/// `error`, the entry left where it was.
+bool moveAside(const std::string& path, const std::string& suffix, std::string* keptAs,
+               std::string* error = nullptr);
+
+/// Keeps `bytes` (what was read of the file at `path`, which stays where it is) in a new
+/// file beside it, under the same choice of names, flushed to disk with its directory.
+bool keepBytesAside(const std::string& path, const std::string& suffix, std::string_view bytes,
+                    std::string* keptAs, std::string* error = nullptr);
 
 /// The steps of an atomic write, reported to the test hook.
 enum class AtomicWriteStage {

@@ -6,6 +6,10 @@
 #include "kumo/platform/host/Paths.h"
 #include "kumo/platform/host/Plist.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <memory>
 
@@ -34,6 +38,10 @@ std::string timeStamp() {
     }
     return text;
 }
+
+// A file that could not be kept aside is tried again no sooner than this: not at every
+// write, which the game asks for many times a second.
+constexpr int64_t kAsideRetryNanoseconds = 60LL * 1000 * 1000 * 1000;
 
 std::string parentOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -84,51 +92,99 @@ void Defaults::loadLocked() {
     _values.clear();
     _dirty = false;
     _lastError.clear();
+    _lastLoggedFailure.clear();
     _keptAside.clear();
     _pendingAside.clear();
+    _pendingBytes.reset();
+    _nextAsideTry = 0;
     // What an interrupted write left behind is never part of the database.
     removeStaleTemporaryFiles(_path);
-    if (!Paths::fileExistsAtPath(_path)) {
+    struct stat info {};
+    if (lstat(_path.c_str(), &info) != 0) {
+        return;
+    }
+    std::string bytes;
+    std::string error;
+    if (!readRegularFile(_path, Plist::kMaxFileSize, &bytes, &error)) {
+        _lastError = error;
+        host::log("defaults start empty: %s", _lastError.c_str());
+        // Nothing was read: what is there moves aside whole, whatever it is.
+        keepAsideLocked("unreadable", "the unreadable file", true, std::nullopt);
         return;
     }
     PlistValue root;
-    std::string error;
     Plist::Salvage salvage;
-    if (!Plist::readFile(_path, &root, &error, &salvage)) {
-        _lastError = error;
+    if (!Plist::parse(bytes, &root, &error, &salvage)) {
+        _lastError = _path + ": " + error;
     } else if (PlistValue::Dictionary* dictionary = root.asDictionary()) {
+        // A binary file the next write keeps binary (see Plist::encode) keeps its form.
+        const bool changesForm = salvage.binary && Plist::xmlCanHold(root);
         _values = std::move(*dictionary);
         for (const std::string& dropped : salvage.dropped) {
             host::log("defaults leave out an entry they cannot read: %s", dropped.c_str());
         }
+        if (salvage.droppedCount > salvage.dropped.size()) {
+            host::log("defaults leave out %zu more entries they cannot read (%zu in all)",
+                      salvage.droppedCount - salvage.dropped.size(), salvage.droppedCount);
+        }
         // The next write replaces the file with what was read: the bytes as they were stay
         // beside it, for the entries left out or for the form it had.
-        if (!salvage.dropped.empty()) {
-            keepAsideLocked("damaged", "the file with the entries left out");
-        } else if (salvage.binary) {
-            keepAsideLocked("binary", "the binary form, read whole,");
+        if (salvage.droppedCount > 0) {
+            keepAsideLocked("damaged", "the file with the entries left out", false, std::move(bytes));
+        } else if (changesForm) {
+            keepAsideLocked("binary", "the binary form, read whole,", false, std::move(bytes));
         }
         return;
     } else {
         _lastError = _path + ": the property list is not a dictionary";
     }
     host::log("defaults start empty: %s", _lastError.c_str());
-    keepAsideLocked("unreadable", "the unreadable file");
+    keepAsideLocked("unreadable", "the unreadable file", true, std::move(bytes));
 }
 
-bool Defaults::keepAsideLocked(const std::string& kind, const std::string& what) {
-    std::string error;
-    std::string keptAs;
-    if (keepFileAside(_path, kind + "-" + timeStamp(), &keptAs, &error)) {
-        _keptAside = keptAs;
-        _pendingAside.clear();
-        host::log("defaults keep %s as %s", what.c_str(), keptAs.c_str());
-        return true;
-    }
+bool Defaults::keepAsideLocked(const std::string& kind, const std::string& what, bool move,
+                               std::optional<std::string> bytes) {
     _pendingAside = kind;
     _pendingAsideWhat = what;
-    host::log("defaults cannot keep %s aside (%s); it is not replaced until they can", what.c_str(), error.c_str());
+    _pendingMove = move;
+    _pendingBytes = std::move(bytes);
+    return retryKeepingAsideLocked();
+}
+
+bool Defaults::retryKeepingAsideLocked() {
+    const std::string suffix = _pendingAside + "-" + timeStamp();
+    std::string error;
+    std::string keptAs;
+    bool kept = false;
+    if (_pendingMove) {
+        kept = moveAside(_path, suffix, &keptAs, &error);
+        // Where it cannot move, what was read of it (never more) is as good.
+        std::string copyError;
+        if (!kept && _pendingBytes && keepBytesAside(_path, suffix, *_pendingBytes, &keptAs, &copyError)) {
+            kept = true;
+        }
+    } else if (_pendingBytes) {
+        kept = keepBytesAside(_path, suffix, *_pendingBytes, &keptAs, &error);
+    }
+    if (kept) {
+        _keptAside = keptAs;
+        host::log("defaults keep %s as %s", _pendingAsideWhat.c_str(), keptAs.c_str());
+        _pendingAside.clear();
+        _pendingBytes.reset();
+        return true;
+    }
+    _nextAsideTry = Clock::current().steadyNanoseconds() + kAsideRetryNanoseconds;
+    host::log("defaults cannot keep %s aside (%s); it is not replaced until they can", _pendingAsideWhat.c_str(),
+              error.c_str());
     return false;
+}
+
+void Defaults::failedLocked(const std::string& why) {
+    _lastError = why;
+    if (why != _lastLoggedFailure) {
+        host::log("defaults not saved: %s", why.c_str());
+        _lastLoggedFailure = why;
+    }
 }
 
 std::string Defaults::keptAsidePath() const {
@@ -220,28 +276,32 @@ bool Defaults::synchronize() {
     if (!_dirty) {
         return true;
     }
-    // A file that could not be read as it stands is replaced only once its bytes are safe.
-    if (!_pendingAside.empty() && Paths::fileExistsAtPath(_path) && !keepAsideLocked(_pendingAside, _pendingAsideWhat)) {
-        _lastError = "the file read at launch could not be kept aside; it is left as it is";
-        host::log("defaults not saved: %s", _lastError.c_str());
-        return false;
+    // A file that could not be read as it stands is replaced only once it is safe.
+    if (!_pendingAside.empty()) {
+        struct stat info {};
+        if (lstat(_path.c_str(), &info) != 0 && errno == ENOENT) {
+            _pendingAside.clear();  // gone: nothing is left to keep
+            _pendingBytes.reset();
+        } else if (Clock::current().steadyNanoseconds() < _nextAsideTry || !retryKeepingAsideLocked()) {
+            failedLocked("the file read at launch could not be kept aside; it is left as it is");
+            return false;
+        }
     }
-    _pendingAside.clear();
-    std::string text;
+    std::string bytes;
     std::string error;
     const std::string directory = parentOf(_path);
-    if (!Plist::write(PlistValue(_values), &text, &error)) {
-        _lastError = error;
+    if (!Plist::encode(PlistValue(_values), &bytes, &error)) {
+        failedLocked(error);
     } else if (!Paths::createDirectories(directory)) {
-        _lastError = "cannot create the directory " + directory;
-    } else if (!writeFileAtomically(_path, text, &error, 0600)) {
-        _lastError = error;
+        failedLocked("cannot create the directory " + directory);
+    } else if (!writeFileAtomically(_path, bytes, &error, 0600)) {
+        failedLocked(error);
     } else {
         _dirty = false;
         _lastError.clear();
+        _lastLoggedFailure.clear();
         return true;
     }
-    host::log("defaults not saved: %s", _lastError.c_str());
     return false;
 }
 

@@ -9,12 +9,12 @@
 
 namespace host {
 
-/// The user-defaults database: values by key that persist between runs, kept as an XML
-/// property list file. Setting a value changes memory only; `synchronize` writes the file
-/// atomically (temporary file, fsync, rename), so a crash during a write leaves the old
-/// or the new state on disk, never a torn file. A file that cannot be read as it stands is
-/// never thrown away: its bytes are kept beside it before anything replaces it. All
-/// operations are safe from any thread.
+/// The user-defaults database: values by key that persist between runs, kept as a property
+/// list file (XML, or binary when a text holds characters XML cannot carry). Setting a value
+/// changes memory only; `synchronize` writes the file atomically (temporary file, fsync,
+/// rename), so a crash during a write leaves the old or the new state on disk, never a torn
+/// file. A file that cannot be read as it stands is never thrown away: it is kept beside
+/// the new one before anything replaces it. All operations are safe from any thread.
 class Defaults {
 public:
     /// The file of the process-wide database inside the data directory.
@@ -22,12 +22,17 @@ public:
 
     /// A database kept in the file at `path`, holding what the file holds (in the XML or the
     /// binary form). A missing file is an empty database; an unreadable or malformed one is
-    /// too, and `lastError` says why. An entry whose value cannot be read (an integer beyond
-    /// 64 bits, a real beyond the double range) is left out with a log line and the rest is
-    /// kept. Whenever the file is not read whole as XML, its bytes are kept beside it as
+    /// too, and `lastError` says why. Only a regular file is read, without ever waiting on
+    /// it, and only up to `Plist::kMaxFileSize` bytes. An entry whose value cannot be read
+    /// (an integer beyond 64 bits, a real beyond the double range) is left out with a log
+    /// line and the rest is kept. Whenever the file is not read whole, or read whole from a
+    /// binary form the next write will not keep, it is kept beside itself as
     /// "<path>.unreadable-<time>", "<path>.damaged-<time>" or "<path>.binary-<time>" (UTC,
-    /// "20240510T113015Z"; a name already taken gets "-2", "-3", ...), named in the log;
-    /// should that fail, the file is not replaced (`synchronize` fails) until it succeeds.
+    /// "20240510T113015Z"; a name already taken gets "-2", "-3", ...), named in the log:
+    /// what could not be read is moved there as it is (a link stays a link, nothing is
+    /// copied); what was read stays in place until the next write, its bytes written to the
+    /// new name. Should that fail, the file is not replaced (`synchronize` fails) until a
+    /// later try succeeds; tries are a minute apart.
     explicit Defaults(std::string path);
     Defaults(const Defaults&) = delete;
     Defaults& operator=(const Defaults&) = delete;
@@ -75,28 +80,39 @@ public:
 
     /// Writes the changes made since the last write to the file (creating its directory
     /// when needed). True when the file holds the database afterwards or nothing had
-    /// changed; false, with the reason in `lastError`, when the write failed (the changes
-    /// stay pending and the file keeps its old state).
+    /// changed; false, with the reason in `lastError`, when the write failed or would make a
+    /// file larger than `Plist::kMaxFileSize`, which the next load would refuse (the changes
+    /// stay pending and the file keeps its old state). A failure is logged once until the
+    /// reason changes or a write succeeds.
     bool synchronize();
     /// Why the last load or write failed; empty after success.
     std::string lastError() const;
-    /// Where the last load kept the bytes of a file it could not read as it stood; empty
-    /// when it kept none.
+    /// Where the file found at the last load was kept aside (at the load, or at a later
+    /// try); empty while it is kept nowhere.
     std::string keptAsidePath() const;
 
 private:
     void loadLocked();
-    bool keepAsideLocked(const std::string& kind, const std::string& what);
+    // Keeps the file aside as `kind`: moved, or (given what was read of it) its bytes
+    // written beside it while it stays in place.
+    bool keepAsideLocked(const std::string& kind, const std::string& what, bool move,
+                         std::optional<std::string> bytes);
+    bool retryKeepingAsideLocked();
+    void failedLocked(const std::string& why);
 
     mutable std::mutex _mutex;
     std::string _path;
     PlistValue::Dictionary _values;
     bool _dirty = false;
     std::string _lastError;
+    std::string _lastLoggedFailure;
     std::string _keptAside;
-    // The kind of a file still to be kept aside before the first write may replace it.
+    // A file still to be kept aside before the first write may replace it.
     std::string _pendingAside;
     std::string _pendingAsideWhat;
+    bool _pendingMove = false;
+    std::optional<std::string> _pendingBytes;
+    int64_t _nextAsideTry = 0;  // steady nanoseconds
 };
 
 }  // namespace host

@@ -3,7 +3,12 @@
 #include "kumo/platform/host/HostLog.h"
 #include "kumo/platform/host/Paths.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -39,11 +44,38 @@ void Journal::record(const std::string& entry) const {
     const std::string line = oneLine(entry);
     std::lock_guard<std::mutex> lock(mutex);
     Paths::createDirectories(Paths::dataDirectory());
-    if (FILE* file = std::fopen(path().c_str(), "a")) {
-        std::fprintf(file, "%s\n", line.c_str());
-        std::fclose(file);
-    } else {
-        log("%s: the journal %s cannot be written", _service.c_str(), path().c_str());
+    // Opened without blocking: a named pipe put in its place must not stall the program.
+    const int fd = open(path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    struct stat info {};
+    bool written = false;
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const std::string text = line + "\n";
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+        written = done == text.size();
+    }
+    const int openError = errno;
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (!written) {
+        // A pipe without a reader refuses to open at all (ENXIO): say what it is.
+        std::string why;
+        if (stat(path().c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            why = ": it is not a regular file";
+        } else if (fd < 0) {
+            why = std::string(": ") + std::strerror(openError);
+        }
+        log("%s: the journal %s cannot be written%s", _service.c_str(), path().c_str(), why.c_str());
     }
     log("%s: %s", _service.c_str(), line.c_str());
 }

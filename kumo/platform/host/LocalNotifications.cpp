@@ -1,5 +1,6 @@
 #include "kumo/platform/host/LocalNotifications.h"
 
+#include "kumo/platform/host/AtomicFile.h"
 #include "kumo/platform/host/Clock.h"
 #include "kumo/platform/host/HostLog.h"
 #include "kumo/platform/host/Paths.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 namespace host {
 
@@ -52,6 +54,11 @@ std::string LocalNotifications::storePath() const { return Paths::dataDirectory(
 
 std::vector<LocalNotification> LocalNotifications::load() const {
     std::vector<LocalNotification> out;
+    // What an interrupted write of an earlier run left beside the list goes at the first look.
+    static std::set<std::string> cleared;
+    if (cleared.insert(storePath()).second) {
+        removeStaleTemporaryFiles(storePath());
+    }
     if (!Paths::fileExistsAtPath(storePath())) {
         return out;
     }

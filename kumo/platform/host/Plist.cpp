@@ -1,7 +1,9 @@
 #include "kumo/platform/host/Plist.h"
 
 #include "kumo/platform/host/AtomicFile.h"
+#include "kumo/platform/host/HostLog.h"
 
+#include <sys/stat.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <unordered_map>
 
 namespace host {
 
@@ -304,16 +308,35 @@ std::string formatReal(double value) {
 
 // --- reading -------------------------------------------------------------------------------
 
+// The entries a salvaging read left out: all counted, the first few described.
+struct DropLog {
+    size_t count = 0;
+    std::vector<std::string> named;
+
+    void add(std::string description) {
+        ++count;
+        if (named.size() < Plist::Salvage::kNamedDrops) {
+            named.push_back(std::move(description));
+        }
+    }
+};
+
+// The name of what stands in for elements nested too deeply for the XML reader.
+constexpr std::string_view kCutElement = "cut-too-deep";
+
 class Reader {
 public:
     /// With `dropped`, an entry of a dictionary whose value cannot be read is left out and
-    /// described there instead of failing the whole document.
-    explicit Reader(std::vector<std::string>* dropped) : _dropped(dropped) {}
+    /// counted there instead of failing the whole document.
+    explicit Reader(DropLog* dropped) : _dropped(dropped) {}
 
     const std::string& message() const { return _message; }
 
     bool value(const tinyxml2::XMLElement* element, int depth, PlistValue* out) {
         const std::string_view name = element->Name();
+        if (name == kCutElement) {
+            return failAt(element, "nested too deeply");
+        }
         if (name == "dict") {
             return dictionary(element, depth, out);
         }
@@ -425,7 +448,7 @@ private:
                 if (_dropped == nullptr) {
                     return false;
                 }
-                _dropped->push_back("key \"" + shortened(key) + "\": " + _message);
+                _dropped->add("key \"" + shortened(key) + "\": " + _message);
                 _message.clear();
                 continue;
             }
@@ -456,9 +479,100 @@ private:
         return true;
     }
 
-    std::vector<std::string>* _dropped;
+    DropLog* _dropped;
     std::string _message;
 };
+
+// The XML reader refuses a whole document nested deeper than its own limit, before an entry
+// too deep could be left out alone. Elements deeper than any a property list may hold
+// (values under <plist> at the deepest nesting read) are cut out here, each with all it
+// holds, and one empty stand-in element put in their place: the container that held them
+// is too deep itself, so the entry that holds it is left out as nested too deeply, as it
+// was before. Anything malformed is left for the XML reader to report.
+constexpr int kDeepestElement = Plist::kMaxDepth + 2;
+
+std::optional<std::string> withTooDeepElementsCut(std::string_view text) {
+    std::string out;
+    size_t copied = 0;
+    int depth = 0;
+    size_t cutFrom = std::string_view::npos;  // where the element being cut starts
+    auto skipPast = [&](size_t from, std::string_view end) {
+        const size_t at = text.find(end, from);
+        return at == std::string_view::npos ? at : at + end.size();
+    };
+    size_t i = 0;
+    while ((i = text.find('<', i)) != std::string_view::npos) {
+        const std::string_view rest = text.substr(i);
+        size_t next = std::string_view::npos;
+        int change = 0;
+        if (rest.substr(0, 4) == "<!--") {
+            next = skipPast(i + 4, "-->");
+        } else if (rest.substr(0, 9) == "<![CDATA[") {
+            next = skipPast(i + 9, "]]>");
+        } else if (rest.substr(0, 2) == "<?") {
+            next = skipPast(i + 2, "?>");
+        } else if (rest.substr(0, 2) == "<!") {
+            // A declaration, perhaps with an internal subset in brackets.
+            int brackets = 0;
+            char quote = 0;
+            for (size_t j = i + 2; j < text.size(); ++j) {
+                const char c = text[j];
+                if (quote != 0) {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '[') {
+                    ++brackets;
+                } else if (c == ']') {
+                    --brackets;
+                } else if (c == '>' && brackets <= 0) {
+                    next = j + 1;
+                    break;
+                }
+            }
+        } else {
+            char quote = 0;
+            for (size_t j = i + 1; j < text.size(); ++j) {
+                const char c = text[j];
+                if (quote != 0) {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    next = j + 1;
+                    break;
+                }
+            }
+            if (next != std::string_view::npos) {
+                if (rest[1] == '/') {
+                    change = -1;
+                } else if (text[next - 2] != '/') {
+                    change = 1;
+                }
+                if (cutFrom == std::string_view::npos && depth + 1 > kDeepestElement && change >= 0 &&
+                    rest[1] != '/') {
+                    cutFrom = i;
+                }
+            }
+        }
+        if (next == std::string_view::npos) {
+            break;  // unterminated: the XML reader says so
+        }
+        depth += change;
+        if (cutFrom != std::string_view::npos && depth <= kDeepestElement) {
+            out.append(text.substr(copied, cutFrom - copied));
+            out.append("<").append(kCutElement).append("/>");
+            copied = next;
+            cutFrom = std::string_view::npos;
+        }
+        i = next;
+    }
+    if (copied == 0) {
+        return std::nullopt;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
 
 // What the XML reader takes for white space: the C library's, with vertical tab and form
 // feed besides XML's own four.
@@ -545,11 +659,13 @@ void appendUtf8(std::string* out, uint32_t c) {
 
 class BinaryReader {
 public:
-    BinaryReader(std::string_view bytes, std::vector<std::string>* dropped) : _bytes(bytes), _dropped(dropped) {
-        // Shared objects are read once per use: a file whose uses far outnumber its bytes is
-        // refused instead of growing without bound.
+    BinaryReader(std::string_view bytes, DropLog* dropped) : _bytes(bytes), _dropped(dropped) {
+        // Every use of a shared object costs as if it were written out again: a file whose
+        // uses far outnumber its bytes is refused instead of growing without bound. Each
+        // reference followed counts, whether or not it leads anywhere, and so does every
+        // byte of text or data made.
         _valuesLeft = bytes.size() * 4 + 64;
-        _textBytesLeft = std::max<uint64_t>(bytes.size() * 4, Plist::kMaxFileSize);
+        _textBytesLeft = std::min<uint64_t>(bytes.size() * 4, Plist::kMaxFileSize);
     }
 
     const std::string& message() const { return _message; }
@@ -578,6 +694,7 @@ public:
             return fail("the offset table lies outside the file");
         }
         _active.assign(static_cast<size_t>(_count), false);
+        _readBefore.assign(static_cast<size_t>(_count), false);
         PlistValue value;
         if (!object(top, 0, &value)) {
             return false;
@@ -626,28 +743,111 @@ private:
         return true;
     }
 
+    // Takes `values` values and `textBytes` bytes of text from the budget; false, with the
+    // read failed for good, when they are not there.
+    bool charge(uint64_t values, uint64_t textBytes) {
+        if (values > _valuesLeft || textBytes > _textBytesLeft) {
+            _fatal = true;
+            return fail("it repeats its objects too often to be read");
+        }
+        _valuesLeft -= values;
+        _textBytesLeft -= textBytes;
+        return true;
+    }
+
+    // The values and the bytes of text and data a value holds.
+    static void measure(const PlistValue& value, uint64_t* values, uint64_t* textBytes) {
+        ++*values;
+        if (const PlistValue::Dictionary* dictionary = value.asDictionary()) {
+            for (const auto& [key, item] : *dictionary) {
+                ++*values;
+                *textBytes += key.size();
+                measure(item, values, textBytes);
+            }
+        } else if (const PlistValue::Array* array = value.asArray()) {
+            for (const PlistValue& item : *array) {
+                measure(item, values, textBytes);
+            }
+        } else if (const std::string* text = value.asString()) {
+            *textBytes += text->size();
+        } else if (const PlistValue::Bytes* data = value.asData()) {
+            *textBytes += data->size();
+        }
+    }
+
     bool object(uint64_t index, int depth, PlistValue* out) {
+        // Paid before anything is looked at: a reference that leads nowhere costs as much
+        // as one that leads somewhere.
+        if (!charge(1, 0)) {
+            return false;
+        }
         if (index >= _count) {
             return fail("a reference to object " + std::to_string(index) + " of " + std::to_string(_count));
         }
         if (depth >= Plist::kMaxDepth) {
+            _nestedTooDeeply = true;
             return fail("nested too deeply");
         }
-        if (_valuesLeft == 0) {
-            _fatal = true;
-            return fail("it repeats its objects too often to be read");
-        }
-        --_valuesLeft;
         const uint64_t at = number(_tableAt + index * _offsetSize, _offsetSize);
         if (at < kBinaryHeader.size() || at >= _tableAt) {
             return fail("object " + std::to_string(index) + " lies outside the objects");
         }
-        if (_active[static_cast<size_t>(index)]) {
+        const size_t slot = static_cast<size_t>(index);
+        if (_active[slot]) {
             return fail("object " + std::to_string(index) + " holds itself");
         }
-        _active[static_cast<size_t>(index)] = true;
+        const uint8_t kind = byteAt(at) >> 4;
+        const bool container = kind == 0xA || kind == 0xD;
+        if (container) {
+            const auto memo = _memos.find(index);
+            // What was read no deeper than here reads the same here.
+            if (memo != _memos.end() && memo->second.depth >= depth) {
+                if (!charge(memo->second.values, memo->second.textBytes)) {
+                    return false;
+                }
+                if (!memo->second.read) {
+                    return fail(memo->second.message);
+                }
+                *out = memo->second.value;
+                return true;
+            }
+        }
+        // A second reading finds what the first found: its entries left out are not told
+        // again.
+        const bool again = _readBefore[slot];
+        _quiet += again ? 1 : 0;
+        const bool tooDeepBefore = _nestedTooDeeply;
+        _nestedTooDeeply = false;
+        _active[slot] = true;
         const bool read = objectAt(at, depth, out);
-        _active[static_cast<size_t>(index)] = false;
+        _active[slot] = false;
+        _quiet -= again ? 1 : 0;
+        const bool tooDeep = _nestedTooDeeply;
+        _nestedTooDeeply = tooDeepBefore || tooDeep;
+        _readBefore[slot] = true;
+        // A container used more than once is read again only where it sits deeper than
+        // before; other uses copy the result, paying for the copy. The copy kept is paid
+        // for too.
+        if (container && again && !_fatal && !tooDeep) {
+            _memos.erase(index);
+            Memo memo;
+            memo.read = read;
+            memo.depth = depth;
+            if (read) {
+                measure(*out, &memo.values, &memo.textBytes);
+                memo.value = *out;
+            } else {
+                memo.message = _message;
+            }
+            const std::string message = _message;
+            if (charge(memo.values, memo.textBytes)) {
+                _memos.emplace(index, std::move(memo));
+            } else {
+                // The read itself stands; there is only no room to keep a copy.
+                _fatal = false;
+                _message = message;
+            }
+        }
         return read;
     }
 
@@ -753,13 +953,11 @@ private:
         if (size > _tableAt / width || !fits(from, size * width)) {
             return fail("a text or data runs past the objects");
         }
-        if (size * width > _textBytesLeft) {
-            _fatal = true;
-            return fail("it repeats its objects too often to be read");
-        }
-        _textBytesLeft -= size * width;
         const std::string_view content = _bytes.substr(static_cast<size_t>(from), static_cast<size_t>(size * width));
         if (kind == 0x4) {
+            if (!charge(0, content.size())) {
+                return false;
+            }
             *out = PlistValue(PlistValue::Bytes(content.begin(), content.end()));
             return true;
         }
@@ -783,9 +981,9 @@ private:
                 appendUtf8(&text, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
             }
         }
-        // The XML form cannot hold a NUL character; such a text could never be saved again.
-        if (text.find('\0') != std::string::npos) {
-            return fail("a text with a NUL character");
+        // What is made counts, not what it is made from: eight-bit text grows in UTF-8.
+        if (!charge(0, text.size())) {
+            return false;
         }
         *out = PlistValue(std::move(text));
         return true;
@@ -841,8 +1039,10 @@ private:
                 if (_dropped == nullptr || _fatal) {
                     return false;
                 }
-                const std::string* name = key.asString();
-                _dropped->push_back("key \"" + (name != nullptr ? *name : std::string("?")) + "\": " + _message);
+                if (_quiet == 0) {
+                    const std::string* name = key.asString();
+                    _dropped->add("key \"" + (name != nullptr ? *name : std::string("?")) + "\": " + _message);
+                }
                 _message.clear();
                 continue;
             }
@@ -852,20 +1052,74 @@ private:
         return true;
     }
 
+    // The result of a container read a second time, for its later uses.
+    struct Memo {
+        bool read = false;
+        PlistValue value;     // when read
+        std::string message;  // when not
+        uint64_t values = 0;
+        uint64_t textBytes = 0;
+        int depth = 0;
+    };
+
     std::string_view _bytes;
-    std::vector<std::string>* _dropped;
+    DropLog* _dropped;
     std::string _message;
     size_t _offsetSize = 0;
     size_t _refSize = 0;
     uint64_t _count = 0;
     uint64_t _tableAt = 0;
-    std::vector<bool> _active;  // objects being read, to catch one that holds itself
+    std::vector<bool> _active;      // objects being read, to catch one that holds itself
+    std::vector<bool> _readBefore;  // objects read at least once
+    std::unordered_map<uint64_t, Memo> _memos;
+    int _quiet = 0;                 // inside a second reading
+    bool _nestedTooDeeply = false;  // the object being read met the depth limit
     uint64_t _valuesLeft = 0;
     uint64_t _textBytesLeft = 0;
     bool _fatal = false;
 };
 
 // --- writing -------------------------------------------------------------------------------
+
+// Whether XML text can carry the text: no control characters but tab, line feed and carriage
+// return, and neither U+FFFE nor U+FFFF (EF BF BE, EF BF BF in UTF-8).
+bool xmlCanHoldText(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            return false;
+        }
+        if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool xmlCanHoldValue(const PlistValue& value, int depth) {
+    if (depth > Plist::kMaxDepth) {
+        return true;  // the writer refuses it for its depth
+    }
+    if (const PlistValue::Dictionary* dictionary = value.asDictionary()) {
+        for (const auto& [key, item] : *dictionary) {
+            if (!xmlCanHoldText(key) || !xmlCanHoldValue(item, depth + 1)) {
+                return false;
+            }
+        }
+    } else if (const PlistValue::Array* array = value.asArray()) {
+        for (const PlistValue& item : *array) {
+            if (!xmlCanHoldValue(item, depth + 1)) {
+                return false;
+            }
+        }
+    } else if (const std::string* text = value.asString()) {
+        return xmlCanHoldText(*text);
+    }
+    return true;
+}
+
+constexpr const char* kNoXmlText = "a text with a control character, which XML text cannot hold";
 
 void appendEscaped(std::string* out, std::string_view text) {
     for (char c : text) {
@@ -898,6 +1152,9 @@ public:
                 }
                 *out += indent + "<dict>\n";
                 for (const auto& [key, item] : dictionary) {
+                    if (!xmlCanHoldText(key)) {
+                        return failWith(_error, kNoXmlText);
+                    }
                     *out += indent + "\t<key>";
                     appendEscaped(out, key);
                     *out += "</key>\n";
@@ -927,6 +1184,9 @@ public:
                 return true;
             }
             case PlistValue::Type::String:
+                if (!xmlCanHoldText(*v.asString())) {
+                    return failWith(_error, kNoXmlText);
+                }
                 *out += indent + "<string>";
                 appendEscaped(out, *v.asString());
                 *out += "</string>\n";
@@ -959,6 +1219,238 @@ private:
     std::string* _error;
 };
 
+
+// The binary form: every value is an object of its own (nothing shared), numbered in the
+// order written, the top object first.
+class BinaryWriter {
+public:
+    explicit BinaryWriter(std::string* error) : _error(error) {}
+
+    bool write(const PlistValue& value, std::string* out) {
+        uint64_t count = 0;
+        if (!countObjects(value, 0, &count)) {
+            return false;
+        }
+        _refSize = widthOf(count - 1);
+        _objects.clear();
+        _objects.reserve(static_cast<size_t>(count));
+        if (!add(value)) {
+            return false;
+        }
+        std::string bytes(kBinaryHeader);
+        std::vector<uint64_t> offsets;
+        offsets.reserve(_objects.size());
+        for (const std::string& object : _objects) {
+            offsets.push_back(bytes.size());
+            bytes += object;
+        }
+        const uint64_t tableAt = bytes.size();
+        const size_t offsetSize = widthOf(tableAt);
+        for (uint64_t offset : offsets) {
+            appendNumber(&bytes, offset, offsetSize);
+        }
+        bytes.append(6, '\0');
+        bytes += static_cast<char>(offsetSize);
+        bytes += static_cast<char>(_refSize);
+        appendNumber(&bytes, _objects.size(), 8);
+        appendNumber(&bytes, 0, 8);  // the top object
+        appendNumber(&bytes, tableAt, 8);
+        *out = std::move(bytes);
+        return true;
+    }
+
+private:
+    // Bytes needed for a number: 1, 2, 4 or 8.
+    static size_t widthOf(uint64_t n) {
+        return n <= 0xFF ? 1 : n <= 0xFFFF ? 2 : n <= 0xFFFFFFFFu ? 4 : 8;
+    }
+
+    static void appendNumber(std::string* out, uint64_t n, size_t width) {
+        for (size_t i = width; i-- > 0;) {
+            *out += static_cast<char>((n >> (8 * i)) & 0xFF);
+        }
+    }
+
+    // A marker with a size: in its low four bits, or in the integer object that follows.
+    static std::string header(int kind, uint64_t size) {
+        std::string out;
+        if (size < 15) {
+            out += static_cast<char>((kind << 4) | static_cast<int>(size));
+            return out;
+        }
+        out += static_cast<char>((kind << 4) | 0x0F);
+        const size_t width = widthOf(size);
+        const int low = width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3;
+        out += static_cast<char>(0x10 | low);
+        appendNumber(&out, size, width);
+        return out;
+    }
+
+    bool countObjects(const PlistValue& value, int depth, uint64_t* count) {
+        ++*count;
+        if (const PlistValue::Dictionary* dictionary = value.asDictionary()) {
+            if (depth >= Plist::kMaxDepth) {
+                return failWith(_error, "a value nested too deeply to write");
+            }
+            for (const auto& entry : *dictionary) {
+                ++*count;
+                if (!countObjects(entry.second, depth + 1, count)) {
+                    return false;
+                }
+            }
+        } else if (const PlistValue::Array* array = value.asArray()) {
+            if (depth >= Plist::kMaxDepth) {
+                return failWith(_error, "a value nested too deeply to write");
+            }
+            for (const PlistValue& item : *array) {
+                if (!countObjects(item, depth + 1, count)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Text as ASCII when it is, else as UTF-16 (big-endian); a byte that is no part of
+    // UTF-8 becomes U+FFFD, as the form has no way to hold it.
+    static std::string text(const std::string& value) {
+        const bool ascii = std::all_of(value.begin(), value.end(), [](char c) { return (c & 0x80) == 0; });
+        if (ascii) {
+            return header(0x5, value.size()) + value;
+        }
+        std::string units;
+        uint64_t count = 0;
+        auto unit = [&](uint32_t u) {
+            units += static_cast<char>(u >> 8);
+            units += static_cast<char>(u & 0xFF);
+            ++count;
+        };
+        const auto* p = reinterpret_cast<const unsigned char*>(value.data());
+        const size_t n = value.size();
+        for (size_t i = 0; i < n;) {
+            uint32_t c = p[i];
+            size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+            bool valid = length > 0 && i + length <= n;
+            if (valid && length > 1) {
+                c &= 0xFFu >> (length + 1);
+                for (size_t k = 1; k < length; ++k) {
+                    valid = valid && (p[i + k] & 0xC0) == 0x80;
+                    c = (c << 6) | (p[i + k] & 0x3Fu);
+                }
+                static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+                valid = valid && c >= kLeast[length] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+            }
+            if (!valid) {
+                unit(0xFFFD);
+                ++i;
+                continue;
+            }
+            if (c >= 0x10000) {
+                c -= 0x10000;
+                unit(0xD800 + (c >> 10));
+                unit(0xDC00 + (c & 0x3FF));
+            } else {
+                unit(c);
+            }
+            i += length;
+        }
+        return header(0x6, count) + units;
+    }
+
+    // Adds the value (and what it holds) and answers its number.
+    bool add(const PlistValue& value) {
+        const size_t index = _objects.size();
+        _objects.emplace_back();
+        std::string object;
+        switch (value.type()) {
+            case PlistValue::Type::Dictionary: {
+                const auto& dictionary = *value.asDictionary();
+                std::vector<uint64_t> keys;
+                std::vector<uint64_t> items;
+                for (const auto& [key, item] : dictionary) {
+                    keys.push_back(_objects.size());
+                    _objects.push_back(text(key));
+                }
+                for (const auto& entry : dictionary) {
+                    items.push_back(_objects.size());
+                    if (!add(entry.second)) {
+                        return false;
+                    }
+                }
+                object = header(0xD, dictionary.size());
+                for (uint64_t ref : keys) {
+                    appendNumber(&object, ref, _refSize);
+                }
+                for (uint64_t ref : items) {
+                    appendNumber(&object, ref, _refSize);
+                }
+                break;
+            }
+            case PlistValue::Type::Array: {
+                const auto& array = *value.asArray();
+                std::vector<uint64_t> items;
+                for (const PlistValue& item : array) {
+                    items.push_back(_objects.size());
+                    if (!add(item)) {
+                        return false;
+                    }
+                }
+                object = header(0xA, array.size());
+                for (uint64_t ref : items) {
+                    appendNumber(&object, ref, _refSize);
+                }
+                break;
+            }
+            case PlistValue::Type::String:
+                object = text(*value.asString());
+                break;
+            case PlistValue::Type::Integer: {
+                const int64_t n = *value.asInteger();
+                // Widths below eight bytes are read as unsigned.
+                const size_t width = n < 0 ? 8 : widthOf(static_cast<uint64_t>(n));
+                const int low = width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3;
+                object += static_cast<char>(0x10 | low);
+                appendNumber(&object, static_cast<uint64_t>(n), width);
+                break;
+            }
+            case PlistValue::Type::Real: {
+                uint64_t bits = 0;
+                const double real = *value.asReal();
+                std::memcpy(&bits, &real, sizeof bits);
+                object += '\x23';
+                appendNumber(&object, bits, 8);
+                break;
+            }
+            case PlistValue::Type::Boolean:
+                object += *value.asBoolean() ? '\x09' : '\x08';
+                break;
+            case PlistValue::Type::Date: {
+                const int64_t t = value.asDate()->secondsSinceEpoch;
+                if (t < kFirstDate || t > kLastDate) {
+                    return failWith(_error, "a date outside the years 0 to 9999");
+                }
+                const double seconds = static_cast<double>(t - kReferenceDate);
+                uint64_t bits = 0;
+                std::memcpy(&bits, &seconds, sizeof bits);
+                object += '\x33';
+                appendNumber(&object, bits, 8);
+                break;
+            }
+            case PlistValue::Type::Data: {
+                const auto& data = *value.asData();
+                object = header(0x4, data.size());
+                object.append(data.begin(), data.end());
+                break;
+            }
+        }
+        _objects[index] = std::move(object);
+        return true;
+    }
+
+    std::string* _error;
+    size_t _refSize = 1;
+    std::vector<std::string> _objects;
+};
 }  // namespace
 
 bool Plist::isBinary(std::string_view bytes) { return bytes.substr(0, kBinaryMagic.size()) == kBinaryMagic; }
@@ -967,8 +1459,8 @@ bool Plist::parse(std::string_view text, PlistValue* out, std::string* error, Sa
     if (out == nullptr) {
         return failWith(error, "nowhere to put the value");
     }
-    std::vector<std::string> dropped;
-    std::vector<std::string>* dropping = salvage != nullptr ? &dropped : nullptr;
+    DropLog dropped;
+    DropLog* dropping = salvage != nullptr ? &dropped : nullptr;
     PlistValue value;
     if (isBinary(text)) {
         BinaryReader reader(text, dropping);
@@ -979,7 +1471,8 @@ bool Plist::parse(std::string_view text, PlistValue* out, std::string* error, Sa
         if (text.find('\0') != std::string_view::npos) {
             return failWith(error, "a NUL byte in the text");
         }
-        const std::string source = keepWhiteSpaceOnlyText(text);
+        const std::optional<std::string> cut = withTooDeepElementsCut(text);
+        const std::string source = keepWhiteSpaceOnlyText(cut ? std::string_view(*cut) : text);
         tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
         if (document.Parse(source.data(), source.size()) != tinyxml2::XML_SUCCESS) {
             const char* message = document.ErrorStr();
@@ -1009,34 +1502,21 @@ bool Plist::parse(std::string_view text, PlistValue* out, std::string* error, Sa
     *out = std::move(value);
     if (salvage != nullptr) {
         salvage->binary = isBinary(text);
-        salvage->dropped = std::move(dropped);
+        salvage->droppedCount = dropped.count;
+        salvage->dropped = std::move(dropped.named);
     }
     return true;
 }
 
 bool Plist::readFile(const std::string& path, PlistValue* out, std::string* error, Salvage* salvage) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return failWith(error, "cannot open " + path + ": " + std::strerror(errno));
-    }
     std::string bytes;
-    char buffer[65536];
-    size_t n = 0;
-    bool tooLarge = false;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        if (bytes.size() + n > kMaxFileSize) {
-            tooLarge = true;
-            break;
+    std::string why;
+    if (!readRegularFile(path, kMaxFileSize, &bytes, &why)) {
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            log("%s is not read: it is not a regular file", path.c_str());
         }
-        bytes.append(buffer, n);
-    }
-    const bool readError = std::ferror(file) != 0;
-    std::fclose(file);
-    if (tooLarge) {
-        return failWith(error, path + " is larger than a property list may be");
-    }
-    if (readError) {
-        return failWith(error, "cannot read " + path);
+        return failWith(error, why);
     }
     std::string message;
     if (!parse(bytes, out, &message, salvage)) {
@@ -1044,6 +1524,8 @@ bool Plist::readFile(const std::string& path, PlistValue* out, std::string* erro
     }
     return true;
 }
+
+bool Plist::xmlCanHold(const PlistValue& value) { return xmlCanHoldValue(value, 0); }
 
 bool Plist::write(const PlistValue& value, std::string* out, std::string* error) {
     if (out == nullptr) {
@@ -1062,9 +1544,38 @@ bool Plist::write(const PlistValue& value, std::string* out, std::string* error)
     return true;
 }
 
+bool Plist::writeBinary(const PlistValue& value, std::string* out, std::string* error) {
+    if (out == nullptr) {
+        return failWith(error, "nowhere to put the bytes");
+    }
+    BinaryWriter writer(error);
+    return writer.write(value, out);
+}
+
+bool Plist::encode(const PlistValue& value, std::string* out, std::string* error, bool* binary) {
+    if (out == nullptr) {
+        return failWith(error, "nowhere to put the bytes");
+    }
+    const bool asBinary = !xmlCanHold(value);
+    std::string bytes;
+    if (!(asBinary ? writeBinary(value, &bytes, error) : write(value, &bytes, error))) {
+        return false;
+    }
+    if (bytes.size() > kMaxFileSize) {
+        return failWith(error, "the property list would take " + std::to_string(bytes.size()) +
+                                   " bytes, more than the " + std::to_string(kMaxFileSize) +
+                                   " a property list may have to be read again");
+    }
+    *out = std::move(bytes);
+    if (binary != nullptr) {
+        *binary = asBinary;
+    }
+    return true;
+}
+
 bool Plist::writeFile(const std::string& path, const PlistValue& value, std::string* error) {
-    std::string text;
-    return write(value, &text, error) && writeFileAtomically(path, text, error);
+    std::string bytes;
+    return encode(value, &bytes, error) && writeFileAtomically(path, bytes, error);
 }
 
 }  // namespace host

@@ -9,43 +9,65 @@
 namespace host {
 
 /// Reading property lists (the format of the phone's dictionaries and arrays on disk) in
-/// their XML and binary ("bplist00") forms, and writing the XML form.
+/// their XML and binary ("bplist00") forms, and writing them.
 ///
 /// Input from outside never crashes: malformed XML, a damaged binary form, elements in the
 /// wrong place, numbers out of range, bad dates or base64, nesting deeper than `kMaxDepth`
-/// all fail with a message in `error` and leave `out` as it was.
+/// all fail with a message in `error` and leave `out` as it was. The binary form's shared
+/// objects are read within a budget set by the file's size: a file that would grow beyond
+/// it (one text used thousands of times, containers within containers) is refused.
 class Plist {
 public:
     /// Deepest nesting of dictionaries and arrays read or written.
     static constexpr int kMaxDepth = 96;
-    /// Largest file `readFile` reads.
+    /// Largest file `readFile` reads, and so the largest `encode` writes.
     static constexpr size_t kMaxFileSize = 64u * 1024 * 1024;
 
     /// True when the bytes start like a binary property list.
     static bool isBinary(std::string_view bytes);
 
-    /// What a salvaging read found: whether the bytes were the binary form, and one line for
-    /// each dictionary entry left out because its key or value could not be read.
+    /// What a salvaging read found: whether the bytes were the binary form, how many
+    /// dictionary entries were left out because their key or value could not be read, and a
+    /// line for each of the first `kNamedDrops` of them.
     struct Salvage {
+        static constexpr size_t kNamedDrops = 8;
         bool binary = false;
+        size_t droppedCount = 0;
         std::vector<std::string> dropped;
     };
 
     /// Parses a property list in either form. Given `salvage`, an entry of a dictionary
     /// whose value cannot be read (an integer beyond 64 bits, a real beyond the double
-    /// range, ...) is left out and described there, and the rest of the document is kept;
-    /// damage to the document's structure still fails it.
+    /// range, an entry nested deeper than `kMaxDepth`, ...) is left out and counted there,
+    /// and the rest of the document is kept; damage to the document's structure still fails
+    /// it. A container the binary form uses more than once is salvaged once.
     static bool parse(std::string_view bytes, PlistValue* out, std::string* error = nullptr,
                       Salvage* salvage = nullptr);
-    /// Reads and parses the file at `path`.
+    /// Reads and parses the file at `path`: a regular file of at most `kMaxFileSize` bytes.
+    /// Anything else (a named pipe, a device, a directory) is refused with a log line,
+    /// without waiting on it.
     static bool readFile(const std::string& path, PlistValue* out, std::string* error = nullptr,
                          Salvage* salvage = nullptr);
 
+    /// True when every text of the value (keys too) can be written as XML text: XML has no
+    /// way to write control characters other than tab, line feed and carriage return, nor
+    /// U+FFFE and U+FFFF, and strict readers refuse a document that holds them.
+    static bool xmlCanHold(const PlistValue& value);
+
     /// The XML text of a value (UTF-8, tab-indented, dictionary keys in byte order).
-    /// False for a value nested deeper than `kMaxDepth` or a date outside the years 0 to
-    /// 9999, which the format cannot hold.
+    /// False for a value nested deeper than `kMaxDepth`, a date outside the years 0 to
+    /// 9999, or a text `xmlCanHold` refuses, which the format cannot hold.
     static bool write(const PlistValue& value, std::string* out, std::string* error = nullptr);
-    /// Writes the XML text of a value to `path` atomically (temporary file, fsync, rename).
+    /// The binary form of a value; false for nesting or dates as `write`.
+    static bool writeBinary(const PlistValue& value, std::string* out, std::string* error = nullptr);
+    /// The bytes of a file holding the value: the XML form, or the binary form when a text
+    /// cannot be written as XML (`binary` says which). False, with the reason, when the
+    /// value cannot be written or the file would be larger than `kMaxFileSize`, which no
+    /// reader here would read back.
+    static bool encode(const PlistValue& value, std::string* out, std::string* error = nullptr,
+                       bool* binary = nullptr);
+    /// Writes `encode`'s bytes of a value to `path` atomically (temporary file, fsync,
+    /// rename).
     static bool writeFile(const std::string& path, const PlistValue& value, std::string* error = nullptr);
 };
 

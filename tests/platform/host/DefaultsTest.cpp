@@ -4,17 +4,22 @@
 #include "kumo/platform/host/Paths.h"
 #include "kumo/platform/host/Plist.h"
 #include "PlistValuePrinter.h"
+#include "ChildProcess.h"
 #include "ScratchDirectory.h"
 #include "kumo/platform/host/Clock.h"
 #include "support/BinaryPlistWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include <algorithm>
 #include <filesystem>
@@ -266,7 +271,8 @@ TEST_F(DefaultsTest, KeptFilesAreNeverOverwritten) {
     EXPECT_EQ(hosttest::readText(paths[2]), "third <plist");
 }
 
-// When the bytes cannot be kept, the file is not replaced; once they can, it is.
+// When the file cannot be kept aside, it is not replaced; the store does not try again at
+// every write, and once a later try can keep it, the game is saved.
 TEST_F(DefaultsTest, AFileThatCannotBeKeptAsideIsNotReplaced) {
     host::VirtualClockScope clock(1715340615LL * 1000000000LL);
     // Every name the store may choose is taken.
@@ -280,18 +286,215 @@ TEST_F(DefaultsTest, AFileThatCannotBeKeptAsideIsNotReplaced) {
     Defaults defaults(file());
     defaults.setBool("ok", true);
     const bool saved = defaults.synchronize();
+    std::filesystem::remove(stamp + "-1000");
+    // Many writes later, within the minute: no new try, no new log line.
+    bool savedLater = false;
+    for (int i = 0; i < 100; ++i) {
+        defaults.setInteger("tick", i);
+        savedLater = savedLater || defaults.synchronize();
+    }
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(saved);
-    EXPECT_NE(log.find("host: defaults cannot keep the unreadable file aside"), std::string::npos) << log;
-    EXPECT_NE(log.find("host: defaults not saved"), std::string::npos) << log;
+    EXPECT_FALSE(savedLater);
+    EXPECT_FALSE(std::filesystem::exists(stamp + "-1000"));
+    auto count = [&](const std::string& part) {
+        size_t n = 0;
+        for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("host: defaults cannot keep the unreadable file aside"), 1u) << log;
+    EXPECT_EQ(count("host: defaults not saved"), 1u) << log;
     EXPECT_EQ(hosttest::readText(file()), "<plist><dict><key>a</key>");
 
-    std::filesystem::remove(stamp + "-1000");
+    clock.clock().advance(std::chrono::seconds(61));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(defaults.synchronize()) << defaults.lastError();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(hosttest::readText(stamp + "-1000"), "<plist><dict><key>a</key>");
+    EXPECT_EQ(defaults.keptAsidePath(), file() + ".unreadable-20240510T113116Z");
+    EXPECT_EQ(hosttest::readText(defaults.keptAsidePath()), "<plist><dict><key>a</key>");
     EXPECT_TRUE(Defaults(file()).boolForKey("ok"));
+    EXPECT_EQ(Defaults(file()).integerForKey("tick"), 99);
+}
+
+// Whatever stands where the save belongs (a link to a device or to a huge file, a huge
+// sparse file, a directory, a named pipe), the launch waits on nothing and reads nothing it
+// need not, the thing is moved aside as it is (nothing copied, so nothing written past
+// the file-size limit), and the first write saves the game.
+TEST_F(DefaultsTest, WhatIsNoSaveIsMovedAsideAsItIsAndTheGameSaves) {
+    constexpr off_t kHuge = off_t{2} * 1024 * 1024 * 1024;  // 2 GiB, sparse
+    auto sparse = [](const std::string& path, off_t size) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, size), 0);
+        close(fd);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        mode_t type;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a link to /dev/zero", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }, S_IFLNK,
+         "not a regular file"},
+        {"a link to a huge sparse file",
+         [&](const std::string& p) {
+             sparse(p + "-target", kHuge);
+             ASSERT_EQ(symlink((p + "-target").c_str(), p.c_str()), 0);
+         },
+         S_IFLNK, "larger than"},
+        {"a sparse file just past the limit",
+         [&](const std::string& p) { sparse(p, static_cast<off_t>(host::Plist::kMaxFileSize) + 1); }, S_IFREG,
+         "larger than"},
+        {"a huge sparse file", [&](const std::string& p) { sparse(p, kHuge); }, S_IFREG, "larger than"},
+        {"a directory", [](const std::string& p) { std::filesystem::create_directories(p + "/inside"); }, S_IFDIR,
+         "not a regular file"},
+        {"a named pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, S_IFIFO,
+         "not a regular file"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir / ("case" + std::to_string(++round));
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/Defaults.plist";
+        c.make(path);
+        testing::internal::CaptureStdout();
+        // A launch in a child that may write no file past 1 MiB (a write past it fails)
+        // and is given up on when it waits.
+        const int status = hosttest::exitStatusInChild([&] {
+            const rlimit limit{1 << 20, 1 << 20};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_IGN);
+            Defaults defaults(path);
+            if (!defaults.dictionaryRepresentation().empty()) {
+                return 1;
+            }
+            defaults.setBool("tutorial_end", true);
+            defaults.setString("current_count", "1234");
+            if (!defaults.synchronize()) {
+                return 2;
+            }
+            Defaults next(path);
+            return next.boolForKey("tutorial_end") && next.stringForKey("current_count") == "1234" &&
+                           next.lastError().empty()
+                       ? 0
+                       : 3;
+        });
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 0) << log;
+        EXPECT_NE(log.find("host: defaults start empty: " + path), std::string::npos) << log;
+        EXPECT_NE(log.find(c.why), std::string::npos) << log;
+
+        const std::vector<std::string> kept = keptBeside(folder, "unreadable");
+        ASSERT_EQ(kept.size(), 1u) << log;
+        EXPECT_NE(log.find("host: defaults keep the unreadable file as " + kept[0]), std::string::npos) << log;
+        struct stat info {};
+        ASSERT_EQ(lstat(kept[0].c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, c.type);
+        // Nothing was copied: every file here together takes less than the save's few blocks.
+        blkcnt_t blocks = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            ASSERT_EQ(lstat(entry.path().c_str(), &info), 0);
+            blocks += info.st_blocks;
+        }
+        EXPECT_LT(blocks * 512, 64 * 1024) << "bytes were written beside the save";
+    }
+}
+
+// A small binary save whose one dictionary is used by every entry of another, and whose
+// every key leads nowhere: it is salvaged once, the log counts what was left out and names
+// only the first few.
+TEST_F(DefaultsTest, ASharedDamagedDictionaryIsSalvagedAndLoggedOnce) {
+    constexpr int kUses = 1000;
+    constexpr int kBadEntries = 1000;
+    using Ref = kumo::test::BinaryPlistWriter::Ref;
+    kumo::test::BinaryPlistWriter w;
+    // Three objects: the top dictionary, its key, the dictionary every entry uses.
+    const Ref outer = w.dictionary(std::vector<std::pair<Ref, Ref>>(kUses, {1, 2}));
+    w.ascii("tutorial_end");
+    w.dictionary(std::vector<std::pair<Ref, Ref>>(kBadEntries, {3, 3}));  // object 3 does not exist
+    hosttest::writeText(file(), w.finish(outer));
+
+    testing::internal::CaptureStdout();
+    Defaults defaults(file());
+    const std::string log = testing::internal::GetCapturedStdout();
+    size_t lines = 0;
+    for (char c : log) {
+        lines += c == '\n' ? 1 : 0;
+    }
+    EXPECT_LE(lines, host::Plist::Salvage::kNamedDrops + 4) << log.substr(0, 2000);
+    EXPECT_NE(log.find("host: defaults leave out an entry they cannot read: key \"?\": a reference to object 3 of 3"),
+              std::string::npos)
+        << log.substr(0, 2000);
+    EXPECT_NE(log.find("more entries they cannot read (" + std::to_string(kBadEntries) + " in all)"),
+              std::string::npos)
+        << log.substr(0, 2000);
+    EXPECT_EQ(defaults.objectForKey("tutorial_end"), PlistValue(PlistValue::Dictionary{}));
+}
+
+// The store never writes a file the next launch would refuse as too large: it keeps the
+// file there and says why.
+TEST_F(DefaultsTest, AStateTooLargeToReadAgainDoesNotReplaceTheFile) {
+    {
+        Defaults defaults(file());
+        defaults.setString("current_count", "1234");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    const std::string before = hosttest::readText(file());
+    Defaults defaults(file());
+    // 14 MiB of '&' is 70 MiB once written as XML.
+    defaults.setString("name", std::string(14u << 20, '&'));
+    testing::internal::CaptureStdout();
+    const bool saved = defaults.synchronize();
+    const bool savedAgain = defaults.synchronize();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(savedAgain);
+    EXPECT_NE(defaults.lastError().find("more than the"), std::string::npos) << defaults.lastError();
+    EXPECT_NE(log.find("host: defaults not saved: the property list would take "), std::string::npos) << log;
+    EXPECT_EQ(log.find("defaults not saved", log.find("defaults not saved") + 1), std::string::npos)
+        << "the same failure is logged once";
+    EXPECT_EQ(hosttest::readText(file()), before);
+    EXPECT_EQ(Defaults(file()).stringForKey("current_count"), "1234");
+
+    // Once the state fits again, it is saved.
+    defaults.setString("name", "Tama");
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(Defaults(file()).stringForKey("name"), "Tama");
+}
+
+// A text XML cannot carry keeps the file in the binary form, which strict readers accept;
+// it reads back whole and is not kept aside as a foreign binary file.
+TEST_F(DefaultsTest, TextsWithControlCharactersSurviveInTheBinaryForm) {
+    const std::string texts[] = {std::string("a\x01" "b"), "\x1b[0m", std::string("nul\0inside", 11), "\xEF\xBF\xBF"};
+    {
+        Defaults defaults(file());
+        for (size_t i = 0; i < std::size(texts); ++i) {
+            defaults.setString("text" + std::to_string(i), texts[i]);
+        }
+        defaults.setString(std::string("key\x02"), "plain");
+        ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
+    }
+    EXPECT_TRUE(host::Plist::isBinary(hosttest::readText(file())));
+    testing::internal::CaptureStdout();
+    Defaults again(file());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        EXPECT_EQ(again.stringForKey("text" + std::to_string(i)), texts[i]) << i;
+    }
+    EXPECT_EQ(again.stringForKey(std::string("key\x02")), "plain");
+    EXPECT_EQ(again.keptAsidePath(), "");
+
+    // Without such texts, the file is XML again.
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        again.setString("text" + std::to_string(i), "plain");
+    }
+    again.removeObjectForKey(std::string("key\x02"));
+    ASSERT_TRUE(again.synchronize());
+    EXPECT_EQ(hosttest::readText(file()).rfind("<?xml", 0), 0u);
 }
 
 TEST_F(DefaultsTest, SynchronizeCreatesTheDirectoryAndReportsFailure) {

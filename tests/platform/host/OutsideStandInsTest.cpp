@@ -2,6 +2,7 @@
 // the journal they keep in the data directory.
 #include "platform/host/ScratchDirectory.h"
 
+#include "platform/host/ChildProcess.h"
 #include "kumo/platform/host/Clock.h"
 #include "kumo/platform/host/LocalNotifications.h"
 #include "kumo/platform/host/Outside.h"
@@ -11,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -202,6 +206,40 @@ TEST_F(StandInTest, AnUnreadableNotificationListReadsAsEmpty) {
     ASSERT_TRUE(host::Paths::createDirectories(scratch / "data"));
     hosttest::writeText(host::LocalNotifications::shared().storePath(), "not a property list");
     EXPECT_TRUE(host::LocalNotifications::shared().scheduled().empty());
+}
+
+// A named pipe in place of the notification list or its journal stalls nothing: the list
+// reads as empty, the journal line goes to the log, and both say why.
+TEST_F(StandInTest, PipesInPlaceOfTheNotificationFilesStallNothing) {
+    ASSERT_TRUE(host::Paths::createDirectories(scratch / "data"));
+    host::LocalNotifications& notifications = host::LocalNotifications::shared();
+    ASSERT_EQ(mkfifo(notifications.storePath().c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(notifications.journalPath().c_str(), 0600), 0);
+    testing::internal::CaptureStdout();
+    const int status = hosttest::exitStatusInChild([&] {
+        const bool empty = notifications.scheduled().empty();
+        notifications.cancelAll();
+        return empty ? 0 : 1;
+    });
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("host: " + notifications.storePath() + " is not read: it is not a regular file"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("the journal " + notifications.journalPath() + " cannot be written: it is not a regular file"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("host: notifications: cancelAll count=0"), std::string::npos) << log;
+}
+
+// What an interrupted write of the list left beside it goes at the first look at the list.
+TEST_F(StandInTest, LeftoversOfAnInterruptedWriteOfTheListAreCleared) {
+    ASSERT_TRUE(host::Paths::createDirectories(scratch / "data"));
+    host::LocalNotifications& notifications = host::LocalNotifications::shared();
+    const std::string leftover = notifications.storePath() + ".tmp.aB3dE5";
+    hosttest::writeText(leftover, "<plist><array><dict>");
+    EXPECT_TRUE(notifications.scheduled().empty());
+    EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "kumo/platform/host/Plist.h"
 
+#include "ChildProcess.h"
 #include "PlistValuePrinter.h"
 #include "ScratchDirectory.h"
 #include "support/BinaryPlistWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -81,11 +85,9 @@ TEST(Plist, ReadsATopLevelArrayAndABareValue) {
 TEST(Plist, RoundTripsEveryKindOfValue) {
     PlistValue::Dictionary inner{{"z", PlistValue(1)}, {"", PlistValue("empty key")}};
     const PlistValue value(PlistValue::Dictionary{
-        {"string", PlistValue("tab\there\nline\r\nend & <b> \"q\" 'a' 日本語 \x01")},
+        {"string", PlistValue("tab\there\nline\r\nend & <b> \"q\" 'a' 日本語 \x7f")},
         {"spaces", PlistValue("   ")},
-        {"vertical tab", PlistValue("\v")},
-        {"form feed and spaces", PlistValue(" \f\t\v ")},
-        {"\v\f", PlistValue("a key of white space only")},
+        {"\t\n", PlistValue("a key of white space only")},
         {"int-min", PlistValue(std::numeric_limits<long long>::min())},
         {"int-max", PlistValue(std::numeric_limits<long long>::max())},
         {"real", PlistValue(0.1)},
@@ -193,7 +195,7 @@ TEST(Plist, RefusesMalformedInput) {
         {"lone base64 character", wrap("<data>AAAAB</data>"), "not base64"},
         {"base64 after padding", wrap("<data>AA==AA</data>"), "not base64"},
         {"too deep", wrap(nested(Plist::kMaxDepth + 1, "<true/>")), ""},
-        {"far too deep", wrap(nested(100000, "")), "malformed XML"},
+        {"far too deep", wrap(nested(100000, "")), "nested too deeply"},
     };
     for (const Case& c : cases) {
         PlistValue value("untouched");
@@ -365,7 +367,6 @@ TEST(Plist, RefusesDamagedBinaryForms) {
         {"integer beyond 64 bits", one([](Writer& w) { return w.integer128(0, 1ULL << 63); }), "beyond 64 bits"},
         {"date past 9999", one([](Writer& w) { return w.date(1e12); }), "date"},
         {"date not a number", one([](Writer& w) { return w.date(std::nan("")); }), "date"},
-        {"NUL in text", one([](Writer& w) { return w.ascii(std::string("a\0b", 3)); }), "NUL"},
         {"key not a text", one([](Writer& w) { return w.dictionary({{w.integer(1), w.integer(2)}}); }), "key"},
     };
     for (const Case& c : cases) {
@@ -419,6 +420,239 @@ TEST(Plist, SalvageLeavesOutOnlyTheEntriesItCannotRead) {
     // Damage to the structure is not an entry to leave out.
     EXPECT_FALSE(Plist::parse(wrap("<dict><key>a</key><true/><key>b</key>"), &value, &error, &salvage));
     EXPECT_FALSE(Plist::parse(wrap("<dict><true/><key>a</key></dict>"), &value, &error, &salvage));
+}
+
+// One entry nested too deeply is left out alone, however deep it goes, as an entry whose
+// value cannot be read is; the rest of the document is kept.
+TEST(Plist, AnEntryNestedTooDeeplyIsLeftOutAlone) {
+    for (int depth : {Plist::kMaxDepth, Plist::kMaxDepth + 3, Plist::kMaxDepth + 4, 500, 100000}) {
+        SCOPED_TRACE(depth);
+        const std::string arrays = nested(depth, "<true/>");
+        std::string dicts;
+        for (int i = 0; i < depth; ++i) dicts += "<dict><key>in</key>";
+        dicts += "<true/>";
+        for (int i = 0; i < depth; ++i) dicts += "</dict>";
+        const std::string xml = wrap("<dict><key>good</key><integer>7</integer>"
+                                     "<key>deep</key>" + arrays +
+                                     "<key>nested</key><dict><key>ok</key><true/><key>deeper</key>" + dicts +
+                                     "</dict><key>after</key><string>kept &amp; sound</string></dict>");
+        PlistValue value;
+        std::string error;
+        EXPECT_FALSE(Plist::parse(xml, &value, &error));
+        EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+        Plist::Salvage salvage;
+        ASSERT_TRUE(Plist::parse(xml, &value, &error, &salvage)) << error;
+        const PlistValue::Dictionary& top = *value.asDictionary();
+        EXPECT_EQ(top.at("good"), PlistValue(7));
+        EXPECT_EQ(top.at("after"), PlistValue("kept & sound"));
+        EXPECT_EQ(top.count("deep"), 0u);
+        // The nested dictionaries are kept down to the one that is too deep.
+        const PlistValue::Dictionary& outer = *top.at("nested").asDictionary();
+        EXPECT_EQ(outer.at("ok"), PlistValue(true));
+        int kept = 0;
+        for (const PlistValue* v = &outer.at("deeper"); v->asDictionary() != nullptr && !v->asDictionary()->empty();
+             v = &v->asDictionary()->at("in")) {
+            ++kept;
+        }
+        EXPECT_EQ(kept, Plist::kMaxDepth - 3);
+        EXPECT_EQ(salvage.droppedCount, 2u);
+        ASSERT_EQ(salvage.dropped.size(), 2u);
+        EXPECT_NE(salvage.dropped[0].find("key \"deep\""), std::string::npos) << salvage.dropped[0];
+        EXPECT_NE(salvage.dropped[0].find("nested too deeply"), std::string::npos) << salvage.dropped[0];
+        EXPECT_NE(salvage.dropped[1].find("key \"in\""), std::string::npos) << salvage.dropped[1];
+    }
+}
+
+// XML has no way to write control characters (other than tab, line feed and carriage
+// return) or U+FFFE and U+FFFF, and strict readers refuse a document holding them. Such a
+// text is never written as XML: the file takes the binary form, which holds it as it is.
+TEST(Plist, TextsXmlCannotHoldAreWrittenInTheBinaryForm) {
+    const std::string refused[] = {std::string("\0", 1), "\x01", "a\x08" "b", "\v", "\f", "\x1b[1m", "\x1f",
+                                   "\xEF\xBF\xBE", "x\xEF\xBF\xBF"};
+    for (const std::string& text : refused) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        for (const PlistValue& value : {PlistValue(PlistValue::Dictionary{{"k", PlistValue(text)}}),
+                                        PlistValue(PlistValue::Dictionary{{text, PlistValue(1)}}),
+                                        PlistValue(PlistValue::Array{PlistValue(PlistValue::Array{PlistValue(text)})})}) {
+            EXPECT_FALSE(Plist::xmlCanHold(value));
+            std::string out;
+            std::string error;
+            EXPECT_FALSE(Plist::write(value, &out, &error));
+            EXPECT_NE(error.find("control character"), std::string::npos) << error;
+            bool binary = false;
+            ASSERT_TRUE(Plist::encode(value, &out, &error, &binary)) << error;
+            EXPECT_TRUE(binary);
+            EXPECT_TRUE(Plist::isBinary(out));
+            PlistValue back;
+            ASSERT_TRUE(Plist::parse(out, &back, &error)) << error;
+            EXPECT_EQ(back, value);
+        }
+    }
+    for (const std::string text : {"\t\n\r", " \x7f ", "日本語 \xEF\xBF\xBD", "<&>"}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const PlistValue value(PlistValue::Dictionary{{text, PlistValue(text)}});
+        EXPECT_TRUE(Plist::xmlCanHold(value));
+        std::string out;
+        bool binary = true;
+        ASSERT_TRUE(Plist::encode(value, &out, nullptr, &binary));
+        EXPECT_FALSE(binary);
+        EXPECT_EQ(out.rfind("<?xml", 0), 0u);
+        EXPECT_EQ(parsed(out), value);
+    }
+}
+
+TEST(Plist, TheBinaryFormRoundTripsEveryKindOfValue) {
+    PlistValue::Array many;
+    for (int i = 0; i < 300; ++i) {
+        many.emplace_back(PlistValue(i * 1000003LL - 150000000LL));
+    }
+    const PlistValue value(PlistValue::Dictionary{
+        {"control \x01", PlistValue(" \f\t\v \x01")},
+        {std::string("nul\0", 4), PlistValue(std::string("a\0b", 3))},
+        {"unicode", PlistValue("ねこ\xf0\x9f\x90\xb1 caf\xc3\xa9 \xEF\xBF\xBE")},
+        {"long", PlistValue(std::string(70000, 'x'))},
+        {"int-min", PlistValue(std::numeric_limits<long long>::min())},
+        {"int-max", PlistValue(std::numeric_limits<long long>::max())},
+        {"widths", PlistValue(PlistValue::Array{PlistValue(0), PlistValue(255), PlistValue(256), PlistValue(65536),
+                                                PlistValue(4294967295LL), PlistValue(4294967296LL), PlistValue(-1)})},
+        {"real", PlistValue(0.1)},
+        {"negative-zero", PlistValue(-0.0)},
+        {"inf", PlistValue(HUGE_VAL)},
+        {"bool", PlistValue(true)},
+        {"false", PlistValue(false)},
+        {"date", PlistValue(PlistValue::Date{-86400})},
+        {"old date", PlistValue(PlistValue::Date{-62167219200LL})},
+        {"data", PlistValue(PlistValue::Bytes{0, 0xFF, 0x10, 0x80, 0x7F})},
+        {"empty", PlistValue(PlistValue::Bytes{})},
+        {"many", PlistValue(many)},
+        {"nested", PlistValue(PlistValue::Array{PlistValue(PlistValue::Dictionary{}), PlistValue(PlistValue::Array{})})},
+    });
+    std::string bytes;
+    std::string error;
+    ASSERT_TRUE(Plist::writeBinary(value, &bytes, &error)) << error;
+    PlistValue back;
+    ASSERT_TRUE(Plist::parse(bytes, &back, &error)) << error;
+    EXPECT_EQ(back, value);
+    EXPECT_TRUE(std::signbit(*back.asDictionary()->at("negative-zero").asReal()));
+
+    // Bytes that are no UTF-8 cannot be held by the form; they read back as U+FFFD.
+    ASSERT_TRUE(Plist::writeBinary(PlistValue("\x01\xff\xc3"), &bytes, &error)) << error;
+    ASSERT_TRUE(Plist::parse(bytes, &back, &error)) << error;
+    EXPECT_EQ(back, PlistValue("\x01\xEF\xBF\xBD\xEF\xBF\xBD"));
+
+    // What the XML form cannot hold, the binary form cannot either.
+    EXPECT_FALSE(Plist::writeBinary(PlistValue(PlistValue::Date{400000000000LL}), &bytes, &error));
+    PlistValue deep("leaf");
+    for (int i = 0; i <= Plist::kMaxDepth; ++i) {
+        deep = PlistValue(PlistValue::Array{deep});
+    }
+    EXPECT_FALSE(Plist::writeBinary(deep, &bytes, &error));
+    EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+}
+
+// A damaged dictionary used by every entry of another costs its reading once, not once per
+// use: the entries it leaves out are counted once and only the first few are named.
+TEST(Plist, ASharedDamagedContainerIsSalvagedOnce) {
+    using Ref = kumo::test::BinaryPlistWriter::Ref;
+    constexpr size_t kUses = 1000;
+    constexpr size_t kBadEntries = 1000;
+    struct Case {
+        const char* name;
+        Ref key;           // of the top dictionary's entries
+        bool deeperUses;   // the top dictionary is used twice first, its uses then lie deeper
+        size_t dropped;
+    };
+    // Object 1 is a text, object 2 the damaged dictionary, object 9 does not exist; object
+    // 3, when there, an array that uses the damaged dictionary twice and then object 0.
+    const Case cases[] = {
+        {"text keys", 1, false, kBadEntries},
+        {"keys that are the dictionary", 2, false, kBadEntries + kUses},
+        {"uses at another depth", 1, true, kBadEntries},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kumo::test::BinaryPlistWriter w;
+        w.dictionary(std::vector<std::pair<Ref, Ref>>(kUses, {c.key, 2}));
+        w.ascii("k");
+        w.dictionary(std::vector<std::pair<Ref, Ref>>(kBadEntries, {9, 9}));
+        const Ref top = c.deeperUses ? w.array({2, 2, 0}) : 0;
+        PlistValue value;
+        std::string error;
+        Plist::Salvage salvage;
+        ASSERT_TRUE(Plist::parse(w.finish(top), &value, &error, &salvage)) << error;
+        EXPECT_LE(salvage.dropped.size(), Plist::Salvage::kNamedDrops);
+        EXPECT_EQ(salvage.droppedCount, c.dropped);
+        const PlistValue read = c.key == 2 ? PlistValue(PlistValue::Dictionary{})
+                                           : PlistValue(PlistValue::Dictionary{{"k", PlistValue(PlistValue::Dictionary{})}});
+        if (c.deeperUses) {
+            EXPECT_EQ(value, PlistValue(PlistValue::Array{PlistValue(PlistValue::Dictionary{}),
+                                                          PlistValue(PlistValue::Dictionary{}), read}));
+        } else {
+            EXPECT_EQ(value, read);
+        }
+    }
+}
+
+// Text is paid for by the bytes it makes, within four times the file's size: a small file
+// using one long text thousands of times is refused, not read as tens of megabytes.
+TEST(Plist, OneTextUsedThousandsOfTimesStaysWithinTheBudget) {
+    using Ref = kumo::test::BinaryPlistWriter::Ref;
+    struct Case {
+        const char* name;
+        size_t length;
+        size_t uses;
+        bool latin;     // eight-bit text, which doubles in UTF-8
+        bool viaArray;  // each use is of an array holding the text twice
+    };
+    const Case cases[] = {
+        {"a long text", 8000, 8000, false, false},
+        {"eight-bit text", 2000, 4, true, false},
+        {"a shared array of it", 8000, 8000, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kumo::test::BinaryPlistWriter w;
+        const Ref top = w.array(std::vector<Ref>(c.uses, c.viaArray ? 2 : 1));
+        w.ascii(std::string(c.length, c.latin ? '\xe9' : 'x'));
+        w.array({1, 1});
+        const std::string bytes = w.finish(top);
+        PlistValue value;
+        std::string error;
+        if (Plist::parse(bytes, &value, &error)) {
+            size_t made = 0;
+            for (const PlistValue& item : *value.asArray()) {
+                made += item.asString() != nullptr ? item.asString()->size() : 2 * c.length;
+            }
+            EXPECT_LE(made, 4 * bytes.size());
+        } else {
+            EXPECT_NE(error.find("too often"), std::string::npos) << error;
+        }
+    }
+}
+
+// A named pipe, a device or a directory where a property list belongs is refused with a
+// log line, at once (opening a pipe the usual way waits for a writer for ever).
+TEST(Plist, ReadFileRefusesWhatIsNotARegularFileWithoutWaiting) {
+    ScratchDirectory dir;
+    ASSERT_EQ(mkfifo((dir / "pipe.plist").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir / "zero.plist").c_str()), 0);
+    std::filesystem::create_directory(dir / "directory.plist");
+    for (const char* name : {"pipe.plist", "zero.plist", "directory.plist"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir / name;
+        testing::internal::CaptureStdout();
+        const int status = hosttest::exitStatusInChild([&] {
+            PlistValue value("untouched");
+            std::string error;
+            return !Plist::readFile(path, &value, &error) && value == PlistValue("untouched") &&
+                           error.find("not a regular file") != std::string::npos
+                       ? 0
+                       : 1;
+        });
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(log.find("host: " + path + " is not read: it is not a regular file"), std::string::npos) << log;
+    }
 }
 
 }  // namespace

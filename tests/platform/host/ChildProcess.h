@@ -1,0 +1,43 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+namespace hosttest {
+
+/// Runs `body` in a forked child and answers the status it exits with; -1 when it died of
+/// a signal or was still running after `timeout` (it is killed then), so a call that would
+/// block forever fails the test instead of hanging it. What the child prints goes where the
+/// parent's standard output goes (a capture included).
+inline int exitStatusInChild(const std::function<int()>& body,
+                             std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) {
+        return -2;
+    }
+    if (child == 0) {
+        const int status = body();
+        std::fflush(stdout);
+        _exit(status);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace hosttest
