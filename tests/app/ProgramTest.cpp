@@ -40,6 +40,15 @@ void expectHomeScreen(const kumo::test::PngPicture& shot) {
     EXPECT_EQ(rgb(shot, 100, 700), kDialogPanel);
     EXPECT_EQ(rgb(shot, 320, 1100), kBanner);
     EXPECT_EQ(rgb(shot, 320, 1000), kDimmedFooter);
+    // Opaque as the screen is, the dimmed parts included: a kept alpha would make them
+    // show lighter in any picture viewer.
+    int translucent = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            translucent += (shot.pixel(x, y) & 0xFFu) != 0xFFu ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(translucent, 0);
 }
 
 class ProgramTest : public ::testing::Test {

@@ -65,6 +65,13 @@ def shot_name(index, order, name, banner):
     return "%02d.%02d-%s-%s.png" % (index, order, name, "banner" if banner else "nobanner")
 
 
+def opaque(path):
+    """Whether the picture is opaque everywhere, as the screen it shows is."""
+    from PIL import Image
+    with Image.open(path) as picture:
+        return "A" not in picture.getbands() or picture.getchannel("A").getextrema()[0] == 255
+
+
 def run_stage(job):
     program, out_dir, index, stage, banner = job
     problems = []
@@ -91,6 +98,8 @@ def run_stage(job):
             if os.path.exists(source):
                 shutil.copyfile(source, os.path.join(out_dir, target))
                 written.append(target)
+                if not opaque(source):
+                    problems.append("%s is not opaque: a viewer would show it lighter than the screen" % target)
             else:
                 problems.append("no capture at frame %d (%s)" % (frame, name))
     return stage["name"], banner, written, problems

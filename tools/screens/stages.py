@@ -35,6 +35,11 @@ LATE = dict(MID, current_count="900000000000000", total_count="990000000000000",
 BOSS = dict({"tutorial_end": True, "show_prologue": True, "enemy_delete": True, "boss_battle": True,
              "current_count": "100000000", "total_count": "100000000"},
             **{"class%02d_count" % n: 20 for n in range(1, 13)})
+# After the ending: every class has twenty and the square is crowded round the door.
+ENDED = dict({"tutorial_end": True, "show_prologue": True, "enemy_delete": True, "show_ending": True,
+              "reincarnation_possible": True, "fecundity_level": 8, "fecundity": "4718592.000000",
+              "current_count": "100000000", "total_count": "100000000"},
+             **{"class%02d_count" % n: 20 for n in range(1, 13)})
 # After the ending: the record screen offers a new run.
 REBORN = dict(LATE, reincarnation_possible=True, show_ending=True)
 
@@ -69,6 +74,13 @@ STAGES = [
          taps=[(HOME + 30, 60, 186), (HOME + 100, 530, 516), (HOME + 170, 530, 516)],
          captures=[(HOME + 80, "home-dialog-howto-1"), (HOME + 150, "home-dialog-howto-2"),
                    (HOME + 220, "home-dialog-howto-3")]),
+    # Quick taps on the door: each "+N" rises clear of the next, the new cats come out from
+    # behind the door.
+    dict(name="home-door-taps", state=MID, taps=[(HOME + 30 + 6 * i, 320, 366) for i in range(8)],
+         captures=[(HOME + 85, "home-door-quick-taps")]),
+    # The crowd after the ending: cats further back than the door pass behind it, and the help
+    # button stays in front of them all.
+    dict(name="home-after-ending", state=ENDED, captures=[(HOME + 30, "home-after-ending")]),
     dict(name="boss", state=BOSS,
          taps=[(810 + 4 * i, 320, 290) for i in range(10)] + [(970, 320, 600)],
          captures=[(HOME + 60, "home-boss-cut-in"), (805, "home-boss"), (960, "ending")],

@@ -30,6 +30,8 @@ constexpr int kDoorSound = 26;
 constexpr int kTapSound = 21;
 constexpr int kTutorialRaidTaps = 10;
 constexpr int kHighestTapLevel = 4;
+// The dark brown of the game font's edge.
+const kumo::Color4B kYieldEdge(92, 58, 44, 255);
 
 kumo::SEL_SCHEDULE selector(void (MainScene::*member)(float)) { return static_cast<kumo::SEL_SCHEDULE>(member); }
 
@@ -91,6 +93,7 @@ bool MainScene::init() {
         doorButton = dynamic_cast<kumo::ui::Button*>(place->getChildByName("btnDoor"));
         helpButton = dynamic_cast<kumo::ui::Button*>(place->getChildByName("btnHelp"));
     }
+    standButtonsInSquare();
     alignTopLeft(field);
     addChild(field, kPageOrder, kPageTag);
 
@@ -182,6 +185,33 @@ void MainScene::onDoorTouched(kumo::Ref* /*sender*/, kumo::ui::Widget::TouchEven
     addSquareChara();
 }
 
+void MainScene::standButtonsInSquare() {
+    if (square == nullptr) {
+        return;
+    }
+    // In the square's picture both would lie under every cat. Among the cats, the door is
+    // drawn at the depth of its foot: cats further back pass behind it, cats in front
+    // before it. The help button is in front of them all.
+    auto moveIn = [this](kumo::ui::Button* button, int order) {
+        kumo::Node* parent = button != nullptr ? button->getParent() : nullptr;
+        if (parent == nullptr || parent == square) {
+            return;
+        }
+        const kumo::Vec2 at = square->convertToNodeSpace(parent->convertToWorldSpace(button->getPosition()));
+        button->retain();
+        button->removeFromParentAndCleanup(false);
+        button->setPosition(at);
+        square->addChild(button, order);
+        button->release();
+    };
+    moveIn(helpButton, kHelpOrder);
+    if (doorButton != nullptr) {
+        moveIn(doorButton, 0);
+        const int foot = static_cast<int>(doorButton->getBoundingBox().getMinY());
+        doorButton->setLocalZOrder(kFrontCatOrder - foot);
+    }
+}
+
 void MainScene::raiseProductionLevel(long long taps) {
     // Taps reach levels 2 to 4; the higher ones are bought on the class screen.
     if (userDefault->getIntegerForKey("fecundity_level", 0) > 3) {
@@ -205,11 +235,30 @@ void MainScene::floatYield(long long yield) {
         return;
     }
     label->setHorizontalAlignment(kumo::TextHAlignment::CENTER);
-    label->setColor(kumo::Color3B::BLACK);
+    // The font's own light glyphs with their dark edge, thickened by a dark shadow: read
+    // over dark cats and light ones alike (a dark tint would merge glyphs and edge into one).
+    label->setColor(kumo::Color3B::WHITE);
+    label->enableShadow(kYieldEdge, kumo::Size(2, -2));
     // The new cat comes out of the door's middle: the label rises over the square's cats,
     // not inside the door under them.
-    label->setPosition(square->convertToNodeSpace(
-        doorButton->convertToWorldSpace(kumo::Vec2(doorButton->getContentSize().width * 0.5f + 10, 80))));
+    const kumo::Vec2 start = square->convertToNodeSpace(
+        doorButton->convertToWorldSpace(kumo::Vec2(doorButton->getContentSize().width * 0.5f + 10, 80)));
+    label->setPosition(start);
+    // Quick taps would pile their labels into one smear: the labels still rising close
+    // above the new one are pushed up, each one line clear of the one below it.
+    const float line = label->getBoundingBox().size.height;
+    float clear = start.y + line;
+    const auto& children = square->getChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        kumo::Node* risen = *it;
+        if (risen->getTag() != kYieldLabelTag) {
+            continue;
+        }
+        if (risen->getPositionY() < clear) {
+            risen->setPositionY(clear);
+        }
+        clear = risen->getPositionY() + line;
+    }
     square->addChild(label, kYieldLabelOrder, kYieldLabelTag);
     kumo::Node* place = square;
     // Labels share the tag: each finished one removes the oldest, so they go in order.

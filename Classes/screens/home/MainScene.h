@@ -31,6 +31,10 @@ public:
     static constexpr int kYieldLabelTag = 4160;
     /// The door's yield labels float over everything on the square (cats, raid box, boss).
     static constexpr int kYieldLabelOrder = 1400;
+    /// Square cats are drawn at this order less their height: the frontmost, at y 0, here.
+    static constexpr int kFrontCatOrder = 550;
+    /// The help button is drawn in front of every cat of the square and of the boss.
+    static constexpr int kHelpOrder = 560;
     static constexpr int kFirstCatTag = 6001;
     static constexpr int kGaugeFrameTag = 7000;
     static constexpr int kBoxLidTag = 7002;
@@ -77,6 +81,7 @@ public:
     kumo::ui::Widget* getClassLine(int n) const;
     kumo::ui::Widget* getSquare() const { return square; }
     kumo::ui::Button* getDoorButton() const { return doorButton; }
+    kumo::ui::Button* getHelpButton() const { return helpButton; }
     kumo::ui::Button* getClassDialogYesButton() const { return classDialogYesButton; }
     /// Whether a node's tag is one of the walking cats'.
     static bool isCatTag(int tag) { return tag >= kFirstCatTag && tag != kTreasureBoxTag; }
@@ -87,6 +92,8 @@ private:
     void showDoorLevel(int level);
     void raiseProductionLevel(long long taps);
     void floatYield(long long yield);
+    /// The door and the help button stand among the square's cats, in their depth order.
+    void standButtonsInSquare();
 
     void armRaidOnEntry();
     /// The return from the background while this screen shows: raids are armed afresh.

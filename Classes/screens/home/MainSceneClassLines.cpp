@@ -31,7 +31,6 @@ namespace {
 constexpr float kDesignHeight = 1136;
 constexpr int kTapSound = 21;
 constexpr int kLineCatOrder = 150;
-constexpr int kSquareCatOrder = 550;
 constexpr int kLockOrder = 151;
 constexpr int kShownLockOrder = 152;
 constexpr int kLevelUpOrder = 153;
@@ -340,7 +339,7 @@ void MainScene::setSquareChara() {
         cat->setPosition(static_cast<float>(x), static_cast<float>(y));
         cat->setScale(squareScale(y));
         const int tag = takeSquareTag();
-        square->addChild(cat, kSquareCatOrder - y, tag);
+        square->addChild(cat, kFrontCatOrder - y, tag);
         moveSquareAnimation(n, tag);
         ++state->squareCount;
     }
@@ -361,8 +360,8 @@ void MainScene::addSquareChara() {
     const int y = static_cast<int>(door.y - size.height * 0.5f);
     cat->setPosition(static_cast<float>(x), static_cast<float>(y));
     const int tag = takeSquareTag();
-    square->addChild(cat, kSquareCatOrder - y, tag);
-    kumo::log("add caharacter:%d", kSquareCatOrder - y);
+    square->addChild(cat, kFrontCatOrder - y, tag);
+    kumo::log("add caharacter:%d", kFrontCatOrder - y);
     moveSquareAnimation(n, tag);
     ++GameState::getInstance()->squareCount;
 }
@@ -395,7 +394,7 @@ void MainScene::updateCharaOrder(float /*dt*/) {
             continue;
         }
         const int y = static_cast<int>(child->getPositionY());
-        const int order = kSquareCatOrder - y;
+        const int order = kFrontCatOrder - y;
         child->setLocalZOrder(order);
         if (order <= -1) {
             kumo::log("updateZ:%d", order);

@@ -356,7 +356,10 @@ void Application::capture(std::uint64_t frame) {
     std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(frame));
     const std::string path = options_.captureDirectory + name;
     std::string error;
-    if (PngFile::write(path, surface->presentedFrame(), &error)) {
+    // A screenshot is what the screen shows, and the screen shows no alpha: what the frame
+    // keeps there is a by-product of blending (less than opaque under a dialog's dimming),
+    // which would make a picture viewer show those parts lighter than the screen did.
+    if (PngFile::write(path, surface->presentedFrame(), &error, PngFile::Alpha::Drop)) {
         log("screenshot %s", path.c_str());
     } else {
         log("screenshot %s failed: %s", path.c_str(), error.c_str());

@@ -74,7 +74,7 @@ TEST_P(HomeBanner, TheHelpAndTheLastLevelUpButtonsShowBetweenHeaderAndFooter) {
     kumo::ui::ScrollView* field = home->getScreenList();
 
     field->jumpToTop();
-    const Extent help = screenExtent(home->getSquare()->getChildByName("imgSquare")->getChildByName("btnHelp"));
+    const Extent help = screenExtent(home->getHelpButton());
     EXPECT_LE(help.top, free.top);
     EXPECT_GE(help.bottom, free.bottom);
 
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Taps, TutorialDoor, ::testing::Values(9, 10));
 TEST_F(HomeScreen, HelpOpensTheHowToOnlyAfterTheTutorial) {
     TestHome* home = enterHome();
     ASSERT_NE(home, nullptr);
-    kumo::Node* help = home->getSquare()->getChildByName("imgSquare")->getChildByName("btnHelp");
+    kumo::Node* help = home->getHelpButton();
     tapNode(help);
     pass(0.5);
     EXPECT_NE(home->getChildByTag(Common::kDialogTag), nullptr);
