@@ -1,5 +1,6 @@
 #include "Classes/AppDelegate.h"
 
+#include "Classes/rules/Economy.h"
 #include "Classes/rules/GameState.h"
 #include "Classes/rules/GameTables.h"
 #include "Classes/rules/JapanTime.h"
@@ -46,6 +47,13 @@ bool AppDelegate::applicationDidFinishLaunching() {
     const kumo::Size frame = glview->getFrameSize();
     kumo::log("倍率:%f", kDesignWidth / frame.width);
     initFirstLaunchData();
+    {
+        // The rate is derived from the classes; the time away and the ticks grow the counts
+        // by it, so a stored one that went wrong is put right before either runs.
+        kumo::ValueMap tables;
+        loadSettings(tables);
+        Economy::recomputeStoredRate(tables);
+    }
     onScreenMetrics(kumo::Vec2(frame.width, frame.height), frame.height - 100, kDesignWidth / frame.width);
     // Notifications of an absence are cancelled on every return, during the tutorial too.
     cancelLocalNotifications();

@@ -3,13 +3,16 @@
 #include "Classes/rules/GameRandom.h"
 #include "Classes/rules/GameTables.h"
 #include "Classes/rules/SaveData.h"
+#include "kumo/foundation/Log.h"
 #include "kumo/foundation/UserDefault.h"
+#include "kumo/platform/host/Clock.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,21 @@ void Economy::setProductionLevel(int level, const kumo::ValueMap& tables) {
     updateFecundity(tables);
 }
 
+bool Economy::recomputeStoredRate(const kumo::ValueMap& tables) {
+    const std::string stored = store()->getStringForKey("fecundity", "");
+    const double rate = computeFecundity(tables);
+    const std::string derived = SaveData::fixedText(rate);
+    if (stored == derived) {
+        return false;
+    }
+    // The text as a damaged save holds it, short and on one line.
+    std::string shown = stored.substr(0, 64);
+    std::replace_if(shown.begin(), shown.end(), [](char c) { return c < ' ' || c == '\x7f'; }, '?');
+    kumo::log("fecundity \"%s\" is not the classes' rate; it is now %s", shown.c_str(), derived.c_str());
+    updateFecundity(tables);
+    return true;
+}
+
 bool Economy::tick() {
     const double share = SaveData::readDecimal("fecundity") / 20.0;
     const double current = SaveData::readDecimal("current_count") + share;
@@ -103,8 +121,20 @@ bool Economy::tick() {
     }
     SaveData::writeDecimal("current_count", current);
     SaveData::writeDecimal("total_count", total);
-    store()->flush();
     return highest;
+}
+
+bool Economy::saveTickGrowth() {
+    // Process-wide: the tick runs on whichever screen is shown, and screens come and go.
+    static std::optional<std::int64_t> lastWrite;
+    const std::int64_t now = host::Clock::current().steadyNanoseconds();
+    // A clock that went back (a test's new virtual clock) starts the count again.
+    if (lastWrite && now >= *lastWrite && now - *lastWrite < kTickWriteNanoseconds) {
+        return false;
+    }
+    store()->flush();
+    lastWrite = now;
+    return true;
 }
 
 bool Economy::spendCount(long long amount) {

@@ -2,6 +2,7 @@
 
 #include "kumo/foundation/Value.h"
 
+#include <cstdint>
 #include <string>
 
 /// The arithmetic of the cats: the per-second rate ("fecundity") from the classes and its
@@ -33,9 +34,23 @@ public:
     /// A new production level enters the rate at once.
     static void setProductionLevel(int level, const kumo::ValueMap& tables);
 
+    /// At launch: the stored rate becomes the one the classes give, when it is not that
+    /// already (a damaged save's "nan", "-5" or "1e308" would otherwise go on growing the
+    /// counts by nothing or by the limit). Logged and flushed when it changes; true then.
+    static bool recomputeStoredRate(const kumo::ValueMap& tables);
+
     /// One status tick: the current and total counts gain a twentieth of the rate. True
-    /// when the current count became the highest ever and was stored as such.
+    /// when the current count became the highest ever and was stored as such. Nothing is
+    /// written to disk here: see `saveTickGrowth`.
     static bool tick();
+    /// What the ticks grew reaches the disk at most once a second: flushes when a second or
+    /// more has passed since the last time it did (on the program's steady clock), else
+    /// leaves the growth pending. Every other change is flushed at once by its writer, and
+    /// the way to the background and the program's end flush whatever is pending, so a
+    /// crash loses at most a second of idle growth. True when it flushed.
+    static bool saveTickGrowth();
+    /// The shortest time between two writes of the ticks' growth.
+    static constexpr std::int64_t kTickWriteNanoseconds = 1000000000;
 
     /// Takes `amount` from the current count; false (nothing changes) when it is short.
     static bool spendCount(long long amount);

@@ -122,6 +122,7 @@ void Common::tickStatus(float /*dt*/) {
     if (Economy::tick() && tab == kTabRecord) {
         notifications->postNotification("updateHighestStatus");
     }
+    Economy::saveTickGrowth();
     kumo::Label* count = headerLabel(kCountLabelTag);
     kumo::Label* rate = headerLabel(kRateLabelTag);
     if (count != nullptr) {

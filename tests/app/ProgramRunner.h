@@ -111,6 +111,98 @@ inline ProgramResult runProgram(const std::vector<std::string>& argv, const std:
     return result;
 }
 
+/// The program running beside the test, its output in files of `workDir` named after
+/// `name`: for tests that act while it runs (stop it, kill it, start another copy).
+class RunningProgram {
+public:
+    RunningProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                   const std::string& workDir, const std::string& name)
+        : outPath_(workDir + "/" + name + "-stdout.txt"), errPath_(workDir + "/" + name + "-stderr.txt") {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) {
+            args.push_back(const_cast<char*>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        std::vector<char*> env;
+        for (const std::string& entry : environment) {
+            env.push_back(const_cast<char*>(entry.c_str()));
+        }
+        env.push_back(nullptr);
+        const int spawned = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), env.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
+            pid_ = 0;
+        }
+    }
+    ~RunningProgram() {
+        if (pid_ != 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    /// Waits until the program's standard output holds `text`; false when the program
+    /// ended first or `timeout` passed.
+    bool waitForOutput(const std::string& text, std::chrono::seconds timeout = std::chrono::seconds(300)) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (pid_ != 0 && std::chrono::steady_clock::now() < deadline) {
+            if (readFile(outPath_).find(text) != std::string::npos) {
+                return true;
+            }
+            if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+                pid_ = 0;
+                return readFile(outPath_).find(text) != std::string::npos;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    void signal(int number) {
+        if (pid_ != 0) {
+            kill(pid_, number);
+        }
+    }
+
+    /// Waits for the end (killing the program after `timeout`); its status and output.
+    ProgramResult wait(std::chrono::seconds timeout = std::chrono::seconds(300)) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (pid_ != 0 && waitpid(pid_, &status_, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status_, 0);
+                ADD_FAILURE() << "the program did not end in time";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        pid_ = 0;
+        ProgramResult result;
+        if (WIFEXITED(status_)) {
+            result.status = WEXITSTATUS(status_);
+        }
+        result.out = readFile(outPath_);
+        result.err = readFile(errPath_);
+        return result;
+    }
+
+    /// Whether it was ended by `number`.
+    bool endedBySignal(int number) const { return WIFSIGNALED(status_) && WTERMSIG(status_) == number; }
+
+private:
+    std::string outPath_;
+    std::string errPath_;
+    pid_t pid_ = 0;
+    int status_ = 0;
+};
+
 /// The current environment without the variables named.
 inline std::vector<std::string> environmentWithout(const std::vector<std::string>& names) {
     std::vector<std::string> kept;

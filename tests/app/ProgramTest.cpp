@@ -233,7 +233,16 @@ TEST_F(ProgramTest, ADamagedSavePlaysOnToFiniteCountsAndRaids) {
         EXPECT_TRUE(std::isfinite(value) && value >= 0 && text.find_first_of("ni") == std::string::npos)
             << key << " = " << text;
     }
-    EXPECT_EQ(saved.at("current_count"), "9223372036854775808.000000");
+    // The stored rate is put back to the classes' at launch (2^31 cats of class 2 at 6 a cat
+    // and 2^31 - 1 of class 3 at 36, both doubled, and the share boost's 1.5), so the counts
+    // grow by that and are not filled to the limit; the boost, with no time left, ends at
+    // its first second.
+    EXPECT_NE(result.out.find("kumo: fecundity \"1e308\" is not the classes' rate; it is now 270582939540.000000"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(saved.at("fecundity"), "180388626360.000000");
+    EXPECT_LT(std::strtod(saved.at("current_count").c_str(), nullptr), 1e15);
+    EXPECT_EQ(saved.at("total_count"), "9223372036854775808.000000") << "it was at the limit already";
     // The raid far in the future came back to the interval when the home screen took it up.
     EXPECT_NE(result.out.find("kumo: 敵襲撃まで:240秒"), std::string::npos) << result.out;
 }
@@ -353,8 +362,25 @@ INSTANTIATE_TEST_SUITE_P(
                               "--start-time sets the virtual clock"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
+// A time away the virtual clock cannot make (it counts 64-bit nanoseconds, to the year
+// 2262) would be none at all: the script is refused before the game starts, as a bad one.
+TEST_F(ProgramTest, AScriptedTimeAwayPastTheVirtualClocksEndIsRefused) {
+    const std::string data = dataWith("data", kAfterTheTutorial);
+    const std::string before = apptest::readFile(data + "/Defaults.plist");
+    const std::string script = writeScript("5 background\n10 foreground +1000000000\n");
+    const ProgramResult result = run({"--headless", "--frames", "30", "--start-time", "8300000000", "--script", script,
+                                      "--data", data});
+    EXPECT_EQ(result.status, 2) << result.out << result.err;
+    const std::string why = "script " + script + ":2: foreground +1e+09 goes past what the virtual clock can count";
+    EXPECT_NE(result.err.find(why), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("host: " + why), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("経過時間"), std::string::npos) << result.out;
+    EXPECT_EQ(apptest::readFile(data + "/Defaults.plist"), before);
+}
+
 TEST_F(ProgramTest, WithoutADisplayAWindowedRunEndsWithAMessage) {
-    const ProgramResult result = run({"--frames", "5"}, apptest::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY"}));
+    const ProgramResult result =
+        run({"--frames", "5", "--data", dir / "data"}, apptest::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY"}));
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("cannot open a window"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("--headless"), std::string::npos);

@@ -1,8 +1,9 @@
 #pragma once
 // What the tests of the game's screens share: a director on a virtual clock drawing a
 // 640 x 1136 window into an offscreen target, the generated bundle as the resources, a
-// fresh saved state (on a memory file system when there is one: the status tick writes
-// the store 20 times a second), and the sprite sheets the loading scene would load.
+// fresh saved state (on a memory file system when there is one: the screens write the
+// store at every change and the status tick once a second), and the sprite sheets the
+// loading scene would load.
 
 #include "game/GameFixture.h"
 

@@ -5,6 +5,7 @@
 #include "kumo/platform/host/DisplayLink.h"
 #include "kumo/platform/host/GLContext.h"
 #include "kumo/platform/host/HostLog.h"
+#include "kumo/platform/host/InstanceLock.h"
 #include "kumo/platform/host/Locale.h"
 #include "kumo/platform/host/Paths.h"
 #include "kumo/platform/host/PngFile.h"
@@ -112,6 +113,14 @@ int Application::main(int argc, const char* const argv[], const DelegateFactory&
     if (options.startTime) {
         Clock::current().setVirtualTime(*options.startTime * 1000000000LL);
     }
+    if (Clock::current().isVirtual() &&
+        !script.fitsVirtualClock(Clock::current().nanosecondsSinceEpoch(), DisplayLink::kRefreshRate, &error)) {
+        // A time away the clock cannot make would be no time away at all: the run would
+        // not be the one the script describes.
+        log("script %s:%s", options.scriptPath.c_str(), error.c_str());
+        std::fprintf(stderr, "%s: script %s:%s\n", name.c_str(), options.scriptPath.c_str(), error.c_str());
+        return 2;
+    }
     Screen& screen = Screen::main();
     if (options.width && options.height) {
         screen.setSize(*options.width, *options.height);
@@ -132,6 +141,29 @@ int Application::main(int argc, const char* const argv[], const DelegateFactory&
         std::fprintf(stderr, "%s: cannot create the screenshot directory %s\n", name.c_str(),
                      options.captureDirectory.c_str());
         return 1;
+    }
+
+    // Before anything reads or writes the data directory, and for as long as the program
+    // runs: a second copy would write its own game over this one's.
+    InstanceLock lock;
+    const std::string data = Paths::dataDirectory();
+    switch (lock.acquire(data, &error)) {
+        case InstanceLock::Result::Held:
+            break;
+        case InstanceLock::Result::HeldByAnother: {
+            const std::string why = "another copy of " + name + " is running with the data directory " + data;
+            log("%s; this one ends without touching it", why.c_str());
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), why.c_str());
+            if (!options.headless) {
+                showMessageBox(name, "Another copy of " + name + " is already running with the data directory " +
+                                         data + ".\n\nThe game goes on there; this copy closes.");
+            }
+            return kExitDataDirectoryInUse;
+        }
+        case InstanceLock::Result::Unavailable:
+            log("the data directory cannot be locked against a second copy (%s); the program goes on",
+                error.c_str());
+            break;
     }
 
     Application application(std::move(options), std::move(script));
@@ -428,7 +460,14 @@ void Application::comeToForeground(double secondsAway, const std::function<void(
     if (secondsAway > 0) {
         Clock& clock = Clock::current();
         if (clock.isVirtual()) {
-            clock.advanceSeconds(secondsAway);
+            if (!clock.advanceSeconds(secondsAway)) {
+                // Coming back 0 s later instead would pay a time away nobody asked for.
+                char seconds[32];
+                std::snprintf(seconds, sizeof seconds, "%g", secondsAway);
+                requestTermination(2, std::string("the virtual clock cannot move on ") + seconds +
+                                          " s; the application stays in the background");
+                return;
+            }
         } else {
             log("the real clock cannot skip %g s; only the time that passed counts", secondsAway);
         }

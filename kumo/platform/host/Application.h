@@ -26,9 +26,13 @@ public:
 
     using DelegateFactory = std::function<std::unique_ptr<ApplicationDelegate>()>;
 
+    /// The exit status when another copy of the program holds the data directory.
+    static constexpr int kExitDataDirectoryInUse = 3;
+
     /// Runs the program; the result is the process's exit status: 0 after a normal end,
     /// 1 when it cannot start (no display, no GL, a failed launch, a requested failure),
-    /// 2 for a bad command line or script.
+    /// 2 for a bad command line or script (a time away the virtual clock cannot make
+    /// too), 3 when another copy runs with the same data directory (it is left as it is).
     static int main(int argc, const char* const argv[], const DelegateFactory& makeDelegate,
                     const std::vector<ProgramOption>& programOptions = {});
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
@@ -236,5 +238,36 @@ std::vector<ScriptEvent> Script::eventsAt(std::uint64_t frame) const {
 }
 
 std::uint64_t Script::lastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
+
+bool Script::fitsVirtualClock(std::int64_t startNanoseconds, int refreshRate, std::string* error) const {
+    constexpr __int128 kLargest = std::numeric_limits<std::int64_t>::max();
+    constexpr double kNanosPerSecond = 1e9;
+    if (refreshRate < 1) {
+        refreshRate = 1;
+    }
+    // What the clock has been moved on by the scripted times away so far; the frames'
+    // own steps are counted from the frame.
+    __int128 away = 0;
+    for (const ScriptEvent& event : events_) {
+        if (event.kind != ScriptEvent::Kind::Foreground || event.secondsAway <= 0) {
+            continue;
+        }
+        // Rounded as the clock rounds it; the parser keeps S within 1e9 s, well inside.
+        const __int128 step = static_cast<__int128>(std::round(event.secondsAway * kNanosPerSecond));
+        const __int128 frames = static_cast<__int128>(event.frame - 1) * 1000000000 / refreshRate;
+        const __int128 steady = frames + away + step;
+        if (steady > kLargest || startNanoseconds + steady > kLargest) {
+            if (error != nullptr) {
+                char seconds[32];
+                std::snprintf(seconds, sizeof seconds, "%g", event.secondsAway);
+                *error = std::to_string(event.line) + ": foreground +" + seconds +
+                         " goes past what the virtual clock can count (64-bit nanoseconds, to the year 2262)";
+            }
+            return false;
+        }
+        away += step;
+    }
+    return true;
+}
 
 }  // namespace host

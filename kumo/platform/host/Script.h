@@ -44,6 +44,13 @@ public:
     /// The last frame with an event (0 for an empty script).
     std::uint64_t lastFrame() const;
 
+    /// Whether a virtual clock starting at `startNanoseconds` (since the epoch) can make
+    /// every time away the script asks for: it counts in 64-bit nanoseconds, so the time
+    /// of day (and the sum of its advances) ends a little after the year 2262. The clock
+    /// moves 1 / `refreshRate` s before each frame after the first. False, with "LINE: why"
+    /// in `error`, for the first "foreground +S" it could not make.
+    bool fitsVirtualClock(std::int64_t startNanoseconds, int refreshRate, std::string* error) const;
+
 private:
     std::vector<ScriptEvent> events_;  // sorted by frame, stable
 };

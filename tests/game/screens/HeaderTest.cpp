@@ -4,6 +4,7 @@
 #include "Classes/rules/SaveData.h"
 #include "Classes/rules/TimeAway.h"
 #include "Classes/screens/classes/ClassScene.h"
+#include "Classes/screens/home/MainScene.h"
 #include "Classes/screens/record/RecordScene.h"
 #include "kumo/foundation/NotificationCenter.h"
 
@@ -12,12 +13,76 @@
 #include <cstdlib>
 #include <limits>
 #include <regex>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
 using gametest::ScreenTest;
 
 class HeaderTest : public ScreenTest {};
+
+// Counts the times a file is written: replaced by a rename (the atomic write) or written
+// in place.
+class FileWrites {
+public:
+    explicit FileWrites(const std::string& path) : _name(path.substr(path.rfind('/') + 1)) {
+        _fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(_fd, 0);
+        EXPECT_GE(inotify_add_watch(_fd, path.substr(0, path.rfind('/')).c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    }
+    ~FileWrites() { close(_fd); }
+    FileWrites(const FileWrites&) = delete;
+    FileWrites& operator=(const FileWrites&) = delete;
+
+    /// The writes since the last call.
+    int take() {
+        int count = 0;
+        alignas(inotify_event) char buffer[16384];
+        ssize_t got = 0;
+        while ((got = read(_fd, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                count += event->len > 0 && _name == event->name ? 1 : 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    std::string _name;
+    int _fd = -1;
+};
+
+// The ticks' growth reaches the disk once a second, not at each of the twenty ticks: ten
+// seconds of idle play on the home screen write the save about ten times, and the save is
+// never more than a second's growth behind.
+TEST_F(HeaderTest, IdlePlayWritesTheSaveOnceASecond) {
+    finishTutorial();
+    store()->setBoolForKey("enemy_delete", true);  // no raid comes
+    store()->setIntegerForKey("class01_count", 10);
+    SaveData::writeDecimal("fecundity", 10.0);
+    store()->setStringForKey("current_count", "1000");
+    store()->flush();
+    ASSERT_NE(enter<MainScene>(Common::kTabHome), nullptr);
+    FileWrites writes(host::Defaults::standard().path());
+    frames(1);
+    writes.take();
+    int written = 0;
+    for (int second = 1; second <= 10; ++second) {
+        frames(60);
+        written += writes.take();
+        const std::string shown = store()->getStringForKey("current_count");
+        gametest::reopenStoreFromDisk();
+        const double saved = SaveData::readDecimal("current_count");
+        EXPECT_LE(std::strtod(shown.c_str(), nullptr) - saved, 10.0) << "more than a second behind at " << second;
+        // The ticks go on from what they grew, as in play.
+        store()->setStringForKey("current_count", shown);
+    }
+    EXPECT_GE(written, 9);
+    EXPECT_LE(written, 11);
+}
 
 TEST_F(HeaderTest, TheHeaderShowsTheCountsWithTheirUnits) {
     store()->setStringForKey("current_count", "1234567.890000");

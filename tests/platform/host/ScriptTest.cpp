@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -102,6 +103,48 @@ TEST(Script, AnOpenedURLHasALimitedLength) {
     EXPECT_FALSE(host::Script::parse("1 open " + longest + "u", &script, &error));
     EXPECT_NE(error.find("open wants a URL"), std::string::npos) << error;
 }
+
+// The virtual clock counts 64-bit nanoseconds: a time away past its end, alone or added to
+// the ones before it and to the frames' steps, is refused with its line; up to the end fits.
+struct ClockRangeCase {
+    const char* name;
+    std::int64_t startSeconds;
+    const char* script;
+    int refusedLine;  // 0: it fits
+};
+
+class ScriptClockRangeTest : public ::testing::TestWithParam<ClockRangeCase> {};
+
+TEST_P(ScriptClockRangeTest, ATimeAwayPastTheVirtualClocksEndIsRefused) {
+    host::Script script;
+    std::string error;
+    ASSERT_TRUE(host::Script::parse(GetParam().script, &script, &error)) << error;
+    const bool fits = script.fitsVirtualClock(GetParam().startSeconds * 1000000000LL, 60, &error);
+    if (GetParam().refusedLine == 0) {
+        EXPECT_TRUE(fits) << error;
+    } else {
+        ASSERT_FALSE(fits);
+        EXPECT_EQ(error.rfind(std::to_string(GetParam().refusedLine) + ": foreground +", 0), 0u) << error;
+        EXPECT_NE(error.find("virtual clock"), std::string::npos) << error;
+    }
+}
+
+// The clock ends at 2^63 - 1 ns, 9223372036.854775807 s.
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptClockRangeTest,
+    ::testing::Values(
+        ClockRangeCase{"FarFromTheEnd", 1715340615, "5 background\n9 foreground +1000000000\n", 0},
+        ClockRangeCase{"OnePastTheEnd", 9000000000, "1 background\n1 foreground +1000000000\n", 2},
+        ClockRangeCase{"CloseToTheEnd", 8223372037, "1 background\n1 foreground +999999999.85\n", 0},
+        ClockRangeCase{"TheFramesStepsCount", 8223372036, "1 background\n61 foreground +1000000000\n", 2},
+        ClockRangeCase{"TheSumOfSeveral", 1715340615,
+                       "1 background\n2 foreground +1000000000\n3 background\n4 foreground +1000000000\n"
+                       "5 background\n6 foreground +1000000000\n7 background\n8 foreground +1000000000\n"
+                       "9 background\n10 foreground +1000000000\n11 background\n12 foreground +1000000000\n"
+                       "13 background\n14 foreground +1000000000\n15 background\n16 foreground +1000000000\n",
+                       16},
+        ClockRangeCase{"BeforeTheEpoch", -9000000000, "1 background\n2 foreground +1000000000\n", 0}),
+    [](const ::testing::TestParamInfo<ClockRangeCase>& info) { return std::string(info.param.name); });
 
 TEST(Script, LoadNamesTheFileInItsErrors) {
     hosttest::ScratchDirectory dir;

@@ -1,0 +1,81 @@
+#include "kumo/platform/host/InstanceLock.h"
+
+#include "kumo/platform/host/HostLog.h"
+#include "kumo/platform/host/Paths.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+
+InstanceLock::~InstanceLock() { release(); }
+
+InstanceLock::Result InstanceLock::acquire(const std::string& directory, std::string* why) {
+    release();
+    auto unavailable = [why](const std::string& reason) {
+        if (why != nullptr) {
+            *why = reason;
+        }
+        return Result::Unavailable;
+    };
+    if (!Paths::createDirectories(directory)) {
+        return unavailable("the directory " + directory + " cannot be created");
+    }
+    const std::string path = directory + "/" + kFileName;
+    // Read-only: the file is never written. Not through a link, and without blocking on
+    // whatever else may stand under the name (a named pipe).
+    const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0) {
+        return unavailable(path + ": " + std::strerror(errno));
+    }
+    struct stat status = {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return unavailable(path + " is not a regular file");
+    }
+    int locked = 0;
+    do {
+        locked = flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const int error = errno;
+        close(fd);
+        if (error == EWOULDBLOCK) {
+            return Result::HeldByAnother;
+        }
+        return unavailable(path + ": " + std::strerror(error));
+    }
+    _fd = fd;
+    _path = path;
+    return Result::Held;
+}
+
+void InstanceLock::release() {
+    if (_fd >= 0) {
+        close(_fd);
+    }
+    _fd = -1;
+    _path.clear();
+}
+
+bool showMessageBox(const std::string& title, const std::string& text) {
+    // With its video set up, SDL draws the box through the display's own window system;
+    // without, it looks for outside helper programs.
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), nullptr) == 0;
+    if (!shown) {
+        log("no message box can be shown: %s", SDL_GetError());
+    }
+    if (started) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    return shown;
+}
+
+}  // namespace host

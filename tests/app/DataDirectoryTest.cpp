@@ -1,0 +1,130 @@
+// The data directory as two copies of the game and a sudden end meet it: a second copy on
+// the same directory leaves it alone, and a purchase is on disk the moment it is made.
+#include "ProgramRunner.h"
+#include "SavedState.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+const std::string kProgram = KUMO_CATS_PROGRAM;
+const std::string kStartText = "1715340615";
+
+// A game after the tutorial, with no raid to come in between.
+const std::map<std::string, std::string> kGame = {
+    {"tutorial_end", "true"},       {"show_prologue", "true"},     {"enemy_delete", "true"},
+    {"class01_count", "10"},        {"fecundity", "\"10.000000\""}, {"current_count", "\"1000\""},
+    {"total_count", "\"5000\""},    {"game_start_time", "1700000000"}};
+
+// What a file is on disk: its bytes, and which file it is (a write replaces it by renaming).
+struct FileState {
+    std::string bytes;
+    ino_t inode = 0;
+    long long modified = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState fileState(const std::string& path) {
+    struct stat status = {};
+    FileState state;
+    if (stat(path.c_str(), &status) == 0) {
+        state.inode = status.st_ino;
+        state.modified = static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
+    }
+    state.bytes = apptest::readFile(path);
+    return state;
+}
+
+std::set<std::string> namesIn(const std::string& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+        names.insert(entry.path().string());
+    }
+    return names;
+}
+
+class DataDirectoryTest : public ::testing::Test {
+protected:
+    std::vector<std::string> headless(const std::string& frames, std::vector<std::string> more = {}) const {
+        std::vector<std::string> args = {kProgram, "--headless", "--frames", frames, "--start-time", kStartText,
+                                         "--seed", "1", "--data", data()};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    std::string data() const { return dir / "data"; }
+    std::string save() const { return data() + "/Defaults.plist"; }
+
+    apptest::ScratchDirectory dir;
+};
+
+// While one copy plays (held still here, so that it writes nothing meanwhile), a second on
+// the same data directory says so and ends with status 3 without writing a byte there; the
+// first plays on and ends as usual, and once it has ended the directory is free again.
+TEST_F(DataDirectoryTest, ASecondCopyOnTheSameDataDirectoryEndsWithoutTouchingIt) {
+    std::filesystem::create_directories(data());
+    apptest::writeSavedState(save(), kGame);
+    apptest::RunningProgram first(headless("1000000"), apptest::environmentWithout({}), dir.path(), "first");
+    ASSERT_TRUE(first.waitForOutput("kumo: AppDelegate:applicationDidBecomeActive")) << first.wait().out;
+    first.signal(SIGSTOP);
+    const FileState before = fileState(save());
+    const std::set<std::string> names = namesIn(data());
+
+    const apptest::ProgramResult second = apptest::runProgram(headless("30"), apptest::environmentWithout({}), dir.path());
+    EXPECT_EQ(second.status, 3) << second.out << second.err;
+    const std::string said = "another copy of kumo-cats is running with the data directory " + data();
+    EXPECT_NE(second.out.find("host: " + said + "; this one ends without touching it"), std::string::npos)
+        << second.out;
+    EXPECT_NE(second.err.find(said), std::string::npos) << second.err;
+    EXPECT_EQ(second.out.find("AppDelegate:applicationDidBecomeActive"), std::string::npos);
+    EXPECT_TRUE(fileState(save()) == before) << "the second copy wrote the save";
+    EXPECT_EQ(namesIn(data()), names);
+
+    first.signal(SIGCONT);
+    first.signal(SIGTERM);
+    const apptest::ProgramResult ended = first.wait();
+    EXPECT_EQ(ended.status, 0) << ended.out << ended.err;
+    // The first copy's launch and end were saved (the save it started from had neither).
+    const auto saved = apptest::readSavedState(save());
+    EXPECT_EQ(saved.at("class01_count"), "10");
+    EXPECT_EQ(saved.at("did_finish_launching"), "true");
+    EXPECT_GE(std::stoll(saved.at("background_time")), std::stoll(kStartText));
+
+    const apptest::ProgramResult third = apptest::runProgram(headless("5"), apptest::environmentWithout({}), dir.path());
+    EXPECT_EQ(third.status, 0) << third.out << third.err;
+}
+
+// A purchase is written at once: killed right after buying (no chance to save on the way
+// out), the game still has the cat it bought and no longer the cats it paid.
+TEST_F(DataDirectoryTest, APurchaseSurvivesAKillRightAfterIt) {
+    std::map<std::string, std::string> start = kGame;
+    start["class01_count"] = "0";
+    start["fecundity"] = "\"0.000000\"";
+    std::filesystem::create_directories(data());
+    apptest::writeSavedState(save(), start);
+    apptest::writeBannerClient(data());  // the taps below are placed for the banner's layout
+    // Class 1's button, then the release dialog's yes, once the home screen shows.
+    const std::string script = dir / "buy.txt";
+    apptest::writeFile(script, "300 down 1 566 618\n302 up 1 566 618\n360 down 1 320 786\n362 up 1 320 786\n");
+    apptest::RunningProgram game(headless("1000000", {"--script", script}), apptest::environmentWithout({}), dir.path(),
+                                 "game");
+    // The release's analytics event comes after its writes.
+    const bool bought = game.waitForOutput("action=\"Class1\"");
+    game.signal(SIGKILL);
+    const apptest::ProgramResult killed = game.wait();
+    ASSERT_TRUE(bought) << killed.out << killed.err;
+    EXPECT_TRUE(game.endedBySignal(SIGKILL));
+
+    const auto saved = apptest::readSavedState(save());
+    EXPECT_EQ(saved.at("class01_count"), "1");
+    EXPECT_LT(std::stod(saved.at("current_count")), 1000.0) << saved.at("current_count");
+    EXPECT_NE(saved.at("fecundity"), "0.000000");
+}
+
+}  // namespace
