@@ -34,7 +34,7 @@ void QuadCommand::useMaterial() const {
     GL::bindTexture2D(_textureID);
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
     if (_glProgramState != nullptr) {
-        _glProgramState->apply(*_mv);
+        _glProgramState->apply(_mv);
     }
 }
 

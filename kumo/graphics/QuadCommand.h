@@ -16,17 +16,16 @@ namespace kumo {
 class GLProgramState;
 
 /// A node's quads (not owned) with the texture, program state (not retained) and blend
-/// pair to draw them with, and the model-view matrix that takes them to world space (not
-/// copied). The renderer reads the quads and the matrix when the command is queued; the
-/// matrix is read again when the program state is applied, so it must stay where it is until
-/// the frame is rendered (a node's own model-view matrix does). Consecutive commands with the
-/// same non-zero material id share one draw call.
+/// pair to draw them with, and a copy of the model-view matrix that takes them to world
+/// space, so any matrix will do, a temporary one included. The renderer reads the quads, the
+/// matrix and the material when the command is queued; the quads must stay where they are
+/// until then. Consecutive commands with the same non-zero material id share one draw call.
 class QuadCommand : public RenderCommand {
 public:
     QuadCommand();
     ~QuadCommand() override;
 
-    /// Stores order, quads, count and where the matrix is; recomputes the material id only when the
+    /// Stores order, quads, count and a copy of the matrix; recomputes the material id only when the
     /// texture, the blend pair or the program state changed.
     /// Inline: every drawn sprite calls it every frame.
     void init(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
@@ -34,7 +33,7 @@ public:
         _globalOrder = globalOrder;
         _quads = quads;
         _quadsCount = quadCount;
-        _mv = &mv;
+        _mv = mv;
         if (_textureID != textureID || _blendFunc.src != blendType.src || _blendFunc.dst != blendType.dst ||
             _glProgramState != glProgramState) {
             _textureID = textureID;
@@ -53,7 +52,7 @@ public:
     ssize_t getQuadCount() const { return _quadsCount; }
     GLProgramState* getGLProgramState() const { return _glProgramState; }
     BlendFunc getBlendType() const { return _blendFunc; }
-    const Mat4& getModelView() const { return *_mv; }
+    const Mat4& getModelView() const { return _mv; }
 
 protected:
     /// 0 when the program has uniforms of its own (their values may differ between nodes)
@@ -66,7 +65,7 @@ protected:
     BlendFunc _blendFunc = BlendFunc::DISABLE;
     V3F_C4B_T2F_Quad* _quads = nullptr;
     ssize_t _quadsCount = 0;
-    const Mat4* _mv = &Mat4::IDENTITY;
+    Mat4 _mv;
 };
 
 }  // namespace kumo

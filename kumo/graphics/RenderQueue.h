@@ -15,18 +15,23 @@ namespace kumo {
 /// through the three runs one after the other. The queue does not own its commands.
 class RenderQueue {
 public:
-    /// Where the quads of a quad command were put, moved to world space, as it was queued
-    /// (see Renderer::addCommand); `first` is -1 for a command queued as it is.
+    /// Where the quads of a quad command were put, moved to world space, and the material it
+    /// had, as it was queued (see Renderer::addCommand); `first` is -1 for a command queued
+    /// as it is.
     ///
     /// One-quad commands of one batchable material (a scene full of sprites) whose quads lie
     /// one after another are also kept as a run: the first entry's `run` counts the entries
     /// of the run, itself included, so that drawing can take them all in one step. Other
-    /// entries have 1. Only in the zero run, the one never sorted.
+    /// entries have 1. Only in the zero run, the one never sorted. A run is drawn with its
+    /// first entry's material, as equal material ids are.
     struct StagedQuads {
         ssize_t first = -1;
         ssize_t count = 0;
         std::uint32_t materialID = 0;
         std::int32_t run = 1;
+        // The renderer's record of the texture, blend pair and program state (and, for a
+        // program that reads it, the model-view matrix) to draw with; -1 when not staged.
+        std::int32_t material = -1;
     };
 
     // The per-command operations are inline: a big scene calls them for every sprite.
@@ -39,25 +44,40 @@ public:
         }
         run.push_back({command, StagedQuads{}});
     }
-    /// The same for a quad command whose quads are already in world space.
+    /// Queues a quad command whose quads are already in world space: in the run it continues,
+    /// if any (see StagedQuads), else as an entry of its own with its own material.
     void pushStaged(RenderCommand* command, const StagedQuads& staged) {
+        if (!joinStaged(command, staged)) {
+            startStaged(command, staged);
+        }
+    }
+    /// The first half of pushStaged: adds the command to the run it continues, if any; it is
+    /// then drawn with the run's material and needs none of its own. False when it continues
+    /// none.
+    bool joinStaged(RenderCommand* command, const StagedQuads& staged) {
+        if (_runStart < 0 || staged.count != 1 || &runOf(command) != &_queue0) {
+            return false;
+        }
+        StagedQuads& start = _queue0[static_cast<std::size_t>(_runStart)].staged;
+        // A run's material id is never 0.
+        if (start.materialID != staged.materialID || start.first + start.run != staged.first ||
+            start.run == std::numeric_limits<std::int32_t>::max()) {
+            return false;
+        }
+        ++start.run;
+        _queue0.push_back({command, StagedQuads{staged.first, 1, staged.materialID, 1, start.material}});
+        return true;
+    }
+    /// The second half: an entry of its own, which may start a run.
+    void startStaged(RenderCommand* command, const StagedQuads& staged) {
         std::vector<Entry>& run = runOf(command);
         if (&run != &_queue0) {
             run.push_back({command, staged});
             return;
         }
         const bool joinable = staged.count == 1 && staged.materialID != 0;
-        if (joinable && _runStart >= 0) {
-            StagedQuads& start = _queue0[static_cast<std::size_t>(_runStart)].staged;
-            if (start.materialID == staged.materialID && start.first + start.run == staged.first &&
-                start.run < std::numeric_limits<std::int32_t>::max()) {
-                ++start.run;
-                _queue0.push_back({command, StagedQuads{staged.first, 1, staged.materialID, 1}});
-                return;
-            }
-        }
         _runStart = joinable ? count(_queue0) : -1;
-        _queue0.push_back({command, StagedQuads{staged.first, staged.count, staged.materialID, 1}});
+        _queue0.push_back({command, StagedQuads{staged.first, staged.count, staged.materialID, 1, staged.material}});
     }
     /// Orders the negative and positive runs by global order (not stably); the zero run
     /// keeps its arrival order.

@@ -3,6 +3,8 @@
 #include "kumo/foundation/Director.h"
 #include "kumo/graphics/BatchCommand.h"
 #include "kumo/graphics/CustomCommand.h"
+#include "kumo/graphics/GLProgram.h"
+#include "kumo/graphics/GLProgramState.h"
 #include "kumo/graphics/GLStateCache.h"
 #include "kumo/graphics/GroupCommand.h"
 #include "kumo/graphics/GroupCommandManager.h"
@@ -198,25 +200,66 @@ void Renderer::stageQuadCommand(RenderQueue* queue, RenderCommand* command) {
     staged.count = source != nullptr ? std::max<ssize_t>(quadCommand->getQuadCount(), 0) : 0;
     staged.materialID = quadCommand->getMaterialID();
     const ssize_t needed = _stagedCount + staged.count;
-    if (needed > static_cast<ssize_t>(_stagedQuads.size())) {
-        _stagedQuads.resize(static_cast<std::size_t>(std::max<ssize_t>(needed, 2 * static_cast<ssize_t>(_stagedQuads.size()))));
+    if (needed > _stagedRoom) {
+        _stagedQuads.resize(static_cast<std::size_t>(std::max<ssize_t>(needed, 2 * _stagedRoom)));
+        _stagedRoom = static_cast<ssize_t>(_stagedQuads.size());
     }
     placeQuads(source, _stagedQuads.data() + _stagedCount, staged.count, quadCommand->getModelView());
     _stagedCount = needed;
-    queue->pushStaged(command, staged);
+    // A command that continues a run is drawn with the run's material: nothing more to note.
+    if (!queue->joinStaged(command, staged)) {
+        staged.material = stageMaterial(*quadCommand);
+        queue->startStaged(command, staged);
+    }
+}
+
+void Renderer::pushCommand(RenderQueue* queue, RenderCommand* command) { queue->push_back(command); }
+
+std::int32_t Renderer::stageMaterial(const QuadCommand& command) {
+    GLProgramState* programState = command.getGLProgramState();
+    const BlendFunc blendFunc = command.getBlendType();
+    if (!_stagedMaterials.empty()) {
+        const StagedMaterial& last = _stagedMaterials.back();
+        if (last.modelView < 0 && last.programState == programState && last.textureID == command.getTextureID() &&
+            last.blendFunc.src == blendFunc.src && last.blendFunc.dst == blendFunc.dst) {
+            return static_cast<std::int32_t>(_stagedMaterials.size()) - 1;
+        }
+    }
+    std::int32_t modelView = -1;
+    const GLProgram* program = programState != nullptr ? programState->getGLProgram() : nullptr;
+    if (program != nullptr && (program->getUniformFlags().usesMV || program->getUniformFlags().usesMVP)) {
+        modelView = static_cast<std::int32_t>(_stagedModelViews.size());
+        _stagedModelViews.push_back(command.getModelView());
+    }
+    _stagedMaterials.push_back({programState, command.getTextureID(), blendFunc, modelView});
+    return static_cast<std::int32_t>(_stagedMaterials.size()) - 1;
+}
+
+void Renderer::useStagedMaterial(std::int32_t material) {
+    if (material < 0) {
+        return;  // an entry made outside the renderer, without a record
+    }
+    const StagedMaterial& staged = _stagedMaterials[static_cast<std::size_t>(material)];
+    GL::bindTexture2D(staged.textureID);
+    GL::blendFunc(staged.blendFunc.src, staged.blendFunc.dst);
+    if (staged.programState != nullptr) {
+        // A program that reads no model-view matrix is given one it ignores.
+        staged.programState->apply(staged.modelView >= 0 ? _stagedModelViews[static_cast<std::size_t>(staged.modelView)]
+                                                         : Mat4::IDENTITY);
+    }
 }
 
 void Renderer::visitRenderQueue(const RenderQueue& queue) {
     // Size read on every step: a custom command may queue more while the frame is drawn.
     for (ssize_t i = 0; i < queue.size(); ++i) {
         RenderCommand* command = queue[i];
-        // A staged quad command is not read at all unless a draw starts with it.
+        // A staged quad command is not read at all: its entry holds what drawing needs.
         if (const RenderQueue::StagedQuads* staged = queue.stagedAt(i)) {
             if (staged->run > 1) {
                 i = batchStagedRun(queue, i, staged->run) - 1;
                 continue;
             }
-            batchStaged(static_cast<QuadCommand*>(command), *staged);
+            batchStaged(*staged);
             continue;
         }
         switch (command->getType()) {
@@ -249,14 +292,14 @@ void Renderer::visitRenderQueue(const RenderQueue& queue) {
     }
 }
 
-void Renderer::batchStaged(QuadCommand* command, const RenderQueue::StagedQuads& staged) {
+void Renderer::batchStaged(const RenderQueue::StagedQuads& staged) {
     const V3F_C4B_T2F_Quad* source = _stagedQuads.data() + staged.first;
     // Most often its quads follow the batch's own in the staging array and fit.
     if (_directQuads != nullptr && source == _directQuads + _numberQuads && staged.count > 0 &&
         _numberQuads + staged.count <= VBO_SIZE && _lastBatchedMeshCommand == nullptr) {
-        joinBatch(command, staged.materialID, static_cast<int>(staged.count));
+        joinBatch(staged.material, staged.materialID, static_cast<int>(staged.count));
     } else {
-        appendQuads(command, source, staged.count, staged.materialID, nullptr);
+        appendQuads(staged.material, source, staged.count, staged.materialID, nullptr);
     }
 }
 
@@ -268,15 +311,14 @@ ssize_t Renderer::batchStagedRun(const RenderQueue& queue, ssize_t start, ssize_
     const ssize_t end = start + length;
     while (index < end) {
         const RenderQueue::StagedQuads* staged = queue.stagedAt(index);
-        auto* command = static_cast<QuadCommand*>(queue[index]);
         const V3F_C4B_T2F_Quad* source = _stagedQuads.data() + staged->first;
         if (_directQuads != nullptr && source == _directQuads + _numberQuads && _numberQuads < VBO_SIZE &&
             _lastBatchedMeshCommand == nullptr) {
             const ssize_t taken = std::min<ssize_t>(end - index, VBO_SIZE - _numberQuads);
-            joinBatch(command, staged->materialID, static_cast<int>(taken));
+            joinBatch(staged->material, staged->materialID, static_cast<int>(taken));
             index += taken;
         } else {
-            batchStaged(command, *staged);
+            batchStaged(*staged);
             ++index;
         }
     }
@@ -286,10 +328,10 @@ ssize_t Renderer::batchStagedRun(const RenderQueue& queue, ssize_t start, ssize_
 void Renderer::batchQuadCommand(QuadCommand* command) {
     const V3F_C4B_T2F_Quad* source = command->getQuads();
     const ssize_t count = source != nullptr ? std::max<ssize_t>(command->getQuadCount(), 0) : 0;
-    appendQuads(command, source, count, command->getMaterialID(), &command->getModelView());
+    appendQuads(stageMaterial(*command), source, count, command->getMaterialID(), &command->getModelView());
 }
 
-void Renderer::appendQuads(QuadCommand* command, const V3F_C4B_T2F_Quad* source, ssize_t count,
+void Renderer::appendQuads(std::int32_t material, const V3F_C4B_T2F_Quad* source, ssize_t count,
                            std::uint32_t materialID, const Mat4* modelView) {
     if (_lastBatchedMeshCommand != nullptr) {
         _lastBatchedMeshCommand->postBatchDraw();
@@ -318,7 +360,7 @@ void Renderer::appendQuads(QuadCommand* command, const V3F_C4B_T2F_Quad* source,
                 std::memcpy(destination, source, sizeof(V3F_C4B_T2F_Quad) * static_cast<std::size_t>(part));
             }
         }
-        joinBatch(command, materialID, part);
+        joinBatch(material, materialID, part);
         source += part;
         remaining -= part;
     }
@@ -395,7 +437,7 @@ void Renderer::drawBatchedRuns() {
                 start += count;
                 count = 0;
             }
-            batched.command->useMaterial();
+            useStagedMaterial(batched.material);
             _lastMaterialID = materialID;
         }
         count += batched.quadCount;
@@ -464,8 +506,12 @@ void Renderer::clean() {
     if (_stagedQuads.size() > 4 * keep) {
         _stagedQuads.resize(keep);
         _stagedQuads.shrink_to_fit();
+        _stagedRoom = static_cast<ssize_t>(_stagedQuads.size());
     }
     _stagedCount = 0;
+    // Like the queues, they keep their storage: a record is smaller than a queue's entry.
+    _stagedMaterials.clear();
+    _stagedModelViews.clear();
     _lastMaterialID = 0;
     _lastBatchedMeshCommand = nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Turns the render commands queued during a scene visit into GL draw calls, once a frame.
 
+#include "kumo/foundation/BlendFunc.h"
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/Mat4.h"
 #include "kumo/foundation/Size.h"
@@ -19,6 +20,7 @@
 
 namespace kumo {
 
+class GLProgramState;
 class GroupCommandManager;
 class MeshCommand;
 class QuadCommand;
@@ -50,15 +52,15 @@ public:
 
     /// Queues into the current queue (the last pushed group, or the main queue). A quad
     /// command has its quads moved to world space here, while its node's memory is still in
-    /// the cache: what is drawn is what the command held when it was queued, and a command
-    /// queued twice in a frame (a node drawn into a render texture, then on the screen) is
-    /// drawn both ways.
+    /// the cache, and its texture, blend pair and program state noted: what is drawn is what
+    /// the command held when it was queued, and a command queued twice in a frame (a node
+    /// drawn into a render texture, then on the screen) is drawn both ways.
     void addCommand(RenderCommand* command) {
         RenderQueue* queue = _currentQueue != nullptr ? _currentQueue : &currentQueue();
         if (command->getType() == RenderCommand::Type::QUAD_COMMAND) {
             stageQuadCommand(queue, command);
         } else {
-            queue->push_back(command);
+            pushCommand(queue, command);
         }
     }
     /// Makes a group's queue current; popGroup returns to the one before. The main queue is
@@ -108,12 +110,21 @@ public:
 protected:
     /// A quad command's quads that sit in the vertex array: all of them, or, for a command
     /// bigger than the array, the part that went into this upload.
-    /// A run of queued commands of one material (or one command of material 0), drawn from
-    /// the first command's material.
+    /// A run of queued commands of one material (or one command of material 0), drawn with
+    /// the material its first command had when it was queued.
     struct BatchedQuads {
-        QuadCommand* command;
+        std::int32_t material;  // in _stagedMaterials
         std::uint32_t materialID;
         int quadCount;
+    };
+    /// What a quad command's material was when it was queued: applied when a run starts with
+    /// it, in place of the command's own (which may have changed since).
+    struct StagedMaterial {
+        GLProgramState* programState;
+        GLuint textureID;
+        BlendFunc blendFunc;
+        // In _stagedModelViews; -1 when the program reads no model-view matrix.
+        std::int32_t modelView;
     };
 
     /// The queue of the last pushed group (the main queue when none is pushed).
@@ -123,17 +134,26 @@ protected:
     void visitRenderQueue(const RenderQueue& queue);
     /// Queues a quad command with its quads moved to world space.
     void stageQuadCommand(RenderQueue* queue, RenderCommand* command);
+    /// Queues any other command. Not inline: a node's draw stays small.
+    void pushCommand(RenderQueue* queue, RenderCommand* command);
+    /// Notes the command's material as it is now; returns its index in _stagedMaterials.
+    /// Commands of one material in a row share one record unless the program reads the
+    /// model-view matrix.
+    std::int32_t stageMaterial(const QuadCommand& command);
+    /// Binds the texture, sets the blend pair and applies the program state of a record.
+    void useStagedMaterial(std::int32_t material);
     /// Batches a command whose quads were staged as it was queued.
-    void batchStaged(QuadCommand* command, const RenderQueue::StagedQuads& staged);
+    void batchStaged(const RenderQueue::StagedQuads& staged);
     /// Batches the `length` entries of a run of one-quad commands (see
     /// RenderQueue::StagedQuads) from `start`; returns the index after the run.
     ssize_t batchStagedRun(const RenderQueue& queue, ssize_t start, ssize_t length);
     /// Copies the command's quads into the vertex array, in world space, drawing what is
     /// batched whenever the array is full.
     void batchQuadCommand(QuadCommand* command);
-    /// Appends `count` quads of `command` to the batch, moved by `modelView`, or, when it is
-    /// null, staged quads taken as they are; draws what is batched whenever the array is full.
-    void appendQuads(QuadCommand* command, const V3F_C4B_T2F_Quad* source, ssize_t count,
+    /// Appends `count` quads to the batch, moved by `modelView`, or, when it is null, staged
+    /// quads taken as they are, to be drawn with `material`; draws what is batched whenever
+    /// the array is full.
+    void appendQuads(std::int32_t material, const V3F_C4B_T2F_Quad* source, ssize_t count,
                      std::uint32_t materialID, const Mat4* modelView);
     void batchMeshCommand(MeshCommand* command);
     /// Uploads the batched quads and draws them, one call per run of one material.
@@ -157,11 +177,11 @@ protected:
     void drawQuadRun(int start, int count);
     /// Adds `quadCount` quads, already in place, to the batch and its runs. Neighbours of one
     /// material join a run here, so drawing does not revisit each command.
-    void joinBatch(QuadCommand* command, std::uint32_t materialID, int quadCount) {
+    void joinBatch(std::int32_t material, std::uint32_t materialID, int quadCount) {
         if (materialID != 0 && !_batchedQuadCommands.empty() && _batchedQuadCommands.back().materialID == materialID) {
             _batchedQuadCommands.back().quadCount += quadCount;
         } else {
-            _batchedQuadCommands.push_back({command, materialID, quadCount});
+            _batchedQuadCommands.push_back({material, materialID, quadCount});
         }
         _numberQuads += quadCount;
     }
@@ -179,12 +199,18 @@ protected:
     std::uint32_t _lastMaterialID = 0;
     MeshCommand* _lastBatchedMeshCommand = nullptr;
     std::vector<BatchedQuads> _batchedQuadCommands;
+    // The frame's materials as queued (see StagedMaterial), and the model-view matrices of
+    // those whose program reads one.
+    std::vector<StagedMaterial> _stagedMaterials;
+    std::vector<Mat4> _stagedModelViews;
 
     std::array<V3F_C4B_T2F_Quad, VBO_SIZE> _quads{};
     // The frame's staged quads, in world space: the first _stagedCount are in use. The vector
     // only grows, so a frame reuses the last one's storage without clearing it.
     std::vector<V3F_C4B_T2F_Quad> _stagedQuads;
     ssize_t _stagedCount = 0;
+    // _stagedQuads.size(), kept at hand for every staging.
+    ssize_t _stagedRoom = 0;
     // Set while the batch is a stretch of the staging array (nothing copied into _quads).
     const V3F_C4B_T2F_Quad* _directQuads = nullptr;
     std::array<GLushort, INDEX_VBO_SIZE> _indices{};

@@ -1,6 +1,7 @@
 #include "kumo/graphics/Renderer.h"
 
 #include "RenderTarget.h"
+#include "kumo/foundation/AffineTransform.h"
 #include "kumo/foundation/BlendFunc.h"
 #include "kumo/graphics/CustomCommand.h"
 #include "kumo/graphics/GLProgramState.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -290,6 +292,172 @@ TEST_P(RendererTest, ACommandIsDrawnAsItWasWhenQueued) {
         EXPECT_EQ(target->pixel(10, 2), kGreen);
         EXPECT_EQ(target->pixel(18, 2), kClear);
         EXPECT_EQ(renderer->getDrawnBatches(), 1);
+    }
+}
+
+// Two 1 x 1 textures, red and green, for the material cases below.
+class RendererMaterialTest : public RendererTest {
+protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        textureState = GLProgramState::getOrCreateWithGLProgramName("ShaderPositionTextureColor_noMVP");
+        ASSERT_NE(textureState, nullptr);
+        const std::uint8_t red[] = {255, 0, 0, 255};
+        const std::uint8_t green[] = {0, 255, 0, 255};
+        textures[0] = makeTexture(red);
+        textures[1] = makeTexture(green);
+    }
+    void TearDown() override {
+        for (const GLuint texture : textures) {
+            kumo::GL::deleteTexture(texture);
+        }
+        RendererTest::TearDown();
+    }
+
+    static GLuint makeTexture(const std::uint8_t* texel) {
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        kumo::GL::bindTexture2D(texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        return texture;
+    }
+
+    GLProgramState* textureState = nullptr;
+    std::array<GLuint, 2> textures{};
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, RendererMaterialTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "VAO" : "VBO"; });
+
+// One queueing of a command: which command, its texture (0 red, 1 green) and blend pair, and
+// where its quad goes.
+struct QueueStep {
+    int command;
+    int texture;
+    BlendFunc blend;
+    float x;
+};
+
+struct MaterialCase {
+    const char* label;
+    std::vector<QueueStep> steps;
+    std::vector<std::uint32_t> pixels;  // seen at each step's quad, in step order
+};
+
+TEST_P(RendererMaterialTest, EachQueueingIsDrawnWithTheMaterialItHadThen) {
+    // Keeps what it is given: a blend pair that draws nothing.
+    const BlendFunc keep{GL_ZERO, GL_ONE};
+    const BlendFunc put = BlendFunc::DISABLE;
+    const std::vector<MaterialCase> cases = {
+        {"queued again with another texture", {{0, 0, put, 0}, {0, 1, put, 8}}, {kRed, kGreen}},
+        {"queued again with another blend pair", {{0, 0, put, 0}, {0, 0, keep, 8}}, {kRed, kClear}},
+        {"queued again with the blend pair before", {{0, 0, keep, 0}, {0, 0, put, 8}}, {kClear, kRed}},
+        // The first queueing leads a run of one material; the other command in it never
+        // changed.
+        {"a neighbour in the run keeps its texture",
+         {{0, 0, put, 0}, {1, 0, put, 8}, {0, 1, put, 16}},
+         {kRed, kRed, kGreen}},
+        {"both queued again", {{0, 0, put, 0}, {1, 0, put, 8}, {0, 1, put, 16}, {1, 1, put, 24}},
+         {kRed, kRed, kGreen, kGreen}},
+    };
+    for (const float order : {0.0f, -1.0f, 2.0f}) {
+        for (const MaterialCase& materialCase : cases) {
+            SCOPED_TRACE(::testing::Message() << materialCase.label << ", order " << order);
+            glClear(GL_COLOR_BUFFER_BIT);
+            std::array<QuadCommand, 2> commands;
+            std::vector<V3F_C4B_T2F_Quad> quads;
+            quads.reserve(materialCase.steps.size());
+            for (const QueueStep& step : materialCase.steps) {
+                quads.push_back(solidQuad(step.x, 0, step.x + 4, 4, kumo::Color4B(255, 255, 255, 255)));
+                commands[static_cast<std::size_t>(step.command)].init(
+                    order, textures[static_cast<std::size_t>(step.texture)], textureState, step.blend, &quads.back(),
+                    1, Mat4::IDENTITY);
+                renderer->addCommand(&commands[static_cast<std::size_t>(step.command)]);
+            }
+            renderer->render();
+            for (std::size_t i = 0; i < materialCase.steps.size(); ++i) {
+                EXPECT_EQ(target->pixel(static_cast<int>(materialCase.steps[i].x) + 2, 2), materialCase.pixels[i])
+                    << "step " << i;
+            }
+        }
+    }
+}
+
+// --- Matrices ---
+
+// What a custom node's draw may hand a quad command: the director's matrix or a product of
+// two, both made for the call and gone once it returns, or a matrix of its own that is gone
+// once the draw returns, before the frame is rendered.
+enum class MatrixSource { DirectorMatrix, Product, Local };
+
+[[gnu::noinline]] void queueLikeACustomNode(Renderer* renderer, QuadCommand* command, MatrixSource source,
+                                            GLProgramState* state, V3F_C4B_T2F_Quad* quad) {
+    kumo::Director* director = kumo::Director::getInstance();
+    const Mat4 local = director->getMatrix(kumo::Director::MatrixStackType::MODELVIEW);
+    switch (source) {
+        case MatrixSource::DirectorMatrix:
+            command->init(0, 0, state, BlendFunc::DISABLE, quad, 1,
+                          director->getMatrix(kumo::Director::MatrixStackType::MODELVIEW));
+            break;
+        case MatrixSource::Product:
+            command->init(0, 0, state, BlendFunc::DISABLE, quad, 1,
+                          kumo::TransformConcat(director->getMatrix(kumo::Director::MatrixStackType::MODELVIEW),
+                                                Mat4::IDENTITY));
+            break;
+        case MatrixSource::Local:
+            command->init(0, 0, state, BlendFunc::DISABLE, quad, 1, local);
+            break;
+    }
+    renderer->addCommand(command);
+}
+
+// Writes over the stack where the draw above had its matrices.
+[[gnu::noinline]] void overwriteStack() {
+    volatile float junk[1024];
+    for (volatile float& value : junk) {
+        value = 1.0e6f;
+    }
+}
+
+struct MatrixCase {
+    const char* label;
+    MatrixSource source;
+    const char* program;
+    int drawnAt;  // the left edge of the drawn quad
+};
+
+TEST_P(RendererTest, AnyMatrixHandedToACommandIsDrawnRight) {
+    // The node's matrix moves the quad 6 to the right. A program that applies the model-view
+    // matrix itself moves the quad, already in world space, once more.
+    const std::vector<MatrixCase> cases = {
+        {"director's matrix", MatrixSource::DirectorMatrix, "ShaderPositionColor_noMVP", 6},
+        {"director's matrix, program reads it", MatrixSource::DirectorMatrix, "ShaderPositionColor", 12},
+        {"product", MatrixSource::Product, "ShaderPositionColor_noMVP", 6},
+        {"product, program reads it", MatrixSource::Product, "ShaderPositionColor", 12},
+        {"local", MatrixSource::Local, "ShaderPositionColor_noMVP", 6},
+        {"local, program reads it", MatrixSource::Local, "ShaderPositionColor", 12},
+    };
+    kumo::Director* director = kumo::Director::getInstance();
+    Mat4 moved;
+    moved.translate(6, 0, 0);
+    for (const MatrixCase& matrixCase : cases) {
+        SCOPED_TRACE(matrixCase.label);
+        GLProgramState* state = GLProgramState::getOrCreateWithGLProgramName(matrixCase.program);
+        ASSERT_NE(state, nullptr);
+        glClear(GL_COLOR_BUFFER_BIT);
+        director->pushMatrix(kumo::Director::MatrixStackType::MODELVIEW);
+        director->loadMatrix(kumo::Director::MatrixStackType::MODELVIEW, moved);
+        V3F_C4B_T2F_Quad quad = solidQuad(0, 0, 4, 4, kRedColor);
+        QuadCommand command;
+        queueLikeACustomNode(renderer.get(), &command, matrixCase.source, state, &quad);
+        director->popMatrix(kumo::Director::MatrixStackType::MODELVIEW);
+        overwriteStack();
+        renderer->render();
+        EXPECT_EQ(target->pixel(matrixCase.drawnAt + 2, 2), kRed);
+        EXPECT_EQ(target->pixel(matrixCase.drawnAt - 1, 2), kClear);
+        EXPECT_EQ(target->pixel(matrixCase.drawnAt + 5, 2), kClear);
     }
 }
 

@@ -546,6 +546,9 @@ protected:
     int _localZOrder = 0;
     float _globalZOrder = 0.0f;
     Mat4 _modelViewTransform;
+    // A subclass that writes _transform itself, rather than through setNodeToParentTransform,
+    // must clear _transformIsPlanar: the visit would otherwise take the short product and
+    // drop what it wrote outside the plane.
     mutable Mat4 _transform;
     Node* _parent = nullptr;
     GLProgramState* _glProgramState = nullptr;

@@ -25,6 +25,13 @@ class TextureAtlas;
 /// a frame, which the renderer batches with neighbours of the same material. Inside a
 /// sprite batch node the quad is kept in the batch node's space, in the batch's atlas.
 ///
+/// A stand-alone sprite's quad, colour included, is taken when the sprite is drawn in the
+/// scene's visit: a change of colour, opacity, region or flip made after the visit (by an
+/// after-visit listener, or a custom command run while the frame is rendered) shows from the
+/// next frame. In a batch node the atlas is read when the frame is rendered: a change of
+/// colour or opacity reaches it at once and shows in this frame, while a change of region or
+/// of the geometry waits for the batch's next visit.
+///
 /// A sprite always has a texture: without one it shows a 2 x 2 white texture. Setters that
 /// take a sprite frame, a frame name or a file refuse a missing one with a log line and
 /// leave the sprite as it was.
