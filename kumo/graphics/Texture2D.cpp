@@ -184,6 +184,13 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int count, PixelFormat pixe
         _name = 0;
     }
     glGenTextures(1, &_name);
+    // Without a current context GL hands out no name and reports no error: a texture made
+    // then would pass for one and draw nothing for good.
+    if (_name == 0) {
+        kumo::log("Texture2D: no texture can be made without a current GL context");
+        resetToEmpty();
+        return false;
+    }
     GL::bindTexture2D(_name);
 
     _hasMipmaps = count > 1;

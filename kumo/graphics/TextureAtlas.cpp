@@ -113,8 +113,10 @@ void TextureAtlas::setupBuffers() {
         setupVBOandVAO();
     } else {
         glGenBuffers(2, _buffersVBO.data());
-        _hasBuffers = true;
-        mapBuffers();
+        _hasBuffers = _buffersVBO[0] != 0 && _buffersVBO[1] != 0;
+        if (_hasBuffers) {
+            mapBuffers();
+        }
     }
 }
 
@@ -150,7 +152,12 @@ void TextureAtlas::setupVBOandVAO() {
     GL::bindVAO(_VAOname);
 
     glGenBuffers(2, _buffersVBO.data());
-    _hasBuffers = true;
+    // Without a current context GL hands out no names: the buffers wait for the first draw.
+    _hasBuffers = _VAOname != 0 && _buffersVBO[0] != 0 && _buffersVBO[1] != 0;
+    if (!_hasBuffers) {
+        GL::bindVAO(0);
+        return;
+    }
     glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
     glBufferData(GL_ARRAY_BUFFER, _capacity * kQuadBytes, _quads, GL_DYNAMIC_DRAW);
     glEnableVertexAttribArray(0);
@@ -275,8 +282,16 @@ bool TextureAtlas::resizeCapacity(ssize_t newCapacity) {
 void TextureAtlas::drawQuads() { drawNumberOfQuads(_totalQuads, 0); }
 
 void TextureAtlas::drawNumberOfQuads(ssize_t n, ssize_t start) {
-    if (start < 0 || start >= _capacity || !_hasBuffers) {
+    if (start < 0 || start >= _capacity) {
         return;
+    }
+    if (!_hasBuffers) [[unlikely]] {
+        // Made before any GL context: its buffers are made at its first draw with one.
+        setupBuffers();
+        if (!_hasBuffers) {
+            return;
+        }
+        _dirty = true;
     }
     n = std::min(n, _capacity - start);
     if (n <= 0) {

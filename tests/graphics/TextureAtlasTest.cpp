@@ -6,12 +6,14 @@
 #include "kumo/graphics/GLProgramCache.h"
 #include "kumo/graphics/Renderer.h"
 #include "kumo/graphics/Texture2D.h"
+#include "kumo/platform/host/GLContext.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -277,6 +279,24 @@ TEST_P(TextureAtlasDrawTest, DrawsItsQuadsInOneCallAndCountsThem) {
     EXPECT_EQ(target->pixel(20, 20), kClear);
     EXPECT_EQ(renderer->getDrawnBatches(), batches + 1);
     EXPECT_EQ(renderer->getDrawnVertices(), vertices + 12);
+}
+
+TEST_P(TextureAtlasDrawTest, AnAtlasMadeBeforeAnyContextDrawsOnceThereIsOne) {
+    // A label or batch made before its window: GL hands out no buffers yet.
+    host::GLContext* context = host::GLContext::getCurrent();
+    ASSERT_TRUE(host::GLContext::setCurrent(nullptr));
+    auto* early = new TextureAtlas();
+    const bool made = early->initWithTexture(texture, 4);
+    if (made) {
+        put(*early, solidQuad(0, 0, 4, 4, kRedColor), 0);
+    }
+    ASSERT_TRUE(host::GLContext::setCurrent(context));
+    ASSERT_TRUE(made);
+    std::swap(atlas, early);
+    draw();
+    EXPECT_EQ(target->pixel(2, 2), kRed);
+    EXPECT_EQ(target->pixel(20, 20), kClear);
+    early->release();
 }
 
 TEST_P(TextureAtlasDrawTest, EditsAfterADrawReachTheNextDraw) {

@@ -78,6 +78,12 @@ bool DrawNode::init() {
 
     ensureCapacity(kInitialCapacity);
 
+    makeBuffers();
+    _dirty = true;
+    return true;
+}
+
+void DrawNode::makeBuffers() {
     const auto bytes = static_cast<GLsizeiptr>(sizeof(V2F_C4B_T2F)) * _bufferCapacity;
     if (Configuration::getInstance()->supportsShareableVAO()) {
         glGenVertexArraysOES(1, &_vao);
@@ -99,8 +105,10 @@ bool DrawNode::init() {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
 
-    _dirty = true;
-    return true;
+    // Without a current context GL hands out no names: the first draw with one makes them.
+    if (_vbo == 0) {
+        _vao = 0;
+    }
 }
 
 bool DrawNode::ensureCapacity(int count) {
@@ -222,6 +230,13 @@ void DrawNode::onDraw(Renderer* renderer, const Mat4& transform, std::uint32_t /
     program->setUniformsForBuiltins(transform);
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
 
+    if (_vbo == 0) [[unlikely]] {
+        makeBuffers();
+        if (_vbo == 0) {
+            return;
+        }
+        _dirty = true;
+    }
     if (_dirty) {
         glBindBuffer(GL_ARRAY_BUFFER, _vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V2F_C4B_T2F)) * _bufferCapacity, _buffer,

@@ -53,6 +53,8 @@ protected:
     void onDraw(Renderer* renderer, const Mat4& transform, std::uint32_t flags);
 
 private:
+    /// Makes the vertex buffer (and array object) holding the vertices; none without a context.
+    void makeBuffers();
     /// Sets the attribute pointers into the bound vertex buffer.
     static void setVertexAttribPointers();
 

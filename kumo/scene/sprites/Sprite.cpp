@@ -620,6 +620,13 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, std::uint32_t flags
     if (!_insideBounds) {
         return;
     }
+    if (_texture == nullptr) [[unlikely]] {
+        // Made before any GL context, the sprite could not have even the white texture.
+        setTexture(static_cast<Texture2D*>(nullptr));
+        if (_texture == nullptr) {
+            return;
+        }
+    }
     _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, &_quad, 1, transform);
     renderer->addCommand(&_quadCommand);
 }

@@ -5,6 +5,7 @@
 #include "kumo/graphics/GLProgram.h"
 #include "kumo/graphics/GLProgramState.h"
 #include "kumo/scene/draw/DrawPrimitives.h"
+#include "kumo/platform/host/GLContext.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,23 @@ TEST_P(DrawNodeTest, FollowsTheNodesTransform) {
     EXPECT_EQ(target->pixel(24, 12), kRed);
     EXPECT_EQ(target->pixel(4, 4), kClear);
     EXPECT_EQ(target->pixel(30, 12), kClear);
+}
+
+TEST_P(DrawNodeTest, ANodeMadeBeforeAnyContextDrawsOnceThereIsOne) {
+    // A program that builds its first screen before its window: GL hands out no buffers yet.
+    host::GLContext* context = host::GLContext::getCurrent();
+    ASSERT_TRUE(host::GLContext::setCurrent(nullptr));
+    DrawNode* node = DrawNode::create();
+    const Vec2 square[] = {{4, 4}, {12, 4}, {12, 12}, {4, 12}};
+    if (node != nullptr) {
+        node->drawPolygon(square, 4, kRedF, 0, kRedF);
+    }
+    ASSERT_TRUE(host::GLContext::setCurrent(context));
+    ASSERT_NE(node, nullptr);
+    drawFrame(node);
+    EXPECT_EQ(target->pixel(8, 8), kRed);
+    EXPECT_EQ(target->pixel(20, 20), kClear);
+    EXPECT_EQ(renderer->getDrawnBatches(), 1);
 }
 
 using DrawPrimitivesTest = LayerDrawTest;

@@ -446,6 +446,23 @@ TEST_F(SpriteDrawingTest, SpritesOfOneTextureShareADrawCall) {
     }
 }
 
+TEST_F(SpriteDrawingTest, ASpriteMadeBeforeAnyContextDrawsTheWhiteTextureOnceThereIsOne) {
+    // A program that builds its first screen before its window: no texture can be made yet.
+    textures()->removeTextureForKey(Sprite::WHITE_TEXTURE_KEY);
+    host::GLContext* context = host::GLContext::getCurrent();
+    ASSERT_TRUE(host::GLContext::setCurrent(nullptr));
+    Sprite* sprite = Sprite::create();
+    ASSERT_TRUE(host::GLContext::setCurrent(context));
+    ASSERT_NE(sprite, nullptr);
+    sprite->setTextureRect(Rect(0, 0, 2, 2));
+    sprite->setScale(4);
+    sprite->setPosition(Vec2(16, 16));
+    drawFrame(sprite);
+    EXPECT_EQ(sprite->getTexture(), textures()->getTextureForKey(Sprite::WHITE_TEXTURE_KEY));
+    EXPECT_EQ(target->pixel(16, 16), 0xFFFFFFFFu);
+    EXPECT_EQ(target->pixel(4, 4), kumo::test::kClear);
+}
+
 TEST_F(SpriteDrawingTest, ASpriteOutsideTheWindowIsCulledUntilItMovesIn) {
     Sprite* sprite = Sprite::createWithTexture(quadrantTexture());
     sprite->setScale(4);
