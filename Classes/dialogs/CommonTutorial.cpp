@@ -103,12 +103,7 @@ void Common::endTutorial() {
     Economy::addTutorialBonus();
     store->setBoolForKey("tutorial_end", true);
     store->flush();
-    for (kumo::ui::Button* tab : {homeButton, classButton, shopButton, recordButton}) {
-        if (tab != nullptr) {
-            tab->setEnabled(true);
-            tab->setBright(true);
-        }
-    }
+    openTabs(true);
     trackEvent("RESULT", "END", "チュートリアル", 0);
 }
 

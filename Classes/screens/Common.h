@@ -286,5 +286,7 @@ private:
     /// Class n's status text showing its output, with the item boost's factor or without.
     void showClassOutput(int n, bool boosted);
     void attachTabCallbacks();
+    /// The four tabs on and in their colours, or off and greyed (their pictures too).
+    void openTabs(bool open);
     void switchToTab(int tab);
 };

@@ -17,13 +17,20 @@
 #include "kumo/scene/sprites/Sprite.h"
 #include "kumo/studio/reader/GUIReader.h"
 #include "kumo/ui/Button.h"
+#include "kumo/ui/ImageView.h"
 #include "kumo/ui/Layout.h"
 #include "kumo/ui/ScrollView.h"
+
+#include <string>
 
 namespace {
 
 constexpr const char* kBadgeKeys[] = {"tab_batch_home", "tab_batch_class", "tab_batch_shop", "tab_batch_record"};
 constexpr const char* kButtonNames[] = {"btnHome", "btnChara", "btnShop", "btnRecord"};
+// Each tab's picture (a child of its button) and its frame; the greyed frame is the same
+// name with "_disabled".
+constexpr const char* kPictureNames[] = {"imgHome", "imgChara", "imgShop", "imgRecord"};
+constexpr const char* kPictureFrames[] = {"tab_icon_home", "tab_icon_class", "tab_icon_shop", "tab_icon_record"};
 // Badges carry a tag of their own so that removing one leaves the button's other children.
 constexpr int kBadgeTag = 2030;
 constexpr float kFooterHeight = 150;
@@ -122,11 +129,22 @@ void Common::createTabBar(int currentTab) {
     attachTabCallbacks();
     initTabBadges(currentTab);
     if (!userDefault->getBoolForKey("tutorial_end", false)) {
-        for (int tab = kTabHome; tab <= kTabRecord; ++tab) {
-            if (kumo::ui::Button* button = getTabButton(tab)) {
-                button->setEnabled(false);
-                button->setBright(false);  // the greyed picture: the tabs wait for the tutorial
-            }
+        openTabs(false);  // greyed: the tabs wait for the tutorial
+    }
+}
+
+void Common::openTabs(bool open) {
+    for (int tab = kTabHome; tab <= kTabRecord; ++tab) {
+        kumo::ui::Button* button = getTabButton(tab);
+        if (button == nullptr) {
+            continue;
+        }
+        button->setEnabled(open);
+        button->setBright(open);
+        // The button greys only its own panel: its picture changes with it.
+        if (auto* picture = dynamic_cast<kumo::ui::ImageView*>(button->getChildByName(kPictureNames[tab - 1]))) {
+            picture->loadTexture(std::string(kPictureFrames[tab - 1]) + (open ? ".png" : "_disabled.png"),
+                                 kumo::ui::Widget::TextureResType::PLIST);
         }
     }
 }

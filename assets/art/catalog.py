@@ -67,21 +67,61 @@ def _footer():
     return s
 
 
-def _tab(icon, on):
+def _tab(on):
+    """A tab's button: the panel alone. Its picture and its word are the layout's, each in
+    its own part of the panel (the picture above, the word in the band along the foot)."""
     def make():
         s, ctx = surface(150, 130)
         panel(ctx, 4, 4, 142, 122, 26, (255, 246, 226) if not on else (250, 190, 120), width=4)
-        if icon == "home":
-            from paint import polygon, rounded_rect
-            polygon(ctx, [(40, 64), (75, 30), (110, 64)]); fill_stroke(ctx, RED, OUTLINE, 3)
-            rounded_rect(ctx, 50, 60, 50, 40, 5); fill_stroke(ctx, CREAM, OUTLINE, 3)
-        elif icon == "class":
-            blit(ctx, cats.face_icon(2, 80), 35, 22)
-        elif icon == "shop":
-            blit(ctx, things.item(0, 80), 35, 22)
-        else:
-            blit(ctx, things.symbol("trophy", 90, GOLD), 30, 18)
         return s
+    return make
+
+
+def _fitted(pic, size, margin=3):
+    """The picture's drawn part scaled to fit a square of `size`, whole and centred, clear
+    of the square's edges by `margin`."""
+    import numpy
+    w, h = pic.get_width(), pic.get_height()
+    alpha = numpy.frombuffer(pic.get_data(), numpy.uint8).reshape(h, pic.get_stride() // 4, 4)[:, :w, 3]
+    ys, xs = numpy.nonzero(alpha > 0)
+    left, top, right, bottom = xs.min(), ys.min(), xs.max() + 1, ys.max() + 1
+    k = (size - 2 * margin) / float(max(right - left, bottom - top))
+    s, ctx = surface(size, size)
+    ctx.translate((size - (right - left) * k) / 2.0, (size - (bottom - top) * k) / 2.0)
+    ctx.scale(k, k)
+    ctx.set_source_surface(pic, -left, -top)
+    ctx.paint()
+    return s
+
+
+def _tab_icon(kind, size=64):
+    def make():
+        if kind == "home":
+            s, ctx = surface(100, 100)
+            from paint import polygon, rounded_rect
+            polygon(ctx, [(6, 48), (50, 8), (94, 48)]); fill_stroke(ctx, RED, OUTLINE, 4)
+            rounded_rect(ctx, 20, 42, 60, 50, 6); fill_stroke(ctx, CREAM, OUTLINE, 4)
+            rounded_rect(ctx, 40, 60, 20, 32, 4); fill_stroke(ctx, (200, 150, 100), OUTLINE, 3)
+            pic = s
+        elif kind == "class":
+            pic = cats.sitting(2, 240, shade=False)  # the whole cat, head to paws
+        elif kind == "shop":
+            pic = things.item(0, 100)
+        else:
+            import math
+            from paint import rounded_rect, star
+            pic, ctx = surface(100, 100)
+            for x, start in ((24, 0.5), (76, -0.5)):  # the handles
+                ctx.arc(x, 32, 13, start * math.pi, (start + 1) * math.pi)
+                fill_stroke(ctx, None, OUTLINE, 9)
+                ctx.arc(x, 32, 13, start * math.pi, (start + 1) * math.pi)
+                fill_stroke(ctx, None, GOLD, 4)
+            rounded_rect(ctx, 43, 58, 14, 22, 3); fill_stroke(ctx, GOLD, OUTLINE, 3)
+            ctx.move_to(22, 12); ctx.line_to(78, 12); ctx.curve_to(78, 50, 64, 62, 50, 62)
+            ctx.curve_to(36, 62, 22, 50, 22, 12); ctx.close_path(); fill_stroke(ctx, GOLD, OUTLINE, 4)
+            rounded_rect(ctx, 28, 78, 44, 14, 4); fill_stroke(ctx, GOLD, OUTLINE, 4)
+            star(ctx, 50, 34, 12, 5); fill_stroke(ctx, WHITE, None)
+        return _fitted(pic, size)
     return make
 
 
@@ -107,8 +147,8 @@ def _glove_button():
 # button during the share boost, the reward-video offer with no video): each has a greyed
 # picture beside its own, named "<name>_disabled.png", which the layouts give as the
 # button's disabled picture.
-DISABLED_LOOKS = {"tab_home.png", "tab_class.png", "tab_shop.png", "tab_record.png", "btn_share.png",
-                  "koukoku_button.png"}
+DISABLED_LOOKS = {"tab.png", "tab_icon_home.png", "tab_icon_class.png", "tab_icon_shop.png",
+                  "tab_icon_record.png", "btn_share.png", "koukoku_button.png"}
 
 
 def disabled_name(frame):
@@ -159,8 +199,9 @@ def _sheets():
         ("card.png", _picture(things.card, 96, 96)),
         ("btn_newgame.png", _picture(things.button, 260, 86, ORANGE, "refresh", WHITE, True)),
         ("btn_ranking.png", _picture(things.button, 260, 86, GOLD, "trophy", WHITE, True)),
-        ("btn_prologue.png", _picture(things.button, 260, 86, SKY, "book", WHITE, True)),
-        ("btn_ending.png", _picture(things.button, 260, 86, (250, 150, 160), "book", WHITE, True)),
+        # The story buttons play their story again.
+        ("btn_prologue.png", _picture(things.button, 260, 86, SKY, "replay", WHITE, True)),
+        ("btn_ending.png", _picture(things.button, 260, 86, (250, 150, 160), "replay", WHITE, True)),
         ("btn_glove.png", _glove_button),
     ]
     out["studio/common/dialog"] = [
@@ -176,10 +217,8 @@ def _sheets():
     ]
     out["studio/common/head_foot"] = [
         ("header_bg.png", _header), ("footer_bg.png", _footer),
-        ("tab_home.png", _tab("home", False)), ("tab_home_on.png", _tab("home", True)),
-        ("tab_class.png", _tab("class", False)), ("tab_class_on.png", _tab("class", True)),
-        ("tab_shop.png", _tab("shop", False)), ("tab_shop_on.png", _tab("shop", True)),
-        ("tab_record.png", _tab("record", False)), ("tab_record_on.png", _tab("record", True)),
+        ("tab.png", _tab(False)), ("tab_on.png", _tab(True)),
+    ] + [("tab_icon_%s.png" % kind, _tab_icon(kind)) for kind in ("home", "class", "shop", "record")] + [
         ("btn_share.png", _picture(things.button, 200, 80, (250, 150, 160), "share")),
         ("btn_star.png", _picture(things.button, 200, 80, GOLD, "star")),
     ]

@@ -138,16 +138,20 @@ def silhouette(s, colour=(40, 30, 40), alpha=1.0):
 def greyed(s):
     """The same picture without colour and washed out: the look of a button that cannot be
     pressed now."""
+    import numpy
     w, h = s.get_width(), s.get_height()
-    out, ctx = surface(w, h)
-    ctx.set_source_surface(s, 0, 0)
-    ctx.paint()
-    ctx.set_operator(cairo.OPERATOR_HSL_SATURATION)
-    ctx.set_source_rgba(0.5, 0.5, 0.5, 1.0)
-    ctx.mask_surface(s, 0, 0)
-    ctx.set_operator(cairo.OPERATOR_OVER)
-    ctx.set_source_rgba(0.86, 0.86, 0.86, 0.5)
-    ctx.mask_surface(s, 0, 0)
+    s.flush()
+    pixels = numpy.frombuffer(s.get_data(), numpy.uint8).reshape(h, s.get_stride() // 4, 4)[:, :w].astype(numpy.float64)
+    blue, green, red, alpha = pixels[..., 0], pixels[..., 1], pixels[..., 2], pixels[..., 3]
+    # Worked on the premultiplied pixels, so that the soft edges grey as the rest does: the
+    # luminosity, half washed with a light grey.
+    value = numpy.rint(0.5 * (0.30 * red + 0.59 * green + 0.11 * blue) + 0.5 * 0.86 * alpha)
+    out, _ = surface(w, h)
+    target = numpy.ndarray((h, out.get_stride() // 4, 4), numpy.uint8, out.get_data())[:, :w]
+    for channel in range(3):
+        target[..., channel] = numpy.minimum(value, alpha)
+    target[..., 3] = alpha
+    out.mark_dirty()
     return out
 
 

@@ -140,9 +140,16 @@ def symbol(kind, size, colour=WHITE, back=None):
         ctx.curve_to(c - size * 0.05, c + size * 0.1, c - size * 0.18, c + size * 0.05, c - size * 0.18, c - size * 0.2)
         fill_stroke(ctx, colour, None)
         rounded_rect(ctx, c - size * 0.12, c + size * 0.14, size * 0.24, size * 0.08, 2); fill_stroke(ctx, colour, None)
-    elif kind == "book":
-        rounded_rect(ctx, c - size * 0.22, c - size * 0.18, size * 0.2, size * 0.36, 3); fill_stroke(ctx, colour, None)
-        rounded_rect(ctx, c + size * 0.02, c - size * 0.18, size * 0.2, size * 0.36, 3); fill_stroke(ctx, colour, None)
+    elif kind == "replay":
+        # A play mark inside an arrow that comes round to its start: played again.
+        r = size * 0.3
+        ctx.arc(c, c, r, -math.pi * 0.3, math.pi * 1.42)
+        fill_stroke(ctx, None, colour, size * 0.075)
+        polygon(ctx, [(c + size * 0.11, c - r), (c - size * 0.03, c - r - size * 0.11),
+                      (c - size * 0.03, c - r + size * 0.11)])
+        fill_stroke(ctx, colour, None)
+        polygon(ctx, [(c - size * 0.07, c - size * 0.12), (c + size * 0.13, c), (c - size * 0.07, c + size * 0.12)])
+        fill_stroke(ctx, colour, None)
     elif kind == "film":
         rounded_rect(ctx, c - size * 0.24, c - size * 0.16, size * 0.34, size * 0.32, 4); fill_stroke(ctx, colour, None)
         polygon(ctx, [(c + size * 0.12, c - size * 0.02), (c + size * 0.26, c - size * 0.14), (c + size * 0.26, c + size * 0.14),

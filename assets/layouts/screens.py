@@ -70,17 +70,23 @@ LAYOUTS["Header"] = dict(textures=["common/head_foot.plist"], size=(W, 140), roo
     layout("layoutHeader", 0, 0, W, 140, [image("imgHeader", "header_bg.png", 0, 0, anchor=(0, 0))]),
 ], touch=True))
 
+
+def tab(name, x, picture, text):
+    """A tab of the footer: its picture in the upper part of the panel, its word in the band
+    along the panel's foot, both clear of the panel's outline."""
+    return button("btn" + name, "tab.png", x, 76, pressed="tab_on.png", children=[
+        image("img" + name, "tab_icon_%s.png" % picture, 75, 82),
+        label("txt" + name, text, 75, 30, 22),
+    ])
+
+
 LAYOUTS["Footer"] = dict(textures=["common/head_foot.plist"], size=(W, 150), root=layout("root", 0, 0, W, 150, [
     layout("layoutFooter", 0, 0, W, 150, [
         image("imgFooter", "footer_bg.png", 0, 0, anchor=(0, 0)),
-        button("btnHome", "tab_home.png", 80, 76, pressed="tab_home_on.png",
-               children=[label("txtHome", "ホーム", 75, 16, 22)]),
-        button("btnChara", "tab_class.png", 240, 76, pressed="tab_class_on.png",
-               children=[label("txtChara", "ねこ", 75, 16, 22)]),
-        button("btnShop", "tab_shop.png", 400, 76, pressed="tab_shop_on.png",
-               children=[label("txtShop", "ショップ", 75, 16, 22)]),
-        button("btnRecord", "tab_record.png", 560, 76, pressed="tab_record_on.png",
-               children=[label("txtRecord", "きろく", 75, 16, 22)]),
+        tab("Home", 80, "home", "ホーム"),
+        tab("Chara", 240, "class", "ねこ"),
+        tab("Shop", 400, "shop", "ショップ"),
+        tab("Record", 560, "record", "きろく"),
     ]),
 ]))
 
@@ -127,7 +133,10 @@ LAYOUTS["DialogClass"] = dialog_layout(dialog_panel(560, 680, [
     labelled("btnYes", "btn_yes.png", 280, 50, 210, 88, "むかえる"),
 ]), textures=["classes/class_dialog.plist"])
 
-LAYOUTS["DialogTutorial"] = dialog_layout(dialog_panel(560, 620, []))
+# Tall enough to hide the arrow the home screen puts over its door while the panel shows
+# (from the release of the first class to the door's step): the arrow shows once the
+# panel is gone, not as a stub over the panel's top edge.
+LAYOUTS["DialogTutorial"] = dialog_layout(dialog_panel(560, 720, [], y=620))
 
 LAYOUTS["DialogStill"] = dialog_layout(dialog_panel(560, 700, [
     close_button(560, 700, visible=False),

@@ -60,14 +60,18 @@ def bake(name, spec, chars, out_dir):
     # the middle of the line.
     small = {ch: ImageFont.truetype(spec["face"], int(spec["size"] * scale), index=spec["index"])
              for ch, scale in spec.get("small", {}).items()}
+    # Glyphs taken in an alternate form of the face (OpenType features, such as "hwid" for
+    # half-width digits).
+    features = {ch: list(names) for chars_of, names in spec.get("features", {}).items() for ch in chars_of}
     cells = []
     for ch in chars:
         face = small.get(ch, font)
+        form = {"features": features[ch]} if ch in features else {}
         drop = (ascent - face.getmetrics()[0]) * 3 // 4
         if ch == " " or ch == "\u3000":
             cells.append((ch, None, 0, 0, int(font.getlength(ch))))
             continue
-        left, top, right, bottom = face.getbbox(ch, stroke_width=stroke)
+        left, top, right, bottom = face.getbbox(ch, stroke_width=stroke, **form)
         if right <= left or bottom <= top:
             cells.append((ch, None, 0, 0, int(font.getlength(ch))))
             continue
@@ -75,8 +79,8 @@ def bake(name, spec, chars, out_dir):
             raise SystemExit("font %s: the face has no glyph for %r (U+%04X)" % (name, ch, ord(ch)))
         image = Image.new("RGBA", (right - left, bottom - top), (0, 0, 0, 0))
         ImageDraw.Draw(image).text((-left, -top), ch, font=face, fill=tuple(spec["fill"]) + (255,),
-                                   stroke_width=stroke, stroke_fill=tuple(spec["outline"]) + (255,))
-        cells.append((ch, image, left, top + drop, int(round(face.getlength(ch))) + stroke))
+                                   stroke_width=stroke, stroke_fill=tuple(spec["outline"]) + (255,), **form)
+        cells.append((ch, image, left, top + drop, int(round(face.getlength(ch, **form))) + stroke))
     # Shelf packing, tallest first, into a page as narrow as fits in 2048 rows.
     order = sorted(range(len(cells)), key=lambda i: (-(cells[i][1].height if cells[i][1] else 0), i))
     for width in (256, 512, 1024, 2048, 4096):

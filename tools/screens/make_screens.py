@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "assets"))
 
 import stages  # noqa: E402
 
-START_TIME = 1715340615  # 20:30:15 in Japan
+START_TIME = stages.START_TIME
 SEED = 1
 # How far the tab bar and everything placed from the screen's bottom move down without the
 # banner's strip (pixels at scale 1).

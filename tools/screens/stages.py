@@ -8,6 +8,8 @@ is with the banner's strip; anchor "bottom" marks what is placed from the screen
 the class and record pages hang from the top and do not move. `expect` lists texts the
 run's log must hold (a sound or an event that shows the stage went where it should)."""
 
+# The clock of every run starts here (20:30:15 in Japan).
+START_TIME = 1715340615
 # Frames: a launch after the tutorial shows the home screen from about frame 300.
 HOME = 300
 # Tabs of the footer, with the banner.
@@ -28,7 +30,7 @@ MID = dict({"tutorial_end": True, "show_prologue": True, "current_count": "50000
             "tap_count": "120", "class01_item": True, "class03_item": True, "still_release01": True,
             "still_release02": True, "enemy_delete": True},
            **counts(c1=22, c2=19, c3=16, c4=13, c5=10, c6=7))
-# Late play: counts of the size stills cost, too big for the header at its own size.
+# Late play: counts of the size stills cost.
 LATE = dict(MID, current_count="900000000000000", total_count="990000000000000", highest_count="900000000000000",
             fecundity="123456789012.000000", **counts(c7=15, c8=12, c9=9, c10=6, c11=3))
 # Every class has twenty: the boss comes.
@@ -40,6 +42,10 @@ ENDED = dict({"tutorial_end": True, "show_prologue": True, "enemy_delete": True,
               "reincarnation_possible": True, "fecundity_level": 8, "fecundity": "4718592.000000",
               "current_count": "100000000", "total_count": "100000000"},
              **{"class%02d_count" % n: 20 for n in range(1, 13)})
+# Everything gathered: the record's four fractions at their widest (12/12, 8/8, 12/12, 6/6).
+FULL = dict(LATE, fecundity_level=8, class12_count=1,
+            **{"class%02d_item" % n: True for n in range(1, 13)},
+            **{"still_release%02d" % n: True for n in range(1, 7)})
 # After the ending: the record screen offers a new run.
 REBORN = dict(LATE, reincarnation_possible=True, show_ending=True)
 
@@ -65,6 +71,9 @@ STAGES = [
                    (1400, "home-tutorial-arrow-box"), (1490, "home-tutorial-5-box"), (1790, "home-tutorial-6"),
                    (1820, "home-tutorial-7"), (1900, "home-tutorial-over")]),
     dict(name="home", state=LATE, captures=[(HOME + 30, "home-late-big-counts")]),
+    # A raid came while the game was closed: its box stands in the square, gauge full.
+    dict(name="home-raid", state=dict(MID, enemy_delete=False, raid_schedule=START_TIME - 300, raid_schedule_time=240),
+         captures=[(HOME + 30, "home-raid-box")]),
     dict(name="home-class", state=MID, taps=[(HOME + 30, 566, 618)],
          captures=[(HOME + 80, "home-dialog-class-level-up")]),
     # The twentieth cat of a class.
@@ -123,7 +132,7 @@ STAGES = [
     dict(name="shop-item", state=MID, taps=[tap_at(HOME, SHOP_TAB), (HOME + 90, 123, 622)],
          captures=[(HOME + 150, "shop-dialog-item")]),
     # The record screen: its page hangs from the top.
-    dict(name="record", state=LATE, taps=[tap_at(HOME, RECORD_TAB)],
+    dict(name="record", state=FULL, taps=[tap_at(HOME, RECORD_TAB)],
          drags=[(HOME + 120, (320, 900), (320, 300), 20)],
          captures=[(HOME + 90, "record"), (HOME + 200, "record-scrolled")]),
     dict(name="record-reincarnation", state=REBORN, taps=[tap_at(HOME, RECORD_TAB), (HOME + 90, 170, 200)],

@@ -30,6 +30,9 @@
 #include "kumo/ui/Button.h"
 #include "kumo/ui/Layout.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -46,6 +49,11 @@ constexpr int kSquareCatOrder = 550;
 constexpr float kSquareScaleStep = 0.0007142857f;
 // Out of 100 draws, those above this one bring the defenders' item.
 constexpr int kDefenderDraw = 69;
+// Where a raid's box may stand in the square (its middle), before its size narrows it.
+constexpr float kBoxLeft = 40;
+constexpr float kBoxRight = 619;
+constexpr float kBoxBottom = 50;
+constexpr float kBoxTop = 329;
 
 kumo::SEL_SCHEDULE selector(void (MainScene::*member)(float)) { return static_cast<kumo::SEL_SCHEDULE>(member); }
 
@@ -90,6 +98,28 @@ kumo::ui::Button* createHiddenButton(const std::string& image, kumo::ui::Widget:
     return button;
 }
 
+/// A whole number drawn from `low` to `high`, both included; `low` when the range is empty.
+/// One number is drawn either way.
+float drawBetween(float low, float high) {
+    const float from = std::ceil(low);
+    const float to = std::max(from, std::floor(high));
+    return from + static_cast<float>(GameRandom::below(static_cast<std::uint32_t>(to - from) + 1));
+}
+
+/// Where a raid's box of size `box`, with its gauge of size `gauge` standing on its top,
+/// stands in the square of size `place` whose top `covered` units lie under the header:
+/// drawn at random in the range narrowed so that the box and its gauge lie whole on the
+/// screen, the gauge below the header, while the square is at the top of its page (taps
+/// that lower the gauge must show it going down).
+kumo::Vec2 drawBoxPlace(const kumo::Size& place, float covered, const kumo::Size& box, const kumo::Size& gauge) {
+    const float half = std::max(box.width, gauge.width) / 2;
+    const float below = box.height / 2;
+    const float above = box.height / 2 + gauge.height;
+    const float x = drawBetween(std::max(kBoxLeft, half), std::min(kBoxRight, place.width - half));
+    const float y = drawBetween(std::max(kBoxBottom, below), std::min(kBoxTop, place.height - covered - above));
+    return {x, y};
+}
+
 }  // namespace
 
 void MainScene::addItem(float /*dt*/) {
@@ -116,10 +146,12 @@ void MainScene::addItem(float /*dt*/) {
         box->addChild(lid, 2, kBoxLidTag);
     }
     kumo::ProgressTimer* gauge = nullptr;
+    kumo::Size gaugeSize;
     if (kumo::Sprite* frame = createGauge(&gauge)) {
         frame->setAnchorPoint(kumo::Vec2(0.5f, 0));
         frame->setPosition(size.width * 0.5f, size.height);
         box->addChild(frame, 3, kGaugeFrameTag);
+        gaugeSize = frame->getContentSize();
     }
     raidBoxGauge = gauge;
     if (kumo::ui::Button* button = createHiddenButton("studio/white.png", kumo::ui::Widget::TextureResType::LOCAL, size)) {
@@ -129,11 +161,9 @@ void MainScene::addItem(float /*dt*/) {
         box->addChild(button);
     }
     const bool tutorialEnd = userDefault->getBoolForKey("tutorial_end", false);
-    kumo::Vec2 at(270, 120);
-    if (tutorialEnd) {
-        at.x = static_cast<float>(GameRandom::below(580) + 40);
-        at.y = static_cast<float>(GameRandom::below(280) + 50);
-    }
+    const float covered = header != nullptr ? header->getContentSize().height : 0;
+    const kumo::Vec2 at =
+        tutorialEnd ? drawBoxPlace(square->getContentSize(), covered, size, gaugeSize) : kumo::Vec2(270, 120);
     box->setPosition(at);
     square->addChild(box, static_cast<int>(at.y + kSquareCatOrder), kTreasureBoxTag);
     kumo::log("宝箱:%f,%f,%f", at.x, at.y, at.y + kSquareCatOrder);

@@ -137,7 +137,7 @@ TEST_P(GameLayoutPlacementTest, ChildrenLandWhereTheDescriptionPutsThem) {
 
 INSTANTIATE_TEST_SUITE_P(Children, GameLayoutPlacementTest,
                          ::testing::Values(PlacedCase{"Footer", "layoutFooter/btnHome", 80, 76},
-                                           PlacedCase{"Footer", "layoutFooter/btnHome/txtHome", 75, 16},
+                                           PlacedCase{"Footer", "layoutFooter/btnHome/txtHome", 75, 30},
                                            PlacedCase{"Dialog", "imgDialog/btnClose", 526, 666},
                                            PlacedCase{"DialogStill", "imgDialog/btnYes", 150, 64},
                                            PlacedCase{"DialogStill", "imgDialog/btnYes/txtYes", 145, 44}),

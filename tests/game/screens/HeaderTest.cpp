@@ -132,7 +132,7 @@ TEST_F(HeaderTest, ABoostColoursTheRateUntilItEnds) {
 // Late-game counts shrink to the header's panel (its dark middle, 340 wide at x 150) rather
 // than run past its edges; small counts keep their size.
 TEST_F(HeaderTest, BigCountsAreScaledDownToThePanel) {
-    store()->setStringForKey("current_count", "900000000000000");
+    store()->setStringForKey("current_count", "900000000000000000");
     SaveData::writeDecimal("fecundity", 0.0);
     Common* screen = enter<ClassScene>(Common::kTabClass);
     ASSERT_NE(screen, nullptr);
@@ -144,14 +144,14 @@ TEST_F(HeaderTest, BigCountsAreScaledDownToThePanel) {
         EXPECT_LE(box.getMaxX(), 480.0f) << label->getString();
         EXPECT_LT(label->getScaleX(), ownScale) << label->getString();
     };
-    store()->setStringForKey("current_count", "900000000000000");
+    store()->setStringForKey("current_count", "900000000000000000");
     pass(0.1);
-    EXPECT_EQ(headerText(screen, Common::kCountLabelTag), "900,000,000,000,000 匹");
+    EXPECT_EQ(headerText(screen, Common::kCountLabelTag), "900,000,000,000,000,000 匹");
     expectInsideThePanel(Common::kCountLabelTag, 28.0f / 70.0f);
     // A rate as big.
-    SaveData::writeDecimal("fecundity", 900000000000000.0);
+    SaveData::writeDecimal("fecundity", 900000000000000000.0);
     pass(0.05);
-    EXPECT_EQ(headerText(screen, Common::kRateLabelTag), "900,000,000,000,000 匹/秒");
+    EXPECT_EQ(headerText(screen, Common::kRateLabelTag), "900,000,000,000,000,000 匹/秒");
     expectInsideThePanel(Common::kRateLabelTag, 24.0f / 70.0f);
     // Back to a small count, the text takes its own size again.
     SaveData::writeDecimal("fecundity", 0.0);
