@@ -151,18 +151,19 @@ public:
             const kumo::RenderQueue::StagedQuads* staged = queue.stagedAt(i);
             if (staged->run == 1) {
                 drawWhenFull(staged->count);
-                appendQuads(static_cast<kumo::QuadCommand*>(queue[i]), _stagedQuads.data() + staged->first,
-                            staged->count, staged->materialID, nullptr);
+                appendQuads(staged->material, _stagedQuads.data() + staged->first, staged->count,
+                            staged->materialID, nullptr);
                 ++i;
                 continue;
             }
             // A run of one-quad commands goes in as many at a time as the upload holds.
             const std::uint32_t materialID = staged->materialID;
+            const std::int32_t material = staged->material;
             for (ssize_t left = staged->run; left > 0;) {
                 drawWhenFull(1);
                 const ssize_t taken = std::min<ssize_t>(left, VBO_SIZE - _numberQuads);
-                appendQuads(static_cast<kumo::QuadCommand*>(queue[i]), _stagedQuads.data() + queue.stagedAt(i)->first,
-                            taken, materialID, nullptr);
+                appendQuads(material, _stagedQuads.data() + queue.stagedAt(i)->first, taken, materialID,
+                            nullptr);
                 i += taken;
                 left -= taken;
             }
