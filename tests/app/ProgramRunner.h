@@ -63,61 +63,23 @@ private:
     std::string path_;
 };
 
-/// Runs `argv` (argv[0] is the program's path) in `workDir` with the environment given
-/// as "NAME=value" texts, waiting at most `timeout`.
-inline ProgramResult runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                                const std::string& workDir,
-                                std::chrono::seconds timeout = std::chrono::seconds(900)) {
-    ProgramResult result;
-    const std::string outPath = workDir + "/stdout.txt";
-    const std::string errPath = workDir + "/stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (const std::string& entry : environment) {
-        env.push_back(const_cast<char*>(entry.c_str()));
-    }
-    env.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
-        return result;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ADD_FAILURE() << argv[0] << " did not end in time";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (WIFEXITED(status)) {
-        result.status = WEXITSTATUS(status);
-    }
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
-    return result;
-}
-
 /// The program running beside the test, its output in files of `workDir` named after
 /// `name`: for tests that act while it runs (stop it, kill it, start another copy).
 class RunningProgram {
 public:
+    /// Where its standard output and error go.
+    struct Output {
+        std::string outPath;
+        std::string errPath;
+    };
+
     RunningProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                    const std::string& workDir, const std::string& name)
-        : outPath_(workDir + "/" + name + "-stdout.txt"), errPath_(workDir + "/" + name + "-stderr.txt") {
+        : RunningProgram(argv, environment, Output{workDir + "/" + name + "-stdout.txt",
+                                                   workDir + "/" + name + "-stderr.txt"}) {}
+    RunningProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                   const Output& output)
+        : outPath_(output.outPath), errPath_(output.errPath) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -202,6 +164,15 @@ private:
     pid_t pid_ = 0;
     int status_ = 0;
 };
+
+/// Runs `argv` (argv[0] is the program's path) in `workDir` with the environment given
+/// as "NAME=value" texts, waiting at most `timeout`.
+inline ProgramResult runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                                const std::string& workDir,
+                                std::chrono::seconds timeout = std::chrono::seconds(900)) {
+    RunningProgram program(argv, environment, RunningProgram::Output{workDir + "/stdout.txt", workDir + "/stderr.txt"});
+    return program.wait(timeout);
+}
 
 /// The current environment without the variables named.
 inline std::vector<std::string> environmentWithout(const std::vector<std::string>& names) {
