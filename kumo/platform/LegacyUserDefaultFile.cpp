@@ -11,7 +11,6 @@
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -71,9 +70,8 @@ Cache& cache() {
 Cache* load(const std::string& path) {
     Cache& c = cache();
     // What an interrupted rewrite of an earlier run left beside it goes at the first look.
-    static std::set<std::string> cleared;
-    if (!path.empty() && cleared.insert(path).second) {
-        host::removeStaleTemporaryFiles(path);
+    if (!path.empty()) {
+        host::removeStaleTemporaryFilesOnce(path);
     }
     FileStamp stamp;
     if (!stampOf(path, &stamp)) {

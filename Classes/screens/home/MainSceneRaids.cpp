@@ -45,7 +45,6 @@ constexpr int kBossBeatenSound = 27;
 constexpr int kBossMusic = 2;
 constexpr float kBoxStep = 20;
 constexpr float kBossStep = 10;
-constexpr int kSquareCatOrder = 550;
 constexpr float kSquareScaleStep = 0.0007142857f;
 // Out of 100 draws, those above this one bring the defenders' item.
 constexpr int kDefenderDraw = 69;
@@ -165,8 +164,8 @@ void MainScene::addItem(float /*dt*/) {
     const kumo::Vec2 at =
         tutorialEnd ? drawBoxPlace(square->getContentSize(), covered, size, gaugeSize) : kumo::Vec2(270, 120);
     box->setPosition(at);
-    square->addChild(box, static_cast<int>(at.y + kSquareCatOrder), kTreasureBoxTag);
-    kumo::log("宝箱:%f,%f,%f", at.x, at.y, at.y + kSquareCatOrder);
+    square->addChild(box, static_cast<int>(at.y + MainScene::kFrontCatOrder), kTreasureBoxTag);
+    kumo::log("宝箱:%f,%f,%f", at.x, at.y, at.y + MainScene::kFrontCatOrder);
     // The tutorial's raid cannot be lost. A raid that began before this screen was
     // entered keeps its own 60 s.
     if (tutorialEnd) {
@@ -336,7 +335,7 @@ void MainScene::showBossChara() {
         boss->addChild(button);
     }
     // In front of every cat of the square, whatever their depth: the boss is what is tapped.
-    square->addChild(boss, kSquareCatOrder + 1, kBossTag);
+    square->addChild(boss, MainScene::kFrontCatOrder + 1, kBossTag);
 }
 
 void MainScene::playCutin() {

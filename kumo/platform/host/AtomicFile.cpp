@@ -69,18 +69,6 @@ void syncDirectoryOf(const std::string& path) {
     }
 }
 
-// The first atomic write of a file in this process clears what earlier runs left of theirs.
-void clearLeftoversOnce(const std::string& path) {
-    static std::mutex mutex;
-    static std::set<std::string> cleared;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!cleared.insert(path).second) {
-            return;
-        }
-    }
-    removeStaleTemporaryFiles(path);
-}
 
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -104,7 +92,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
         errno = ENOENT;
         return fail(error, "cannot write a file without a name");
     }
-    clearLeftoversOnce(path);
+    removeStaleTemporaryFilesOnce(path);
     std::string pattern = path + kTemporaryInfix + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -174,6 +162,18 @@ void removeStaleTemporaryFiles(const std::string& path) {
     for (const std::string& file : stale) {
         unlink(file.c_str());
     }
+}
+
+void removeStaleTemporaryFilesOnce(const std::string& path) {
+    static std::mutex mutex;
+    static std::set<std::string> cleared;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!cleared.insert(path).second) {
+            return;
+        }
+    }
+    removeStaleTemporaryFiles(path);
 }
 
 bool readRegularFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* error) {

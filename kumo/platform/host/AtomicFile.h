@@ -16,10 +16,12 @@ namespace host {
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr,
                          mode_t mode = 0644);
 
-/// Removes temporary files that an interrupted atomic write of `path` left behind. The
-/// first atomic write of each file in a process does so too, so what a crash left beside
-/// any file written this way is cleared at the next run that writes it.
+/// Removes temporary files that an interrupted atomic write of `path` left behind.
 void removeStaleTemporaryFiles(const std::string& path);
+/// The same, the first time a process asks for `path` only. The first atomic write of each
+/// file does so, so what a crash left beside any file written this way is cleared at the
+/// next run that writes it; a reader calls it to clear them at its first look.
+void removeStaleTemporaryFilesOnce(const std::string& path);
 
 /// Reads the whole file at `path` when it is a regular file of at most `maxBytes` bytes. The
 /// file is opened without blocking, so a named pipe or a device never stalls the caller;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <set>
 
 namespace host {
 
@@ -55,10 +54,7 @@ std::string LocalNotifications::storePath() const { return Paths::dataDirectory(
 std::vector<LocalNotification> LocalNotifications::load() const {
     std::vector<LocalNotification> out;
     // What an interrupted write of an earlier run left beside the list goes at the first look.
-    static std::set<std::string> cleared;
-    if (cleared.insert(storePath()).second) {
-        removeStaleTemporaryFiles(storePath());
-    }
+    removeStaleTemporaryFilesOnce(storePath());
     if (!Paths::fileExistsAtPath(storePath())) {
         return out;
     }
