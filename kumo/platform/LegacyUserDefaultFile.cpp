@@ -86,9 +86,12 @@ Cache* load(const std::string& path) {
     c.stamp = stamp;
     std::string text;
     std::string error;
-    if (!host::readRegularFile(path, host::Plist::kMaxFileSize, &text, &error)) {
-        // Present but not to be opened as a file: nothing to find, as with no file at all.
-        if (error.find("cannot open") != 0) {
+    host::ReadFailure failure = host::ReadFailure::CannotAccess;
+    if (!host::readRegularFile(path, host::Plist::kMaxFileSize, &text, &error, &failure)) {
+        // Nothing to find, as with no file at all; the file stays as it is either way.
+        if (failure == host::ReadFailure::CannotAccess) {
+            log("%s: the old-format file is left as it is", error.c_str());
+        } else {
             log("can not read xml file");
         }
         return nullptr;

@@ -136,6 +136,102 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedSave{"TheBinaryForm", binarySave(), "binary", true}),
     [](const ::testing::TestParamInfo<DamagedSave>& info) { return std::string(info.param.name); });
 
+// What a file is on disk: its bytes (read with its rights given back for the moment),
+// which file it is, its mode and its time.
+struct FileState {
+    std::string bytes;
+    ino_t inode = 0;
+    mode_t mode = 0;
+    long long modified = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState fileState(const std::string& path) {
+    struct stat info {};
+    FileState state;
+    if (stat(path.c_str(), &info) != 0) {
+        return state;
+    }
+    state.inode = info.st_ino;
+    state.mode = info.st_mode;
+    state.modified = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    chmod(path.c_str(), 0600);
+    state.bytes = apptest::readFile(path);
+    chmod(path.c_str(), info.st_mode & 07777);
+    return state;
+}
+
+// A save that is there but cannot be opened (here made unreadable; another user's, as a
+// run under sudo leaves it) may be the whole game: the program says why and ends with
+// status 4 before the game starts, and the save keeps its bytes, name and inode.
+TEST(UnopenableSaveTest, TheProgramSaysWhyAndEndsLeavingTheSaveAsItIs) {
+    apptest::ScratchDirectory dir;
+    const std::string data = dir / "data";
+    std::filesystem::create_directories(data);
+    const std::string file = data + "/Defaults.plist";
+    apptest::writeFile(file, xmlSave());
+    ASSERT_EQ(chmod(file.c_str(), 0), 0);
+    const FileState before = fileState(file);
+
+    const ProgramResult result = apptest::runProgram(
+        apptest::withFilePermissionsHeld({kProgram, "--headless", "--frames", "30", "--start-time", kStartText,
+                                          "--seed", "1", "--data", data}),
+        apptest::environmentWithout({}), dir.path());
+    EXPECT_EQ(result.status, 4) << result.out << result.err;
+    const std::string why = "the saved state cannot be opened: cannot open " + file + ": Permission denied";
+    EXPECT_NE(result.out.find("host: " + why + "; this one ends without touching it"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.err.find(why), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("AppDelegate"), std::string::npos) << result.out;
+    EXPECT_TRUE(fileState(file) == before) << "the save was changed";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"Defaults.plist"});
+}
+
+// The other files the game reads from its data directory are left as they are too when
+// they cannot be opened: the game plays on with its own tables and defaults, schedules no
+// notification over the list it could not read, and says why for each.
+TEST(UnopenableSaveTest, OtherFilesThatCannotBeOpenedAreLeftAsTheyAre) {
+    apptest::ScratchDirectory dir;
+    const std::string data = dir / "data";
+    std::filesystem::create_directories(data + "/Documents");
+    std::filesystem::create_directories(data + "/Caches");
+    apptest::writeFile(data + "/Defaults.plist", xmlSave());
+    const std::string emptyList = "<plist version=\"1.0\"><array/></plist>";
+    const std::map<std::string, std::string> others = {
+        {"/LocalNotifications.plist", emptyList},
+        {"/Documents/settings_server.plist", "<plist version=\"1.0\"><dict/></plist>"},
+        {"/Documents/services.plist", "<plist version=\"1.0\"><dict/></plist>"},
+        {"/Caches/UserDefault.xml", "<userDefaultRoot><class01_count>99</class01_count></userDefaultRoot>"}};
+    std::map<std::string, FileState> before;
+    for (const auto& [name, bytes] : others) {
+        apptest::writeFile(data + name, bytes);
+        ASSERT_EQ(chmod((data + name).c_str(), 0), 0);
+        before[name] = fileState(data + name);
+    }
+
+    const ProgramResult result = apptest::runProgram(
+        apptest::withFilePermissionsHeld({kProgram, "--headless", "--frames", "120", "--start-time", kStartText,
+                                          "--seed", "1", "--data", data}),
+        apptest::environmentWithout({}), dir.path());
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    for (const auto& [name, state] : before) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(fileState(data + name) == state) << "changed";
+        EXPECT_NE(result.out.find("cannot open " + data + name + ": Permission denied"), std::string::npos)
+            << result.out;
+    }
+    EXPECT_NE(result.out.find("notifications: LocalNotifications.plist cannot be opened"), std::string::npos)
+        << result.out;
+    // The game itself played and saved, with its own class count, not the old file's.
+    const auto saved = apptest::readSavedState(data + "/Defaults.plist");
+    EXPECT_EQ(saved.at("class01_count"), "10");
+    EXPECT_EQ(saved.at("did_finish_launching"), "true");
+}
+
 // What a player or a download may leave where the save belongs that is no file to read: the
 // launch waits on none of it, writes no file past 4 MiB (the run may not), moves it aside
 // as it is, and saves the game in its place.

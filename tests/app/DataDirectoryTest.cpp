@@ -100,6 +100,62 @@ TEST_F(DataDirectoryTest, ASecondCopyOnTheSameDataDirectoryEndsWithoutTouchingIt
     EXPECT_EQ(third.status, 0) << third.out << third.err;
 }
 
+// Two copies on one data directory, whatever stands where a lock file might be (a link to a
+// file elsewhere, a directory, a pipe, a file nobody may open): exactly one plays, the
+// other ends with status 3, and a link's target is never written.
+struct AtTheLock {
+    const char* name;
+    void (*make)(const std::string& lock, const std::string& elsewhere);
+};
+
+class TwoCopiesTest : public ::testing::TestWithParam<AtTheLock> {
+protected:
+    apptest::ScratchDirectory dir;
+};
+
+TEST_P(TwoCopiesTest, ExactlyOnePlays) {
+    const std::string data = dir / "data";
+    const std::string elsewhere = dir / "elsewhere";
+    std::filesystem::create_directories(data);
+    apptest::writeSavedState(data + "/Defaults.plist", kGame);
+    apptest::writeFile(elsewhere, "a file of its own");
+    const FileState target = fileState(elsewhere);
+    GetParam().make(data + "/instance.lock", elsewhere);
+    auto headless = [&](const char* frames) {
+        return apptest::withFilePermissionsHeld({kProgram, "--headless", "--frames", frames, "--start-time",
+                                                 kStartText, "--seed", "1", "--data", data});
+    };
+    apptest::RunningProgram first(headless("1000000"), apptest::environmentWithout({}), dir.path(), "first");
+    ASSERT_TRUE(first.waitForOutput("kumo: AppDelegate:applicationDidBecomeActive")) << first.wait().out;
+    const apptest::ProgramResult second = apptest::runProgram(headless("30"), apptest::environmentWithout({}), dir.path());
+    EXPECT_EQ(second.status, 3) << second.out << second.err;
+    EXPECT_EQ(second.out.find("AppDelegate:applicationDidBecomeActive"), std::string::npos) << second.out;
+    first.signal(SIGTERM);
+    const apptest::ProgramResult ended = first.wait();
+    EXPECT_EQ(ended.status, 0) << ended.out << ended.err;
+    EXPECT_TRUE(fileState(elsewhere) == target) << "the link's target was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtTheLock, TwoCopiesTest,
+    ::testing::Values(
+        AtTheLock{"Nothing", [](const std::string&, const std::string&) {}},
+        AtTheLock{"ALinkToAFileElsewhere",
+                  [](const std::string& lock, const std::string& elsewhere) {
+                      ASSERT_EQ(symlink(elsewhere.c_str(), lock.c_str()), 0);
+                  }},
+        AtTheLock{"ADirectory",
+                  [](const std::string& lock, const std::string&) {
+                      std::filesystem::create_directories(lock + "/inside");
+                  }},
+        AtTheLock{"APipe", [](const std::string& lock, const std::string&) { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); }},
+        AtTheLock{"AFileNobodyMayOpen",
+                  [](const std::string& lock, const std::string&) {
+                      apptest::writeFile(lock, "");
+                      ASSERT_EQ(chmod(lock.c_str(), 0), 0);
+                  }}),
+    [](const ::testing::TestParamInfo<AtTheLock>& info) { return std::string(info.param.name); });
+
 // A purchase is written at once: killed right after buying (no chance to save on the way
 // out), the game still has the cat it bought and no longer the cats it paid.
 TEST_F(DataDirectoryTest, APurchaseSurvivesAKillRightAfterIt) {

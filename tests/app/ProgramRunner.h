@@ -174,6 +174,16 @@ inline ProgramResult runProgram(const std::vector<std::string>& argv, const std:
     return program.wait(timeout);
 }
 
+/// `argv` run so that file permissions hold for it: as root (CI), without the rights that
+/// read and search any file whatever its mode (through util-linux's setpriv), so that a
+/// file made unreadable with chmod stands for another user's file; as anyone else, as is.
+inline std::vector<std::string> withFilePermissionsHeld(std::vector<std::string> argv) {
+    if (geteuid() == 0) {
+        argv.insert(argv.begin(), {"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"});
+    }
+    return argv;
+}
+
 /// The current environment without the variables named.
 inline std::vector<std::string> environmentWithout(const std::vector<std::string>& names) {
     std::vector<std::string> kept;

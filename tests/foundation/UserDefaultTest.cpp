@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -263,6 +264,38 @@ TEST_F(UserDefaultTest, TheLegacyFileIsReadOnceWhileItStaysAsItIs) {
     EXPECT_EQ(legacy.find("<b>"), std::string::npos);
     EXPECT_NE(legacy.find("<other19999>19999</other19999>"), std::string::npos);
     EXPECT_EQ(reopened()->getIntegerForKey("other7"), 7);
+}
+
+// A legacy file rewritten in place, keeping its inode, its size and its modification time
+// (as a restore or a sync tool may leave it), is another file all the same: read again.
+TEST_F(UserDefaultTest, ALegacyFileRewrittenInPlaceWithItsSizeAndTimeIsReadAgain) {
+    writeLegacy("<c>1</c>");
+    EXPECT_EQ(_store->getIntegerForKey("a", -1), -1);
+    struct stat before {};
+    ASSERT_EQ(stat(_legacyPath.c_str(), &before), 0);
+    const std::string rewritten = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<userDefaultRoot><a>1</a></userDefaultRoot>\n";
+    ASSERT_EQ(rewritten.size(), static_cast<size_t>(before.st_size));
+    const int fd = open(_legacyPath.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, rewritten.data(), rewritten.size(), 0), static_cast<ssize_t>(rewritten.size()));
+    close(fd);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, _legacyPath.c_str(), times, 0), 0);
+    // Only the change time tells the two apart; it moves in the kernel's ticks of a few
+    // milliseconds, so wait until it has.
+    struct stat after {};
+    for (;;) {
+        ASSERT_EQ(stat(_legacyPath.c_str(), &after), 0);
+        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
+            break;
+        }
+        usleep(1000);
+        ASSERT_EQ(utimensat(AT_FDCWD, _legacyPath.c_str(), times, 0), 0);
+    }
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(_store->getIntegerForKey("a", -1), 1);
 }
 
 // A named pipe or a directory where the legacy file belongs stalls nothing.

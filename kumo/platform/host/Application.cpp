@@ -2,6 +2,7 @@
 
 #include "kumo/platform/host/AtomicFile.h"
 #include "kumo/platform/host/Clock.h"
+#include "kumo/platform/host/Defaults.h"
 #include "kumo/platform/host/DisplayLink.h"
 #include "kumo/platform/host/GLContext.h"
 #include "kumo/platform/host/HostLog.h"
@@ -147,23 +148,38 @@ int Application::main(int argc, const char* const argv[], const DelegateFactory&
     // runs: a second copy would write its own game over this one's.
     InstanceLock lock;
     const std::string data = Paths::dataDirectory();
+    // Says why the program ends before it starts: in the log, on stderr, and in a box when
+    // there is a window to show one over.
+    auto refuse = [&](int status, const std::string& why, const std::string& message) {
+        log("%s; this one ends without touching it", why.c_str());
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), why.c_str());
+        if (!options.headless) {
+            showMessageBox(name, message);
+        }
+        return status;
+    };
     switch (lock.acquire(data, &error)) {
         case InstanceLock::Result::Held:
             break;
-        case InstanceLock::Result::HeldByAnother: {
-            const std::string why = "another copy of " + name + " is running with the data directory " + data;
-            log("%s; this one ends without touching it", why.c_str());
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), why.c_str());
-            if (!options.headless) {
-                showMessageBox(name, "Another copy of " + name + " is already running with the data directory " +
-                                         data + ".\n\nThe game goes on there; this copy closes.");
-            }
-            return kExitDataDirectoryInUse;
-        }
+        case InstanceLock::Result::HeldByAnother:
+            return refuse(kExitDataDirectoryInUse,
+                          "another copy of " + name + " is running with the data directory " + data,
+                          "Another copy of " + name + " is already running with the data directory " + data +
+                              ".\n\nThe game goes on there; this copy closes.");
         case InstanceLock::Result::Unavailable:
-            log("the data directory cannot be locked against a second copy (%s); the program goes on",
-                error.c_str());
-            break;
+            // Without the lock, a second copy could be playing on the same games.
+            return refuse(kExitDataDirectoryUnusable,
+                          "the data directory cannot be locked against a second copy (" + error + ")",
+                          "The data directory " + data + " cannot be locked against a second copy of " + name +
+                              ":\n" + error + "\n\nNothing in it was changed; this copy closes.");
+    }
+    // A saved state that is there but cannot be opened (another user's, an I/O error) may
+    // be the player's whole game: rather than start a new one beside it, say so and stop.
+    if (Defaults& defaults = Defaults::standard(); defaults.cannotOpenFile()) {
+        return refuse(kExitDataDirectoryUnusable, "the saved state cannot be opened: " + defaults.lastError(),
+                      "The saved game cannot be opened:\n" + defaults.lastError() +
+                          "\n\nIt was left as it is; this copy closes. Give it back to your user or fix the "
+                          "disk, then start the game again.");
     }
 
     Application application(std::move(options), std::move(script));

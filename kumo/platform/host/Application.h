@@ -28,11 +28,16 @@ public:
 
     /// The exit status when another copy of the program holds the data directory.
     static constexpr int kExitDataDirectoryInUse = 3;
+    /// The exit status when the data directory cannot be used: it cannot be locked against
+    /// a second copy, or the saved state there cannot be opened.
+    static constexpr int kExitDataDirectoryUnusable = 4;
 
     /// Runs the program; the result is the process's exit status: 0 after a normal end,
     /// 1 when it cannot start (no display, no GL, a failed launch, a requested failure),
     /// 2 for a bad command line or script (a time away the virtual clock cannot make
-    /// too), 3 when another copy runs with the same data directory (it is left as it is).
+    /// too), 3 when another copy runs with the same data directory, 4 when the data
+    /// directory cannot be locked or the saved state in it cannot be opened (in both
+    /// cases the directory is left as it is).
     static int main(int argc, const char* const argv[], const DelegateFactory& makeDelegate,
                     const std::vector<ProgramOption>& programOptions = {});
 

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <set>
 #include <vector>
 
 namespace host {
@@ -104,6 +104,8 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     report(AtomicWriteStage::TemporaryCreated);
 
     // On a failure before the rename: report, drop the temporary file, keep the old one.
+    // The reasons name the file being written, not the temporary's random name, so one
+    // lasting cause (a full disk) reads the same at every try.
     auto abandon = [&](const std::string& what) {
         fail(error, what);
         close(fd);
@@ -112,27 +114,27 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     };
     const size_t half = bytes.size() / 2;
     if (!writeAll(fd, bytes.data(), half)) {
-        return abandon("cannot write " + temporary);
+        return abandon("cannot write the new " + path);
     }
     report(AtomicWriteStage::HalfWritten);
     if (!writeAll(fd, bytes.data() + half, bytes.size() - half)) {
-        return abandon("cannot write " + temporary);
+        return abandon("cannot write the new " + path);
     }
     report(AtomicWriteStage::Written);
     if (fchmod(fd, mode) != 0) {
-        return abandon("cannot set the mode of " + temporary);
+        return abandon("cannot set the mode of the new " + path);
     }
     if (fsync(fd) != 0) {
-        return abandon("cannot flush " + temporary);
+        return abandon("cannot flush the new " + path);
     }
     if (close(fd) != 0) {
-        fail(error, "cannot close " + temporary);
+        fail(error, "cannot close the new " + path);
         unlink(temporary.c_str());
         return false;
     }
     report(AtomicWriteStage::Synced);
     if (rename(temporary.c_str(), path.c_str()) != 0) {
-        fail(error, "cannot rename " + temporary + " to " + path);
+        fail(error, "cannot put the new " + path + " in place");
         unlink(temporary.c_str());
         return false;
     }
@@ -142,60 +144,117 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     return true;
 }
 
-void removeStaleTemporaryFiles(const std::string& path) {
-    const std::string directory = directoryOf(path);
+namespace {
+
+// A leftover of an atomic write: "<file>.tmp.XXXXXX", mkstemp's six characters at the end.
+// The name of the file it was for; empty when the name is no such leftover.
+std::string_view fileOfLeftover(std::string_view name) {
+    const size_t infix = std::strlen(kTemporaryInfix);
+    if (name.size() <= infix + 6 || name.compare(name.size() - 6 - infix, infix, kTemporaryInfix) != 0) {
+        return {};
+    }
+    return name.substr(0, name.size() - 6 - infix);
+}
+
+std::string nameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + kTemporaryInfix;
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The leftovers in a folder, by the name of the file they were for.
+std::map<std::string, std::vector<std::string>> leftoversIn(const std::string& directory) {
+    std::map<std::string, std::vector<std::string>> found;
     DIR* dir = opendir(directory.c_str());
     if (dir == nullptr) {
-        return;
+        return found;
     }
-    std::vector<std::string> stale;
     while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        // mkstemp adds exactly six characters after the prefix.
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
-            stale.push_back(directory + "/" + name);
+        const std::string_view file = fileOfLeftover(entry->d_name);
+        if (!file.empty()) {
+            found[std::string(file)].push_back(directory + "/" + entry->d_name);
         }
     }
     closedir(dir);
-    for (const std::string& file : stale) {
+    return found;
+}
+
+void removeAll(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
         unlink(file.c_str());
+    }
+}
+
+}  // namespace
+
+void removeStaleTemporaryFiles(const std::string& path) {
+    auto leftovers = leftoversIn(directoryOf(path));
+    const auto own = leftovers.find(nameOf(path));
+    if (own != leftovers.end()) {
+        removeAll(own->second);
     }
 }
 
 void removeStaleTemporaryFilesOnce(const std::string& path) {
     static std::mutex mutex;
-    static std::set<std::string> cleared;
+    // Per folder listed: the leftovers not yet cleared, by the file they were for. A
+    // temporary made later in this process is its own and never a leftover.
+    static std::map<std::string, std::map<std::string, std::vector<std::string>>> listed;
+    std::vector<std::string> stale;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!cleared.insert(path).second) {
+        const std::string directory = directoryOf(path);
+        auto folder = listed.find(directory);
+        if (folder == listed.end()) {
+            folder = listed.emplace(directory, leftoversIn(directory)).first;
+        }
+        const auto own = folder->second.find(nameOf(path));
+        if (own == folder->second.end()) {
             return;
         }
+        stale = std::move(own->second);
+        folder->second.erase(own);
     }
-    removeStaleTemporaryFiles(path);
+    removeAll(stale);
 }
 
-bool readRegularFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* error) {
+bool readRegularFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* error,
+                     ReadFailure* failure) {
+    auto failed = [failure](ReadFailure kind) {
+        if (failure != nullptr) {
+            *failure = kind;
+        }
+        return false;
+    };
     // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return fail(error, "cannot open " + path);
+        const int saved = errno;
+        // A socket cannot be opened at all, and a link to nothing (or to itself) leads
+        // nowhere: what stands at the name is no file. Any other failure says nothing of it.
+        struct stat info {};
+        const bool noFile = saved == ENXIO || saved == ELOOP ||
+                            (saved == ENOENT && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode));
+        errno = saved;
+        fail(error, "cannot open " + path);
+        return failed(noFile ? ReadFailure::NotARegularFile : ReadFailure::CannotAccess);
     }
     struct stat info {};
     if (fstat(fd, &info) != 0) {
         const int saved = errno;
         close(fd);
         errno = saved;
-        return fail(error, "cannot read " + path);
+        fail(error, "cannot read " + path);
+        return failed(ReadFailure::CannotAccess);
     }
     if (!S_ISREG(info.st_mode)) {
         close(fd);
-        return failPlain(error, path + " is not a regular file");
+        failPlain(error, path + " is not a regular file");
+        return failed(ReadFailure::NotARegularFile);
     }
     auto tooLarge = [&] {
         close(fd);
-        return failPlain(error, path + " is larger than " + std::to_string(maxBytes) + " bytes");
+        failPlain(error, path + " is larger than " + std::to_string(maxBytes) + " bytes");
+        return failed(ReadFailure::TooLarge);
     };
     if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
         return tooLarge();
@@ -212,7 +271,8 @@ bool readRegularFile(const std::string& path, size_t maxBytes, std::string* byte
             const int saved = errno;
             close(fd);
             errno = saved;
-            return fail(error, "cannot read " + path);
+            fail(error, "cannot read " + path);
+            return failed(ReadFailure::CannotAccess);
         }
         if (n == 0) {
             break;

@@ -18,17 +18,35 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
 
 /// Removes temporary files that an interrupted atomic write of `path` left behind.
 void removeStaleTemporaryFiles(const std::string& path);
-/// The same, the first time a process asks for `path` only. The first atomic write of each
-/// file does so, so what a crash left beside any file written this way is cleared at the
-/// next run that writes it; a reader calls it to clear them at its first look.
+/// The same, reading each folder once a process: the first call for a folder lists it and
+/// notes the leftovers of every file there; each file's own are removed the first time
+/// its path is asked for. The first atomic write of each file does so, so what a crash
+/// left beside any file written this way is cleared at the next run that writes it, and a
+/// program writing many new files into one folder (screenshots) lists it once, not once a
+/// file; a reader calls it to clear them at its first look.
 void removeStaleTemporaryFilesOnce(const std::string& path);
+
+/// Why `readRegularFile` read nothing.
+enum class ReadFailure {
+    /// The file is there but could not be opened or read: no permission, an I/O error, too
+    /// many open files, no memory. Nothing is known about its content; it is to be left as
+    /// it is.
+    CannotAccess,
+    /// What is there is no regular file: a directory, a pipe, a device, a socket, a link to
+    /// nothing.
+    NotARegularFile,
+    /// A regular file larger than asked for.
+    TooLarge,
+};
 
 /// Reads the whole file at `path` when it is a regular file of at most `maxBytes` bytes. The
 /// file is opened without blocking, so a named pipe or a device never stalls the caller;
 /// anything that is not a regular file is refused, and so is a larger file (nothing past
 /// `maxBytes` + 1 bytes is read, also from a file that grows meanwhile). False with the
-/// reason in `error`.
-bool readRegularFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* error = nullptr);
+/// reason in `error` and its kind in `failure`. A missing file is `CannotAccess` too: the
+/// caller that cares looks first.
+bool readRegularFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* error = nullptr,
+                     ReadFailure* failure = nullptr);
 
 /// Moves whatever is at `path` (a file, a link, a pipe, a directory) to a new name beside it,
 /// "<path>.<suffix>", or "<path>.<suffix>-2", "-3", ... when that name is taken: an entry

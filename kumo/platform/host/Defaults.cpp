@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -97,15 +98,33 @@ void Defaults::loadLocked() {
     _pendingAside.clear();
     _pendingBytes.reset();
     _nextAsideTry = 0;
+    _cannotOpen = false;
     // What an interrupted write left behind is never part of the database.
     removeStaleTemporaryFiles(_path);
+    // Nothing is known of a file that cannot be opened: it may hold the whole game. It stays
+    // where it is, and nothing is written over it or moved onto its name.
+    auto leaveAsItIs = [this](const std::string& why) {
+        _lastError = why;
+        _cannotOpen = true;
+        host::log("defaults cannot open the saved state (%s): it is left as it is and nothing is saved over it",
+                  why.c_str());
+    };
     struct stat info {};
     if (lstat(_path.c_str(), &info) != 0) {
+        // Nothing there, or no folder to hold it: a first run. Anything else hides a file.
+        if (errno != ENOENT && errno != ENOTDIR) {
+            leaveAsItIs("cannot look at " + _path + ": " + std::strerror(errno));
+        }
         return;
     }
     std::string bytes;
     std::string error;
-    if (!readRegularFile(_path, Plist::kMaxFileSize, &bytes, &error)) {
+    ReadFailure failure = ReadFailure::CannotAccess;
+    if (!readRegularFile(_path, Plist::kMaxFileSize, &bytes, &error, &failure)) {
+        if (failure == ReadFailure::CannotAccess) {
+            leaveAsItIs(error);
+            return;
+        }
         _lastError = error;
         host::log("defaults start empty: %s", _lastError.c_str());
         // Nothing was read: what is there moves aside whole, whatever it is.
@@ -185,6 +204,11 @@ void Defaults::failedLocked(const std::string& why) {
         host::log("defaults not saved: %s", why.c_str());
         _lastLoggedFailure = why;
     }
+}
+
+bool Defaults::cannotOpenFile() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _cannotOpen;
 }
 
 std::string Defaults::keptAsidePath() const {
@@ -276,6 +300,10 @@ bool Defaults::synchronize() {
     if (!_dirty) {
         return true;
     }
+    if (_cannotOpen) {
+        failedLocked("the saved state could not be opened when it was loaded; it is left as it is");
+        return false;
+    }
     // A file that could not be read as it stands is replaced only once it is safe.
     if (!_pendingAside.empty()) {
         struct stat info {};
@@ -299,7 +327,10 @@ bool Defaults::synchronize() {
     } else {
         _dirty = false;
         _lastError.clear();
-        _lastLoggedFailure.clear();
+        if (!_lastLoggedFailure.empty()) {
+            host::log("defaults saved again");
+            _lastLoggedFailure.clear();
+        }
         return true;
     }
     return false;

@@ -22,7 +22,10 @@ public:
 
     /// A database kept in the file at `path`, holding what the file holds (in the XML or the
     /// binary form). A missing file is an empty database; an unreadable or malformed one is
-    /// too, and `lastError` says why. Only a regular file is read, without ever waiting on
+    /// too, and `lastError` says why. A file that is there but cannot be opened or read (no
+    /// permission, an I/O error, too many open files) is not unreadable: nothing is known of
+    /// it, so it stays where it is, untouched, `cannotOpenFile` answers true and
+    /// `synchronize` refuses to write over it. Only a regular file is read, without ever waiting on
     /// it, and only up to `Plist::kMaxFileSize` bytes. An entry whose value cannot be read
     /// (an integer beyond 64 bits, a real beyond the double range) is left out with a log
     /// line and the rest is kept. Whenever the file is not read whole, or read whole from a
@@ -83,10 +86,13 @@ public:
     /// changed; false, with the reason in `lastError`, when the write failed or would make a
     /// file larger than `Plist::kMaxFileSize`, which the next load would refuse (the changes
     /// stay pending and the file keeps its old state). A failure is logged once until the
-    /// reason changes or a write succeeds.
+    /// reason changes or a write succeeds, which is logged too.
     bool synchronize();
     /// Why the last load or write failed; empty after success.
     std::string lastError() const;
+    /// True when the last load found a file it could not open or read (see the
+    /// constructor); nothing is written to the file then.
+    bool cannotOpenFile() const;
     /// Where the file found at the last load was kept aside (at the load, or at a later
     /// try); empty while it is kept nowhere.
     std::string keptAsidePath() const;
@@ -107,6 +113,7 @@ private:
     std::string _lastError;
     std::string _lastLoggedFailure;
     std::string _keptAside;
+    bool _cannotOpen = false;
     // A file still to be kept aside before the first write may replace it.
     std::string _pendingAside;
     std::string _pendingAsideWhat;

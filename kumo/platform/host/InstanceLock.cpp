@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host {
@@ -27,17 +26,11 @@ InstanceLock::Result InstanceLock::acquire(const std::string& directory, std::st
     if (!Paths::createDirectories(directory)) {
         return unavailable("the directory " + directory + " cannot be created");
     }
-    const std::string path = directory + "/" + kFileName;
-    // Read-only: the file is never written. Not through a link, and without blocking on
-    // whatever else may stand under the name (a named pipe).
-    const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    // Read-only and as a directory: nothing in it is touched, and nothing else can stand
+    // at this name without the open failing.
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        return unavailable(path + ": " + std::strerror(errno));
-    }
-    struct stat status = {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return unavailable(path + " is not a regular file");
+        return unavailable(directory + ": " + std::strerror(errno));
     }
     int locked = 0;
     do {
@@ -49,10 +42,9 @@ InstanceLock::Result InstanceLock::acquire(const std::string& directory, std::st
         if (error == EWOULDBLOCK) {
             return Result::HeldByAnother;
         }
-        return unavailable(path + ": " + std::strerror(error));
+        return unavailable(directory + " cannot be locked: " + std::strerror(error));
     }
     _fd = fd;
-    _path = path;
     return Result::Held;
 }
 
@@ -61,7 +53,6 @@ void InstanceLock::release() {
         close(_fd);
     }
     _fd = -1;
-    _path.clear();
 }
 
 bool showMessageBox(const std::string& title, const std::string& text) {

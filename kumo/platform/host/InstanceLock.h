@@ -6,19 +6,18 @@ namespace host {
 
 /// Keeps a data directory to one running program at a time. Two copies of the game on one
 /// directory would each write their own game whole over the other's, and the last writer
-/// would win. The lock is an exclusive flock on a file of its own in the directory: the
-/// save itself is replaced by renaming at every write, so a lock on it would not hold. The
-/// lock file is only ever created and locked, never written. The kernel lets the lock go
-/// when the process ends, however it ends. Main thread only.
+/// would win. The lock is an exclusive flock on the directory itself, opened read-only: no
+/// file in it is created, opened or written for it, so nothing that stands in the directory
+/// (a link, a pipe, a file of another user) can lead the lock elsewhere or keep it from
+/// holding, and a directory reached through a link is locked where it really is. The
+/// kernel lets the lock go when the process ends, however it ends. Main thread only.
 class InstanceLock {
 public:
-    /// The lock file's name in the data directory.
-    static constexpr const char* kFileName = "instance.lock";
-
     enum class Result {
         Held,            // this program has the directory
         HeldByAnother,   // another program holds it
-        Unavailable,     // no lock can be had here (see `why`); nothing else is known
+        Unavailable,     // no lock can be had here (see `why`): whether another program
+                         // plays on the directory cannot be known
     };
 
     InstanceLock() = default;
@@ -32,12 +31,9 @@ public:
     /// Lets the lock go; nothing when none is held.
     void release();
     bool isHeld() const { return _fd >= 0; }
-    /// The lock file; empty when none is held.
-    const std::string& path() const { return _path; }
 
 private:
     int _fd = -1;
-    std::string _path;
 };
 
 /// Shows a message in a box of the desktop's and waits until the player closes it. False

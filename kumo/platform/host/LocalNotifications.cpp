@@ -51,18 +51,29 @@ std::string LocalNotifications::defaultTimeZoneName() {
 
 std::string LocalNotifications::storePath() const { return Paths::dataDirectory() + "/" + kStoreFile; }
 
-std::vector<LocalNotification> LocalNotifications::load() const {
-    std::vector<LocalNotification> out;
+bool LocalNotifications::load(std::vector<LocalNotification>* out) const {
+    out->clear();
     // What an interrupted write of an earlier run left beside the list goes at the first look.
     removeStaleTemporaryFilesOnce(storePath());
     if (!Paths::fileExistsAtPath(storePath())) {
-        return out;
+        return true;
+    }
+    std::string bytes;
+    std::string error;
+    ReadFailure failure = ReadFailure::CannotAccess;
+    if (!readRegularFile(storePath(), Plist::kMaxFileSize, &bytes, &error, &failure)) {
+        if (failure == ReadFailure::CannotAccess) {
+            log("notifications: %s cannot be opened (%s); it is left as it is and nothing is scheduled", kStoreFile,
+                error.c_str());
+            return false;
+        }
+        log("notifications: %s is unreadable (%s); no notification is scheduled", kStoreFile, error.c_str());
+        return true;
     }
     PlistValue stored;
-    std::string error;
-    if (!Plist::readFile(storePath(), &stored, &error) || stored.asArray() == nullptr) {
+    if (!Plist::parse(bytes, &stored, &error) || stored.asArray() == nullptr) {
         log("notifications: %s is unreadable (%s); no notification is scheduled", kStoreFile, error.c_str());
-        return out;
+        return true;
     }
     const std::int64_t now = Clock::current().secondsSinceEpoch();
     for (const PlistValue& item : *stored.asArray()) {
@@ -83,10 +94,10 @@ std::vector<LocalNotification> LocalNotifications::load() const {
         }
         // Fired: the system has shown it and forgotten it.
         if (n.fireDate > now) {
-            out.push_back(std::move(n));
+            out->push_back(std::move(n));
         }
     }
-    return out;
+    return true;
 }
 
 void LocalNotifications::save(const std::vector<LocalNotification>& notifications) {
@@ -117,16 +128,23 @@ std::string LocalNotifications::describe(const LocalNotification& n) {
 }
 
 void LocalNotifications::schedule(const LocalNotification& notification) {
-    std::vector<LocalNotification> all = load();
-    all.push_back(notification);
-    save(all);
+    std::vector<LocalNotification> all;
+    if (load(&all)) {
+        all.push_back(notification);
+        save(all);
+    }
     _journal.record("schedule " + describe(notification));
 }
 
-std::vector<LocalNotification> LocalNotifications::scheduled() const { return load(); }
+std::vector<LocalNotification> LocalNotifications::scheduled() const {
+    std::vector<LocalNotification> all;
+    load(&all);
+    return all;
+}
 
 void LocalNotifications::cancel(const LocalNotification& notification) {
-    std::vector<LocalNotification> all = load();
+    std::vector<LocalNotification> all;
+    load(&all);
     const auto found = std::find(all.begin(), all.end(), notification);
     const bool cancelled = found != all.end();
     if (cancelled) {
@@ -137,9 +155,11 @@ void LocalNotifications::cancel(const LocalNotification& notification) {
 }
 
 void LocalNotifications::cancelAll() {
-    const std::size_t count = load().size();
-    save({});
-    _journal.record("cancelAll count=" + std::to_string(count));
+    std::vector<LocalNotification> all;
+    if (load(&all)) {
+        save({});
+    }
+    _journal.record("cancelAll count=" + std::to_string(all.size()));
 }
 
 }  // namespace host

@@ -27,7 +27,8 @@ struct LocalNotification {
 /// phone keeps them for the application), with every schedule and cancellation written to
 /// a journal there ("notifications-journal.txt") and to the log. Nothing is shown: a
 /// notification whose time has come (on the program's clock) leaves the list, as a
-/// delivered one does. Main thread only.
+/// delivered one does. A list that is there but cannot be opened is left as it is: nothing
+/// is scheduled or cancelled in it (the journal still says what was asked). Main thread only.
 class LocalNotifications {
 public:
     static constexpr const char* kJournalFile = "notifications-journal.txt";
@@ -52,7 +53,9 @@ public:
 
 private:
     LocalNotifications();
-    std::vector<LocalNotification> load() const;
+    // The notifications still to come; false, with nothing in `out`, when the list is there
+    // but cannot be opened (no permission, an I/O error): it must not be written over then.
+    bool load(std::vector<LocalNotification>* out) const;
     void save(const std::vector<LocalNotification>& notifications);
     static std::string describe(const LocalNotification& notification);
 

@@ -1,6 +1,7 @@
 #include "kumo/platform/ios/FileUtilsApple.h"
 
 #include "kumo/foundation/Log.h"
+#include "kumo/platform/host/AtomicFile.h"
 #include "kumo/platform/host/Paths.h"
 #include "kumo/platform/host/Plist.h"
 #include "kumo/platform/host/PlistValue.h"
@@ -93,8 +94,17 @@ std::optional<PlistValue> readPlist(const std::string& fullPath) {
     if (fullPath.empty() || fullPath.front() != '/') {
         return std::nullopt;
     }
+    // Read here rather than through Plist::readFile so that the one line logged says why,
+    // whether the file could not be opened or held no property list.
+    std::string bytes;
+    std::string error;
     PlistValue root;
-    if (!host::Plist::readFile(fullPath, &root)) {
+    if (!host::readRegularFile(fullPath, host::Plist::kMaxFileSize, &bytes, &error)) {
+        log("property list not read: %s", error.c_str());
+        return std::nullopt;
+    }
+    if (!host::Plist::parse(bytes, &root, &error)) {
+        log("property list not read: %s: %s", fullPath.c_str(), error.c_str());
         return std::nullopt;
     }
     return root;

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace hosttest {
@@ -38,6 +41,23 @@ inline int exitStatusInChild(const std::function<int()>& body,
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// In a child about to open a file made unreadable with `makeUnopenable`: gives up root,
+/// whose rights would read it anyway, for the unprivileged "nobody". False when it cannot.
+inline bool actAsUnprivilegedUser() {
+    if (geteuid() != 0) {
+        return true;
+    }
+    constexpr uid_t kNobody = 65534;
+    return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+}
+
+/// Makes a file one that a child acting as an unprivileged user cannot open (the folder it
+/// lies in stays open to that user, who could write there): what another user's file is,
+/// such as one a run under sudo left behind.
+inline bool makeUnopenable(const std::string& file, const std::string& folder) {
+    return chmod(file.c_str(), 0) == 0 && chmod(folder.c_str(), 0777) == 0;
 }
 
 }  // namespace hosttest

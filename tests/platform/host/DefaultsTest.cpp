@@ -512,6 +512,113 @@ TEST_F(DefaultsTest, SynchronizeCreatesTheDirectoryAndReportsFailure) {
     EXPECT_FALSE(blocked.lastError().empty());
 }
 
+// A save that is there but cannot be opened (another user's, as a run under sudo leaves
+// it) may hold the whole game: it is neither set aside nor written over, whatever is set,
+// and the store says why.
+TEST_F(DefaultsTest, AFileThatCannotBeOpenedIsLeftAsItIsAndNeverWrittenOver) {
+    const std::string game = "<plist><dict><key>class01_count</key><integer>10</integer></dict></plist>";
+    hosttest::writeText(file(), game);
+    ASSERT_TRUE(hosttest::makeUnopenable(file(), dir.path()));
+    struct stat before {};
+    ASSERT_EQ(stat(file().c_str(), &before), 0);
+
+    testing::internal::CaptureStdout();
+    const int status = hosttest::exitStatusInChild([&] {
+        if (!hosttest::actAsUnprivilegedUser()) {
+            return 10;
+        }
+        Defaults defaults(file());
+        if (!defaults.cannotOpenFile() || defaults.lastError().find("Permission denied") == std::string::npos) {
+            return 1;
+        }
+        for (int i = 0; i < 3; ++i) {
+            defaults.setInteger("tick", i);
+            if (defaults.synchronize()) {
+                return 2;
+            }
+        }
+        return defaults.keptAsidePath().empty() ? 0 : 3;
+    });
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("host: defaults cannot open the saved state (cannot open " + file() +
+                       ": Permission denied): it is left as it is"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("defaults start empty"), std::string::npos) << log;
+
+    struct stat after {};
+    ASSERT_EQ(stat(file().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    ASSERT_EQ(chmod(file().c_str(), 0600), 0);
+    EXPECT_EQ(hosttest::readText(file()), game);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"Defaults.plist"});
+}
+
+// A lasting cause (a full disk; here the file-size limit) is logged at the first failed
+// write, not at every write after it; a write that succeeds again says so, and the next
+// failure is logged afresh. The state on disk stays the last one saved whole.
+TEST_F(DefaultsTest, ALastingFailureIsLoggedOnceUntilAWriteSucceeds) {
+    {
+        Defaults first(file());
+        first.setString("state", "saved whole");
+        ASSERT_TRUE(first.synchronize()) << first.lastError();
+    }
+    const std::string saved = hosttest::readText(file());
+    const std::string large(8192, 'x');
+    testing::internal::CaptureStdout();
+    const int status = hosttest::exitStatusInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+        rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t unlimited = limit.rlim_cur;
+        auto setLimit = [&](rlim_t bytes) {
+            limit.rlim_cur = bytes;
+            return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        };
+        Defaults defaults(file());
+        int failures = 0;
+        auto writeMany = [&](int from) {
+            for (int i = from; i < from + 40; ++i) {
+                defaults.setString("large", large + std::to_string(i));
+                failures += defaults.synchronize() ? 0 : 1;
+            }
+        };
+        if (!setLimit(4096)) {
+            return 10;
+        }
+        writeMany(0);
+        if (!setLimit(unlimited) || !defaults.synchronize() || !setLimit(4096)) {
+            return 11;
+        }
+        defaults.setString("large", large);
+        writeMany(100);
+        return failures == 80 ? 0 : 1;
+    });
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0) << log;
+    auto count = [&](const std::string& part) {
+        size_t n = 0;
+        for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("host: defaults not saved: cannot write the new " + file() + ": File too large"), 2u) << log;
+    EXPECT_EQ(count("host: defaults not saved"), 2u) << log;
+    EXPECT_EQ(count("host: defaults saved again"), 1u) << log;
+    // The last whole state: what the one write between the failures saved.
+    EXPECT_NE(saved, hosttest::readText(file()));
+    EXPECT_EQ(Defaults(file()).stringForKey("large"), large + "39");
+}
+
 TEST_F(DefaultsTest, TheFileIsReplacedByRenameNeverRewrittenInPlace) {
     Defaults defaults(file());
     defaults.setString("state", "old");
