@@ -223,7 +223,8 @@ TEST_F(StandInTest, PipesInPlaceOfTheNotificationFilesStallNothing) {
     });
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 0) << log;
-    EXPECT_NE(log.find("host: " + notifications.storePath() + " is not read: it is not a regular file"),
+    EXPECT_NE(log.find("host: notifications: LocalNotifications.plist is unreadable (" + notifications.storePath() +
+                       " is not a regular file)"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("the journal " + notifications.journalPath() + " cannot be written: it is not a regular file"),
