@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -112,8 +112,9 @@ void Defaults::loadLocked() {
     struct stat info {};
     if (lstat(_path.c_str(), &info) != 0) {
         // Nothing there, or no folder to hold it: a first run. Anything else hides a file.
-        if (errno != ENOENT && errno != ENOTDIR) {
-            leaveAsItIs("cannot look at " + _path + ": " + std::strerror(errno));
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR) {
+            leaveAsItIs("cannot look at " + _path + ": " + std::strerror(error));
         }
         return;
     }
