@@ -130,8 +130,8 @@ TEST(ImageTGATest, ASizeItsBytesCannotProduceIsRefusedBeforeItsMemoryIsTaken) {
         {"run-length, one packet for a large image", tgaFile(10, 8192, 8192, 32, 0, {}, oneRun), "hold at most 1;"},
         {"run-length, one pixel more than its packets give", tgaFile(10, 129, 1, 32, 0, {}, oneRun),
          "needs at least 2 packets"},
-        // Each packet costs its header byte too: bytes that would make more packets of bare
-        // pixels still fall one pixel short.
+        // Each packet costs its header byte too: counted as bare pixels, these bytes would
+        // be packets enough.
         {"run-length grey, a pixel's byte with no header", tgaFile(10, 1, 1, 8, 0, {}, {7}), "hold at most 0;"},
         {"run-length colour, a pixel's bytes with no header", tgaFile(10, 1, 1, 24, 0, {}, {1, 2, 3}),
          "hold at most 0;"},
