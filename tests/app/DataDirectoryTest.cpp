@@ -1,5 +1,6 @@
 // The data directory as two copies of the game and a sudden end meet it: a second copy on
-// the same directory leaves it alone, and a purchase is on disk the moment it is made.
+// the same directory leaves it alone, and a purchase and the time the game left for the
+// background are on disk the moment they happen.
 #include "ProgramRunner.h"
 #include "SavedState.h"
 
@@ -181,6 +182,37 @@ TEST_F(DataDirectoryTest, APurchaseSurvivesAKillRightAfterIt) {
     EXPECT_EQ(saved.at("class01_count"), "1");
     EXPECT_LT(std::stod(saved.at("current_count")), 1000.0) << saved.at("current_count");
     EXPECT_NE(saved.at("fecundity"), "0.000000");
+}
+
+// Leaving for the background writes the time it left at once: killed there (as a phone
+// ends a program in the background, without a word), the game still has that time, and the
+// next launch pays the absence from it.
+TEST_F(DataDirectoryTest, TheTimeOfLeavingSurvivesAKillInTheBackground) {
+    std::filesystem::create_directories(data());
+    apptest::writeSavedState(save(), kGame);  // no time of leaving yet
+    const std::string script = dir / "leave.txt";
+    apptest::writeFile(script, "300 background\n");
+    apptest::RunningProgram game(headless("1000000", {"--script", script}), apptest::environmentWithout({}), dir.path(),
+                                 "game");
+    const bool left = game.waitForOutput("AppDelegate:applicationDidEnterBackground");
+    game.signal(SIGKILL);
+    const apptest::ProgramResult killed = game.wait();
+    ASSERT_TRUE(left) << killed.out << killed.err;
+    EXPECT_TRUE(game.endedBySignal(SIGKILL));
+
+    // Frame 300 begins 299 frames of 1/60 s after the start. The growth's writes of the
+    // whole store before then hold no time of leaving, or the 0 of an absence already paid.
+    const long long leftAt = std::stoll(kStartText) + 299 / 60;
+    const auto saved = apptest::readSavedState(save());
+    ASSERT_EQ(saved.count("background_time"), 1u) << apptest::readFile(save());
+    EXPECT_EQ(std::stoll(saved.at("background_time")), leftAt);
+
+    const apptest::ProgramResult next = apptest::runProgram(
+        {kProgram, "--headless", "--frames", "5", "--start-time", std::to_string(leftAt + 3600), "--seed", "1",
+         "--data", data()},
+        apptest::environmentWithout({}), dir.path());
+    EXPECT_EQ(next.status, 0) << next.out << next.err;
+    EXPECT_NE(next.out.find("kumo: 経過時間:3600.0"), std::string::npos) << next.out;
 }
 
 }  // namespace

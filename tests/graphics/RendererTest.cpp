@@ -19,6 +19,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -458,6 +459,33 @@ TEST_P(RendererTest, AnyMatrixHandedToACommandIsDrawnRight) {
         EXPECT_EQ(target->pixel(matrixCase.drawnAt + 2, 2), kRed);
         EXPECT_EQ(target->pixel(matrixCase.drawnAt - 1, 2), kClear);
         EXPECT_EQ(target->pixel(matrixCase.drawnAt + 5, 2), kClear);
+    }
+}
+
+TEST_P(RendererTest, AMatrixReusedAfterInitLeavesTheCommandAsItWasMade) {
+    // A caller that keeps one matrix for all its nodes writes the next node's into it right
+    // after `init`, and again once the command is queued: the command still draws where
+    // the matrix had it (moved 6 to the right; twice over by a program that applies the
+    // model-view matrix itself).
+    const std::vector<std::pair<const char*, int>> cases = {{"ShaderPositionColor_noMVP", 6},
+                                                            {"ShaderPositionColor", 12}};
+    for (const auto& [program, drawnAt] : cases) {
+        SCOPED_TRACE(program);
+        GLProgramState* state = GLProgramState::getOrCreateWithGLProgramName(program);
+        ASSERT_NE(state, nullptr);
+        glClear(GL_COLOR_BUFFER_BIT);
+        V3F_C4B_T2F_Quad quad = solidQuad(0, 0, 4, 4, kRedColor);
+        Mat4 mv;
+        mv.translate(6, 0, 0);
+        QuadCommand command;
+        command.init(0, 0, state, BlendFunc::DISABLE, &quad, 1, mv);
+        mv.translate(10, 0, 0);
+        renderer->addCommand(&command);
+        mv.translate(10, 0, 0);
+        renderer->render();
+        EXPECT_EQ(target->pixel(drawnAt + 2, 2), kRed);
+        EXPECT_EQ(target->pixel(drawnAt - 1, 2), kClear);
+        EXPECT_EQ(target->pixel(drawnAt + 5, 2), kClear);
     }
 }
 

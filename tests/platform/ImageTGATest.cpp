@@ -115,12 +115,34 @@ TEST(ImageTGATest, ASizeItsBytesCannotProduceIsRefusedBeforeItsMemoryIsTaken) {
     };
     // One run packet of a 32-bit pixel: 5 bytes that give 128 pixels.
     const FileBytes oneRun = {0xFF, 1, 2, 3, 4};
+    // `count` run packets of `step`-byte pixels, each giving 128 pixels.
+    const auto runs = [](size_t count, size_t step) {
+        FileBytes packets;
+        for (size_t i = 0; i < count; ++i) {
+            packets.push_back(0xFF);
+            packets.insert(packets.end(), step, 7);
+        }
+        return packets;
+    };
     const Case cases[] = {
         // 256 MiB of pixels claimed by 18 bytes.
         {"run-length header alone", tgaFile(10, 8192, 8192, 32, 0, {}, {}), "needs at least 524288 packets"},
         {"run-length, one packet for a large image", tgaFile(10, 8192, 8192, 32, 0, {}, oneRun), "hold at most 1;"},
         {"run-length, one pixel more than its packets give", tgaFile(10, 129, 1, 32, 0, {}, oneRun),
          "needs at least 2 packets"},
+        // Each packet costs its header byte too: counted as bare pixels, these bytes would
+        // be packets enough.
+        {"run-length grey, a pixel's byte with no header", tgaFile(10, 1, 1, 8, 0, {}, {7}), "hold at most 0;"},
+        {"run-length colour, a pixel's bytes with no header", tgaFile(10, 1, 1, 24, 0, {}, {1, 2, 3}),
+         "hold at most 0;"},
+        {"run-length grey, one pixel more than 2 packets give", tgaFile(10, 257, 1, 8, 0, {}, runs(2, 1)),
+         "hold at most 2;"},
+        {"run-length 16-bit, one pixel more than 2 packets give", tgaFile(10, 257, 1, 16, 0, {}, runs(2, 2)),
+         "hold at most 2;"},
+        {"run-length 24-bit, one pixel more than 3 packets give", tgaFile(10, 385, 1, 24, 0, {}, runs(3, 3)),
+         "hold at most 3;"},
+        {"run-length 32-bit, one pixel more than 4 packets give", tgaFile(10, 513, 1, 32, 0, {}, runs(4, 4)),
+         "hold at most 4;"},
         {"true-colour header alone", tgaFile(2, 8192, 8192, 32, 0, {}, {}), "needs 268435456 bytes of pixels"},
         {"grey header alone", tgaFile(3, 16384, 16384, 8, 0, {}, {}), "needs 268435456 bytes of pixels"},
     };

@@ -1,6 +1,9 @@
 // What the square of the home screen shows where its things meet: the door among the
-// walking cats, the help button in front of them, and the door's rising "+N" labels.
+// walking cats, the help button in front of them and behind a raid's box, and the door's
+// rising "+N" labels.
 #include "game/HomeTestSupport.h"
+
+#include "Classes/rules/GameRandom.h"
 
 #include "kumo/ui/Button.h"
 #include "kumo/ui/ScrollView.h"
@@ -8,15 +11,20 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace gametest {
 namespace {
 
-/// Whether `over` is drawn after `under`, so covers it where the two meet: the order in
-/// which their nearest common ancestor draws the branches that hold them.
+/// Whether `over` is drawn after `under`, so covers it where the two meet: the renderer
+/// draws a higher global order later, whatever the tree; within one, the order in which
+/// their nearest common ancestor draws the branches that hold them.
 bool drawnOver(kumo::Node* over, kumo::Node* under) {
+    if (over->getGlobalZOrder() != under->getGlobalZOrder()) {
+        return over->getGlobalZOrder() > under->getGlobalZOrder();
+    }
     std::vector<kumo::Node*> overPath;
     for (kumo::Node* node = over; node != nullptr; node = node->getParent()) {
         overPath.push_back(node);
@@ -100,6 +108,46 @@ TEST_F(HomeSquare, TheHelpButtonIsDrawnOverEveryCat) {
         EXPECT_TRUE(drawnOver(help, cat)) << "cat " << cat->getTag() << " at y " << cat->getPositionY()
                                           << " (order " << cat->getLocalZOrder() << ") covers the help button";
     }
+}
+
+bool meet(const kumo::Rect& a, const kumo::Rect& b) {
+    return a.getMinX() < b.getMaxX() && b.getMinX() < a.getMaxX() && a.getMinY() < b.getMaxY() &&
+           b.getMinY() < a.getMaxY();
+}
+
+// A raid's box must be tapped in time: where it meets the help button (from the top left of
+// the range its place is drawn from), the box covers the button.
+TEST_F(HomeSquare, ARaidsBoxIsDrawnOverTheHelpButton) {
+    TestHome* home = enterHome();
+    ASSERT_NE(home, nullptr);
+    kumo::Node* help = home->getHelpButton();
+    ASSERT_NE(help, nullptr);
+    const kumo::Rect button = boxInSquare(home, help);
+    // The places at the left of the range, its first draw (across) 0, from the bottom up:
+    // the second draw takes every number a range as tall as the tallest (280) can yield.
+    kumo::Vec2 top(0, -1);
+    bool topMeets = false;
+    for (std::uint32_t up = 0; up < 280; ++up) {
+        const std::uint32_t draws[] = {0, up};
+        std::size_t next = 0;
+        GameRandom::setSource([&] { return draws[next++ % 2]; });
+        home->addItem(0);
+        GameRandom::setSource({});
+        kumo::Node* shown = box(home);
+        ASSERT_NE(shown, nullptr);
+        const kumo::Vec2 at = shown->getPosition();
+        const bool meets = meet(boxInSquare(home, shown), button);
+        if (at.y > top.y) {
+            top = at;
+            topMeets = meets;
+        }
+        if (meets) {
+            ASSERT_TRUE(drawnOver(shown, help))
+                << "the box at " << at.x << "," << at.y << " (order " << shown->getLocalZOrder()
+                << ") lies under the help button (order " << help->getLocalZOrder() << ")";
+        }
+    }
+    EXPECT_TRUE(topMeets) << "the top left box, at " << top.x << "," << top.y << ", does not meet the help button";
 }
 
 struct DepthCase {
