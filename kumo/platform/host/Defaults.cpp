@@ -52,6 +52,22 @@ std::string parentOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The values as one property-list value while it lives, moved there and back rather than
+// copied: a write of the whole state then costs no second copy of it.
+class LentValues {
+public:
+    explicit LentValues(PlistValue::Dictionary* values) : _values(values), _root(std::move(*values)) {}
+    ~LentValues() { *_values = std::move(*_root.asDictionary()); }
+    LentValues(const LentValues&) = delete;
+    LentValues& operator=(const LentValues&) = delete;
+
+    const PlistValue& root() const { return _root; }
+
+private:
+    PlistValue::Dictionary* _values;
+    PlistValue _root;
+};
+
 }  // namespace
 
 Defaults::Defaults(std::string path) : _path(std::move(path)) {
@@ -319,7 +335,12 @@ bool Defaults::synchronize() {
     std::string bytes;
     std::string error;
     const std::string directory = parentOf(_path);
-    if (!Plist::encode(PlistValue(_values), &bytes, &error)) {
+    bool encoded = false;
+    {
+        const LentValues lent(&_values);
+        encoded = Plist::encode(lent.root(), &bytes, &error);
+    }
+    if (!encoded) {
         failedLocked(error);
     } else if (!Paths::createDirectories(directory)) {
         failedLocked("cannot create the directory " + directory);

@@ -3,6 +3,7 @@
 #include "kumo/platform/host/AtomicFile.h"
 #include "kumo/platform/host/Paths.h"
 #include "kumo/platform/host/Plist.h"
+#include "PlistSamples.h"
 #include "PlistValuePrinter.h"
 #include "ChildProcess.h"
 #include "ScratchDirectory.h"
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 
 #include <algorithm>
@@ -496,6 +498,183 @@ TEST_F(DefaultsTest, TextsWithControlCharactersSurviveInTheBinaryForm) {
     ASSERT_TRUE(again.synchronize());
     EXPECT_EQ(hosttest::readText(file()).rfind("<?xml", 0), 0u);
 }
+
+// An XML save nested as deep as a save may be, with a text only the binary form carries
+// (here a control character, written as a character reference): the next write turns it
+// binary, and the next launch reads every entry of it back.
+TEST_F(DefaultsTest, ASaveNestedToTheLimitReadsBackWholeInTheBinaryForm) {
+    // Under the top dictionary, containers down to the deepest depth, which holds a value.
+    const int below = host::Plist::kMaxDepth - 1;
+    const PlistValue deep = hosttest::nestedValue(below, true, PlistValue("leaf"));
+    const PlistValue deepest = hosttest::nestedValue(below, false, PlistValue(7));
+    hosttest::writeText(file(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                "<key>deep</key>" +
+                                    hosttest::nestedXml(below, true, "<string>leaf</string>") +
+                                    "<key>deepest</key>" + hosttest::nestedXml(below, false, "<integer>7</integer>") +
+                                    "<key>name</key><string>Tama&#1;</string></dict></plist>\n");
+    testing::internal::CaptureStdout();
+    {
+        Defaults defaults(file());
+        ASSERT_EQ(defaults.dictionaryRepresentation().size(), 3u) << defaults.lastError();
+        defaults.setBool("tutorial_end", true);
+        ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(host::Plist::isBinary(hosttest::readText(file())));
+
+    testing::internal::CaptureStdout();
+    Defaults again(file());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing is left out";
+    EXPECT_EQ(again.keptAsidePath(), "");
+    EXPECT_EQ(again.objectForKey("deep"), deep);
+    EXPECT_EQ(again.objectForKey("deepest"), deepest);
+    EXPECT_EQ(again.stringForKey("name"), "Tama\x01");
+    EXPECT_TRUE(again.boolForKey("tutorial_end"));
+}
+
+// A binary save whose shared dictionary leaves an entry out only where it lies deeper: the
+// entry is counted, the file kept beside the new one as damaged, and the log says so.
+TEST_F(DefaultsTest, AnEntryLeftOutOnlyAtADeeperUseKeepsTheFileAside) {
+    const std::string bytes = hosttest::sharedDictionaryUsedTooDeep(false);
+    hosttest::writeText(file(), bytes);
+    testing::internal::CaptureStdout();
+    Defaults defaults(file());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("host: defaults leave out an entry they cannot read: key \"x\": nested too deeply"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(PlistValue(defaults.dictionaryRepresentation()), hosttest::sharedDictionaryUsedTooDeepAsRead());
+    const std::vector<std::string> kept = keptBeside(dir.path(), "damaged");
+    ASSERT_EQ(kept.size(), 1u) << log;
+    EXPECT_EQ(defaults.keptAsidePath(), kept[0]);
+    EXPECT_EQ(hosttest::readText(kept[0]), bytes);
+
+    defaults.setBool("tutorial_end", true);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
+    Defaults again(file());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(hosttest::readText(kept[0]), bytes);
+    EXPECT_TRUE(again.boolForKey("tutorial_end"));
+    EXPECT_EQ(again.objectForKey("b"), hosttest::sharedDictionaryUsedTooDeepAsRead().asDictionary()->at("b"));
+}
+
+// A text (or key) that is not UTF-8 is saved as strict readers read it, each stray byte as
+// U+FFFD, and reads back so from either form.
+TEST_F(DefaultsTest, TextsThatAreNotUtf8AreSavedAsStrictReadersReadThem) {
+    const std::string kFffd = "\xEF\xBF\xBD";
+    for (const std::string marker : {"", "\x01"}) {
+        SCOPED_TRACE(marker.empty() ? "XML" : "binary");
+        {
+            Defaults defaults(file());
+            defaults.setString("name", "Tama \xe9\xff" + marker);
+            defaults.setString("key \xc0\xaf", "value");
+            ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
+        }
+        const std::string saved = hosttest::readText(file());
+        EXPECT_EQ(host::Plist::isBinary(saved), !marker.empty());
+        if (marker.empty()) {
+            EXPECT_TRUE(hosttest::isWellFormedUtf8(saved)) << saved;
+        }
+        testing::internal::CaptureStdout();
+        Defaults again(file());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(again.stringForKey("name"), "Tama " + kFffd + kFffd + marker);
+        EXPECT_EQ(again.stringForKey("key " + kFffd + kFffd), "value");
+        std::filesystem::remove(file());
+    }
+}
+
+// A save at the limits a text meets: the file's size, and the text a binary file may make
+// when read, counted in UTF-8 while the file holds UTF-16. At the limit it reads back;
+// one byte past it, the store refuses to write and the file from before stays.
+struct TextLimitCase {
+    const char* name;
+    const char* character;  // the text's character, of 1, 2 or 3 bytes in UTF-8
+    bool binary;            // a control character keeps the file binary
+    const char* refusal;    // a part of the reason one byte more is refused
+};
+
+void PrintTo(const TextLimitCase& c, std::ostream* out) { *out << c.name; }
+
+class DefaultsTextLimitTest : public DefaultsTest, public testing::WithParamInterface<TextLimitCase> {};
+
+TEST_P(DefaultsTextLimitTest, ATextAtTheLimitReadsBackAndOneByteMoreIsRefused) {
+    const TextLimitCase& c = GetParam();
+    const std::string prefix = c.binary ? "\x01" : "";
+    const std::string character = c.character;
+    // The prefix, `fillers` ASCII letters, and `count` of the character.
+    auto textOf = [&](size_t fillers, size_t count) {
+        std::string text = prefix + std::string(fillers, 'a');
+        const size_t size = text.size() + count * character.size();
+        text.reserve(size);
+        if (count > 0) {
+            const size_t from = text.size();
+            text += character;
+            while (text.size() < size) {
+                text.append(text, from, std::min(text.size() - from, size - text.size()));
+            }
+        }
+        return text;
+    };
+    // The file's bytes for a character, for an ASCII filler among such characters, and
+    // beyond the characters (measured on a smaller file, whose widths are the same).
+    const bool ascii = character.size() == 1;
+    const uint64_t perCharacter = c.binary ? (ascii ? 1 : 2) : character.size();
+    const uint64_t perFiller = c.binary && !ascii ? 2 : 1;
+    constexpr size_t kSample = 70000;
+    std::string sample;
+    bool binary = false;
+    ASSERT_TRUE(host::Plist::encode(PlistValue(PlistValue::Dictionary{{"k", PlistValue(textOf(0, kSample))}}),
+                                    &sample, nullptr, &binary));
+    ASSERT_EQ(binary, c.binary);
+    const uint64_t overhead = sample.size() - kSample * perCharacter;
+    // As many characters as both limits allow, then as many fillers.
+    const uint64_t fileRoom = host::PlistLimits::kMaxFileSize - overhead;
+    const uint64_t textRoom = host::PlistLimits::kMaxTextBytes - 1 - prefix.size();  // "k", the prefix
+    const uint64_t characters = std::min(fileRoom / perCharacter, textRoom / character.size());
+    const uint64_t fillers =
+        std::min((fileRoom - characters * perCharacter) / perFiller, textRoom - characters * character.size());
+
+    {
+        Defaults defaults(file());
+        defaults.setString("k", "old");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    const std::string before = hosttest::readText(file());
+    Defaults defaults(file());
+    std::string text = textOf(fillers + 1, characters);
+    defaults.setString("k", text);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(defaults.synchronize());
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(defaults.lastError().find(c.refusal), std::string::npos) << defaults.lastError();
+    EXPECT_TRUE(hosttest::readText(file()) == before) << "the file from before is replaced";
+
+    text.erase(prefix.size(), 1);
+    defaults.setString("k", text);
+    ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
+    EXPECT_LE(std::filesystem::file_size(file()), host::PlistLimits::kMaxFileSize);
+    char magic[6] = {};
+    std::ifstream(file(), std::ios::binary).read(magic, sizeof magic);
+    EXPECT_EQ(host::Plist::isBinary(std::string_view(magic, sizeof magic)), c.binary);
+    testing::internal::CaptureStdout();
+    Defaults again(file());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(again.lastError(), "");
+    const std::optional<PlistValue> back = again.objectForKey("k");
+    ASSERT_TRUE(back.has_value() && back->asString() != nullptr);
+    EXPECT_EQ(back->asString()->size(), text.size());
+    EXPECT_TRUE(*back->asString() == text) << "the text read back differs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextsAndForms, DefaultsTextLimitTest,
+    testing::Values(TextLimitCase{"BinaryOneByte", "a", true, "would take"},
+                    TextLimitCase{"BinaryTwoBytes", "\xc3\xa9", true, "would take"},
+                    TextLimitCase{"BinaryThreeBytes", "\xe3\x81\x82", true, "bytes of text"},
+                    TextLimitCase{"XmlThreeBytes", "\xe3\x81\x82", false, "would take"}),
+    [](const testing::TestParamInfo<TextLimitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DefaultsTest, SynchronizeCreatesTheDirectoryAndReportsFailure) {
     Defaults nested(dir / "a/b/Defaults.plist");

@@ -1,6 +1,7 @@
 #include "kumo/platform/host/Plist.h"
 
 #include "ChildProcess.h"
+#include "PlistSamples.h"
 #include "PlistValuePrinter.h"
 #include "ScratchDirectory.h"
 #include "support/BinaryPlistWriter.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -627,6 +629,105 @@ TEST(Plist, OneTextUsedThousandsOfTimesStaysWithinTheBudget) {
         } else {
             EXPECT_NE(error.find("too often"), std::string::npos) << error;
         }
+    }
+}
+
+// Both forms hold the same depths, written and read: at the limit a value reads back
+// whole from either, one level past it no writer writes and no reader reads.
+TEST(Plist, BothFormsReadAndWriteTheSameDepths) {
+    for (int containers : {Plist::kMaxDepth - 1, Plist::kMaxDepth, Plist::kMaxDepth + 1}) {
+        for (bool dictionaries : {false, true}) {
+            for (bool withLeaf : {true, false}) {
+                SCOPED_TRACE(testing::Message() << containers << (dictionaries ? " dictionaries" : " arrays")
+                                                << (withLeaf ? " around a text" : ""));
+                const bool fits = containers <= Plist::kMaxDepth;
+                const PlistValue value = hosttest::nestedValue(
+                    containers, dictionaries, withLeaf ? std::optional<PlistValue>(PlistValue("leaf")) : std::nullopt);
+                const std::string xmlByHand =
+                    wrap(hosttest::nestedXml(containers, dictionaries, withLeaf ? "<string>leaf</string>" : ""));
+                const std::string binaryByHand = hosttest::nestedBinary(containers, dictionaries, withLeaf);
+                for (bool binary : {false, true}) {
+                    SCOPED_TRACE(binary ? "binary" : "XML");
+                    std::string bytes;
+                    std::string error;
+                    const bool written =
+                        binary ? Plist::writeBinary(value, &bytes, &error) : Plist::write(value, &bytes, &error);
+                    EXPECT_EQ(written, fits) << error;
+                    PlistValue back;
+                    if (written) {
+                        ASSERT_TRUE(Plist::parse(bytes, &back, &error)) << error;
+                        EXPECT_EQ(back, value);
+                    } else {
+                        EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+                    }
+                    PlistValue read("untouched");
+                    EXPECT_EQ(Plist::parse(binary ? binaryByHand : xmlByHand, &read, &error), fits) << error;
+                    EXPECT_EQ(read, fits ? value : PlistValue("untouched"));
+                    if (!fits) {
+                        EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A dictionary the binary form uses twice, where one use lies so deep that an entry of it
+// lies too deep: that entry is left out there and counted, whichever use is read first,
+// so the plain read that refuses the file and the salvaging read that keeps the rest agree.
+TEST(Plist, AnEntryASharedDictionaryLeavesOutWhereItLiesDeeperIsCounted) {
+    for (bool deepUseFirst : {false, true}) {
+        SCOPED_TRACE(deepUseFirst ? "the deep use first" : "the shallow use first");
+        const std::string bytes = hosttest::sharedDictionaryUsedTooDeep(deepUseFirst);
+        PlistValue value;
+        std::string error;
+        EXPECT_FALSE(Plist::parse(bytes, &value, &error));
+        EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+        Plist::Salvage salvage;
+        ASSERT_TRUE(Plist::parse(bytes, &value, &error, &salvage)) << error;
+        EXPECT_EQ(value, hosttest::sharedDictionaryUsedTooDeepAsRead());
+        EXPECT_EQ(salvage.droppedCount, 1u);
+        ASSERT_EQ(salvage.dropped.size(), 1u);
+        EXPECT_NE(salvage.dropped[0].find("key \"x\": nested too deeply"), std::string::npos) << salvage.dropped[0];
+    }
+}
+
+// A text that is not UTF-8 is written, in either form, with each byte that is no part of a
+// UTF-8 sequence as U+FFFD: the XML document stays one that strict readers accept, and both
+// forms read back the same text.
+TEST(Plist, TextsThatAreNotUtf8ReadBackAlikeFromBothForms) {
+    const std::string kFffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string readBack;
+    };
+    const Case cases[] = {
+        {"Latin-1", "caf\xe9", "caf" + kFffd},
+        {"a stray continuation byte", "\x80x", kFffd + "x"},
+        {"a sequence cut short", "\xe3\x81x", kFffd + kFffd + "x"},
+        {"a surrogate", "\xed\xa0\x80", kFffd + kFffd + kFffd},
+        {"an overlong form", "\xc0\xaf", kFffd + kFffd},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},
+        {"a bad byte among good text", "ねこ\xff <&>", "ねこ" + kFffd + " <&>"},
+        {"good text only", "ねこ\xf0\x9f\x90\xb1 " + kFffd, "ねこ\xf0\x9f\x90\xb1 " + kFffd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlistValue value(PlistValue::Dictionary{{"k" + c.text, PlistValue(c.text)}});
+        const PlistValue expected(PlistValue::Dictionary{{"k" + c.readBack, PlistValue(c.readBack)}});
+        std::string xml;
+        bool binary = true;
+        std::string error;
+        ASSERT_TRUE(Plist::encode(value, &xml, &error, &binary)) << error;
+        EXPECT_FALSE(binary);
+        EXPECT_TRUE(hosttest::isWellFormedUtf8(xml)) << xml;
+        EXPECT_EQ(parsed(xml), expected);
+        std::string bytes;
+        ASSERT_TRUE(Plist::writeBinary(value, &bytes, &error)) << error;
+        PlistValue back;
+        ASSERT_TRUE(Plist::parse(bytes, &back, &error)) << error;
+        EXPECT_EQ(back, expected);
     }
 }
 

@@ -1,0 +1,61 @@
+#pragma once
+// What the XML and the binary form of a property list share inside the host layer: how
+// they report failure and count the entries a salvaging read leaves out, the dates both can
+// hold, and how both read the UTF-8 of a text they write. Plist.h is the public face.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host::plist {
+
+/// Sets `error` (when given) and answers false.
+bool failWith(std::string* error, const std::string& message);
+
+/// What either writer says of a container deeper than `PlistLimits` lets it lie.
+constexpr const char* kNestedTooDeeply = "a value nested too deeply to write";
+
+/// The entries a salvaging read left out: all counted, the first few described.
+struct DropLog {
+    size_t count = 0;
+    std::vector<std::string> named;
+
+    void add(std::string description);
+};
+
+// --- dates -------------------------------------------------------------------------------
+
+/// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+constexpr int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+constexpr int64_t kSecondsPerDay = 86400;
+/// The dates both forms hold, in seconds since 1970: the XML form writes four-digit years,
+/// 0000-01-01T00:00:00Z to 9999-12-31T23:59:59Z.
+constexpr int64_t kFirstDate = daysFromCivil(0, 1, 1) * kSecondsPerDay;
+constexpr int64_t kLastDate = daysFromCivil(9999, 12, 31) * kSecondsPerDay + kSecondsPerDay - 1;
+constexpr const char* kDateOutOfRange = "a date outside the years 0 to 9999";
+
+// --- text ----------------------------------------------------------------------------------
+
+/// What both writers write for a byte that is no part of valid UTF-8.
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
+
+/// The UTF-8 sequence at `at`, of the `left` bytes there: its length and code point. The
+/// length is 0 when the byte there starts no valid sequence (a stray continuation byte, an
+/// overlong form, a surrogate, a value past U+10FFFF, a sequence cut short); the byte then
+/// stands alone.
+struct Utf8Sequence {
+    size_t length = 0;
+    uint32_t codePoint = 0;
+};
+Utf8Sequence utf8SequenceAt(const unsigned char* at, size_t left);
+
+}  // namespace host::plist

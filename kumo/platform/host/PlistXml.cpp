@@ -1,0 +1,809 @@
+#include "kumo/platform/host/PlistXml.h"
+
+#include "kumo/platform/host/PlistLimits.h"
+
+#include <tinyxml2.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+
+namespace host {
+
+namespace {
+
+using plist::daysFromCivil;
+using plist::DropLog;
+using plist::failWith;
+using plist::kFirstDate;
+using plist::kLastDate;
+using plist::kSecondsPerDay;
+
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isXmlSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isXmlSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// --- dates -------------------------------------------------------------------------------
+
+void civilFromDays(int64_t days, int64_t* year, int64_t* month, int64_t* day) {
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t mp = (5 * dayOfYear + 2) / 153;
+    *day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    *month = mp < 10 ? mp + 3 : mp - 9;
+    *year = yearOfEra + era * 400 + (*month <= 2 ? 1 : 0);
+}
+
+bool isLeap(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int64_t daysInMonth(int64_t year, int64_t month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeap(year) ? 29 : kDays[month - 1];
+}
+
+// "YYYY-MM-DDTHH:MM:SSZ"
+bool parseDate(std::string_view text, PlistValue::Date* out) {
+    text = trimmed(text);
+    static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != kShape.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) {
+            return false;
+        }
+    }
+    auto number = [&](size_t at, size_t length) {
+        int64_t value = 0;
+        for (size_t i = at; i < at + length; ++i) {
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const int64_t year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int64_t hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
+        second > 59) {
+        return false;
+    }
+    out->secondsSinceEpoch = daysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
+    return true;
+}
+
+bool formatDate(PlistValue::Date date, std::string* out) {
+    const int64_t t = date.secondsSinceEpoch;
+    if (t < kFirstDate || t > kLastDate) {
+        return false;
+    }
+    int64_t days = t / kSecondsPerDay;
+    int64_t rest = t % kSecondsPerDay;
+    if (rest < 0) {
+        rest += kSecondsPerDay;
+        --days;
+    }
+    int64_t year = 0, month = 0, day = 0;
+    civilFromDays(days, &year, &month, &day);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", static_cast<int>(year),
+                  static_cast<int>(month), static_cast<int>(day), static_cast<int>(rest / 3600),
+                  static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+    *out = buffer;
+    return true;
+}
+
+// --- base64 of <data> ----------------------------------------------------------------------
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64Digit(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+bool decodeBase64(std::string_view text, PlistValue::Bytes* out) {
+    PlistValue::Bytes bytes;
+    bytes.reserve(text.size() / 4 * 3 + 3);
+    uint32_t accumulator = 0;
+    int pending = 0;
+    int padding = 0;
+    for (char c : text) {
+        if (isXmlSpace(c)) {
+            continue;
+        }
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        const int digit = base64Digit(c);
+        if (digit < 0 || padding > 0) {
+            return false;  // a foreign character, or data after the padding
+        }
+        accumulator = (accumulator << 6) | static_cast<uint32_t>(digit);
+        if (++pending == 4) {
+            bytes.push_back(static_cast<uint8_t>(accumulator >> 16));
+            bytes.push_back(static_cast<uint8_t>(accumulator >> 8));
+            bytes.push_back(static_cast<uint8_t>(accumulator));
+            accumulator = 0;
+            pending = 0;
+        }
+    }
+    if (padding > 2 || pending == 1) {
+        return false;
+    }
+    if (pending == 2) {
+        bytes.push_back(static_cast<uint8_t>(accumulator >> 4));
+    } else if (pending == 3) {
+        bytes.push_back(static_cast<uint8_t>(accumulator >> 10));
+        bytes.push_back(static_cast<uint8_t>(accumulator >> 2));
+    }
+    *out = std::move(bytes);
+    return true;
+}
+
+std::string encodeBase64(const PlistValue::Bytes& bytes) {
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const uint32_t v = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+        text += kBase64Alphabet[v >> 18];
+        text += kBase64Alphabet[(v >> 12) & 63];
+        text += kBase64Alphabet[(v >> 6) & 63];
+        text += kBase64Alphabet[v & 63];
+    }
+    if (bytes.size() - i == 1) {
+        const uint32_t v = uint32_t{bytes[i]} << 16;
+        text += kBase64Alphabet[v >> 18];
+        text += kBase64Alphabet[(v >> 12) & 63];
+        text += "==";
+    } else if (bytes.size() - i == 2) {
+        const uint32_t v = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8);
+        text += kBase64Alphabet[v >> 18];
+        text += kBase64Alphabet[(v >> 12) & 63];
+        text += kBase64Alphabet[(v >> 6) & 63];
+        text += '=';
+    }
+    return text;
+}
+
+// --- numbers -------------------------------------------------------------------------------
+
+bool parseInteger(std::string_view text, int64_t* out) {
+    text = trimmed(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.front() == '+' || text.front() == '-') {
+        return false;
+    }
+    uint64_t magnitude = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+        return false;
+    }
+    constexpr uint64_t kMaxPositive = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    if (negative) {
+        if (magnitude > kMaxPositive + 1) {
+            return false;
+        }
+        *out = magnitude == kMaxPositive + 1 ? std::numeric_limits<int64_t>::min()
+                                             : -static_cast<int64_t>(magnitude);
+    } else {
+        if (magnitude > kMaxPositive) {
+            return false;
+        }
+        *out = static_cast<int64_t>(magnitude);
+    }
+    return true;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        if (x != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool parseReal(std::string_view text, double* out) {
+    text = trimmed(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (equalsIgnoringCase(text, "nan")) {
+        *out = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    if (equalsIgnoringCase(text, "inf") || equalsIgnoringCase(text, "infinity")) {
+        *out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (text.empty() || text.front() == '+' || text.front() == '-') {
+        return false;
+    }
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ptr != text.data() + text.size()) {
+        return false;
+    }
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small to hold is zero; too large to hold is refused.
+        const size_t e = text.find_first_of("eE");
+        if (e == std::string_view::npos || e + 1 >= text.size() || text[e + 1] != '-') {
+            return false;
+        }
+        value = 0.0;
+    } else if (result.ec != std::errc()) {
+        return false;
+    }
+    *out = negative ? -value : value;
+    return true;
+}
+
+std::string formatReal(double value) {
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "+infinity" : "-infinity";
+    }
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+
+// The name of what stands in for elements nested too deeply for the XML reader.
+constexpr std::string_view kCutElement = "cut-too-deep";
+
+class Reader {
+public:
+    /// With `dropped`, an entry of a dictionary whose value cannot be read is left out and
+    /// counted there instead of failing the whole document.
+    explicit Reader(DropLog* dropped) : _dropped(dropped) {}
+
+    const std::string& message() const { return _message; }
+
+    bool value(const tinyxml2::XMLElement* element, int depth, PlistValue* out) {
+        const std::string_view name = element->Name();
+        if (name == kCutElement) {
+            return failAt(element, "nested too deeply");
+        }
+        if (name == "dict") {
+            return dictionary(element, depth, out);
+        }
+        if (name == "array") {
+            return array(element, depth, out);
+        }
+        std::string content;
+        if (!text(element, &content)) {
+            return false;
+        }
+        if (name == "string") {
+            *out = PlistValue(std::move(content));
+        } else if (name == "integer") {
+            int64_t number = 0;
+            if (!parseInteger(content, &number)) {
+                return failAt(element, "not an integer in range: \"" + shortened(content) + "\"");
+            }
+            *out = PlistValue(static_cast<long long>(number));
+        } else if (name == "real") {
+            double number = 0.0;
+            if (!parseReal(content, &number)) {
+                return failAt(element, "not a real number in range: \"" + shortened(content) + "\"");
+            }
+            *out = PlistValue(number);
+        } else if (name == "true" || name == "false") {
+            if (!trimmed(content).empty()) {
+                return failAt(element, "a boolean holds no text");
+            }
+            *out = PlistValue(name == "true");
+        } else if (name == "date") {
+            PlistValue::Date date;
+            if (!parseDate(content, &date)) {
+                return failAt(element, "not a date of the form YYYY-MM-DDTHH:MM:SSZ: \"" + shortened(content) + "\"");
+            }
+            *out = PlistValue(date);
+        } else if (name == "data") {
+            PlistValue::Bytes bytes;
+            if (!decodeBase64(content, &bytes)) {
+                return failAt(element, "data that is not base64");
+            }
+            *out = PlistValue(std::move(bytes));
+        } else {
+            return failAt(element, "unknown element <" + std::string(name) + ">");
+        }
+        return true;
+    }
+
+    bool failAt(const tinyxml2::XMLNode* node, const std::string& message) {
+        _message = "line " + std::to_string(node->GetLineNum()) + ": " + message;
+        return false;
+    }
+
+private:
+    static std::string shortened(const std::string& text) {
+        return text.size() <= 40 ? text : text.substr(0, 40) + "...";
+    }
+
+    // The text of a leaf element; it may hold text, CDATA and comments, no elements.
+    bool text(const tinyxml2::XMLElement* element, std::string* out) {
+        for (const tinyxml2::XMLNode* child = element->FirstChild(); child != nullptr; child = child->NextSibling()) {
+            if (const tinyxml2::XMLText* t = child->ToText()) {
+                *out += t->Value();
+            } else if (child->ToElement() != nullptr) {
+                // Appended piece by piece: GCC 12 misreads a chain of + here (-Wrestrict).
+                std::string message = "<";
+                message.append(element->Name()).append("> cannot hold the element <");
+                message.append(child->Value()).append(">");
+                return failAt(child, message);
+            }
+        }
+        return true;
+    }
+
+    // Children of a container: elements, with nothing but white space and comments between.
+    bool elements(const tinyxml2::XMLElement* container, std::vector<const tinyxml2::XMLElement*>* out) {
+        for (const tinyxml2::XMLNode* child = container->FirstChild(); child != nullptr;
+             child = child->NextSibling()) {
+            if (const tinyxml2::XMLElement* e = child->ToElement()) {
+                out->push_back(e);
+            } else if (const tinyxml2::XMLText* t = child->ToText()) {
+                if (!trimmed(t->Value()).empty()) {
+                    return failAt(child, "text outside a value in <" + std::string(container->Name()) + ">");
+                }
+            }
+        }
+        return true;
+    }
+
+    bool dictionary(const tinyxml2::XMLElement* element, int depth, PlistValue* out) {
+        if (!PlistLimits::containerFitsAt(depth)) {
+            return failAt(element, "nested too deeply");
+        }
+        std::vector<const tinyxml2::XMLElement*> children;
+        if (!elements(element, &children)) {
+            return false;
+        }
+        PlistValue::Dictionary dictionary;
+        for (size_t i = 0; i < children.size(); i += 2) {
+            if (std::string_view(children[i]->Name()) != "key") {
+                return failAt(children[i], "<dict> holds <" + std::string(children[i]->Name()) +
+                                               "> where a <key> belongs");
+            }
+            if (i + 1 >= children.size()) {
+                return failAt(children[i], "a <key> without a value");
+            }
+            std::string key;
+            PlistValue item;
+            if (!text(children[i], &key) || !value(children[i + 1], depth + 1, &item)) {
+                if (_dropped == nullptr) {
+                    return false;
+                }
+                _dropped->add("key \"" + shortened(key) + "\": " + _message);
+                _message.clear();
+                continue;
+            }
+            dictionary.insert_or_assign(std::move(key), std::move(item));
+        }
+        *out = PlistValue(std::move(dictionary));
+        return true;
+    }
+
+    bool array(const tinyxml2::XMLElement* element, int depth, PlistValue* out) {
+        if (!PlistLimits::containerFitsAt(depth)) {
+            return failAt(element, "nested too deeply");
+        }
+        std::vector<const tinyxml2::XMLElement*> children;
+        if (!elements(element, &children)) {
+            return false;
+        }
+        PlistValue::Array array;
+        array.reserve(children.size());
+        for (const tinyxml2::XMLElement* child : children) {
+            PlistValue item;
+            if (!value(child, depth + 1, &item)) {
+                return false;
+            }
+            array.push_back(std::move(item));
+        }
+        *out = PlistValue(std::move(array));
+        return true;
+    }
+
+    DropLog* _dropped;
+    std::string _message;
+};
+
+// The XML reader refuses a whole document nested deeper than its own limit, before an entry
+// too deep could be left out alone. Elements deeper than any a property list may hold
+// (values under <plist> at the deepest nesting read) are cut out here, each with all it
+// holds, and one empty stand-in element put in their place: the container that held them
+// is too deep itself, so the entry that holds it is left out as nested too deeply, as it
+// was before. Anything malformed is left for the XML reader to report.
+constexpr int kDeepestElement = PlistLimits::kMaxDepth + 2;
+
+std::optional<std::string> withTooDeepElementsCut(std::string_view text) {
+    std::string out;
+    size_t copied = 0;
+    int depth = 0;
+    size_t cutFrom = std::string_view::npos;  // where the element being cut starts
+    auto skipPast = [&](size_t from, std::string_view end) {
+        const size_t at = text.find(end, from);
+        return at == std::string_view::npos ? at : at + end.size();
+    };
+    size_t i = 0;
+    while ((i = text.find('<', i)) != std::string_view::npos) {
+        const std::string_view rest = text.substr(i);
+        size_t next = std::string_view::npos;
+        int change = 0;
+        if (rest.substr(0, 4) == "<!--") {
+            next = skipPast(i + 4, "-->");
+        } else if (rest.substr(0, 9) == "<![CDATA[") {
+            next = skipPast(i + 9, "]]>");
+        } else if (rest.substr(0, 2) == "<?") {
+            next = skipPast(i + 2, "?>");
+        } else if (rest.substr(0, 2) == "<!") {
+            // A declaration, perhaps with an internal subset in brackets.
+            int brackets = 0;
+            char quote = 0;
+            for (size_t j = i + 2; j < text.size(); ++j) {
+                const char c = text[j];
+                if (quote != 0) {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '[') {
+                    ++brackets;
+                } else if (c == ']') {
+                    --brackets;
+                } else if (c == '>' && brackets <= 0) {
+                    next = j + 1;
+                    break;
+                }
+            }
+        } else {
+            char quote = 0;
+            for (size_t j = i + 1; j < text.size(); ++j) {
+                const char c = text[j];
+                if (quote != 0) {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    next = j + 1;
+                    break;
+                }
+            }
+            if (next != std::string_view::npos) {
+                if (rest[1] == '/') {
+                    change = -1;
+                } else if (text[next - 2] != '/') {
+                    change = 1;
+                }
+                if (cutFrom == std::string_view::npos && depth + 1 > kDeepestElement && change >= 0 &&
+                    rest[1] != '/') {
+                    cutFrom = i;
+                }
+            }
+        }
+        if (next == std::string_view::npos) {
+            break;  // unterminated: the XML reader says so
+        }
+        depth += change;
+        if (cutFrom != std::string_view::npos && depth <= kDeepestElement) {
+            out.append(text.substr(copied, cutFrom - copied));
+            out.append("<").append(kCutElement).append("/>");
+            copied = next;
+            cutFrom = std::string_view::npos;
+        }
+        i = next;
+    }
+    if (copied == 0) {
+        return std::nullopt;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+// What the XML reader takes for white space: the C library's, with vertical tab and form
+// feed besides XML's own four.
+bool isReaderSpace(char c) { return isXmlSpace(c) || c == '\v' || c == '\f'; }
+
+// The XML reader drops text made only of white space, which would turn <string> </string>
+// into an empty string. Such text in <string> and <key> is spelled as character
+// references first, which the reader keeps.
+std::string keepWhiteSpaceOnlyText(std::string_view text) {
+    std::string out;
+    size_t copied = 0;
+    size_t position = 0;
+    while ((position = text.find('<', position)) != std::string_view::npos) {
+        std::string_view closing;
+        size_t start = 0;
+        if (text.substr(position, 8) == "<string>") {
+            closing = "</string>";
+            start = position + 8;
+        } else if (text.substr(position, 5) == "<key>") {
+            closing = "</key>";
+            start = position + 5;
+        } else {
+            ++position;
+            continue;
+        }
+        size_t end = start;
+        while (end < text.size() && isReaderSpace(text[end])) {
+            ++end;
+        }
+        if (end > start && text.substr(end, closing.size()) == closing) {
+            out.append(text.substr(copied, start - copied));
+            for (size_t i = start; i < end; ++i) {
+                if (text[i] == '\r') {
+                    // Line ends read as a single line feed, as XML has them.
+                    out += "&#10;";
+                    if (i + 1 < end && text[i + 1] == '\n') {
+                        ++i;
+                    }
+                } else {
+                    out += "&#" + std::to_string(static_cast<int>(text[i])) + ";";
+                }
+            }
+            copied = end;
+        }
+        position = end;
+    }
+    if (copied == 0) {
+        return std::string(text);
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+// --- writing -------------------------------------------------------------------------------
+
+// Whether XML text can carry the text: no control characters but tab, line feed and carriage
+// return, and neither U+FFFE nor U+FFFF (EF BF BE, EF BF BF in UTF-8).
+bool xmlCanHoldText(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t length = text.size();
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = p[i];
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            return false;
+        }
+        if (c == 0xEF && i + 2 < length && p[i + 1] == 0xBF && (p[i + 2] & 0xFE) == 0xBE) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool xmlCanHoldValue(const PlistValue& value, int depth) {
+    if (depth > PlistLimits::kMaxDepth) {
+        return true;  // the writer refuses it for its depth
+    }
+    if (const PlistValue::Dictionary* dictionary = value.asDictionary()) {
+        for (const auto& [key, item] : *dictionary) {
+            if (!xmlCanHoldText(key) || !xmlCanHoldValue(item, depth + 1)) {
+                return false;
+            }
+        }
+    } else if (const PlistValue::Array* array = value.asArray()) {
+        for (const PlistValue& item : *array) {
+            if (!xmlCanHoldValue(item, depth + 1)) {
+                return false;
+            }
+        }
+    } else if (const std::string* text = value.asString()) {
+        return xmlCanHoldText(*text);
+    }
+    return true;
+}
+
+constexpr const char* kNoXmlText = "a text with a control character, which XML text cannot hold";
+
+// The text as XML character data. A byte that is no part of valid UTF-8 is written as
+// U+FFFD, as the binary form writes it: strict readers refuse a document that is not UTF-8.
+void appendEscaped(std::string* out, std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t length = text.size();
+    size_t copied = 0;
+    for (size_t i = 0; i < length;) {
+        const unsigned char c = p[i];
+        const char* replacement = nullptr;
+        if (c >= 0x80) {
+            const size_t sequence = plist::utf8SequenceAt(p + i, length - i).length;
+            if (sequence > 0) {
+                i += sequence;
+                continue;
+            }
+            replacement = "\xEF\xBF\xBD";
+        } else if (c == '&') {
+            replacement = "&amp;";
+        } else if (c == '<') {
+            replacement = "&lt;";
+        } else if (c == '>') {
+            replacement = "&gt;";
+        } else if (c == '\r') {
+            replacement = "&#13;";  // a raw carriage return would be read back as a line feed
+        } else {
+            ++i;
+            continue;
+        }
+        out->append(text.data() + copied, i - copied).append(replacement);
+        copied = ++i;
+    }
+    out->append(text.data() + copied, length - copied);
+}
+
+class Writer {
+public:
+    explicit Writer(std::string* error) : _error(error) {}
+
+    bool value(const PlistValue& v, int depth, std::string* out) {
+        const std::string indent(static_cast<size_t>(depth), '\t');
+        switch (v.type()) {
+            case PlistValue::Type::Dictionary: {
+                if (!PlistLimits::containerFitsAt(depth)) {
+                    return failWith(_error, plist::kNestedTooDeeply);
+                }
+                const auto& dictionary = *v.asDictionary();
+                if (dictionary.empty()) {
+                    *out += indent + "<dict/>\n";
+                    return true;
+                }
+                *out += indent + "<dict>\n";
+                for (const auto& [key, item] : dictionary) {
+                    if (!xmlCanHoldText(key)) {
+                        return failWith(_error, kNoXmlText);
+                    }
+                    *out += indent + "\t<key>";
+                    appendEscaped(out, key);
+                    *out += "</key>\n";
+                    if (!value(item, depth + 1, out)) {
+                        return false;
+                    }
+                }
+                *out += indent + "</dict>\n";
+                return true;
+            }
+            case PlistValue::Type::Array: {
+                if (!PlistLimits::containerFitsAt(depth)) {
+                    return failWith(_error, plist::kNestedTooDeeply);
+                }
+                const auto& array = *v.asArray();
+                if (array.empty()) {
+                    *out += indent + "<array/>\n";
+                    return true;
+                }
+                *out += indent + "<array>\n";
+                for (const PlistValue& item : array) {
+                    if (!value(item, depth + 1, out)) {
+                        return false;
+                    }
+                }
+                *out += indent + "</array>\n";
+                return true;
+            }
+            case PlistValue::Type::String:
+                if (!xmlCanHoldText(*v.asString())) {
+                    return failWith(_error, kNoXmlText);
+                }
+                *out += indent + "<string>";
+                appendEscaped(out, *v.asString());
+                *out += "</string>\n";
+                return true;
+            case PlistValue::Type::Integer:
+                *out += indent + "<integer>" + std::to_string(*v.asInteger()) + "</integer>\n";
+                return true;
+            case PlistValue::Type::Real:
+                *out += indent + "<real>" + formatReal(*v.asReal()) + "</real>\n";
+                return true;
+            case PlistValue::Type::Boolean:
+                *out += indent + (*v.asBoolean() ? "<true/>\n" : "<false/>\n");
+                return true;
+            case PlistValue::Type::Date: {
+                std::string text;
+                if (!formatDate(*v.asDate(), &text)) {
+                    return failWith(_error, plist::kDateOutOfRange);
+                }
+                *out += indent + "<date>" + text + "</date>\n";
+                return true;
+            }
+            case PlistValue::Type::Data:
+                *out += indent + "<data>" + encodeBase64(*v.asData()) + "</data>\n";
+                return true;
+        }
+        return failWith(_error, "a value of no known type");
+    }
+
+private:
+    std::string* _error;
+};
+
+
+
+}  // namespace
+
+bool PlistXml::read(std::string_view text, PlistValue* out, std::string* error, plist::DropLog* dropped) {
+    if (text.find('\0') != std::string_view::npos) {
+        return failWith(error, "a NUL byte in the text");
+    }
+    const std::optional<std::string> cut = withTooDeepElementsCut(text);
+    const std::string source = keepWhiteSpaceOnlyText(cut ? std::string_view(*cut) : text);
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (document.Parse(source.data(), source.size()) != tinyxml2::XML_SUCCESS) {
+        const char* message = document.ErrorStr();
+        return failWith(error, std::string("malformed XML: ") + (message != nullptr ? message : "unknown error"));
+    }
+    const tinyxml2::XMLElement* root = document.RootElement();
+    if (root == nullptr) {
+        return failWith(error, "no root element");
+    }
+    Reader reader(dropped);
+    const tinyxml2::XMLElement* top = root;
+    if (std::string_view(root->Name()) == "plist") {
+        top = root->FirstChildElement();
+        if (top == nullptr) {
+            reader.failAt(root, "<plist> holds no value");
+            return failWith(error, reader.message());
+        }
+        if (top->NextSiblingElement() != nullptr) {
+            reader.failAt(top->NextSiblingElement(), "<plist> holds more than one value");
+            return failWith(error, reader.message());
+        }
+    }
+    if (!reader.value(top, 0, out)) {
+        return failWith(error, reader.message());
+    }
+    return true;
+}
+
+bool PlistXml::canHold(const PlistValue& value) { return xmlCanHoldValue(value, 0); }
+
+bool PlistXml::write(const PlistValue& value, std::string* out, std::string* error) {
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n";
+    Writer writer(error);
+    if (!writer.value(value, 0, &text)) {
+        return false;
+    }
+    text += "</plist>\n";
+    *out = std::move(text);
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "kumo/platform/host/PlistShared.h"
+#include "kumo/platform/host/PlistValue.h"
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+/// The XML form of a property list, read and written; `Plist` is the public face and says
+/// what either form does. Its limits are those of `PlistLimits`, which the binary form keeps
+/// too.
+class PlistXml {
+public:
+    /// Reads a document; with `dropped`, an entry whose value cannot be read is left out and
+    /// counted there.
+    static bool read(std::string_view text, PlistValue* out, std::string* error, plist::DropLog* dropped);
+    /// Whether every text of the value (keys too) can be written as XML text.
+    static bool canHold(const PlistValue& value);
+    /// The document of a value; a byte of a text that is no part of valid UTF-8 is written
+    /// as U+FFFD.
+    static bool write(const PlistValue& value, std::string* out, std::string* error);
+};
+
+}  // namespace host
