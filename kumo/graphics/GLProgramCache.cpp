@@ -4,6 +4,7 @@
 #include "kumo/graphics/BuiltinShaders.h"
 #include "kumo/graphics/GLProgram.h"
 #include "kumo/graphics/GLProgramStateCache.h"
+#include "kumo/graphics/GLStateCache.h"
 #include "kumo/platform/GLES.h"
 
 #include <new>
@@ -56,10 +57,6 @@ const BuiltinProgram kBuiltinPrograms[GLProgramCache::BUILTIN_PROGRAM_COUNT] = {
     {GLProgram::SHADER_NAME_3D_SKIN_POSITION_TEXTURE, &shaders::skinPosition3D_vert,
      &shaders::colorTexture3D_frag},
 };
-
-// Without a current context GL answers every call with nothing, and a version string is
-// something every context has.
-bool glContextIsCurrent() { return glGetString(GL_VERSION) != nullptr; }
 
 constexpr int kTypePositionUColor = 9;
 constexpr int kTypePositionLengthTextureColor = 10;
@@ -114,7 +111,7 @@ const char* GLProgramCache::builtinProgramName(int type) {
 void GLProgramCache::loadDefaultGLPrograms() {
     // Without a current context nothing can be compiled: the programs are stored unbuilt and
     // built in place later, so whoever takes one (or its state) now draws with it afterwards.
-    const bool canBuild = glContextIsCurrent();
+    const bool canBuild = GL::contextIsCurrent();
     std::vector<GLProgram*> builtInPlace;
     for (int type = 0; type < BUILTIN_PROGRAM_COUNT; ++type) {
         const char* name = kBuiltinPrograms[type].name;

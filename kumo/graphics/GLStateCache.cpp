@@ -135,6 +135,11 @@ void enableVertexAttribs(std::uint32_t flags) {
 
 void setProjectionMatrixDirty() {}
 
+bool contextIsCurrent() {
+    // A version string is something every context has.
+    return glGetString(GL_VERSION) != nullptr;
+}
+
 StateCacheMirror stateCacheMirror() {
     return {mirror.currentProgram,       mirror.blendSource,   mirror.blendDestination,
             mirror.activeTextureUnit,    mirror.boundTextures, mirror.enabledVertexAttribs,

@@ -52,6 +52,10 @@ void enableVertexAttribs(std::uint32_t flags);
 /// Called whenever the director sets a projection; nothing is cached for it.
 void setProjectionMatrixDirty();
 
+/// Whether a GL context is current on this thread. Without one GL answers every call with
+/// nothing and reports no error, so objects asked for then must wait for one.
+bool contextIsCurrent();
+
 /// What the cache believes GL holds; STATE_UNSET where it does not know.
 struct StateCacheMirror {
     GLuint currentProgram;

@@ -31,3 +31,12 @@ run_step(${WORK_DIR}/build/widget_first)
 if(STEP_OUTPUT MATCHES "ERROR" OR STEP_ERRORS MATCHES "ERROR")
   message(FATAL_ERROR "widget_first logged errors:\n${STEP_OUTPUT}\n${STEP_ERRORS}")
 endif()
+
+# TrueType labels made before the first GL context, plain and outlined, draw their glyphs
+# once the view is there, as does a later label of the same font and size.
+set(label_font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+if(NOT EXISTS ${label_font})
+  message(FATAL_ERROR "${label_font} is missing: install fonts-dejavu-core")
+endif()
+run_step(${WORK_DIR}/build/label_first ${label_font})
+message(STATUS "${STEP_OUTPUT}")

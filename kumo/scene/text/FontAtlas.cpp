@@ -1,6 +1,7 @@
 #include "kumo/scene/text/FontAtlas.h"
 
 #include "kumo/foundation/Director.h"
+#include "kumo/graphics/GLStateCache.h"
 #include "kumo/graphics/Texture2D.h"
 #include "kumo/scene/text/FontFreeType.h"
 
@@ -42,8 +43,9 @@ FontAtlas::FontAtlas(Font& font) : _font(&font) {
     _currentPageData = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(_currentPageDataSize), 1));
 
     auto* texture = new Texture2D();
-    texture->initWithData(_currentPageData, _currentPageDataSize, pageFormat(*freeType), PageSize, PageSize,
-                          Size(static_cast<float>(PageSize), static_cast<float>(PageSize)));
+    if (!fillPage(*texture, _currentPageData, static_cast<int>(pageFormat(*freeType)))) {
+        _pagesWaitForContext = true;
+    }
     addTexture(texture, 0);
     texture->release();
 }
@@ -99,6 +101,44 @@ void FontAtlas::releaseTextures() {
         }
     }
     _atlasTextures.clear();
+    _waitingPageBytes.clear();
+    _pagesWaitForContext = false;
+}
+
+bool FontAtlas::fillPage(Texture2D& page, const unsigned char* bytes, int pixelFormat) {
+    return page.initWithData(bytes, _currentPageDataSize, static_cast<Texture2D::PixelFormat>(pixelFormat), PageSize,
+                             PageSize, Size(static_cast<float>(PageSize), static_cast<float>(PageSize)));
+}
+
+bool FontAtlas::makeWaitingPages() {
+    if (!_pagesWaitForContext) {
+        return true;
+    }
+    auto* font = dynamic_cast<FontFreeType*>(_font);
+    if (font == nullptr || !GL::contextIsCurrent()) {
+        return false;
+    }
+    const int format = static_cast<int>(pageFormat(*font));
+    bool allMade = true;
+    for (auto& [slot, page] : _atlasTextures) {
+        if (page == nullptr || page->getName() != 0) {
+            continue;
+        }
+        auto kept = std::find_if(_waitingPageBytes.begin(), _waitingPageBytes.end(),
+                                 [slot = slot](const auto& entry) { return entry.first == slot; });
+        const unsigned char* bytes = slot == _currentPage              ? _currentPageData
+                                     : kept != _waitingPageBytes.end() ? kept->second.get()
+                                                                       : nullptr;
+        if (bytes == nullptr || !fillPage(*page, bytes, format)) {
+            allMade = false;
+            continue;
+        }
+        if (kept != _waitingPageBytes.end()) {
+            _waitingPageBytes.erase(kept);
+        }
+    }
+    _pagesWaitForContext = !allMade;
+    return allMade;
 }
 
 void FontAtlas::uploadRows(float startRow, int rows, int rowBytes) {
@@ -114,6 +154,13 @@ void FontAtlas::uploadRows(float startRow, int rows, int rowBytes) {
 }
 
 void FontAtlas::openNextPage(int pixelFormat) {
+    Texture2D* filled = getTexture(_currentPage);
+    if (_pagesWaitForContext && filled != nullptr && filled->getName() == 0) [[unlikely]] {
+        // The buffer is about to hold the next page: the filled one keeps its bytes until made.
+        auto bytes = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(_currentPageDataSize));
+        std::memcpy(bytes.get(), _currentPageData, static_cast<std::size_t>(_currentPageDataSize));
+        _waitingPageBytes.emplace_back(_currentPage, std::move(bytes));
+    }
     _currentPageOrigY = 0.0f;
     std::memset(_currentPageData, 0, static_cast<std::size_t>(_currentPageDataSize));
     _currentPage += 1;
@@ -123,8 +170,9 @@ void FontAtlas::openNextPage(int pixelFormat) {
     } else {
         texture->setAliasTexParameters();
     }
-    texture->initWithData(_currentPageData, _currentPageDataSize, static_cast<Texture2D::PixelFormat>(pixelFormat),
-                          PageSize, PageSize, Size(static_cast<float>(PageSize), static_cast<float>(PageSize)));
+    if (!fillPage(*texture, _currentPageData, pixelFormat)) {
+        _pagesWaitForContext = true;
+    }
     addTexture(texture, _currentPage);
     texture->release();
 }
@@ -133,6 +181,10 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& text) {
     auto* font = dynamic_cast<FontFreeType*>(_font);
     if (font == nullptr) {
         return false;
+    }
+    if (_pagesWaitForContext) [[unlikely]] {
+        // The first upload with a context makes the pages made before one.
+        makeWaitingPages();
     }
     if (text.empty()) {
         return true;
@@ -218,9 +270,8 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& text) {
     if (lettersAdded) {
         if (_reuploadWholePage) {
             Texture2D* page = getTexture(_currentPage);
-            if (page != nullptr) {
-                page->initWithData(_currentPageData, _currentPageDataSize, format, PageSize, PageSize,
-                                   Size(static_cast<float>(PageSize), static_cast<float>(PageSize)));
+            if (page != nullptr && !fillPage(*page, _currentPageData, static_cast<int>(format))) {
+                _pagesWaitForContext = true;
             }
         } else {
             const float bandEnd = std::max(bandBottom, _currentPageOrigY + _commonLineHeight);

@@ -1,13 +1,20 @@
 #pragma once
 // kumo::FontAtlas: the texture pages and letter definitions of one font. Bitmap and
 // character-map fonts fill it once; a TrueType atlas renders glyphs on demand into
-// 512 x 512 pages, keeping a CPU copy of the page being filled. Main thread, GL current.
+// 512 x 512 pages, keeping a CPU copy of the page being filled. Main thread.
+//
+// A TrueType atlas made before any GL context (a label made before its window) cannot make
+// its page textures yet: they wait, empty, and are made in place from their bytes by the
+// first glyph upload or label draw with a context, so every holder of a page keeps it.
 
 #include "kumo/foundation/Ref.h"
 #include "kumo/scene/text/FontLetterDefinition.h"
 
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace kumo {
 
@@ -52,6 +59,12 @@ public:
     /// Releases every page.
     void releaseTextures();
 
+    /// Some page has no GL texture yet: it was made while no GL context was current.
+    bool hasPagesWaitingForContext() const { return _pagesWaitForContext; }
+    /// Makes the waiting pages in place from their bytes, when a context is current now.
+    /// True when no page waits (any more).
+    bool makeWaitingPages();
+
     float getCommonLineHeight() const { return _commonLineHeight; }
     void setCommonLineHeight(float newHeight) { _commonLineHeight = newHeight; }
 
@@ -71,6 +84,8 @@ private:
     void uploadRows(float startRow, int rows, int rowBytes);
     /// Starts the next page after the current one filled up.
     void openNextPage(int pixelFormat);
+    /// (Re)makes `page` from a whole page of bytes; false without a current GL context.
+    bool fillPage(Texture2D& page, const unsigned char* bytes, int pixelFormat);
 
     std::unordered_map<int, Texture2D*> _atlasTextures;
     /// Keyed by code point.
@@ -89,6 +104,11 @@ private:
     int _fontAscender = 0;
     bool _antialiasEnabled = true;
     bool _reuploadWholePage = false;
+    /// Set only on the rare path where a page could not be made (no context yet).
+    bool _pagesWaitForContext = false;
+    /// Bytes of the pages filled up while they waited, until they are made; the page being
+    /// filled waits with its bytes in the page buffer.
+    std::vector<std::pair<int, std::unique_ptr<unsigned char[]>>> _waitingPageBytes;
 };
 
 }  // namespace kumo

@@ -305,7 +305,6 @@ void Label::onFontAtlasPurged(EventCustom* event) {
 
 void Label::updateShaderProgram() {
     const char* programName = nullptr;
-    bool readsEffectColor = false;
     switch (_currentEffect) {
         case LabelEffect::NORMAL:
             programName = _useDistanceField ? GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_NORMAL
@@ -314,12 +313,10 @@ void Label::updateShaderProgram() {
             break;
         case LabelEffect::OUTLINE:
             programName = GLProgram::SHADER_NAME_LABEL_OUTLINE;
-            readsEffectColor = true;
             break;
         case LabelEffect::GLOW:
             if (_useDistanceField) {
                 programName = GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_GLOW;
-                readsEffectColor = true;
             }
             break;
         default:
@@ -328,14 +325,41 @@ void Label::updateShaderProgram() {
     if (programName != nullptr) {
         setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(programName));
     }
+    findColorUniforms();
+}
+
+void Label::findColorUniforms() {
     GLProgram* program = getGLProgram();
     if (program == nullptr) {
         return;
     }
+    if (program->getProgram() == 0) {
+        // Not built yet (no GL context): any location GL gave now would be made up.
+        _effectColorLocation = -1;
+        _textColorLocation = -1;
+        _waitsForContext = true;
+        return;
+    }
+    const bool readsEffectColor = _currentEffect == LabelEffect::OUTLINE ||
+                                  (_currentEffect == LabelEffect::GLOW && _useDistanceField);
     if (readsEffectColor) {
         _effectColorLocation = glGetUniformLocation(program->getProgram(), "u_effectColor");
     }
     _textColorLocation = glGetUniformLocation(program->getProgram(), "u_textColor");
+}
+
+void Label::catchUpWithContext() {
+    if (_fontAtlas != nullptr && !_fontAtlas->makeWaitingPages()) {
+        return;  // still no context
+    }
+    GLProgram* program = getGLProgram();
+    if (program != nullptr && program->getProgram() == 0) {
+        return;
+    }
+    _waitsForContext = false;
+    findColorUniforms();
+    // Quads laid out on a page that had no size yet carry no usable texture coordinates.
+    _contentDirty = true;
 }
 
 // Text and layout
@@ -501,6 +525,9 @@ void Label::alignText() {
         }
     }
     _fontAtlas->prepareLetterDefinitions(_utf16Text);
+    if (_fontAtlas->hasPagesWaitingForContext()) [[unlikely]] {
+        _waitsForContext = true;
+    }
 
     const auto& pages = _fontAtlas->getTextures();
     while (_batchNodes.size() < pages.size()) {

@@ -37,7 +37,8 @@ class Texture2D;
 /// font only mark the layout stale; it is rebuilt by the next visit, getContentSize or
 /// getLetter.
 ///
-/// Main thread only, with the GL context current.
+/// Main thread only. A label made before any GL context draws once one is current: what it
+/// could not make then (glyph pages, its program's uniforms) is made at its first visit with one.
 class Label : public SpriteBatchNode, public LabelProtocol {
 public:
     enum class LabelType : int {
@@ -306,6 +307,9 @@ protected:
     bool _clipToMargins = false;
     bool _blendFuncDirty = false;
     bool _insideBounds = true;
+    /// Laid out or given its program while no GL context was current: the first visit with
+    /// one finishes the job. Set only on that rare path.
+    bool _waitsForContext = false;
 
 private:
     /// Gives the atlas reference back to the cache (or drops it when the cache does not hold it).
@@ -320,6 +324,10 @@ private:
     void refreshLetterSprites();
     /// Gives the surviving letter sprites the atlas index of their glyph's new quad.
     void relinkLetterSprites();
+    /// Looks up the colour uniforms of the label's program; an unbuilt one waits for a context.
+    void findColorUniforms();
+    /// Makes what waited for a GL context, when one is current, and lays the text out again.
+    void catchUpWithContext();
 };
 
 }  // namespace kumo

@@ -139,6 +139,10 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, std::uint32_t
     if (!_visible || _utf8Text.empty()) {
         return;
     }
+    // One flag test a frame; set only for a label made or laid out before any GL context.
+    if (_waitsForContext) [[unlikely]] {
+        catchUpWithContext();
+    }
     if (_systemFontDirty) {
         updateFont();
     }

@@ -3,17 +3,25 @@
 #include "kumo/foundation/Director.h"
 #include "kumo/foundation/StringUtilsUnicode.h"
 #include "kumo/graphics/GLProgram.h"
+#include "kumo/graphics/GLProgramCache.h"
 #include "kumo/graphics/GLProgramState.h"
+#include "kumo/graphics/GLProgramStateCache.h"
 #include "kumo/graphics/Renderer.h"
 #include "kumo/graphics/TextureAtlas.h"
+#include "kumo/platform/host/GLContext.h"
 #include "kumo/scene/text/FontAtlas.h"
 #include "kumo/scene/text/Label.h"
 #include "kumo/scene/sprites/Sprite.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace kumo::test {
 namespace {
@@ -519,6 +527,170 @@ TEST_F(JapaneseLabelTest, TextOfManyGlyphsSpreadsOverPages) {
     EXPECT_EQ(label->getChildrenCount(), 0);
     EXPECT_EQ(label->getTextureAtlas()->getTotalQuads(), 2);
 }
+
+
+// TrueType labels made before the program's first GL context, as a program that builds its
+// first screen before its window makes them: once there is a context they, and the later
+// labels sharing their atlas, draw exactly what the same labels made with one draw.
+
+struct EarlyLabelCase {
+    const char* what;
+    /// The text of the label made first, and of the one made after the context came.
+    const char* firstText;
+    const char* laterText;
+    int fontSize;
+    int outline;
+    /// The first label is made with "M" and given its text after the context came.
+    bool textSetWithContext;
+    /// Pages the glyphs fill.
+    std::size_t pages;
+};
+
+void PrintTo(const EarlyLabelCase& c, std::ostream* out) { *out << c.what; }
+
+class EarlyTTFLabelTest : public LabelResources, public ::testing::WithParamInterface<EarlyLabelCase> {
+protected:
+    static constexpr int kWidth = 320;
+    static constexpr int kBand = 80;
+    static constexpr int kHeight = 2 * kBand;
+
+    struct Frame {
+        std::vector<std::uint32_t> pixels;
+        std::size_t pages = 0;
+
+        int litIn(int firstRow, int endRow) const {
+            const auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(firstRow) * kWidth;
+            const auto end = pixels.begin() + static_cast<std::ptrdiff_t>(endRow) * kWidth;
+            return static_cast<int>(std::count_if(begin, end, [](std::uint32_t p) { return p != 0; }));
+        }
+    };
+
+    void SetUp() override {
+        LabelResources::SetUp();
+        const std::string bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+        _font = std::filesystem::exists(bold) ? bold : latinFontPath();
+        if (_font.empty()) {
+            GTEST_SKIP() << "no Latin TrueType font installed";
+        }
+        useVertexArrayObjects(true);
+        _target = std::make_unique<RenderTarget>(kWidth, kHeight);
+        projectPointsToPixels(kWidth, kHeight);
+        Director::getInstance()->getRenderer()->initGLView();
+    }
+
+    void TearDown() override {
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+        _target.reset();
+        releaseSharedProgramStates();
+        LabelResources::TearDown();
+    }
+
+    Label* makeLabel(const std::string& text) {
+        Label* label = Label::createWithTTF(text, _font, static_cast<float>(GetParam().fontSize));
+        EXPECT_NE(label, nullptr);
+        if (label != nullptr && GetParam().outline > 0) {
+            label->enableOutline(Color4B(0, 0, 255, 255), GetParam().outline);
+        }
+        return label;
+    }
+
+    // Bottom left in its band, scaled down to fit it.
+    static void placeInBand(Label* label, int band) {
+        const Size size = label->getContentSize();
+        const float fit = std::min({1.0f, (kWidth - 8) / size.width, (kBand - 8) / size.height});
+        label->setAnchorPoint(Vec2::ZERO);
+        label->setScale(fit);
+        label->setPosition(Vec2(4, static_cast<float>(band * kBand + 4)));
+    }
+
+    /// One frame of the first label, made before any context or with one, and of a later
+    /// label of the same font made with one. Every label and atlas is gone afterwards.
+    Frame drawFirstAndLater(bool firstBeforeContext) {
+        const EarlyLabelCase& c = GetParam();
+        const std::size_t atlases = FontAtlasCache::getAtlasCount();
+        host::GLContext* context = host::GLContext::getCurrent();
+        if (firstBeforeContext) {
+            // Not even the shader programs are built before the window.
+            GLProgramStateCache::destroyInstance();
+            GLProgramCache::destroyInstance();
+            EXPECT_TRUE(host::GLContext::setCurrent(nullptr));
+        }
+        Node* root = Node::create();
+        Label* first = makeLabel(c.textSetWithContext ? "M" : c.firstText);
+        if (first != nullptr) {
+            // Laid out at once, as for placing it: its glyphs go into the pages now.
+            first->getContentSize();
+            root->addChild(first);
+        }
+        if (firstBeforeContext) {
+            EXPECT_TRUE(host::GLContext::setCurrent(context));
+            // What the director does when it gets its view.
+            GLProgramCache::buildWaitingPrograms();
+        }
+        Frame frame;
+        Label* later = makeLabel(c.laterText);
+        if (first == nullptr || later == nullptr) {
+            return frame;
+        }
+        root->addChild(later);
+        if (c.textSetWithContext) {
+            first->setString(c.firstText);
+        }
+        placeInBand(first, 0);
+        placeInBand(later, 1);
+        EXPECT_EQ(later->getFontAtlas(), first->getFontAtlas());
+        frame.pages = first->getFontAtlas()->getTextures().size();
+
+        Renderer* renderer = Director::getInstance()->getRenderer();
+        glClear(GL_COLOR_BUFFER_BIT);
+        root->visit(renderer, Mat4::IDENTITY, Node::FLAGS_TRANSFORM_DIRTY);
+        renderer->render();
+        frame.pixels.resize(static_cast<std::size_t>(kWidth) * kHeight);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
+
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_EQ(FontAtlasCache::getAtlasCount(), atlases) << "an atlas outlived its labels";
+        return frame;
+    }
+
+    std::string _font;
+    std::unique_ptr<RenderTarget> _target;
+};
+
+TEST_P(EarlyTTFLabelTest, DrawsTheGlyphsALabelMadeWithAContextDraws) {
+    const Frame early = drawFirstAndLater(true);
+    const Frame reference = drawFirstAndLater(false);
+    ASSERT_EQ(early.pixels.size(), reference.pixels.size());
+    ASSERT_FALSE(reference.pixels.empty());
+    EXPECT_EQ(early.pages, GetParam().pages);
+    EXPECT_EQ(reference.pages, GetParam().pages);
+    // Glyphs, not boxes or nothing: the same ink in each band, pixel for pixel.
+    EXPECT_GT(reference.litIn(0, kBand), 200);
+    EXPECT_GT(reference.litIn(kBand, kHeight), 200);
+    EXPECT_EQ(early.litIn(0, kBand), reference.litIn(0, kBand)) << "the label made before the context";
+    EXPECT_EQ(early.litIn(kBand, kHeight), reference.litIn(kBand, kHeight)) << "the label made after it";
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < early.pixels.size(); ++i) {
+        differing += early.pixels[i] != reference.pixels[i] ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, EarlyTTFLabelTest,
+    ::testing::Values(EarlyLabelCase{"plain", "MMMM", "MW", 40, 0, false, 1},
+                      EarlyLabelCase{"outlined", "MMMM", "MW", 40, 2, false, 1},
+                      EarlyLabelCase{"text set with the context", "MMMM", "MW", 40, 0, true, 1},
+                      // The first page fills up before the context: its bytes wait with it.
+                      EarlyLabelCase{"glyphs over two pages",
+                                     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "AM", 100, 0,
+                                     false, 2}),
+    [](const ::testing::TestParamInfo<EarlyLabelCase>& info) {
+        std::string name = info.param.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 }  // namespace
 }  // namespace kumo::test
