@@ -4,15 +4,15 @@
 // made with a context draw: those are made from a copy of the font file, so that they get
 // atlases of their own, and drawn in their places in a second frame.
 // Usage: label_first <font.ttf>. Prints the ink it found; exits non-zero on any difference.
+#include "OffscreenFrame.h"
+
 #include <kumo/kumo.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -80,21 +80,9 @@ int main(int argc, char** argv) {
         std::printf("no GL view\n");
         return 1;
     }
-    // The frame goes to a texture of the view's size, where it can be read back.
-    const Size frameSize = view->getFrameSize();
-    const int width = static_cast<int>(frameSize.width);
-    const int height = static_cast<int>(frameSize.height);
-    GLuint texture = 0;
-    GLuint framebuffer = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        std::printf("no framebuffer to draw into\n");
+    int width = 0;
+    int height = 0;
+    if (!consumer::drawIntoTexture(*view, &width, &height)) {
         return 1;
     }
 
@@ -140,16 +128,7 @@ int main(int argc, char** argv) {
                                     }),
         1);
     director->runWithScene(scene);
-    // A frame is drawn once time has passed since the last; the bound only guards a hang.
-    const auto drawFrames = [&](int count) {
-        const int wanted = framesRead + count;
-        for (int tick = 0; tick < 1000 && framesRead < wanted; ++tick) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            director->mainLoop();
-        }
-        return framesRead >= wanted;
-    };
-    if (!drawFrames(2)) {
+    if (!consumer::drawFrames(director, framesRead, 2)) {
         std::printf("no frame drawn\n");
         return 1;
     }
@@ -159,7 +138,7 @@ int main(int argc, char** argv) {
             label->setVisible(set == 1);
         }
     }
-    if (!drawFrames(2)) {
+    if (!consumer::drawFrames(director, framesRead, 2)) {
         std::printf("no reference frame drawn\n");
         return 1;
     }

@@ -1,14 +1,14 @@
 // An outside program that makes a widget before there is any GL context, as a program does
 // that builds its first screen before its window: once the view exists, the widget must draw.
 // It prints what it read back and exits non-zero when the button is not there.
+#include "OffscreenFrame.h"
+
 #include <kumo/kumo.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -61,21 +61,9 @@ int main() {
         std::printf("no GL view\n");
         return 1;
     }
-    // The frame goes to a texture of the view's size, where it can be read back.
-    const Size frame = view->getFrameSize();
-    const int width = static_cast<int>(frame.width);
-    const int height = static_cast<int>(frame.height);
-    GLuint texture = 0;
-    GLuint framebuffer = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        std::printf("no framebuffer to draw into\n");
+    int width = 0;
+    int height = 0;
+    if (!consumer::drawIntoTexture(*view, &width, &height)) {
         return 1;
     }
 
@@ -106,11 +94,7 @@ int main() {
                                     }),
         1);
     director->runWithScene(scene);
-    // A frame is drawn once time has passed since the last; the bound only guards a hang.
-    for (int tick = 0; tick < 1000 && framesRead < 2; ++tick) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        director->mainLoop();
-    }
+    consumer::drawFrames(director, framesRead, 2);
 
     std::printf("widget_first: %d frames, centre %08X, corner %08X\n", framesRead,
                 static_cast<unsigned>(rgba(centre)), static_cast<unsigned>(rgba(corner)));
