@@ -10,10 +10,16 @@
 
 namespace consumer {
 
-/// Draws the frames of `view` into a texture of its size; its width and height in pixels
-/// go to `width` and `height`. False, having said why, when GL gives no framebuffer.
-inline bool drawIntoTexture(const kumo::GLView& view, int* width, int* height) {
-    const kumo::Size frame = view.getFrameSize();
+/// Opens the program's view, named `name`, gives it to the director and draws its frames
+/// into a texture of its size, whose width and height in pixels go to `width` and
+/// `height`. Null, having said why, when there is no view or GL gives no framebuffer.
+inline kumo::Director* openOffscreenView(const char* name, int* width, int* height) {
+    kumo::GLView* view = kumo::GLView::create(name);
+    if (view == nullptr) {
+        std::printf("no GL view\n");
+        return nullptr;
+    }
+    const kumo::Size frame = view->getFrameSize();
     *width = static_cast<int>(frame.width);
     *height = static_cast<int>(frame.height);
     GLuint texture = 0;
@@ -27,9 +33,11 @@ inline bool drawIntoTexture(const kumo::GLView& view, int* width, int* height) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         std::printf("no framebuffer to draw into\n");
-        return false;
+        return nullptr;
     }
-    return true;
+    kumo::Director* director = kumo::Director::getInstance();
+    director->setOpenGLView(view);
+    return director;
 }
 
 /// Runs the director's loop until `framesRead` (counted by the caller's after-draw

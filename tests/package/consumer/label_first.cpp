@@ -75,19 +75,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    GLView* view = GLView::create("label_first");
-    if (view == nullptr) {
-        std::printf("no GL view\n");
-        return 1;
-    }
     int width = 0;
     int height = 0;
-    if (!consumer::drawIntoTexture(*view, &width, &height)) {
+    Director* director = consumer::openOffscreenView("label_first", &width, &height);
+    if (director == nullptr) {
         return 1;
     }
-
-    Director* director = Director::getInstance();
-    director->setOpenGLView(view);
     // Points are pixels, so that both frames put every glyph on the same pixels.
     director->setProjection(Director::Projection::_2D);
 

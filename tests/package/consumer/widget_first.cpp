@@ -56,19 +56,12 @@ int main() {
     }
     button->retain();
 
-    GLView* view = GLView::create("widget_first");
-    if (view == nullptr) {
-        std::printf("no GL view\n");
-        return 1;
-    }
     int width = 0;
     int height = 0;
-    if (!consumer::drawIntoTexture(*view, &width, &height)) {
+    Director* director = consumer::openOffscreenView("widget_first", &width, &height);
+    if (director == nullptr) {
         return 1;
     }
-
-    Director* director = Director::getInstance();
-    director->setOpenGLView(view);
 
     button->loadTextureNormal(imagePath, ui::Widget::TextureResType::LOCAL);
     button->setScale(10.0f);
