@@ -13,6 +13,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -26,6 +27,7 @@ struct ProgramResult {
     int status = -1;  // the exit status; -1 when it did not exit normally (a signal, a timeout)
     std::string out;
     std::string err;
+    long peakKiB = 0;  // the most memory it held at once (its resident set at its peak)
 };
 
 inline std::string readFile(const std::string& path) {
@@ -136,10 +138,11 @@ public:
     /// Waits for the end (killing the program after `timeout`); its status and output.
     ProgramResult wait(std::chrono::seconds timeout = std::chrono::seconds(300)) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (pid_ != 0 && waitpid(pid_, &status_, WNOHANG) == 0) {
+        rusage usage {};
+        while (pid_ != 0 && wait4(pid_, &status_, WNOHANG, &usage) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
                 kill(pid_, SIGKILL);
-                waitpid(pid_, &status_, 0);
+                wait4(pid_, &status_, 0, &usage);
                 ADD_FAILURE() << "the program did not end in time";
                 break;
             }
@@ -147,6 +150,7 @@ public:
         }
         pid_ = 0;
         ProgramResult result;
+        result.peakKiB = usage.ru_maxrss;
         if (WIFEXITED(status_)) {
             result.status = WEXITSTATUS(status_);
         }

@@ -60,7 +60,13 @@ public:
         return add(bytes);
     }
     Ref array(std::vector<Ref> items) {
-        objects_.push_back({header(0xA, items.size()), std::move(items)});
+        objects_.push_back({header(0xA, items.size()), std::move(items), 0, 0});
+        return objects_.size() - 1;
+    }
+    /// An array holding one object `uses` times, its references written only at `finish`:
+    /// files of millions of uses without a reference held for each.
+    Ref arrayOfOne(Ref item, std::size_t uses) {
+        objects_.push_back({header(0xA, uses), {}, item, uses});
         return objects_.size() - 1;
     }
     Ref dictionary(const std::vector<std::pair<Ref, Ref>>& entries) {
@@ -71,7 +77,7 @@ public:
         for (const auto& entry : entries) {
             refs.push_back(entry.second);
         }
-        objects_.push_back({header(0xD, entries.size()), std::move(refs)});
+        objects_.push_back({header(0xD, entries.size()), std::move(refs), 0, 0});
         return objects_.size() - 1;
     }
     /// Any bytes as an object.
@@ -90,6 +96,13 @@ public:
             out += object.bytes;
             for (Ref ref : object.refs) {
                 out += bigEndian(ref, static_cast<std::size_t>(refWidth));
+            }
+            if (object.uses > 0) {
+                const std::string one = bigEndian(object.used, static_cast<std::size_t>(refWidth));
+                out.reserve(out.size() + object.uses * one.size());
+                for (std::size_t i = 0; i < object.uses; ++i) {
+                    out += one;
+                }
             }
         }
         const std::uint64_t tableAt = out.size();
@@ -110,10 +123,12 @@ private:
     struct Object {
         std::string bytes;
         std::vector<Ref> refs;
+        Ref used = 0;           // of arrayOfOne: the object
+        std::size_t uses = 0;   // and how often
     };
 
     Ref add(std::string bytes) {
-        objects_.push_back({std::move(bytes), {}});
+        objects_.push_back({std::move(bytes), {}, 0, 0});
         return objects_.size() - 1;
     }
 

@@ -5,11 +5,13 @@
 #include "kumo/platform/host/HostLog.h"
 #include "kumo/platform/host/Paths.h"
 #include "kumo/platform/host/Plist.h"
+#include "kumo/platform/host/PlistShared.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -67,6 +69,55 @@ private:
     PlistValue::Dictionary* _values;
     PlistValue _root;
 };
+
+// A key as the file holds it: itself when it is UTF-8, as nearly every key is, with no copy.
+class WrittenKey {
+public:
+    explicit WrittenKey(const std::string& key) : _key(&key) {
+        if (!Plist::readsBackAsItIs(key)) {
+            _written = key;
+            Plist::toWrittenForm(&_written);
+            _key = &_written;
+        }
+    }
+    WrittenKey(const WrittenKey&) = delete;
+    WrittenKey& operator=(const WrittenKey&) = delete;
+
+    const std::string& key() const { return *_key; }
+    bool changed() const { return _key == &_written; }
+
+private:
+    const std::string* _key;
+    std::string _written;
+};
+
+// A key in quotes for the log: a byte that is no part of UTF-8, or a control character,
+// as \xHH.
+std::string printable(const std::string& key) {
+    std::string out = "\"";
+    const auto* p = reinterpret_cast<const unsigned char*>(key.data());
+    for (size_t i = 0; i < key.size();) {
+        const size_t sequence = p[i] < 0x80 ? 1 : plist::utf8SequenceAt(p + i, key.size() - i).length;
+        if (sequence > 1) {
+            out.append(key, i, sequence);
+            i += sequence;
+            continue;
+        }
+        if (sequence == 0 || p[i] < 0x20 || p[i] == 0x7F || p[i] == '"' || p[i] == '\\') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", p[i]);
+            out += hex;
+        } else {
+            out += static_cast<char>(p[i]);
+        }
+        ++i;
+    }
+    return out + "\"";
+}
+
+// Keys not UTF-8 logged at most: an engine user setting such keys in a loop gets a few
+// lines, not one a set.
+constexpr size_t kReportedKeys = 16;
 
 }  // namespace
 
@@ -239,8 +290,9 @@ std::string Defaults::path() const {
 }
 
 std::optional<PlistValue> Defaults::objectForKey(const std::string& key) const {
+    const WrittenKey written(key);
     std::lock_guard<std::mutex> lock(_mutex);
-    const auto found = _values.find(key);
+    const auto found = _values.find(written.key());
     if (found == _values.end()) {
         return std::nullopt;
     }
@@ -248,19 +300,28 @@ std::optional<PlistValue> Defaults::objectForKey(const std::string& key) const {
 }
 
 void Defaults::setObject(const std::string& key, PlistValue value) {
+    const WrittenKey written(key);
+    // Held as the file will hold it, so that the next launch reads what this one does.
+    Plist::toWrittenForm(&value);
     std::lock_guard<std::mutex> lock(_mutex);
+    if (written.changed() && _reportedKeys.size() < kReportedKeys && _reportedKeys.insert(key).second) {
+        host::log("defaults keep the key %s as %s: a byte that is not UTF-8 is saved as U+FFFD, and keys that "
+                  "differ only there are one key",
+                  printable(key).c_str(), printable(written.key()).c_str());
+    }
     // Setting what is already there leaves nothing to write.
-    const auto found = _values.find(key);
+    const auto found = _values.find(written.key());
     if (found != _values.end() && found->second == value) {
         return;
     }
-    _values.insert_or_assign(key, std::move(value));
+    _values.insert_or_assign(written.key(), std::move(value));
     _dirty = true;
 }
 
 void Defaults::removeObjectForKey(const std::string& key) {
+    const WrittenKey written(key);
     std::lock_guard<std::mutex> lock(_mutex);
-    if (_values.erase(key) > 0) {
+    if (_values.erase(written.key()) > 0) {
         _dirty = true;
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace host {
@@ -14,7 +15,10 @@ namespace host {
 /// changes memory only; `synchronize` writes the file atomically (temporary file, fsync,
 /// rename), so a crash during a write leaves the old or the new state on disk, never a torn
 /// file. A file that cannot be read as it stands is never thrown away: it is kept beside
-/// the new one before anything replaces it. All operations are safe from any thread.
+/// the new one before anything replaces it. Keys and texts are held as the file holds them:
+/// a byte that is no part of valid UTF-8 is U+FFFD as soon as it is set, so that keys that
+/// differ only there are one key at once (the first such key set is logged), and the next
+/// launch reads what this one did. All operations are safe from any thread.
 class Defaults {
 public:
     /// The file of the process-wide database inside the data directory.
@@ -26,9 +30,10 @@ public:
     /// permission, an I/O error, too many open files) is not unreadable: nothing is known of
     /// it, so it stays where it is, untouched, `cannotOpenFile` answers true and
     /// `synchronize` refuses to write over it. Only a regular file is read, without ever waiting on
-    /// it, and only up to `Plist::kMaxFileSize` bytes. An entry whose value cannot be read
-    /// (an integer beyond 64 bits, a real beyond the double range) is left out with a log
-    /// line and the rest is kept. Whenever the file is not read whole, or read whole from a
+    /// it, and only up to `Plist::kMaxFileSize` bytes, of which at most what a read keeps
+    /// (`PlistLimits`) is kept. An entry whose value cannot be read (an integer beyond 64
+    /// bits, a real beyond the double range, one that would take the read past what it
+    /// keeps, a key met before) is left out with a log line and the rest is kept. Whenever the file is not read whole, or read whole from a
     /// binary form the next write will not keep, it is kept beside itself as
     /// "<path>.unreadable-<time>", "<path>.damaged-<time>" or "<path>.binary-<time>" (UTC,
     /// "20240510T113015Z"; a name already taken gets "-2", "-3", ...), named in the log:
@@ -83,10 +88,10 @@ public:
 
     /// Writes the changes made since the last write to the file (creating its directory
     /// when needed). True when the file holds the database afterwards or nothing had
-    /// changed; false, with the reason in `lastError`, when the write failed or would make a
-    /// file larger than `Plist::kMaxFileSize`, which the next load would refuse (the changes
-    /// stay pending and the file keeps its old state). A failure is logged once until the
-    /// reason changes or a write succeeds, which is logged too.
+    /// changed; false, with the reason in `lastError`, when the write failed or the database
+    /// holds more than a load keeps (`PlistLimits`), which the next load would not read back
+    /// whole (the changes stay pending and the file keeps its old state). A failure is
+    /// logged once until the reason changes or a write succeeds, which is logged too.
     bool synchronize();
     /// Why the last load or write failed; empty after success.
     std::string lastError() const;
@@ -114,6 +119,7 @@ private:
     std::string _lastLoggedFailure;
     std::string _keptAside;
     bool _cannotOpen = false;
+    std::set<std::string> _reportedKeys;  // keys not UTF-8, logged once each
     // A file still to be kept aside before the first write may replace it.
     std::string _pendingAside;
     std::string _pendingAsideWhat;

@@ -64,6 +64,12 @@ bool Plist::readFile(const std::string& path, PlistValue* out, std::string* erro
 
 bool Plist::xmlCanHold(const PlistValue& value) { return PlistXml::canHold(value); }
 
+bool Plist::toWrittenForm(PlistValue* value, size_t* mergedKeys) { return plist::toWrittenForm(value, mergedKeys); }
+
+bool Plist::toWrittenForm(std::string* text) { return plist::toWrittenForm(text); }
+
+bool Plist::readsBackAsItIs(std::string_view text) { return plist::writtenTextSize(text) == text.size(); }
+
 bool Plist::write(const PlistValue& value, std::string* out, std::string* error) {
     if (out == nullptr) {
         return failWith(error, "nowhere to put the text");
@@ -82,17 +88,25 @@ bool Plist::encode(const PlistValue& value, std::string* out, std::string* error
     if (out == nullptr) {
         return failWith(error, "nowhere to put the bytes");
     }
-    const bool asBinary = !xmlCanHold(value);
+    // XML where it can hold the texts in a file a read takes; else the binary form, which
+    // holds whatever a read keeps (see PlistLimits) in such a file.
+    bool asBinary = !xmlCanHold(value);
     std::string bytes;
-    if (!(asBinary ? writeBinary(value, &bytes, error) : write(value, &bytes, error))) {
+    if (!asBinary) {
+        bool tooLarge = false;
+        if (!PlistXml::write(value, &bytes, error, &tooLarge)) {
+            if (!tooLarge) {
+                return false;
+            }
+            asBinary = true;
+        }
+    }
+    if (asBinary && !writeBinary(value, &bytes, error)) {
         return false;
     }
-    // The XML form makes no more text than it holds, so the file's size bounds it as the
-    // binary reader's budget does; the binary writer has checked that budget itself.
     if (bytes.size() > kMaxFileSize) {
-        return failWith(error, "the property list would take " + std::to_string(bytes.size()) +
-                                   " bytes, more than the " + std::to_string(kMaxFileSize) +
-                                   " a property list may have to be read again");
+        return failWith(error, "the property list would take more than the " + std::to_string(kMaxFileSize) +
+                                   " bytes a read takes");
     }
     *out = std::move(bytes);
     if (binary != nullptr) {

@@ -14,14 +14,17 @@ namespace host {
 ///
 /// Input from outside never crashes: malformed XML, a damaged binary form, elements in the
 /// wrong place, numbers out of range, bad dates or base64, nesting deeper than `kMaxDepth`
-/// all fail with a message in `error` and leave `out` as it was. The binary form's shared
-/// objects are read within a budget set by the file's size: a file that would grow beyond
-/// it (one text used thousands of times, containers within containers) is refused.
+/// all fail with a message in `error` and leave `out` as it was. A read keeps at most
+/// `PlistLimits::kMaxValues` values and `PlistLimits::kMaxTextBytes` bytes of text and data,
+/// whatever the form and whatever the binary form shares; the binary form's shared objects
+/// are besides read within a budget of work set by the file's size: a file that would cost
+/// more (one text used thousands of times, containers within containers) is refused.
 ///
 /// Both forms keep the limits of `PlistLimits` alike, reading and writing: what either
-/// writer writes, both readers read whole, and what a reader refuses, no writer writes.
-/// Texts are UTF-8; a byte of a text that is no part of valid UTF-8 is written, in either
-/// form, as U+FFFD (which neither form could hold otherwise).
+/// writer writes, both readers read whole, what a reader refuses no writer writes, and what
+/// a reader reads whole `encode` writes back. Texts are UTF-8; a byte of a text that is no
+/// part of valid UTF-8 is read from XML, and written in either form, as U+FFFD (which
+/// neither form could hold otherwise).
 class Plist {
 public:
     /// Deepest nesting of dictionaries and arrays read or written (see `PlistLimits`).
@@ -45,9 +48,11 @@ public:
 
     /// Parses a property list in either form. Given `salvage`, an entry of a dictionary
     /// whose value cannot be read (an integer beyond 64 bits, a real beyond the double
-    /// range, an entry nested deeper than `kMaxDepth`, ...) is left out and counted there,
-    /// and the rest of the document is kept; damage to the document's structure still fails
-    /// it. A container the binary form uses more than once is salvaged once.
+    /// range, an entry nested deeper than `kMaxDepth`, one that would take the read past
+    /// what it keeps, a key the dictionary holds already, ...) is left out and counted
+    /// there, and the rest of the document is kept; damage to the document's structure
+    /// still fails it. A container the binary form uses more than once is salvaged once.
+    /// Without `salvage`, a repeated key keeps its last value.
     static bool parse(std::string_view bytes, PlistValue* out, std::string* error = nullptr,
                       Salvage* salvage = nullptr);
     /// Reads and parses the file at `path`: a regular file of at most `kMaxFileSize` bytes.
@@ -56,6 +61,16 @@ public:
     static bool readFile(const std::string& path, PlistValue* out, std::string* error = nullptr,
                          Salvage* salvage = nullptr);
 
+    /// Turns every text of the value (keys too) into the text a read of either form gives
+    /// back: a byte that is no part of valid UTF-8 becomes U+FFFD. Keys that become one
+    /// keep the value of the last of them in byte order; `mergedKeys` counts the others.
+    /// True when anything changed.
+    static bool toWrittenForm(PlistValue* value, size_t* mergedKeys = nullptr);
+    /// The same for a text; true when it changed.
+    static bool toWrittenForm(std::string* text);
+    /// True when the text reads back as it is (it is valid UTF-8).
+    static bool readsBackAsItIs(std::string_view text);
+
     /// True when every text of the value (keys too) can be written as XML text: XML has no
     /// way to write control characters other than tab, line feed and carriage return, nor
     /// U+FFFE and U+FFFF, and strict readers refuse a document that holds them.
@@ -63,15 +78,16 @@ public:
 
     /// The XML text of a value (UTF-8, tab-indented, dictionary keys in byte order).
     /// False for a value nested deeper than `kMaxDepth`, a date outside the years 0 to
-    /// 9999, or a text `xmlCanHold` refuses, which the format cannot hold.
+    /// 9999, or a text `xmlCanHold` refuses, which the format cannot hold, and for more
+    /// values or text than a read keeps (`PlistLimits`), checked before anything is built.
     static bool write(const PlistValue& value, std::string* out, std::string* error = nullptr);
-    /// The binary form of a value; false for nesting or dates as `write`, and for more text
-    /// and data than the binary reader's budget for the bytes holds (`PlistLimits`).
+    /// The binary form of a value; false as `write` but for the texts, which it holds all.
     static bool writeBinary(const PlistValue& value, std::string* out, std::string* error = nullptr);
     /// The bytes of a file holding the value: the XML form, or the binary form when a text
-    /// cannot be written as XML (`binary` says which). False, with the reason, when the
-    /// value cannot be written, or the file would be larger than `kMaxFileSize` or make
-    /// more text than a read of it may (`PlistLimits`), which no reader here would read back.
+    /// cannot be written as XML or the XML would be larger than `kMaxFileSize` (`binary`
+    /// says which). False, with the reason, when the value cannot be written or holds more
+    /// than a read keeps, which no reader here would read back whole; the reasons read the
+    /// same however far past the limits the value is.
     static bool encode(const PlistValue& value, std::string* out, std::string* error = nullptr,
                        bool* binary = nullptr);
     /// Writes `encode`'s bytes of a value to `path` atomically (temporary file, fsync,

@@ -54,7 +54,7 @@ public:
     BinaryReader(std::string_view bytes, DropLog* dropped) : _bytes(bytes), _dropped(dropped) {
         // Every use of a shared object costs as if it were written out again. Each
         // reference followed counts, whether or not it leads anywhere, and so does every
-        // byte of text or data made.
+        // byte of text or data made. What is kept is held to `PlistLimits` besides.
         const PlistLimits::Budget budget = PlistLimits::readBudget(bytes.size());
         _valuesLeft = budget.values;
         _textBytesLeft = budget.textBytes;
@@ -135,15 +135,29 @@ private:
         return true;
     }
 
-    // Takes `values` values and `textBytes` bytes of text from the budget; false, with the
-    // read failed for good, when they are not there.
-    bool charge(uint64_t values, uint64_t textBytes) {
+    // Takes `values` values and `textBytes` bytes of text from the work budget; false, with
+    // the read failed for good, when they are not there.
+    bool chargeWork(uint64_t values, uint64_t textBytes) {
         if (values > _valuesLeft || textBytes > _textBytesLeft) {
             _fatal = true;
             return fail("it repeats its objects too often to be read");
         }
         _valuesLeft -= values;
         _textBytesLeft -= textBytes;
+        return true;
+    }
+
+    // Pays for values made and kept: from the work budget, and from what a read may keep,
+    // which fails only what is being read (the dictionary entry that holds it is left out).
+    bool charge(uint64_t values, uint64_t textBytes) {
+        if (!chargeWork(values, textBytes)) {
+            return false;
+        }
+        std::string why;
+        if (!_keeping.take(values, textBytes, &why)) {
+            _overLimit = true;
+            return fail(why);
+        }
         return true;
     }
 
@@ -195,7 +209,9 @@ private:
             const auto memo = _memos.find(index);
             // What was read no deeper than here reads the same here.
             if (memo != _memos.end() && memo->second.depth >= depth) {
-                if (!charge(memo->second.values, memo->second.textBytes)) {
+                // The container itself is paid for above; what it holds, here.
+                const uint64_t held = memo->second.read ? memo->second.values - 1 : 0;
+                if (!charge(held, memo->second.textBytes)) {
                     return false;
                 }
                 if (!memo->second.read) {
@@ -207,29 +223,38 @@ private:
         }
         const bool again = _readBefore[slot];
         const bool tooDeepBefore = _nestedTooDeeply;
+        const bool overLimitBefore = _overLimit;
         _nestedTooDeeply = false;
+        _overLimit = false;
         _active[slot] = true;
         const bool read = objectAt(index, at, depth, out);
         _active[slot] = false;
         const bool tooDeep = _nestedTooDeeply;
+        const bool overLimit = _overLimit;
         _nestedTooDeeply = tooDeepBefore || tooDeep;
+        _overLimit = overLimitBefore || overLimit;
         _readBefore[slot] = true;
         // A container used more than once is read again only where it sits deeper than
         // before; other uses copy the result, paying for the copy. The copy kept is paid
-        // for too.
-        if (container && again && !_fatal && !tooDeep) {
+        // for too, and all copies kept hold no more values than a read keeps: past that, a
+        // container is read again at each use. A result that met the limits of what is kept
+        // depends on what was kept before it, and is not kept.
+        if (container && again && !_fatal && !tooDeep && !overLimit) {
             _memos.erase(index);
             Memo memo;
             memo.read = read;
             memo.depth = depth;
             if (read) {
                 measure(*out, &memo.values, &memo.textBytes);
-                memo.value = *out;
             } else {
                 memo.message = _message;
             }
             const std::string message = _message;
-            if (charge(memo.values, memo.textBytes)) {
+            if (memo.values <= _memoValuesLeft && chargeWork(memo.values, memo.textBytes)) {
+                if (read) {
+                    memo.value = *out;
+                }
+                _memoValuesLeft -= memo.values;
                 _memos.emplace(index, std::move(memo));
             } else {
                 // The read itself stands; there is only no room to keep a copy.
@@ -423,7 +448,8 @@ private:
             return false;
         }
         PlistValue::Array items;
-        items.reserve(static_cast<size_t>(count));
+        // What the file claims is room made only for what may be kept.
+        items.reserve(static_cast<size_t>(std::min<uint64_t>(count, _keeping.valuesLeft)));
         for (uint64_t i = 0; i < count; ++i) {
             PlistValue item;
             if (!object(number(from + i * _refSize, _refSize), depth + 1, &item)) {
@@ -445,6 +471,7 @@ private:
         for (uint64_t i = 0; i < count; ++i) {
             PlistValue key;
             PlistValue item;
+            const plist::Keeping keptBefore = _keeping;
             bool read = object(number(from + i * _refSize, _refSize), depth + 1, &key);
             if (read && key.asString() == nullptr) {
                 read = fail("a key that is not a text");
@@ -454,17 +481,29 @@ private:
                 if (_dropped == nullptr || _fatal) {
                     return false;
                 }
-                if (firstLeftOut(index, i, count)) {
-                    const std::string* name = key.asString();
-                    _dropped->add("key \"" + (name != nullptr ? *name : std::string("?")) + "\": " + _message);
-                }
-                _message.clear();
+                // What the entry took is given back: what follows it may still be kept.
+                _keeping = keptBefore;
+                leaveOut(index, i, count, key.asString());
                 continue;
             }
-            entries.insert_or_assign(*key.asString(), std::move(item));
+            // One value a key, the last as in a plain read; the others are counted.
+            const auto [at, added] = entries.insert_or_assign(*key.asString(), std::move(item));
+            if (!added && _dropped != nullptr) {
+                _message = plist::kRepeatedKey;
+                leaveOut(index, i, count, &at->first);
+            }
         }
         *out = PlistValue(std::move(entries));
         return true;
+    }
+
+    // Counts entry `entry` of the dictionary that is object `index` as left out, for the
+    // reason in `_message`, unless it was counted before.
+    void leaveOut(uint64_t index, uint64_t entry, uint64_t entries, const std::string* key) {
+        if (firstLeftOut(index, entry, entries)) {
+            _dropped->add("key \"" + (key != nullptr ? *key : std::string("?")) + "\": " + _message);
+        }
+        _message.clear();
     }
 
     // Whether entry `entry` of the dictionary that is object `index` is left out for the
@@ -504,8 +543,11 @@ private:
     std::unordered_map<uint64_t, Memo> _memos;
     std::unordered_map<uint64_t, std::vector<bool>> _leftOut;  // by dictionary, its entries left out
     bool _nestedTooDeeply = false;  // the object being read met the depth limit
-    uint64_t _valuesLeft = 0;
+    bool _overLimit = false;        // the object being read met the limits of what is kept
+    uint64_t _valuesLeft = 0;       // work
     uint64_t _textBytesLeft = 0;
+    plist::Keeping _keeping;        // what may still be kept
+    uint64_t _memoValuesLeft = PlistLimits::kMaxValues;
     bool _fatal = false;
 };
 
@@ -516,11 +558,13 @@ public:
     explicit BinaryWriter(std::string* error) : _error(error) {}
 
     bool write(const PlistValue& value, std::string* out) {
-        _textBytes = 0;
-        uint64_t count = 0;
-        if (!countObjects(value, 0, &count)) {
+        // Nothing is built for a value a read would not keep whole.
+        plist::Extent extent;
+        if (!plist::measureForWriting(value, &extent, _error)) {
             return false;
         }
+        const uint64_t count = extent.values;  // every value its own object
+        _textBytes = extent.textBytes;
         _refSize = widthOf(count - 1);
         _objects.clear();
         _objects.reserve(static_cast<size_t>(count));
@@ -534,12 +578,11 @@ public:
         const size_t offsetSize = widthOf(tableAt);
         const uint64_t size = tableAt + _objects.size() * offsetSize + kTrailerSize;
         // Written only when the reader's budget for a file of this size holds what it
-        // makes: nothing is shared, so each object is one value.
+        // makes: nothing is shared, so each object is one value. (What a read keeps fits
+        // it always; this holds the writer to the reader's word.)
         const PlistLimits::Budget budget = PlistLimits::readBudget(size);
         if (_objects.size() > budget.values || _textBytes > budget.textBytes) {
-            return failWith(_error, "the property list holds " + std::to_string(_textBytes) +
-                                        " bytes of text and data, more than the " +
-                                        std::to_string(budget.textBytes) + " it may hold to be read again");
+            return failWith(_error, "the property list would make more than a read of its size may");
         }
         std::string bytes(kBinaryHeader);
         bytes.reserve(static_cast<size_t>(size));
@@ -589,36 +632,10 @@ private:
         return out;
     }
 
-    bool countObjects(const PlistValue& value, int depth, uint64_t* count) {
-        ++*count;
-        if (const PlistValue::Dictionary* dictionary = value.asDictionary()) {
-            if (!PlistLimits::containerFitsAt(depth)) {
-                return failWith(_error, plist::kNestedTooDeeply);
-            }
-            for (const auto& entry : *dictionary) {
-                ++*count;
-                if (!countObjects(entry.second, depth + 1, count)) {
-                    return false;
-                }
-            }
-        } else if (const PlistValue::Array* array = value.asArray()) {
-            if (!PlistLimits::containerFitsAt(depth)) {
-                return failWith(_error, plist::kNestedTooDeeply);
-            }
-            for (const PlistValue& item : *array) {
-                if (!countObjects(item, depth + 1, count)) {
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
-
     // Text as ASCII when it is, else as UTF-16 (big-endian); a byte that is no part of
     // UTF-8 becomes U+FFFD, as the form has no way to hold it (and the XML form writes the
-    // same). Counts the UTF-8 the reader makes of it, and fails as soon as that is more
-    // than any file may make.
-    bool text(const std::string& value, std::string* object) {
+    // same).
+    void text(const std::string& value, std::string* object) {
         const auto* in = reinterpret_cast<const unsigned char*>(value.data());
         const size_t length = value.size();
         size_t ascii = 0;
@@ -626,17 +643,12 @@ private:
             ++ascii;
         }
         if (ascii == length) {
-            if (!addText(length)) {
-                return false;
-            }
             *object = header(0x5, length) + value;
-            return true;
+            return;
         }
         // The units are counted first, so that they are written once, where they stay.
         uint64_t count = 0;
-        if (!addText(forEachUnit(in, length, [&count](uint32_t) { ++count; }))) {
-            return false;
-        }
+        forEachUnit(in, length, [&count](uint32_t) { ++count; });
         *object = header(0x6, count);
         const size_t unitsAt = object->size();
         object->resize(unitsAt + 2 * count);
@@ -645,34 +657,19 @@ private:
             *end++ = static_cast<char>(unit >> 8);
             *end++ = static_cast<char>(unit & 0xFF);
         });
-        return true;
     }
 
-    // Counts bytes of text or data made when read.
-    bool addText(uint64_t bytes) {
-        _textBytes += bytes;
-        if (_textBytes > PlistLimits::kMaxTextBytes) {
-            return failWith(_error, "the property list holds more than the " +
-                                        std::to_string(PlistLimits::kMaxTextBytes) +
-                                        " bytes of text and data it may hold to be read again");
-        }
-        return true;
-    }
-
-    // Hands each UTF-16 unit of the text to `put`; answers the bytes of UTF-8 they make.
+    // Hands each UTF-16 unit of the text to `put`.
     template <typename Put>
-    static uint64_t forEachUnit(const unsigned char* in, size_t length, Put put) {
-        uint64_t made = 0;
+    static void forEachUnit(const unsigned char* in, size_t length, Put put) {
         for (size_t i = 0; i < length;) {
             if (in[i] < 0x80) {
                 put(in[i++]);
-                ++made;
                 continue;
             }
             const plist::Utf8Sequence sequence = plist::utf8SequenceAt(in + i, length - i);
             if (sequence.length == 0) {
                 put(plist::kReplacementCharacter);
-                made += 3;
                 ++i;
                 continue;
             }
@@ -683,10 +680,8 @@ private:
             } else {
                 put(c);
             }
-            made += sequence.length;
             i += sequence.length;
         }
-        return made;
     }
 
     // Adds the value (and what it holds) and answers its number.
@@ -702,9 +697,7 @@ private:
                 for (const auto& [key, item] : dictionary) {
                     keys.push_back(_objects.size());
                     _objects.emplace_back();
-                    if (!text(key, &_objects.back())) {
-                        return false;
-                    }
+                    text(key, &_objects.back());
                 }
                 for (const auto& entry : dictionary) {
                     items.push_back(_objects.size());
@@ -737,9 +730,7 @@ private:
                 break;
             }
             case PlistValue::Type::String:
-                if (!text(*value.asString(), &object)) {
-                    return false;
-                }
+                text(*value.asString(), &object);
                 break;
             case PlistValue::Type::Integer: {
                 const int64_t n = *value.asInteger();
@@ -775,9 +766,6 @@ private:
             }
             case PlistValue::Type::Data: {
                 const auto& data = *value.asData();
-                if (!addText(data.size())) {
-                    return false;
-                }
                 object = header(0x4, data.size());
                 object.append(data.begin(), data.end());
                 break;
@@ -790,7 +778,7 @@ private:
     std::string* _error;
     size_t _refSize = 1;
     std::vector<std::string> _objects;
-    uint64_t _textBytes = 0;  // of text, in UTF-8, and data
+    uint64_t _textBytes = 0;  // of text, in UTF-8 as read back, and data
 };
 
 }  // namespace

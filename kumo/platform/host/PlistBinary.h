@@ -10,14 +10,15 @@ namespace host {
 
 /// The binary form of a property list ("bplist00"), read and written; `Plist` is the public
 /// face and says what either form does. Its limits are those of `PlistLimits`, which the XML
-/// form keeps too: the writer writes only what the reader's budget for the file holds.
+/// form keeps too: the writer writes only what the reader keeps whole.
 class PlistBinary {
 public:
     /// Reads the bytes; with `dropped`, an entry whose value cannot be read is left out and
     /// counted there (once, however often a shared dictionary leaves it out).
     static bool read(std::string_view bytes, PlistValue* out, std::string* error, plist::DropLog* dropped);
     /// The bytes of a value, every value its own object; a byte of a text that is no part
-    /// of valid UTF-8 is written as U+FFFD.
+    /// of valid UTF-8 is written as U+FFFD. Refuses, before it builds anything, a value a
+    /// read would not keep whole.
     static bool write(const PlistValue& value, std::string* out, std::string* error);
 };
 

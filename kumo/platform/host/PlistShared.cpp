@@ -2,6 +2,8 @@
 
 #include "kumo/platform/host/Plist.h"
 
+#include <utility>
+
 namespace host::plist {
 
 bool failWith(std::string* error, const std::string& message) {
@@ -39,6 +41,174 @@ Utf8Sequence utf8SequenceAt(const unsigned char* p, size_t left) {
         return {};
     }
     return {length, c};
+}
+
+uint64_t writtenTextSize(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t length = text.size();
+    uint64_t size = length;
+    for (size_t i = 0; i < length;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t sequence = utf8SequenceAt(p + i, length - i).length;
+        if (sequence == 0) {
+            size += 2;  // U+FFFD for the one byte
+            ++i;
+        } else {
+            i += sequence;
+        }
+    }
+    return size;
+}
+
+bool toWrittenForm(std::string* text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text->data());
+    const size_t length = text->size();
+    size_t i = 0;
+    while (i < length) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t sequence = utf8SequenceAt(p + i, length - i).length;
+        if (sequence == 0) {
+            break;
+        }
+        i += sequence;
+    }
+    if (i == length) {
+        return false;  // valid UTF-8, as nearly every text is
+    }
+    std::string written(text->data(), i);
+    written.reserve(static_cast<size_t>(writtenTextSize(*text)));
+    while (i < length) {
+        const size_t sequence = p[i] < 0x80 ? 1 : utf8SequenceAt(p + i, length - i).length;
+        if (sequence == 0) {
+            written += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            written.append(text->data() + i, sequence);
+            i += sequence;
+        }
+    }
+    *text = std::move(written);
+    return true;
+}
+
+bool toWrittenForm(PlistValue* value, size_t* mergedKeys) {
+    if (PlistValue::Dictionary* dictionary = value->asDictionary()) {
+        bool changed = false;
+        bool keysChange = false;
+        for (auto& [key, item] : *dictionary) {
+            changed = toWrittenForm(&item, mergedKeys) || changed;
+            keysChange = keysChange || writtenTextSize(key) != key.size();
+        }
+        if (!keysChange) {
+            return changed;
+        }
+        // Rebuilt in byte order of the keys as they were, as a read of the file would
+        // meet them: the last of the keys that become one keeps its value.
+        PlistValue::Dictionary written;
+        for (auto& [key, item] : *dictionary) {
+            std::string writtenKey = key;
+            toWrittenForm(&writtenKey);
+            if (!written.insert_or_assign(std::move(writtenKey), std::move(item)).second && mergedKeys != nullptr) {
+                ++*mergedKeys;
+            }
+        }
+        *dictionary = std::move(written);
+        return true;
+    }
+    if (PlistValue::Array* array = value->asArray()) {
+        bool changed = false;
+        for (PlistValue& item : *array) {
+            changed = toWrittenForm(&item, mergedKeys) || changed;
+        }
+        return changed;
+    }
+    const std::string* text = value->asString();
+    if (text == nullptr || writtenTextSize(*text) == text->size()) {
+        return false;
+    }
+    std::string written = *text;
+    toWrittenForm(&written);
+    *value = PlistValue(std::move(written));
+    return true;
+}
+
+bool Keeping::take(uint64_t values, uint64_t textBytes, std::string* why) {
+    if (values > valuesLeft) {
+        *why = "more than the " + std::to_string(PlistLimits::kMaxValues) + " values a read keeps";
+        return false;
+    }
+    if (textBytes > textBytesLeft) {
+        *why = "more than the " + std::to_string(PlistLimits::kMaxTextBytes) +
+               " bytes of text and data a read keeps";
+        return false;
+    }
+    valuesLeft -= values;
+    textBytesLeft -= textBytes;
+    return true;
+}
+
+namespace {
+
+bool measureValue(const PlistValue& value, int depth, Keeping* keeping, std::string* why) {
+    if (const PlistValue::Dictionary* dictionary = value.asDictionary()) {
+        if (!PlistLimits::containerFitsAt(depth)) {
+            *why = kNestedTooDeeply;
+            return false;
+        }
+        if (!keeping->take(1, 0, why)) {
+            return false;
+        }
+        for (const auto& [key, item] : *dictionary) {
+            if (!keeping->take(1, writtenTextSize(key), why) || !measureValue(item, depth + 1, keeping, why)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (const PlistValue::Array* array = value.asArray()) {
+        if (!PlistLimits::containerFitsAt(depth)) {
+            *why = kNestedTooDeeply;
+            return false;
+        }
+        if (!keeping->take(1, 0, why)) {
+            return false;
+        }
+        for (const PlistValue& item : *array) {
+            if (!measureValue(item, depth + 1, keeping, why)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (const std::string* text = value.asString()) {
+        return keeping->take(1, writtenTextSize(*text), why);
+    }
+    if (const PlistValue::Bytes* data = value.asData()) {
+        return keeping->take(1, data->size(), why);
+    }
+    return keeping->take(1, 0, why);
+}
+
+}  // namespace
+
+bool measureForWriting(const PlistValue& value, Extent* extent, std::string* error) {
+    Keeping keeping;
+    std::string why;
+    if (!measureValue(value, 0, &keeping, &why)) {
+        // Said the same way whatever the size, so that a lasting refusal reads alike.
+        return failWith(error, why == kNestedTooDeeply
+                                   ? why
+                                   : "the property list holds " + why + ", so it would not be read back whole");
+    }
+    extent->values = PlistLimits::kMaxValues - keeping.valuesLeft;
+    extent->textBytes = PlistLimits::kMaxTextBytes - keeping.textBytesLeft;
+    return true;
 }
 
 }  // namespace host::plist

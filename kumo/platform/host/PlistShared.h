@@ -3,9 +3,13 @@
 // they report failure and count the entries a salvaging read leaves out, the dates both can
 // hold, and how both read the UTF-8 of a text they write. Plist.h is the public face.
 
+#include "kumo/platform/host/PlistLimits.h"
+#include "kumo/platform/host/PlistValue.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host::plist {
@@ -23,6 +27,34 @@ struct DropLog {
 
     void add(std::string description);
 };
+
+/// Why a dictionary entry is left out when its key was seen before (in the file, or once
+/// its text is read as written): a store holds one value a key.
+constexpr const char* kRepeatedKey = "a key the dictionary holds already";
+
+// --- what a read keeps -----------------------------------------------------------------------
+
+/// What a read may still keep of `PlistLimits`' values and text, taken as values are made.
+/// A copy taken before a dictionary entry, put back when the entry is left out, gives back
+/// what it took.
+struct Keeping {
+    uint64_t valuesLeft = PlistLimits::kMaxValues;
+    uint64_t textBytesLeft = PlistLimits::kMaxTextBytes;
+
+    /// Takes `values` values and `textBytes` bytes; false, with the reason in `why`, when
+    /// that would keep more than the limits.
+    bool take(uint64_t values, uint64_t textBytes, std::string* why);
+};
+
+/// What the writers check before they write anything: the nesting, and no more values and
+/// text than a read keeps. `values` and `textBytes` are counted as `Keeping` takes them.
+struct Extent {
+    uint64_t values = 0;
+    uint64_t textBytes = 0;
+};
+/// False, with the reason, for a value either reader would not read back whole; stops as
+/// soon as it knows.
+bool measureForWriting(const PlistValue& value, Extent* extent, std::string* error);
 
 // --- dates -------------------------------------------------------------------------------
 
@@ -57,5 +89,15 @@ struct Utf8Sequence {
     uint32_t codePoint = 0;
 };
 Utf8Sequence utf8SequenceAt(const unsigned char* at, size_t left);
+
+/// The bytes of the text as both writers write it: each byte that is no part of valid UTF-8
+/// becomes U+FFFD (three bytes).
+uint64_t writtenTextSize(std::string_view text);
+/// Turns the text into what both writers write of it, so that what is held is what a
+/// read of the file gives; true when it changed.
+bool toWrittenForm(std::string* text);
+/// The same for every text of a value, keys too. Keys that become one keep the value of
+/// the last of them in byte order; `mergedKeys` (when given) counts the others.
+bool toWrittenForm(PlistValue* value, size_t* mergedKeys = nullptr);
 
 }  // namespace host::plist

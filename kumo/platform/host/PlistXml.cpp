@@ -1,6 +1,7 @@
 #include "kumo/platform/host/PlistXml.h"
 
 #include "kumo/platform/host/PlistLimits.h"
+#include "kumo/platform/host/PlistXmlPrepass.h"
 
 #include <tinyxml2.h>
 
@@ -285,9 +286,6 @@ std::string formatReal(double value) {
 }
 
 
-// The name of what stands in for elements nested too deeply for the XML reader.
-constexpr std::string_view kCutElement = "cut-too-deep";
-
 class Reader {
 public:
     /// With `dropped`, an entry of a dictionary whose value cannot be read is left out and
@@ -297,8 +295,11 @@ public:
     const std::string& message() const { return _message; }
 
     bool value(const tinyxml2::XMLElement* element, int depth, PlistValue* out) {
+        if (!keep(element, 1, 0)) {
+            return false;
+        }
         const std::string_view name = element->Name();
-        if (name == kCutElement) {
+        if (name == PlistXmlPrepass::kCutElementName) {
             return failAt(element, "nested too deeply");
         }
         if (name == "dict") {
@@ -312,6 +313,11 @@ public:
             return false;
         }
         if (name == "string") {
+            // Held as the writers write it, so that what is read is what is written back.
+            plist::toWrittenForm(&content);
+            if (!keep(element, 0, content.size())) {
+                return false;
+            }
             *out = PlistValue(std::move(content));
         } else if (name == "integer") {
             int64_t number = 0;
@@ -341,6 +347,9 @@ public:
             if (!decodeBase64(content, &bytes)) {
                 return failAt(element, "data that is not base64");
             }
+            if (!keep(element, 0, bytes.size())) {
+                return false;
+            }
             *out = PlistValue(std::move(bytes));
         } else {
             return failAt(element, "unknown element <" + std::string(name) + ">");
@@ -354,6 +363,12 @@ public:
     }
 
 private:
+    // Takes what a value keeps from what the read may keep (see `PlistLimits`).
+    bool keep(const tinyxml2::XMLNode* node, uint64_t values, uint64_t textBytes) {
+        std::string why;
+        return _keeping.take(values, textBytes, &why) || failAt(node, why);
+    }
+
     static std::string shortened(const std::string& text) {
         return text.size() <= 40 ? text : text.substr(0, 40) + "...";
     }
@@ -408,15 +423,27 @@ private:
             }
             std::string key;
             PlistValue item;
-            if (!text(children[i], &key) || !value(children[i + 1], depth + 1, &item)) {
+            const plist::Keeping keptBefore = _keeping;
+            bool read = text(children[i], &key);
+            if (read) {
+                plist::toWrittenForm(&key);
+                read = keep(children[i], 1, key.size()) && value(children[i + 1], depth + 1, &item);
+            }
+            if (!read) {
                 if (_dropped == nullptr) {
                     return false;
                 }
+                // What the entry took is given back: what follows it may still be kept.
+                _keeping = keptBefore;
                 _dropped->add("key \"" + shortened(key) + "\": " + _message);
                 _message.clear();
                 continue;
             }
-            dictionary.insert_or_assign(std::move(key), std::move(item));
+            // One value a key, the last as in a plain read; the others are counted.
+            const auto [at, added] = dictionary.insert_or_assign(std::move(key), std::move(item));
+            if (!added && _dropped != nullptr) {
+                _dropped->add("key \"" + shortened(at->first) + "\": " + plist::kRepeatedKey);
+            }
         }
         *out = PlistValue(std::move(dictionary));
         return true;
@@ -445,150 +472,8 @@ private:
 
     DropLog* _dropped;
     std::string _message;
+    plist::Keeping _keeping;
 };
-
-// The XML reader refuses a whole document nested deeper than its own limit, before an entry
-// too deep could be left out alone. Elements deeper than any a property list may hold
-// (values under <plist> at the deepest nesting read) are cut out here, each with all it
-// holds, and one empty stand-in element put in their place: the container that held them
-// is too deep itself, so the entry that holds it is left out as nested too deeply, as it
-// was before. Anything malformed is left for the XML reader to report.
-constexpr int kDeepestElement = PlistLimits::kMaxDepth + 2;
-
-std::optional<std::string> withTooDeepElementsCut(std::string_view text) {
-    std::string out;
-    size_t copied = 0;
-    int depth = 0;
-    size_t cutFrom = std::string_view::npos;  // where the element being cut starts
-    auto skipPast = [&](size_t from, std::string_view end) {
-        const size_t at = text.find(end, from);
-        return at == std::string_view::npos ? at : at + end.size();
-    };
-    size_t i = 0;
-    while ((i = text.find('<', i)) != std::string_view::npos) {
-        const std::string_view rest = text.substr(i);
-        size_t next = std::string_view::npos;
-        int change = 0;
-        if (rest.substr(0, 4) == "<!--") {
-            next = skipPast(i + 4, "-->");
-        } else if (rest.substr(0, 9) == "<![CDATA[") {
-            next = skipPast(i + 9, "]]>");
-        } else if (rest.substr(0, 2) == "<?") {
-            next = skipPast(i + 2, "?>");
-        } else if (rest.substr(0, 2) == "<!") {
-            // A declaration, perhaps with an internal subset in brackets.
-            int brackets = 0;
-            char quote = 0;
-            for (size_t j = i + 2; j < text.size(); ++j) {
-                const char c = text[j];
-                if (quote != 0) {
-                    quote = c == quote ? 0 : quote;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '[') {
-                    ++brackets;
-                } else if (c == ']') {
-                    --brackets;
-                } else if (c == '>' && brackets <= 0) {
-                    next = j + 1;
-                    break;
-                }
-            }
-        } else {
-            char quote = 0;
-            for (size_t j = i + 1; j < text.size(); ++j) {
-                const char c = text[j];
-                if (quote != 0) {
-                    quote = c == quote ? 0 : quote;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    next = j + 1;
-                    break;
-                }
-            }
-            if (next != std::string_view::npos) {
-                if (rest[1] == '/') {
-                    change = -1;
-                } else if (text[next - 2] != '/') {
-                    change = 1;
-                }
-                if (cutFrom == std::string_view::npos && depth + 1 > kDeepestElement && change >= 0 &&
-                    rest[1] != '/') {
-                    cutFrom = i;
-                }
-            }
-        }
-        if (next == std::string_view::npos) {
-            break;  // unterminated: the XML reader says so
-        }
-        depth += change;
-        if (cutFrom != std::string_view::npos && depth <= kDeepestElement) {
-            out.append(text.substr(copied, cutFrom - copied));
-            out.append("<").append(kCutElement).append("/>");
-            copied = next;
-            cutFrom = std::string_view::npos;
-        }
-        i = next;
-    }
-    if (copied == 0) {
-        return std::nullopt;
-    }
-    out.append(text.substr(copied));
-    return out;
-}
-
-// What the XML reader takes for white space: the C library's, with vertical tab and form
-// feed besides XML's own four.
-bool isReaderSpace(char c) { return isXmlSpace(c) || c == '\v' || c == '\f'; }
-
-// The XML reader drops text made only of white space, which would turn <string> </string>
-// into an empty string. Such text in <string> and <key> is spelled as character
-// references first, which the reader keeps.
-std::string keepWhiteSpaceOnlyText(std::string_view text) {
-    std::string out;
-    size_t copied = 0;
-    size_t position = 0;
-    while ((position = text.find('<', position)) != std::string_view::npos) {
-        std::string_view closing;
-        size_t start = 0;
-        if (text.substr(position, 8) == "<string>") {
-            closing = "</string>";
-            start = position + 8;
-        } else if (text.substr(position, 5) == "<key>") {
-            closing = "</key>";
-            start = position + 5;
-        } else {
-            ++position;
-            continue;
-        }
-        size_t end = start;
-        while (end < text.size() && isReaderSpace(text[end])) {
-            ++end;
-        }
-        if (end > start && text.substr(end, closing.size()) == closing) {
-            out.append(text.substr(copied, start - copied));
-            for (size_t i = start; i < end; ++i) {
-                if (text[i] == '\r') {
-                    // Line ends read as a single line feed, as XML has them.
-                    out += "&#10;";
-                    if (i + 1 < end && text[i + 1] == '\n') {
-                        ++i;
-                    }
-                } else {
-                    out += "&#" + std::to_string(static_cast<int>(text[i])) + ";";
-                }
-            }
-            copied = end;
-        }
-        position = end;
-    }
-    if (copied == 0) {
-        return std::string(text);
-    }
-    out.append(text.substr(copied));
-    return out;
-}
 
 // --- writing -------------------------------------------------------------------------------
 
@@ -667,11 +552,28 @@ void appendEscaped(std::string* out, std::string_view text) {
     out->append(text.data() + copied, length - copied);
 }
 
+// The bytes `appendEscaped` makes of the text.
+uint64_t escapedSize(std::string_view text) {
+    uint64_t size = plist::writtenTextSize(text);
+    for (const char c : text) {
+        size += c == '&' || c == '\r' ? 4 : c == '<' || c == '>' ? 3 : 0;
+    }
+    return size;
+}
+
 class Writer {
 public:
     explicit Writer(std::string* error) : _error(error) {}
 
+    /// Whether the document grew past the largest file a read takes, which stops it.
+    bool tooLarge() const { return _tooLarge; }
+
     bool value(const PlistValue& v, int depth, std::string* out) {
+        // Each line is short but for its text or data, which is measured before it is
+        // written: the document never grows far past the limit.
+        if (!room(*out, static_cast<uint64_t>(depth) + 32)) {
+            return false;
+        }
         const std::string indent(static_cast<size_t>(depth), '\t');
         switch (v.type()) {
             case PlistValue::Type::Dictionary: {
@@ -687,6 +589,9 @@ public:
                 for (const auto& [key, item] : dictionary) {
                     if (!xmlCanHoldText(key)) {
                         return failWith(_error, kNoXmlText);
+                    }
+                    if (!room(*out, escapedSize(key) + depth + 16)) {
+                        return false;
                     }
                     *out += indent + "\t<key>";
                     appendEscaped(out, key);
@@ -720,6 +625,9 @@ public:
                 if (!xmlCanHoldText(*v.asString())) {
                     return failWith(_error, kNoXmlText);
                 }
+                if (!room(*out, escapedSize(*v.asString()) + depth + 32)) {
+                    return false;
+                }
                 *out += indent + "<string>";
                 appendEscaped(out, *v.asString());
                 *out += "</string>\n";
@@ -742,6 +650,9 @@ public:
                 return true;
             }
             case PlistValue::Type::Data:
+                if (!room(*out, (v.asData()->size() + 2) / 3 * 4 + depth + 32)) {
+                    return false;
+                }
                 *out += indent + "<data>" + encodeBase64(*v.asData()) + "</data>\n";
                 return true;
         }
@@ -749,7 +660,17 @@ public:
     }
 
 private:
+    bool room(const std::string& out, uint64_t more) {
+        if (out.size() + more <= PlistLimits::kMaxFileSize) {
+            return true;
+        }
+        _tooLarge = true;
+        return failWith(_error, "the XML form would take more than the " + std::to_string(PlistLimits::kMaxFileSize) +
+                                    " bytes a read takes");
+    }
+
     std::string* _error;
+    bool _tooLarge = false;
 };
 
 
@@ -760,12 +681,18 @@ bool PlistXml::read(std::string_view text, PlistValue* out, std::string* error, 
     if (text.find('\0') != std::string_view::npos) {
         return failWith(error, "a NUL byte in the text");
     }
-    const std::optional<std::string> cut = withTooDeepElementsCut(text);
-    const std::string source = keepWhiteSpaceOnlyText(cut ? std::string_view(*cut) : text);
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (document.Parse(source.data(), source.size()) != tinyxml2::XML_SUCCESS) {
-        const char* message = document.ErrorStr();
-        return failWith(error, std::string("malformed XML: ") + (message != nullptr ? message : "unknown error"));
+    {
+        PlistXmlPrepass prepass(text, dropped);
+        if (!prepass.run(error)) {
+            return false;
+        }
+        // The parser keeps its own copy: a rewritten one goes before the values are made.
+        const std::string_view source = prepass.text();
+        if (document.Parse(source.data(), source.size()) != tinyxml2::XML_SUCCESS) {
+            const char* message = document.ErrorStr();
+            return failWith(error, std::string("malformed XML: ") + (message != nullptr ? message : "unknown error"));
+        }
     }
     const tinyxml2::XMLElement* root = document.RootElement();
     if (root == nullptr) {
@@ -792,13 +719,24 @@ bool PlistXml::read(std::string_view text, PlistValue* out, std::string* error, 
 
 bool PlistXml::canHold(const PlistValue& value) { return xmlCanHoldValue(value, 0); }
 
-bool PlistXml::write(const PlistValue& value, std::string* out, std::string* error) {
+bool PlistXml::write(const PlistValue& value, std::string* out, std::string* error, bool* tooLarge) {
+    if (tooLarge != nullptr) {
+        *tooLarge = false;
+    }
+    // Nothing is built for a value a read would not keep whole.
+    plist::Extent extent;
+    if (!plist::measureForWriting(value, &extent, error)) {
+        return false;
+    }
     std::string text =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
         "<plist version=\"1.0\">\n";
     Writer writer(error);
     if (!writer.value(value, 0, &text)) {
+        if (tooLarge != nullptr) {
+            *tooLarge = writer.tooLarge();
+        }
         return false;
     }
     text += "</plist>\n";

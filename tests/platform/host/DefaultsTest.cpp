@@ -9,6 +9,7 @@
 #include "ScratchDirectory.h"
 #include "kumo/platform/host/Clock.h"
 #include "support/BinaryPlistWriter.h"
+#include "support/CostlySaves.h"
 
 #include <gtest/gtest.h>
 
@@ -407,8 +408,8 @@ TEST_F(DefaultsTest, WhatIsNoSaveIsMovedAsideAsItIsAndTheGameSaves) {
 }
 
 // A small binary save whose one dictionary is used by every entry of another, and whose
-// every key leads nowhere: it is salvaged once, the log counts what was left out and names
-// only the first few.
+// every key leads nowhere: it is salvaged once, the log counts what was left out (the outer
+// entries under one key but the last too) and names only the first few.
 TEST_F(DefaultsTest, ASharedDamagedDictionaryIsSalvagedAndLoggedOnce) {
     constexpr int kUses = 1000;
     constexpr int kBadEntries = 1000;
@@ -431,41 +432,67 @@ TEST_F(DefaultsTest, ASharedDamagedDictionaryIsSalvagedAndLoggedOnce) {
     EXPECT_NE(log.find("host: defaults leave out an entry they cannot read: key \"?\": a reference to object 3 of 3"),
               std::string::npos)
         << log.substr(0, 2000);
-    EXPECT_NE(log.find("more entries they cannot read (" + std::to_string(kBadEntries) + " in all)"),
+    EXPECT_NE(log.find("more entries they cannot read (" + std::to_string(kBadEntries + kUses - 1) + " in all)"),
               std::string::npos)
         << log.substr(0, 2000);
     EXPECT_EQ(defaults.objectForKey("tutorial_end"), PlistValue(PlistValue::Dictionary{}));
 }
 
-// The store never writes a file the next launch would refuse as too large: it keeps the
-// file there and says why.
+// The store never writes a state the next launch would not read back whole: it keeps the
+// file there and says why, once for its cause however the state grows, and saves again once
+// the state fits. A state that only the XML form would make too large is saved in the binary
+// form.
 TEST_F(DefaultsTest, AStateTooLargeToReadAgainDoesNotReplaceTheFile) {
-    {
+    struct Case {
+        const char* name;
+        std::function<void(Defaults&, uint64_t over)> grow;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"text", [](Defaults& d, uint64_t over) { d.setString("name", std::string(host::PlistLimits::kMaxTextBytes + over, '&')); },
+         "bytes of text and data a read keeps"},
+        {"values",
+         [](Defaults& d, uint64_t over) {
+             d.setObject("list", PlistValue(PlistValue::Array(host::PlistLimits::kMaxValues + over, PlistValue(1))));
+         },
+         "values a read keeps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Defaults defaults(file());
+            defaults.setString("current_count", "1234");
+            ASSERT_TRUE(defaults.synchronize());
+        }
+        const std::string before = hosttest::readText(file());
         Defaults defaults(file());
-        defaults.setString("current_count", "1234");
-        ASSERT_TRUE(defaults.synchronize());
-    }
-    const std::string before = hosttest::readText(file());
-    Defaults defaults(file());
-    // 14 MiB of '&' is 70 MiB once written as XML.
-    defaults.setString("name", std::string(14u << 20, '&'));
-    testing::internal::CaptureStdout();
-    const bool saved = defaults.synchronize();
-    const bool savedAgain = defaults.synchronize();
-    const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(saved);
-    EXPECT_FALSE(savedAgain);
-    EXPECT_NE(defaults.lastError().find("more than the"), std::string::npos) << defaults.lastError();
-    EXPECT_NE(log.find("host: defaults not saved: the property list would take "), std::string::npos) << log;
-    EXPECT_EQ(log.find("defaults not saved", log.find("defaults not saved") + 1), std::string::npos)
-        << "the same failure is logged once";
-    EXPECT_EQ(hosttest::readText(file()), before);
-    EXPECT_EQ(Defaults(file()).stringForKey("current_count"), "1234");
+        testing::internal::CaptureStdout();
+        for (uint64_t over : {0u, 1u, 4096u}) {
+            c.grow(defaults, over);
+            EXPECT_FALSE(defaults.synchronize());
+            EXPECT_NE(defaults.lastError().find(c.reason), std::string::npos) << defaults.lastError();
+        }
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("host: defaults not saved: the property list holds more than the"), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("defaults not saved", log.find("defaults not saved") + 1), std::string::npos)
+            << "the same cause is logged once";
+        EXPECT_EQ(hosttest::readText(file()), before);
+        EXPECT_EQ(Defaults(file()).stringForKey("current_count"), "1234");
 
-    // Once the state fits again, it is saved.
-    defaults.setString("name", "Tama");
-    EXPECT_TRUE(defaults.synchronize());
-    EXPECT_EQ(Defaults(file()).stringForKey("name"), "Tama");
+        // Once the state fits again, it is saved.
+        defaults.setString("name", "Tama");
+        defaults.removeObjectForKey("list");
+        EXPECT_TRUE(defaults.synchronize());
+        EXPECT_EQ(Defaults(file()).stringForKey("name"), "Tama");
+    }
+
+    // 14 MiB of '&' is 70 MiB once written as XML, and 14 MiB in the binary form.
+    Defaults defaults(file());
+    defaults.setString("name", std::string(14u << 20, '&'));
+    ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
+    EXPECT_TRUE(host::Plist::isBinary(hosttest::readText(file()).substr(0, 8)));
+    EXPECT_EQ(Defaults(file()).stringForKey("name")->size(), 14u << 20);
 }
 
 // A text XML cannot carry keeps the file in the binary form, which strict readers accept;
@@ -585,9 +612,9 @@ TEST_F(DefaultsTest, TextsThatAreNotUtf8AreSavedAsStrictReadersReadThem) {
     }
 }
 
-// A save at the limits a text meets: the file's size, and the text a binary file may make
-// when read, counted in UTF-8 while the file holds UTF-16. At the limit it reads back;
-// one byte past it, the store refuses to write and the file from before stays.
+// A save at the limit of the text a read keeps, counted in UTF-8 while a binary file holds
+// UTF-16, and within the file's size. At the limit it reads back; one byte past it, the
+// store refuses to write and the file from before stays.
 struct TextLimitCase {
     const char* name;
     const char* character;  // the text's character, of 1, 2 or 3 bytes in UTF-8
@@ -670,11 +697,136 @@ TEST_P(DefaultsTextLimitTest, ATextAtTheLimitReadsBackAndOneByteMoreIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     TextsAndForms, DefaultsTextLimitTest,
-    testing::Values(TextLimitCase{"BinaryOneByte", "a", true, "would take"},
-                    TextLimitCase{"BinaryTwoBytes", "\xc3\xa9", true, "would take"},
-                    TextLimitCase{"BinaryThreeBytes", "\xe3\x81\x82", true, "bytes of text"},
-                    TextLimitCase{"XmlThreeBytes", "\xe3\x81\x82", false, "would take"}),
+    testing::Values(TextLimitCase{"BinaryOneByte", "a", true, "bytes of text and data a read keeps"},
+                    TextLimitCase{"BinaryTwoBytes", "\xc3\xa9", true, "bytes of text and data a read keeps"},
+                    TextLimitCase{"BinaryThreeBytes", "\xe3\x81\x82", true, "bytes of text and data a read keeps"},
+                    TextLimitCase{"XmlThreeBytes", "\xe3\x81\x82", false, "bytes of text and data a read keeps"}),
     [](const testing::TestParamInfo<TextLimitCase>& info) { return std::string(info.param.name); });
+
+// Keys that differ only in bytes that are not UTF-8, and the key holding a real U+FFFD, are
+// the one key the file can hold from the moment they are set: what the session reads after
+// a write is what the next launch reads, and each such key is logged once.
+TEST_F(DefaultsTest, KeysTheFileCannotTellApartAreOneKeyAtOnce) {
+    const std::string kFffd = "\xEF\xBF\xBD";
+    const std::string keys[] = {"cat\xFF", "cat\xFE", "cat" + kFffd};
+    Defaults defaults(file());
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i) {
+        defaults.setInteger(keys[i], i + 1);
+        defaults.setInteger(keys[i], i + 1);
+    }
+    defaults.setString("name", "Tama\xE9");
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
+    EXPECT_NE(log.find("host: defaults keep the key \"cat\\xFF\" as \"cat" + kFffd + "\""), std::string::npos) << log;
+    EXPECT_NE(log.find("host: defaults keep the key \"cat\\xFE\""), std::string::npos) << log;
+    size_t lines = 0;
+    for (size_t at = log.find("defaults keep the key"); at != std::string::npos; at = log.find("defaults keep the key", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2u) << log;
+
+    testing::internal::CaptureStdout();
+    Defaults again(file());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing left out, nothing kept aside";
+    EXPECT_EQ(again.dictionaryRepresentation(), defaults.dictionaryRepresentation());
+    for (const std::string& key : keys) {
+        EXPECT_EQ(defaults.integerForKey(key), 3);
+        EXPECT_EQ(again.integerForKey(key), 3);
+    }
+    EXPECT_EQ(defaults.stringForKey("name"), "Tama" + kFffd);
+    EXPECT_EQ(again.stringForKey("name"), "Tama" + kFffd);
+    defaults.removeObjectForKey("cat\xFE");
+    EXPECT_FALSE(defaults.objectForKey("cat" + kFffd).has_value());
+}
+
+// Saves a player could bring that cost far more to hold than their bytes: one small array
+// shared millions of times in the binary form, and millions of tiny elements in XML, each
+// beside a game. Opening one keeps the game, leaves the one entry out, keeps the file aside
+// whole and saves again, and it costs no more memory than the file and a bounded read.
+struct CostlySave {
+    const char* name;
+    std::function<std::string()> bytes;
+};
+
+void PrintTo(const CostlySave& c, std::ostream* out) { *out << c.name; }
+
+class DefaultsCostlySaveTest : public DefaultsTest, public testing::WithParamInterface<CostlySave> {};
+
+const PlistValue::Dictionary& costlySaveGame() {
+    static const PlistValue::Dictionary game{{"class01_count", PlistValue(10)},
+                                             {"current_count", PlistValue("1000")},
+                                             {"tutorial_end", PlistValue(true)}};
+    return game;
+}
+
+std::string sharedArraySave(size_t fileSize) {
+    return kumo::test::sharedArraySave(fileSize, [](kumo::test::BinaryPlistWriter& w, kumo::test::PlistEntries& entries) {
+        entries.emplace_back(w.ascii("class01_count"), w.integer(10));
+        entries.emplace_back(w.ascii("current_count"), w.ascii("1000"));
+        entries.emplace_back(w.ascii("tutorial_end"), w.boolean(true));
+    });
+}
+
+std::string manyElementsSave() {
+    return kumo::test::manyElementsSave(host::Plist::kMaxFileSize,
+                                        "\t<key>class01_count</key>\n\t<integer>10</integer>\n\t<key>current_count</key>\n"
+                                        "\t<string>1000</string>\n\t<key>tutorial_end</key>\n\t<true/>\n");
+}
+
+TEST_P(DefaultsCostlySaveTest, KeepsTheGameWithinABoundOfMemoryAndSavesAgain) {
+    const std::string bytes = GetParam().bytes();
+    ASSERT_LE(bytes.size(), host::Plist::kMaxFileSize);
+    hosttest::writeText(file(), bytes);
+    testing::internal::CaptureStdout();
+    const int status = hosttest::exitStatusInChild(
+        [&] {
+            rusage before {};
+            getrusage(RUSAGE_SELF, &before);
+            Defaults defaults(file());
+            if (defaults.dictionaryRepresentation() != costlySaveGame() || defaults.keptAsidePath().empty()) {
+                return 1;
+            }
+            defaults.setInteger("class01_count", 11);
+            if (!defaults.synchronize()) {
+                return 2;
+            }
+            rusage after {};
+            getrusage(RUSAGE_SELF, &after);
+            // The file itself is held while it is read, and kept until it is set aside.
+            const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+            std::printf("grew by %ld KiB\n", grownKiB);
+            return grownKiB <= 400 * 1024 ? 0 : 3;
+        },
+        std::chrono::seconds(600));
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("host: defaults leave out an entry they cannot read: key \"aa_"), std::string::npos) << log;
+    EXPECT_NE(log.find("values a read keeps"), std::string::npos) << log;
+
+    // The saved state reads back whole; the file as it was is kept beside it.
+    testing::internal::CaptureStdout();
+    Defaults again(file());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(again.integerForKey("class01_count"), 11);
+    EXPECT_EQ(again.stringForKey("current_count"), "1000");
+    bool keptWhole = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().rfind("Defaults.plist.damaged-", 0) == 0) {
+            keptWhole = hosttest::readText(entry.path().string()) == bytes;
+        }
+    }
+    EXPECT_TRUE(keptWhole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, DefaultsCostlySaveTest,
+    testing::Values(CostlySave{"SharedArray4MB", [] { return sharedArraySave(4'000'000); }},
+                    CostlySave{"SharedArray16MB", [] { return sharedArraySave(16'000'000); }},
+                    CostlySave{"SharedArray16MiB", [] { return sharedArraySave(16u << 20); }},
+                    CostlySave{"SharedArrayAtTheReadCap", [] { return sharedArraySave(host::Plist::kMaxFileSize); }},
+                    CostlySave{"ManyTinyElementsAtTheReadCap", manyElementsSave}),
+    [](const testing::TestParamInfo<CostlySave>& info) { return std::string(info.param.name); });
 
 TEST_F(DefaultsTest, SynchronizeCreatesTheDirectoryAndReportsFailure) {
     Defaults nested(dir / "a/b/Defaults.plist");

@@ -566,10 +566,12 @@ TEST(Plist, ASharedDamagedContainerIsSalvagedOnce) {
     };
     // Object 1 is a text, object 2 the damaged dictionary, object 9 does not exist; object
     // 3, when there, an array that uses the damaged dictionary twice and then object 0.
+    // Entries of the top dictionary whose key is the text are all under one key: each but
+    // the last is counted as repeated.
     const Case cases[] = {
-        {"text keys", 1, false, kBadEntries},
+        {"text keys", 1, false, kBadEntries + kUses - 1},
         {"keys that are the dictionary", 2, false, kBadEntries + kUses},
-        {"uses at another depth", 1, true, kBadEntries},
+        {"uses at another depth", 1, true, kBadEntries + kUses - 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

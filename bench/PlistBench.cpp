@@ -1,0 +1,76 @@
+#include "kumo/platform/host/Plist.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using host::Plist;
+using host::PlistValue;
+
+// A store of `keys` entries of the kinds the game saves: integers, booleans, short texts,
+// reals, and now and then a small dictionary.
+PlistValue storeOf(int keys) {
+    PlistValue::Dictionary values;
+    for (int i = 0; i < keys; ++i) {
+        const std::string key = "key_" + std::to_string(i);
+        switch (i % 5) {
+            case 0:
+                values.emplace(key, PlistValue(1700000000LL + i));
+                break;
+            case 1:
+                values.emplace(key, PlistValue(i % 2 == 0));
+                break;
+            case 2:
+                values.emplace(key, PlistValue("ねこ " + key));
+                break;
+            case 3:
+                values.emplace(key, PlistValue(i * 0.25));
+                break;
+            default:
+                values.emplace(key, PlistValue(PlistValue::Dictionary{{"level", PlistValue(i)}, {"name", PlistValue(key)}}));
+                break;
+        }
+    }
+    return PlistValue(std::move(values));
+}
+
+// What a save costs to write: the bytes of the file, without the disk.
+void BM_PlistEncode(benchmark::State& state) {
+    const PlistValue store = storeOf(static_cast<int>(state.range(0)));
+    std::string bytes;
+    for (auto _ : state) {
+        if (!Plist::encode(store, &bytes)) {
+            state.SkipWithError("encode failed");
+            break;
+        }
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_PlistEncode)->Arg(200)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// What a launch costs to read the save, in either form, as the store reads it (salvaging).
+void BM_PlistParse(benchmark::State& state) {
+    const PlistValue store = storeOf(static_cast<int>(state.range(0)));
+    std::string bytes;
+    const bool binary = state.range(1) != 0;
+    if (!(binary ? Plist::writeBinary(store, &bytes) : Plist::write(store, &bytes))) {
+        state.SkipWithError("write failed");
+        return;
+    }
+    for (auto _ : state) {
+        PlistValue value;
+        Plist::Salvage salvage;
+        if (!Plist::parse(bytes, &value, nullptr, &salvage)) {
+            state.SkipWithError("parse failed");
+            break;
+        }
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_PlistParse)->ArgsProduct({{200, 5000}, {0, 1}})->ArgNames({"keys", "binary"})->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// Saves a player could bring that cost far more to hold than their bytes, each beside a
+// game: one small array shared millions of times in the binary form, and millions of tiny
+// elements in XML. The junk's key sorts before the game's, so that a reader meets it first.
+
+#include "support/BinaryPlistWriter.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kumo::test {
+
+using PlistEntries = std::vector<std::pair<BinaryPlistWriter::Ref, BinaryPlistWriter::Ref>>;
+
+/// "aa_shared", an array of one small array `fileSize` / 2 times (references of two bytes,
+/// as a writer makes them for a save of a few hundred objects), then the game's entries as
+/// `addGame` adds them; the file is a little under `fileSize` bytes.
+inline std::string sharedArraySave(std::size_t fileSize,
+                                   const std::function<void(BinaryPlistWriter&, PlistEntries&)>& addGame) {
+    BinaryPlistWriter w;
+    PlistEntries entries;
+    const BinaryPlistWriter::Ref small = w.array({w.integer(1), w.boolean(true)});
+    entries.emplace_back(w.ascii("aa_shared"), w.arrayOfOne(small, (fileSize - 1024) / 2));
+    addGame(w, entries);
+    return w.finish(w.dictionary(entries), 0, 2);
+}
+
+/// "aa_many", an array of tab-indented <true/> elements, then the game's entries (XML
+/// text of keys and values inside <dict>); the document is just under `fileSize` bytes.
+inline std::string manyElementsSave(std::size_t fileSize, const std::string& gameEntries) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                       "\t<key>aa_many</key>\n\t<array>\n";
+    const std::string rest = "\t</array>\n" + gameEntries + "</dict>\n</plist>\n";
+    const std::string element = "\t\t<true/>\n";
+    const std::size_t count = (fileSize - text.size() - rest.size()) / element.size();
+    text.reserve(fileSize);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += element;
+    }
+    return text + rest;
+}
+
+}  // namespace kumo::test
