@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -106,6 +107,8 @@ void Defaults::open(const std::string& path) {
 }
 
 void Defaults::loadLocked() {
+    static std::atomic<uint64_t> loads{0};
+    _loadNumber = ++loads;
     _values.clear();
     _dirty = false;
     _lastError.clear();
@@ -236,6 +239,11 @@ std::string Defaults::keptAsidePath() const {
 std::string Defaults::path() const {
     std::lock_guard<std::mutex> lock(_mutex);
     return _path;
+}
+
+uint64_t Defaults::loadNumber() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _loadNumber;
 }
 
 std::optional<PlistValue> Defaults::objectForKey(const std::string& key) const {
