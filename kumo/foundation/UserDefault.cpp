@@ -95,9 +95,11 @@ void UserDefault::dropLegacyEntry(const char* key) {
         return;
     }
     // The new value goes to disk first: should the write fail (or the program crash in
-    // between), the old entry is still there for the next launch.
-    supersededKeys().insert(key);
-    synchronizeDatabase();
+    // between), the old entry is still there for the next launch. A key set again while its
+    // entry waits waits on: the game sets some keys many times a second.
+    if (supersededKeys().insert(key).second) {
+        synchronizeDatabase();
+    }
 }
 
 bool UserDefault::getBoolForKey(const char* key) { return getBoolForKey(key, false); }

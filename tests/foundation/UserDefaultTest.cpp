@@ -348,19 +348,33 @@ TEST_F(UserDefaultTest, AnEntryThatCannotLeaveTheLegacyFileWaitsWithoutComingBac
         if (_store->getIntegerForKey("k") != 6 || host::Defaults(_storePath).integerForKey("k") != 6) {
             return 3;
         }
-        if (chmod(caches.c_str(), 0755) != 0) {
+        // Set again while the entry waits, as the game sets a count many times a second:
+        // the value waits for the next flush, with no write of its own.
+        for (int value = 7; value <= 9; ++value) {
+            _store->setIntegerForKey("k", value);
+        }
+        if (_store->getIntegerForKey("k") != 9 || host::Defaults(_storePath).integerForKey("k") != 6) {
             return 4;
         }
-        if (!_store->flush()) {
+        if (chmod(caches.c_str(), 0755) != 0) {
             return 5;
         }
-        return readText(_legacyPath).find("<k>") == std::string::npos ? 0 : 6;
+        if (!_store->flush()) {
+            return 6;
+        }
+        return readText(_legacyPath).find("<k>") == std::string::npos ? 0 : 7;
     });
     const std::string output = testing::internal::GetCapturedStdout();
     ASSERT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("kumo: can not write xml file"), std::string::npos) << output;
+    // One try at the first set; none at the sets after it.
+    size_t tries = 0;
+    for (size_t at = output.find("kumo: can not write xml file"); at != std::string::npos;
+         at = output.find("kumo: can not write xml file", at + 1)) {
+        ++tries;
+    }
+    EXPECT_EQ(tries, 1u) << output;
     EXPECT_NE(readText(_legacyPath).find("<other>kept</other>"), std::string::npos);
-    EXPECT_EQ(reopened()->getIntegerForKey("k"), 6);
+    EXPECT_EQ(reopened()->getIntegerForKey("k"), 9);
 }
 
 TEST_F(UserDefaultTest, TheEmptiedLegacyFileIsDeletedAtTheNextAccess) {
