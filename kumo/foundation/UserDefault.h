@@ -16,9 +16,11 @@ namespace kumo {
 /// database holding its value, or a newer one set since, is on disk: until then it is what
 /// the next launch must find. A key set while the file holds it writes the database at
 /// once; should that fail, the entry waits in the file for the next successful write (a
-/// set, a get that moves an entry, or `flush`), and reads in the meantime answer the
-/// newer value, never the entry. The waiting keys outlive `destroyInstance` (the database
-/// still holds their values) but not a reload of the database, which drops those values.
+/// set or a get that moves another entry, or `flush`; setting the waiting key again
+/// writes nothing of itself), and reads in the meantime answer the newer value, never the
+/// entry. An entry that cannot leave (the file cannot be rewritten) is tried again at each
+/// successful write. The waiting keys outlive `destroyInstance` (the database still holds
+/// their values) but not a reload of the database, which drops those values.
 ///
 /// A null key reads as the default value and sets nothing. Main thread only.
 class UserDefault {
