@@ -4,6 +4,10 @@
 #include "kumo/platform/host/Defaults.h"
 #include "kumo/platform/host/Paths.h"
 
+#include <cstdint>
+#include <iterator>
+#include <set>
+
 namespace kumo {
 
 namespace {
@@ -12,6 +16,39 @@ UserDefault* s_userDefault = nullptr;
 std::string s_legacyFilePath;
 
 host::Defaults& database() { return host::Defaults::standard(); }
+
+// Keys set in this session while the legacy file still holds an entry for them. The entry
+// leaves only once the database is on disk (until then it is the value the next launch must
+// find); meanwhile the database answers for the key. The keys belong to the database as
+// loaded, not to the store object: a reload drops the values not on disk, and the entries
+// are the truth again.
+struct Superseded {
+    std::set<std::string> keys;
+    std::uint64_t load = 0;
+};
+
+std::set<std::string>& supersededKeys() {
+    static Superseded s;
+    const std::uint64_t load = database().loadNumber();
+    if (s.load != load) {
+        s.keys.clear();
+        s.load = load;
+    }
+    return s.keys;
+}
+
+// Writes the database; once it is on disk, the superseded entries leave the legacy file
+// (one that cannot be removed waits for the next write).
+bool synchronizeDatabase() {
+    if (!database().synchronize()) {
+        return false;
+    }
+    std::set<std::string>& keys = supersededKeys();
+    for (auto key = keys.begin(); key != keys.end();) {
+        key = LegacyUserDefaultFile::remove(s_legacyFilePath, key->c_str()) ? keys.erase(key) : std::next(key);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -31,6 +68,10 @@ void UserDefault::destroyInstance() {
 const std::string& UserDefault::getLegacyFilePath() { return s_legacyFilePath; }
 
 void UserDefault::migrateLegacyEntry(const char* key) {
+    // The value set in this session is newer than the entry still waiting to leave.
+    if (const auto& superseded = supersededKeys(); !superseded.empty() && superseded.count(key) != 0) {
+        return;
+    }
     std::string text;
     switch (LegacyUserDefaultFile::find(s_legacyFilePath, key, &text)) {
         case LegacyUserDefaultFile::Entry::None:
@@ -44,7 +85,7 @@ void UserDefault::migrateLegacyEntry(const char* key) {
     // The raw text moves, so a later read of any kind converts from the original. The
     // entry leaves the legacy file only once the database holds it on disk.
     database().setString(key, text);
-    if (database().synchronize()) {
+    if (synchronizeDatabase()) {
         LegacyUserDefaultFile::remove(s_legacyFilePath, key);
     }
 }
@@ -53,9 +94,12 @@ void UserDefault::dropLegacyEntry(const char* key) {
     if (LegacyUserDefaultFile::find(s_legacyFilePath, key, nullptr) == LegacyUserDefaultFile::Entry::None) {
         return;
     }
-    // The new value goes to disk first: a crash in between must not lose both values.
-    database().synchronize();
-    LegacyUserDefaultFile::remove(s_legacyFilePath, key);
+    // The new value goes to disk first: should the write fail (or the program crash in
+    // between), the old entry is still there for the next launch. A key set again while its
+    // entry waits waits on: the game sets some keys many times a second.
+    if (supersededKeys().insert(key).second) {
+        synchronizeDatabase();
+    }
 }
 
 bool UserDefault::getBoolForKey(const char* key) { return getBoolForKey(key, false); }
@@ -131,6 +175,6 @@ void UserDefault::setStringForKey(const char* key, const std::string& value) {
     dropLegacyEntry(key);
 }
 
-bool UserDefault::flush() { return database().synchronize(); }
+bool UserDefault::flush() { return synchronizeDatabase(); }
 
 }  // namespace kumo

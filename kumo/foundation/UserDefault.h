@@ -12,7 +12,15 @@ namespace kumo {
 /// While the legacy file "UserDefault.xml" of older versions exists in the caches
 /// directory, every access first moves the key's entry from it into the database. The
 /// entry's text moves as it is, so whatever kind is read later (a boolean "TRUE", an
-/// integer "12abc") reads from the original text.
+/// integer "12abc") reads from the original text. An entry leaves the file only once the
+/// database holding its value, or a newer one set since, is on disk: until then it is what
+/// the next launch must find. A key set while the file holds it writes the database at
+/// once; should that fail, the entry waits in the file for the next successful write (a
+/// set or a get that moves another entry, or `flush`; setting the waiting key again
+/// writes nothing of itself), and reads in the meantime answer the newer value, never the
+/// entry. An entry that cannot leave (the file cannot be rewritten) is tried again at each
+/// successful write. The waiting keys outlive `destroyInstance` (the database still holds
+/// their values) but not a reload of the database, which drops those values.
 ///
 /// A null key reads as the default value and sets nothing. Main thread only.
 class UserDefault {
@@ -41,7 +49,8 @@ public:
     void setInteger64ForKey(const char* key, std::int64_t value);
     void setStringForKey(const char* key, const std::string& value);
 
-    /// Writes the database to disk. False when the write failed (the values stay pending).
+    /// Writes the database to disk, then drops the legacy entries of the keys set since.
+    /// False when the write failed (the values and the entries stay pending).
     bool flush();
 
     UserDefault(const UserDefault&) = delete;
@@ -53,7 +62,8 @@ private:
 
     /// Moves the key's legacy entry, if any, into the database.
     void migrateLegacyEntry(const char* key);
-    /// Drops the key's legacy entry, if any, once a new value has been set.
+    /// Once a new value has been set: writes the database and drops the key's legacy
+    /// entry, if any; when the write fails, the entry waits for the next one that succeeds.
     void dropLegacyEntry(const char* key);
 };
 

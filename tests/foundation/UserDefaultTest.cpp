@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -180,6 +181,200 @@ TEST_F(UserDefaultTest, SettingAKeyTheLegacyFileStillHoldsDropsTheLegacyEntryFor
     EXPECT_EQ(_store->getStringForKey("name"), "new");
     // The new value reached the disk before the old one left the legacy file.
     EXPECT_EQ(reopened()->getStringForKey("name"), "new");
+}
+
+// Runs `body` with what it logs (a write that fails, or succeeds again) kept off the output.
+template <typename Body>
+void quietly(Body&& body) {
+    testing::internal::CaptureStdout();
+    body();
+    testing::internal::GetCapturedStdout();
+}
+
+// The four setters, each over a key the legacy file holds, with how the key reads back.
+struct Setter {
+    const char* name;
+    const char* legacyText;  // the old entry as the legacy file holds it
+    const char* older;       // the old entry, read back
+    const char* newer;       // the value set, read back
+    void (*set)(UserDefault*, const char* key);
+    // The value as text; "<absent>" when the store holds none.
+    std::string (*read)(UserDefault*, const char* key);
+};
+
+const Setter kSetters[] = {
+    {"setBoolForKey", "true", "true", "false", [](UserDefault* s, const char* k) { s->setBoolForKey(k, false); },
+     [](UserDefault* s, const char* k) -> std::string {
+         const bool value = s->getBoolForKey(k, false);
+         return value != s->getBoolForKey(k, true) ? "<absent>" : value ? "true" : "false";
+     }},
+    {"setIntegerForKey", "5", "5", "6", [](UserDefault* s, const char* k) { s->setIntegerForKey(k, 6); },
+     [](UserDefault* s, const char* k) {
+         const int value = s->getIntegerForKey(k, -1);
+         return value != s->getIntegerForKey(k, -2) ? "<absent>" : std::to_string(value);
+     }},
+    {"setInteger64ForKey", "5", "5", "1099511627776",
+     [](UserDefault* s, const char* k) { s->setInteger64ForKey(k, std::int64_t{1} << 40); },
+     [](UserDefault* s, const char* k) {
+         const std::int64_t value = s->getInteger64ForKey(k, -1);
+         return value != s->getInteger64ForKey(k, -2) ? "<absent>" : std::to_string(value);
+     }},
+    {"setStringForKey", "old", "old", "new", [](UserDefault* s, const char* k) { s->setStringForKey(k, "new"); },
+     [](UserDefault* s, const char* k) { return s->getStringForKey(k, "<absent>"); }},
+};
+
+// A value set while the store cannot be written (as when the save is another user's)
+// leaves the old entry in the legacy file, the only copy on disk: the next launch finds it.
+// The session itself reads the newer value, never the entry brought back over it, and the
+// entry leaves once the newer value is on disk.
+TEST_F(UserDefaultTest, AValueSetThatCannotBeWrittenLeavesTheOldEntryUntilItIs) {
+    for (const Setter& s : kSetters) {
+        SCOPED_TRACE(s.name);
+        const std::string oldEntry = std::string("<k>") + s.legacyText + "</k>";
+        // The store's file cannot be written in a directory that is a file.
+        const std::string blocker = _scratch / (std::string("blocker-") + s.name);
+        writeText(blocker, "a file, not a directory");
+        _storePath = blocker + "/Defaults.plist";
+        _store = reopened();
+        writeLegacy(oldEntry + "<other>kept</other>");
+
+        quietly([&] { s.set(_store, "k"); });
+        EXPECT_NE(readText(_legacyPath).find(oldEntry), std::string::npos) << "the only copy on disk was dropped";
+        EXPECT_EQ(s.read(_store, "k"), s.newer);
+        EXPECT_FALSE(_store->flush());
+        EXPECT_EQ(s.read(_store, "k"), s.newer);
+        // A new store object over the same database still answers the newer value.
+        UserDefault::destroyInstance();
+        _store = UserDefault::getInstance();
+        EXPECT_EQ(s.read(_store, "k"), s.newer);
+        EXPECT_NE(readText(_legacyPath).find(oldEntry), std::string::npos);
+
+        // The next launch, had the program ended here, finds the old value.
+        _store = reopened();
+        std::string older;
+        quietly([&] { older = s.read(_store, "k"); });
+        EXPECT_EQ(older, s.older);
+        EXPECT_NE(readText(_legacyPath).find(oldEntry), std::string::npos);
+
+        // Once the store can be written, the newer value is saved and the entry leaves.
+        s.set(_store, "k");
+        EXPECT_EQ(s.read(_store, "k"), s.newer);
+        fs::remove(blocker);
+        bool flushed = false;
+        quietly([&] { flushed = _store->flush(); });
+        EXPECT_TRUE(flushed);
+        const std::string legacy = readText(_legacyPath);
+        EXPECT_EQ(legacy.find("<k>"), std::string::npos) << legacy;
+        EXPECT_NE(legacy.find("<other>kept</other>"), std::string::npos) << legacy;
+        _store = reopened();
+        EXPECT_EQ(s.read(_store, "k"), s.newer);
+    }
+}
+
+// Whichever write succeeds next takes out every entry still waiting: a flush, a set or a
+// get that moves another entry. What the write does not cover stays.
+TEST_F(UserDefaultTest, TheNextSuccessfulWriteTakesEveryWaitingEntryOut) {
+    const struct {
+        const char* name;
+        bool (*write)(UserDefault*);  // false when it did not do as it should
+        bool otherLeft;               // the entry "m" is still in the legacy file
+        int otherValue;               // "m" at the next launch
+    } writes[] = {
+        {"flush", [](UserDefault* s) { return s->flush(); }, true, 7},
+        {"a set", [](UserDefault* s) { s->setIntegerForKey("m", 8); return true; }, false, 8},
+        {"a get that moves an entry", [](UserDefault* s) { return s->getIntegerForKey("m") == 7; }, false, 7},
+    };
+    int run = 0;
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        const std::string blocker = _scratch / ("blocker" + std::to_string(++run));
+        writeText(blocker, "a file, not a directory");
+        _storePath = blocker + "/Defaults.plist";
+        _store = reopened();
+        writeLegacy("<k>5</k><j>true</j><m>7</m><other>kept</other>");
+
+        quietly([&] {
+            _store->setIntegerForKey("k", 6);
+            _store->setBoolForKey("j", false);
+        });
+        std::string legacy = readText(_legacyPath);
+        ASSERT_NE(legacy.find("<k>5</k>"), std::string::npos) << legacy;
+        ASSERT_NE(legacy.find("<j>true</j>"), std::string::npos) << legacy;
+
+        fs::remove(blocker);
+        bool wrote = false;
+        quietly([&] { wrote = w.write(_store); });
+        EXPECT_TRUE(wrote);
+        legacy = readText(_legacyPath);
+        EXPECT_EQ(legacy.find("<k>"), std::string::npos) << legacy;
+        EXPECT_EQ(legacy.find("<j>"), std::string::npos) << legacy;
+        EXPECT_EQ(legacy.find("<m>7</m>") != std::string::npos, w.otherLeft) << legacy;
+        EXPECT_NE(legacy.find("<other>kept</other>"), std::string::npos) << legacy;
+        _store = reopened();
+        EXPECT_EQ(_store->getIntegerForKey("k"), 6);
+        EXPECT_FALSE(_store->getBoolForKey("j", true));
+        EXPECT_EQ(_store->getIntegerForKey("m"), w.otherValue);
+    }
+}
+
+// The newer value is on disk but its old entry cannot leave the legacy file (its folder is
+// read-only): the entry keeps waiting, never read back over the newer value, and leaves at
+// the next successful write once it can. Run as an unprivileged user, for whom the folder's
+// mode holds.
+TEST_F(UserDefaultTest, AnEntryThatCannotLeaveTheLegacyFileWaitsWithoutComingBack) {
+    writeLegacy("<k>5</k><other>kept</other>");
+    const std::string data = fs::path(_storePath).parent_path();
+    const std::string caches = fs::path(_legacyPath).parent_path();
+    ASSERT_EQ(chmod(_scratch.path().c_str(), 0755), 0);
+    if (geteuid() == 0) {
+        constexpr uid_t kNobody = 65534;
+        ASSERT_EQ(chown(data.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(chown(caches.c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(chmod(caches.c_str(), 0555), 0);
+
+    testing::internal::CaptureStdout();
+    const int status = hosttest::exitStatusInChild([&] {
+        if (!hosttest::actAsUnprivilegedUser()) {
+            return 10;
+        }
+        _store->setIntegerForKey("k", 6);
+        if (host::Defaults(_storePath).integerForKey("k") != 6) {
+            return 1;
+        }
+        if (readText(_legacyPath).find("<k>5</k>") == std::string::npos) {
+            return 2;  // the folder did not stop the rewrite: the test proves nothing
+        }
+        if (_store->getIntegerForKey("k") != 6 || host::Defaults(_storePath).integerForKey("k") != 6) {
+            return 3;
+        }
+        // Set again while the entry waits, as the game sets a count many times a second:
+        // the value waits for the next flush, with no write of its own.
+        for (int value = 7; value <= 9; ++value) {
+            _store->setIntegerForKey("k", value);
+        }
+        if (_store->getIntegerForKey("k") != 9 || host::Defaults(_storePath).integerForKey("k") != 6) {
+            return 4;
+        }
+        if (chmod(caches.c_str(), 0755) != 0) {
+            return 5;
+        }
+        if (!_store->flush()) {
+            return 6;
+        }
+        return readText(_legacyPath).find("<k>") == std::string::npos ? 0 : 7;
+    });
+    const std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0) << output;
+    // One try at the first set; none at the sets after it.
+    size_t tries = 0;
+    for (size_t at = output.find("kumo: can not write xml file"); at != std::string::npos;
+         at = output.find("kumo: can not write xml file", at + 1)) {
+        ++tries;
+    }
+    EXPECT_EQ(tries, 1u) << output;
+    EXPECT_NE(readText(_legacyPath).find("<other>kept</other>"), std::string::npos);
+    EXPECT_EQ(reopened()->getIntegerForKey("k"), 9);
 }
 
 TEST_F(UserDefaultTest, TheEmptiedLegacyFileIsDeletedAtTheNextAccess) {

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -157,6 +158,8 @@ void Defaults::open(const std::string& path) {
 }
 
 void Defaults::loadLocked() {
+    static std::atomic<uint64_t> loads{0};
+    _loadNumber = ++loads;
     _values.clear();
     _dirty = false;
     _lastError.clear();
@@ -287,6 +290,11 @@ std::string Defaults::keptAsidePath() const {
 std::string Defaults::path() const {
     std::lock_guard<std::mutex> lock(_mutex);
     return _path;
+}
+
+uint64_t Defaults::loadNumber() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _loadNumber;
 }
 
 std::optional<PlistValue> Defaults::objectForKey(const std::string& key) const {

@@ -58,6 +58,9 @@ public:
     /// Reopens from another file, dropping what was not synchronised.
     void open(const std::string& path);
     std::string path() const;
+    /// A number that changes at every load from a file (the constructor, `open`), unique in
+    /// the process: a change says that what was set and not synchronised before is gone.
+    uint64_t loadNumber() const;
 
     /// The object under the key; nothing when there is none.
     std::optional<PlistValue> objectForKey(const std::string& key) const;
@@ -113,6 +116,7 @@ private:
 
     mutable std::mutex _mutex;
     std::string _path;
+    uint64_t _loadNumber = 0;
     PlistValue::Dictionary _values;
     bool _dirty = false;
     std::string _lastError;

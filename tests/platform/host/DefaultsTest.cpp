@@ -91,6 +91,21 @@ TEST_F(DefaultsTest, NothingReachesTheFileBeforeSynchronize) {
     EXPECT_EQ(Defaults(file()).integerForKey("a"), 1);
 }
 
+// The load number tells a reader whether what was set and not synchronised is still there:
+// it changes at every load, of any database, and at nothing else.
+TEST_F(DefaultsTest, TheLoadNumberChangesAtEveryLoadOnly) {
+    Defaults defaults(file());
+    const uint64_t first = defaults.loadNumber();
+    defaults.setInteger("a", 1);
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(defaults.loadNumber(), first);
+    const Defaults other(file());
+    EXPECT_NE(other.loadNumber(), first);
+    defaults.open(file());
+    EXPECT_NE(defaults.loadNumber(), first);
+    EXPECT_NE(defaults.loadNumber(), other.loadNumber());
+}
+
 TEST_F(DefaultsTest, SettingTheSameValueAgainWritesNothing) {
     Defaults defaults(file());
     defaults.setString("current_count", "12.000000");
