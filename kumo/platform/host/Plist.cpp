@@ -90,18 +90,10 @@ bool Plist::encode(const PlistValue& value, std::string* out, std::string* error
     }
     // XML where it can hold the texts in a file a read takes; else the binary form, which
     // holds whatever a read keeps (see PlistLimits) in such a file.
-    bool asBinary = !xmlCanHold(value);
     std::string bytes;
-    if (!asBinary) {
-        bool tooLarge = false;
-        if (!PlistXml::write(value, &bytes, error, &tooLarge)) {
-            if (!tooLarge) {
-                return false;
-            }
-            asBinary = true;
-        }
-    }
-    if (asBinary && !writeBinary(value, &bytes, error)) {
+    bool asBinary = false;
+    if (!PlistXml::write(value, &bytes, error, &asBinary) &&
+        !(asBinary && writeBinary(value, &bytes, error))) {
         return false;
     }
     if (bytes.size() > kMaxFileSize) {

@@ -98,7 +98,7 @@ bool formatDate(PlistValue::Date date, std::string* out) {
     }
     int64_t year = 0, month = 0, day = 0;
     civilFromDays(days, &year, &month, &day);
-    char buffer[32];
+    char buffer[80];  // room for any int in each field, as the compiler counts it
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", static_cast<int>(year),
                   static_cast<int>(month), static_cast<int>(day), static_cast<int>(rest / 3600),
                   static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
@@ -565,8 +565,9 @@ class Writer {
 public:
     explicit Writer(std::string* error) : _error(error) {}
 
-    /// Whether the document grew past the largest file a read takes, which stops it.
-    bool tooLarge() const { return _tooLarge; }
+    /// Whether the document stopped where the binary form would go on: at a text XML
+    /// cannot hold, or past the largest file a read takes.
+    bool binaryWouldDo() const { return _binaryWouldDo; }
 
     bool value(const PlistValue& v, int depth, std::string* out) {
         // Each line is short but for its text or data, which is measured before it is
@@ -588,9 +589,9 @@ public:
                 *out += indent + "<dict>\n";
                 for (const auto& [key, item] : dictionary) {
                     if (!xmlCanHoldText(key)) {
-                        return failWith(_error, kNoXmlText);
+                        return cannotHold();
                     }
-                    if (!room(*out, escapedSize(key) + depth + 16)) {
+                    if (!roomForText(*out, key, depth + 16)) {
                         return false;
                     }
                     *out += indent + "\t<key>";
@@ -623,9 +624,9 @@ public:
             }
             case PlistValue::Type::String:
                 if (!xmlCanHoldText(*v.asString())) {
-                    return failWith(_error, kNoXmlText);
+                    return cannotHold();
                 }
-                if (!room(*out, escapedSize(*v.asString()) + depth + 32)) {
+                if (!roomForText(*out, *v.asString(), depth + 32)) {
                     return false;
                 }
                 *out += indent + "<string>";
@@ -660,17 +661,29 @@ public:
     }
 
 private:
+    bool cannotHold() {
+        _binaryWouldDo = true;
+        return failWith(_error, kNoXmlText);
+    }
+
+    // Room for a line around an escaped text: measured only near the limit, as no text
+    // grows more than five times escaped.
+    bool roomForText(const std::string& out, std::string_view text, uint64_t around) {
+        return out.size() + 5 * text.size() + around <= PlistLimits::kMaxFileSize ||
+               room(out, escapedSize(text) + around);
+    }
+
     bool room(const std::string& out, uint64_t more) {
         if (out.size() + more <= PlistLimits::kMaxFileSize) {
             return true;
         }
-        _tooLarge = true;
+        _binaryWouldDo = true;
         return failWith(_error, "the XML form would take more than the " + std::to_string(PlistLimits::kMaxFileSize) +
                                     " bytes a read takes");
     }
 
     std::string* _error;
-    bool _tooLarge = false;
+    bool _binaryWouldDo = false;
 };
 
 
@@ -719,9 +732,9 @@ bool PlistXml::read(std::string_view text, PlistValue* out, std::string* error, 
 
 bool PlistXml::canHold(const PlistValue& value) { return xmlCanHoldValue(value, 0); }
 
-bool PlistXml::write(const PlistValue& value, std::string* out, std::string* error, bool* tooLarge) {
-    if (tooLarge != nullptr) {
-        *tooLarge = false;
+bool PlistXml::write(const PlistValue& value, std::string* out, std::string* error, bool* binaryWouldDo) {
+    if (binaryWouldDo != nullptr) {
+        *binaryWouldDo = false;
     }
     // Nothing is built for a value a read would not keep whole.
     plist::Extent extent;
@@ -734,8 +747,8 @@ bool PlistXml::write(const PlistValue& value, std::string* out, std::string* err
         "<plist version=\"1.0\">\n";
     Writer writer(error);
     if (!writer.value(value, 0, &text)) {
-        if (tooLarge != nullptr) {
-            *tooLarge = writer.tooLarge();
+        if (binaryWouldDo != nullptr) {
+            *binaryWouldDo = writer.binaryWouldDo();
         }
         return false;
     }

@@ -492,7 +492,7 @@ TEST_F(DefaultsTest, AStateTooLargeToReadAgainDoesNotReplaceTheFile) {
             << log;
         EXPECT_EQ(log.find("defaults not saved", log.find("defaults not saved") + 1), std::string::npos)
             << "the same cause is logged once";
-        EXPECT_EQ(hosttest::readText(file()), before);
+        EXPECT_TRUE(hosttest::readText(file()) == before) << "the file from before is replaced";
         EXPECT_EQ(Defaults(file()).stringForKey("current_count"), "1234");
 
         // Once the state fits again, it is saved.

@@ -323,14 +323,19 @@ TEST(PlistLimits, NodesAndAttributesBesideTheValuesCostNoMoreThanABoundedRead) {
     const std::string head = "<plist version=\"1.0\"><dict><key>a</key>";
     const std::string cdata = filled(head + "<string>", "<![CDATA[x]]>", "</string></dict></plist>", kSize);
     const size_t sections = (cdata.size() - head.size() - std::string("<string></string></dict></plist>").size()) / 13;
+    // Each name its own: a name met twice fails the document at once.
+    std::string attributes = head + "<true";
+    for (size_t i = 0; attributes.size() < (8u << 20); ++i) {
+        attributes += " a" + std::to_string(i) + "=''";
+    }
+    attributes += "/></dict></plist>";
     const Case cases[] = {
         {"comments", filled(head + "<true/>", "<!---->", "</dict></plist>", kSize),
          PlistValue(PlistValue::Dictionary{{"a", PlistValue(true)}})},
         {"instructions", filled(head + "<true/>", "<?x?>", "</dict></plist>", kSize),
          PlistValue(PlistValue::Dictionary{{"a", PlistValue(true)}})},
         {"CDATA sections", cdata, PlistValue(PlistValue::Dictionary{{"a", PlistValue(std::string(sections, 'x'))}})},
-        {"attributes", filled(head + "<true", " a=''", "/></dict></plist>", 8u << 20),
-         PlistValue(PlistValue::Dictionary{{"a", PlistValue(true)}})},
+        {"attributes", attributes, PlistValue(PlistValue::Dictionary{{"a", PlistValue(true)}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
