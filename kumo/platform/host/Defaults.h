@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kumo/platform/host/FailureLog.h"
 #include "kumo/platform/host/PlistValue.h"
 
 #include <cstdint>
@@ -111,7 +112,7 @@ private:
     PlistValue::Dictionary _values;
     bool _dirty = false;
     std::string _lastError;
-    std::string _lastLoggedFailure;
+    FailureLog _lastLoggedFailure;
     std::string _keptAside;
     bool _cannotOpen = false;
     // A file still to be kept aside before the first write may replace it.
