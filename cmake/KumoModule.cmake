@@ -67,8 +67,11 @@ endfunction()
 set(KUMO_TEST_SHARDS 4 CACHE STRING "Processes each test program is split into")
 # GCC 12's leak checker crashes at exit now and then while it stops a thread Mesa is ending:
 # the tests draw small frames, so llvmpipe rasterizes on the drawing thread, and Mesa's
-# shader disk cache, whose writer is a thread of its own, stays off.
-set(KUMO_TEST_ENVIRONMENT "LP_NUM_THREADS=0;MESA_SHADER_CACHE_DISABLE=true")
+# shader disk cache, whose writer is a thread of its own, stays off. It also guesses where
+# glibc keeps the thread-local blocks of libraries loaded at run time and, where the heap
+# happens to put one, reads a wild range and dies: the tests go without that guess, as the
+# program does (ios-app/SanitizerSuppressions.cpp).
+set(KUMO_TEST_ENVIRONMENT "LP_NUM_THREADS=0;MESA_SHADER_CACHE_DISABLE=true;ASAN_OPTIONS=intercept_tls_get_addr=0")
 function(kumo_tests name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT sources)

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -213,6 +216,180 @@ TEST_F(DataDirectoryTest, TheTimeOfLeavingSurvivesAKillInTheBackground) {
         apptest::environmentWithout({}), dir.path());
     EXPECT_EQ(next.status, 0) << next.out << next.err;
     EXPECT_NE(next.out.find("kumo: 経過時間:3600.0"), std::string::npos) << next.out;
+}
+
+// What a folder holds, entry by entry: its kind, mode, inode, time and bytes, read with
+// the folder's rights given back for the moment.
+std::map<std::string, std::string> contentsOf(const std::string& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat info = {};
+        lstat(entry.path().c_str(), &info);
+        std::string bytes;
+        if (S_ISREG(info.st_mode)) {
+            bytes = apptest::readFile(entry.path().string());
+        }
+        contents[entry.path().string()] = std::to_string(info.st_mode) + " " + std::to_string(info.st_ino) + " " +
+                                          std::to_string(info.st_mtim.tv_sec) + "." +
+                                          std::to_string(info.st_mtim.tv_nsec) + " " + bytes;
+    }
+    return contents;
+}
+
+// A data directory the program cannot use: what stands there or above it. `make` sets it
+// up under `place` and answers the path given to --data; `closed` (when set) is a folder
+// it closed with that mode, opened again to look at it.
+struct Unusable {
+    const char* name;
+    std::string (*make)(const std::string& place);
+    const char* closed;  // relative to the place
+    mode_t closedMode;
+    const char* why;     // the cause, "<place>" standing for the place
+};
+
+class UnusableDataDirectoryTest : public ::testing::TestWithParam<Unusable> {
+protected:
+    apptest::ScratchDirectory dir;
+};
+
+// The program ends with status 4 and names the real cause, the same on stderr and in the
+// log; nothing there is made or changed. A pipe named as the folder stalls nothing.
+TEST_P(UnusableDataDirectoryTest, EndsWithStatus4NamingTheCause) {
+    const Unusable& unusable = GetParam();
+    const std::string place = dir / "place";
+    std::filesystem::create_directories(place);
+    const std::string data = unusable.make(place);
+    const std::string closed = unusable.closed != nullptr ? place + "/" + unusable.closed : "";
+    const auto before = contentsOf(place);
+    if (!closed.empty()) {
+        ASSERT_EQ(chmod(closed.c_str(), unusable.closedMode), 0);
+    }
+
+    const apptest::ProgramResult result = apptest::runProgram(
+        apptest::withFilePermissionsHeld(
+            {kProgram, "--headless", "--frames", "30", "--start-time", kStartText, "--seed", "1", "--data", data}),
+        apptest::environmentWithout({}), dir.path(), std::chrono::seconds(120));
+    if (!closed.empty()) {
+        ASSERT_EQ(chmod(closed.c_str(), 0755), 0);
+    }
+    EXPECT_EQ(result.status, 4) << result.out << result.err;
+    std::string why = unusable.why;
+    why.replace(why.find("<place>"), 7, place);
+    const std::string said = "the data directory cannot be locked against a second copy (" + why + ")";
+    EXPECT_NE(result.out.find("host: " + said + "; this one ends without touching it"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.err.find("kumo-cats: " + said + "\n"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("AppDelegate"), std::string::npos) << result.out;
+    EXPECT_EQ(contentsOf(place), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, UnusableDataDirectoryTest,
+    ::testing::Values(
+        Unusable{"AParentThatCannotBeSearched",
+                 [](const std::string& place) {
+                     std::filesystem::create_directories(place + "/parent/data");
+                     apptest::writeSavedState(place + "/parent/data/Defaults.plist", kGame);
+                     return place + "/parent/data";
+                 },
+                 "parent", 0600, "cannot look at <place>/parent/data: Permission denied"},
+        Unusable{"AParentNobodyMayOpen",
+                 [](const std::string& place) {
+                     std::filesystem::create_directories(place + "/parent");
+                     return place + "/parent/data";
+                 },
+                 "parent", 0000, "cannot look at <place>/parent/data: Permission denied"},
+        Unusable{"ARegularFile",
+                 [](const std::string& place) {
+                     apptest::writeFile(place + "/file", "a file of its own");
+                     return place + "/file";
+                 },
+                 nullptr, 0, "<place>/file is not a directory"},
+        Unusable{"AFolderBelowARegularFile",
+                 [](const std::string& place) {
+                     apptest::writeFile(place + "/file", "a file of its own");
+                     return place + "/file/data";
+                 },
+                 nullptr, 0, "<place>/file is not a directory"},
+        Unusable{"AFifo",
+                 [](const std::string& place) {
+                     EXPECT_EQ(mkfifo((place + "/pipe").c_str(), 0600), 0);
+                     return place + "/pipe";
+                 },
+                 nullptr, 0, "<place>/pipe is not a directory"}),
+    [](const ::testing::TestParamInfo<Unusable>& info) { return std::string(info.param.name); });
+
+// The lines of the log that hold any of `parts`, each with how many times it came.
+std::map<std::string, int> linesWithAny(const std::string& log, const std::vector<std::string>& parts) {
+    std::map<std::string, int> found;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        for (const std::string& part : parts) {
+            if (line.find(part) != std::string::npos) {
+                ++found[line];
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The lines of the log that say something cannot be written or made.
+std::map<std::string, int> failureLines(const std::string& log) {
+    return linesWithAny(log, {"cannot be written", "cannot create", "not saved", "failed:"});
+}
+
+// A read-only data directory (a game saved there before) loses nothing and does not fill
+// the log: 20 s of play that writes the save, the journals and the notification list, and
+// asks for the documents folder many times a second, says once what cannot be written or
+// made.
+TEST_F(DataDirectoryTest, AReadOnlyDataDirectoryLogsEachFailureOnce) {
+    std::filesystem::create_directories(data());
+    apptest::writeSavedState(save(), kGame);
+    apptest::writeFile(dir / "play.txt", "300 background\n320 foreground +600\n600 open https://example.com/\n"
+                                         "900 background\n920 foreground +60\n");
+    const auto before = contentsOf(data());
+    ASSERT_EQ(chmod(data().c_str(), 0555), 0);
+
+    const apptest::ProgramResult result = apptest::runProgram(
+        apptest::withFilePermissionsHeld(headless("1200", {"--clock", "virtual", "--script", dir / "play.txt"})),
+        apptest::environmentWithout({}), dir.path());
+    ASSERT_EQ(chmod(data().c_str(), 0755), 0);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    for (const auto& [line, times] : failureLines(result.out)) {
+        EXPECT_EQ(times, 1) << line;
+    }
+    // Each writer met its failure.
+    for (const std::string& line : {
+             "host: defaults not saved: cannot create a temporary file beside " + save() + ": Permission denied",
+             "host: cannot create the directory " + data() + "/Documents: Permission denied",
+             "host: cannot create the directory " + data() + "/Caches: Permission denied",
+             "host: services: the journal " + data() + "/services-journal.txt cannot be written: Permission denied",
+             "host: notifications: the journal " + data() +
+                 "/notifications-journal.txt cannot be written: Permission denied",
+             "host: notifications: LocalNotifications.plist cannot be written (cannot create a temporary file "
+             "beside " + data() + "/LocalNotifications.plist: Permission denied)",
+         }) {
+        EXPECT_EQ(failureLines(result.out)[line], 1) << line << "\n" << result.out;
+    }
+    EXPECT_EQ(contentsOf(data()), before);
+}
+
+// Screenshots into a read-only folder: each fails, and the log says so once.
+TEST_F(DataDirectoryTest, ScreenshotsThatCannotBeWrittenAreLoggedOnce) {
+    const std::string shots = dir / "shots";
+    std::filesystem::create_directories(shots);
+    ASSERT_EQ(chmod(shots.c_str(), 0555), 0);
+    const apptest::ProgramResult result = apptest::runProgram(
+        apptest::withFilePermissionsHeld(headless("120", {"--capture", shots, "--capture-every", "30"})),
+        apptest::environmentWithout({}), dir.path());
+    ASSERT_EQ(chmod(shots.c_str(), 0755), 0);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    const std::map<std::string, int> failures = failureLines(result.out);
+    const std::string first = "host: screenshot " + shots + "/frame-000030.png failed: cannot create a temporary "
+                              "file beside " + shots + "/frame-000030.png: Permission denied";
+    EXPECT_EQ(failures, (std::map<std::string, int>{{first, 1}})) << result.out;
+    EXPECT_TRUE(std::filesystem::is_empty(shots));
 }
 
 }  // namespace

@@ -138,9 +138,9 @@ int Application::main(int argc, const char* const argv[], const DelegateFactory&
     if (!options.language.empty()) {
         Locale::setPreferredLanguage(options.language);
     }
-    if (!options.captureDirectory.empty() && !Paths::createDirectories(options.captureDirectory)) {
-        std::fprintf(stderr, "%s: cannot create the screenshot directory %s\n", name.c_str(),
-                     options.captureDirectory.c_str());
+    if (!options.captureDirectory.empty() && !Paths::createDirectories(options.captureDirectory, &error)) {
+        std::fprintf(stderr, "%s: cannot create the screenshot directory %s: %s\n", name.c_str(),
+                     options.captureDirectory.c_str(), error.c_str());
         return 1;
     }
 
@@ -409,9 +409,17 @@ void Application::capture(std::uint64_t frame) {
     // which would make a picture viewer show those parts lighter than the screen did.
     if (PngFile::write(path, surface->presentedFrame(), &error, PngFile::Alpha::Drop)) {
         log("screenshot %s", path.c_str());
-    } else {
-        log("screenshot %s failed: %s", path.c_str(), error.c_str());
+        captureFailures_.succeeded("screenshots are written again to " + options_.captureDirectory);
+        return;
     }
+    // Each screenshot has a name of its own: a lasting cause (a full disk, a folder made
+    // read-only) is the same failure whichever frame it stops.
+    std::string reason = error;
+    for (std::size_t at = reason.find(path); at != std::string::npos; at = reason.find(path, at)) {
+        reason.replace(at, path.size(), options_.captureDirectory);
+        at += options_.captureDirectory.size();
+    }
+    captureFailures_.failed(reason, "screenshot " + path + " failed: " + error);
 }
 
 void Application::writeFrameTimes() const {

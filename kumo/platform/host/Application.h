@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kumo/platform/host/ApplicationDelegate.h"
+#include "kumo/platform/host/FailureLog.h"
 #include "kumo/platform/host/LaunchOptions.h"
 #include "kumo/platform/host/Script.h"
 #include "kumo/platform/host/Window.h"
@@ -100,6 +101,7 @@ private:
     State state_ = State::Inactive;
     std::uint64_t frame_ = 0;
     std::uint64_t lastCapture_ = 0;
+    FailureLog captureFailures_;
     // Per frame, wall and CPU nanoseconds of the refresh, when --frame-times asks.
     std::vector<std::pair<std::int64_t, std::int64_t>> frameTimes_;
     bool quit_ = false;

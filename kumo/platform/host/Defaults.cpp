@@ -271,10 +271,7 @@ bool Defaults::retryKeepingAsideLocked() {
 
 void Defaults::failedLocked(const std::string& why) {
     _lastError = why;
-    if (why != _lastLoggedFailure) {
-        host::log("defaults not saved: %s", why.c_str());
-        _lastLoggedFailure = why;
-    }
+    _lastLoggedFailure.failed(why, "defaults not saved: " + why);
 }
 
 bool Defaults::cannotOpenFile() const {
@@ -411,17 +408,14 @@ bool Defaults::synchronize() {
     }
     if (!encoded) {
         failedLocked(error);
-    } else if (!Paths::createDirectories(directory)) {
-        failedLocked("cannot create the directory " + directory);
+    } else if (!Paths::createDirectories(directory, &error)) {
+        failedLocked(error);
     } else if (!writeFileAtomically(_path, bytes, &error, 0600)) {
         failedLocked(error);
     } else {
         _dirty = false;
         _lastError.clear();
-        if (!_lastLoggedFailure.empty()) {
-            host::log("defaults saved again");
-            _lastLoggedFailure.clear();
-        }
+        _lastLoggedFailure.succeeded("defaults saved again");
         return true;
     }
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kumo/platform/host/FailureLog.h"
 #include "kumo/platform/host/PlistValue.h"
 
 #include <cstdint>
@@ -120,7 +121,7 @@ private:
     PlistValue::Dictionary _values;
     bool _dirty = false;
     std::string _lastError;
-    std::string _lastLoggedFailure;
+    FailureLog _lastLoggedFailure;
     std::string _keptAside;
     bool _cannotOpen = false;
     std::set<std::string> _reportedKeys;  // keys not UTF-8, logged once each

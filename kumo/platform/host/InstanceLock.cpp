@@ -23,8 +23,11 @@ InstanceLock::Result InstanceLock::acquire(const std::string& directory, std::st
         }
         return Result::Unavailable;
     };
-    if (!Paths::createDirectories(directory)) {
-        return unavailable("the directory " + directory + " cannot be created");
+    // The reason names the step that failed: a folder above that may not be searched, a
+    // file where the directory should be.
+    std::string reason;
+    if (!Paths::createDirectories(directory, &reason)) {
+        return unavailable(reason);
     }
     // Read-only and as a directory: nothing in it is touched, and nothing else can stand
     // at this name without the open failing.

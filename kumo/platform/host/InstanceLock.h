@@ -26,7 +26,8 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
 
     /// Takes the lock of `directory` (created when missing) without waiting. `why` (when
-    /// given) says why a lock was Unavailable.
+    /// given) says why a lock was Unavailable, naming the cause: the error of the step that
+    /// failed, or what stands in the way ("... is not a directory").
     Result acquire(const std::string& directory, std::string* why = nullptr);
     /// Lets the lock go; nothing when none is held.
     void release();

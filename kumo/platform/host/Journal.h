@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kumo/platform/host/FailureLog.h"
+
 #include <string>
 
 namespace host {
@@ -12,7 +14,9 @@ public:
     /// A journal kept in `<data directory>/<fileName>`; `service` names it in the log.
     Journal(std::string service, std::string fileName);
 
-    /// Appends one line (line breaks inside it are written as "\n") and logs it.
+    /// Appends one line (line breaks inside it are written as "\n") and logs it. A file
+    /// that cannot be written is logged with its cause once, again when the cause changes,
+    /// and the first line written again after that says so too.
     void record(const std::string& entry) const;
     /// The file, in the data directory as it is set now.
     std::string path() const;
@@ -23,6 +27,7 @@ public:
 private:
     std::string _service;
     std::string _fileName;
+    mutable FailureLog _failures;  // under the lock of `record`
 };
 
 }  // namespace host

@@ -112,10 +112,12 @@ void LocalNotifications::save(const std::vector<LocalNotification>& notification
         record["userInfo"] = n.userInfo;
         records.emplace_back(std::move(record));
     }
-    Paths::createDirectories(Paths::dataDirectory());
     std::string error;
-    if (!Plist::writeFile(storePath(), PlistValue(std::move(records)), &error)) {
-        log("notifications: %s cannot be written (%s)", kStoreFile, error.c_str());
+    if (Paths::createDirectories(Paths::dataDirectory(), &error) &&
+        Plist::writeFile(storePath(), PlistValue(std::move(records)), &error)) {
+        _saveFailures.succeeded(std::string("notifications: ") + kStoreFile + " is written again");
+    } else {
+        _saveFailures.failed(std::string("notifications: ") + kStoreFile + " cannot be written (" + error + ")");
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kumo/platform/host/FailureLog.h"
 #include "kumo/platform/host/Journal.h"
 #include "kumo/platform/host/PlistValue.h"
 
@@ -60,6 +61,8 @@ private:
     static std::string describe(const LocalNotification& notification);
 
     Journal _journal;
+    // A list that cannot be written is logged once until the cause changes or it is written.
+    FailureLog _saveFailures;
 };
 
 }  // namespace host

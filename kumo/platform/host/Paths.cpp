@@ -1,5 +1,7 @@
 #include "kumo/platform/host/Paths.h"
 
+#include "kumo/platform/host/Clock.h"
+#include "kumo/platform/host/FailureLog.h"
 #include "kumo/platform/host/HostLog.h"
 
 #include <pwd.h>
@@ -7,7 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -15,12 +20,23 @@ namespace host {
 
 namespace {
 
+// A folder that is made when it is asked for and could not be made.
+struct Missing {
+    int64_t nextTry = 0;  // steady nanoseconds
+    FailureLog failures;
+};
+
 struct State {
     std::mutex mutex;
     std::string appName = Paths::kDefaultAppName;
     std::string resourceRoot;   // empty: the default, worked out on first use
     std::string dataDirectory;  // empty: the default, worked out on each use
+    std::map<std::string, Missing> missing;  // by path
 };
+
+// The documents and caches folders are asked for many times a second (labels ask for the
+// writable folder): one that cannot be made is not tried again at every call.
+constexpr int64_t kMissingRetryNanoseconds = 1000000000;
 
 State& state() {
     static State s;
@@ -128,10 +144,75 @@ std::string defaultRootFor(const std::string& programDir, const std::string& app
     return isDirectory(installed) ? installed : beside;
 }
 
-std::string ensureDirectory(const std::string& path) {
-    if (!Paths::createDirectories(path)) {
-        host::log("cannot create the directory %s", path.c_str());
+// Makes the absolute path a directory, step by step from the root. False with the step
+// that failed and why.
+bool makeDirectories(const std::string& full, std::string* step, std::string* why) {
+    // The usual case, a folder that is there, costs one look.
+    if (isDirectory(full)) {
+        return true;
     }
+    auto fail = [&](const std::string& at, const std::string& reason) {
+        *step = at;
+        *why = reason;
+        return false;
+    };
+    size_t position = 1;
+    while (position <= full.size()) {
+        size_t end = full.find('/', position);
+        if (end == std::string::npos) {
+            end = full.size();
+        }
+        const std::string prefix = full.substr(0, end);
+        position = end + 1;
+        struct stat info {};
+        if (stat(prefix.c_str(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode)) {
+                return fail(prefix, prefix + " is not a directory");
+            }
+            continue;
+        }
+        // A folder above that may not be searched hides whatever is here.
+        if (errno != ENOENT) {
+            return fail(prefix, "cannot look at " + prefix + ": " + std::strerror(errno));
+        }
+        if (mkdir(prefix.c_str(), 0755) == 0) {
+            continue;
+        }
+        const int error = errno;
+        // Made meanwhile by someone else, or something else put there.
+        if (error == EEXIST && stat(prefix.c_str(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode)) {
+                return fail(prefix, prefix + " is not a directory");
+            }
+            continue;
+        }
+        return fail(prefix, "cannot create the directory " + prefix + ": " + std::strerror(error));
+    }
+    return true;
+}
+
+std::string ensureDirectory(const std::string& path) {
+    const bool there = isDirectory(path);
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto found = s.missing.find(path);
+    if (found == s.missing.end() && there) {
+        return path;
+    }
+    Missing& missing = found != s.missing.end() ? found->second : s.missing[path];
+    const int64_t now = Clock::current().steadyNanoseconds();
+    if (!there && found != s.missing.end() && now < missing.nextTry) {
+        return path;
+    }
+    std::string step;
+    std::string why;
+    if (there || makeDirectories(path, &step, &why)) {
+        missing.failures.succeeded("the directory " + path + " is there again");
+        s.missing.erase(path);
+        return path;
+    }
+    missing.nextTry = now + kMissingRetryNanoseconds;
+    missing.failures.failed(step == path ? why : "cannot create the directory " + path + " (" + why + ")");
     return path;
 }
 
@@ -222,25 +303,18 @@ bool Paths::fileExistsAtPath(const std::string& path, bool* isDirectory) {
     return true;
 }
 
-bool Paths::createDirectories(const std::string& path) {
+bool Paths::createDirectories(const std::string& path, std::string* why) {
+    std::string step;
+    std::string reason;
     if (path.empty()) {
-        return false;
+        reason = "no directory is named";
+    } else if (makeDirectories(absolute(path), &step, &reason)) {
+        return true;
     }
-    const std::string full = absolute(path);
-    size_t position = 1;
-    while (position <= full.size()) {
-        size_t end = full.find('/', position);
-        if (end == std::string::npos) {
-            end = full.size();
-        }
-        const std::string prefix = full.substr(0, end);
-        if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
-            return false;
-        }
-        position = end + 1;
+    if (why != nullptr) {
+        *why = reason;
     }
-    bool isDirectory = false;
-    return fileExistsAtPath(full, &isDirectory) && isDirectory;
+    return false;
 }
 
 void Paths::reset() {
@@ -249,6 +323,7 @@ void Paths::reset() {
     s.appName = kDefaultAppName;
     s.resourceRoot.clear();
     s.dataDirectory.clear();
+    s.missing.clear();
 }
 
 }  // namespace host

@@ -48,9 +48,14 @@ public:
     /// The data directory, absolute, without a final '/'.
     static std::string dataDirectory();
     /// The user's documents directory (the writable directory): <data>/Documents, without
-    /// a final '/'. Created when missing, as it always exists on the phone.
+    /// a final '/'. Created when missing, as it always exists on the phone: also when it
+    /// is removed while the program runs. Asked for many times a second, a folder that is
+    /// there costs one look; one that cannot be made is tried again a second later at the
+    /// soonest (on the program's clock), and its failure is logged once until the reason
+    /// changes or the folder is there again, which is logged too.
     static std::string documentsDirectory();
-    /// The caches directory: <data>/Caches, without a final '/'. Created when missing.
+    /// The caches directory: <data>/Caches, without a final '/'. Created when missing, as
+    /// the documents directory is.
     static std::string cachesDirectory();
 
     // The file manager.
@@ -59,8 +64,11 @@ public:
     /// which. An empty path does not exist.
     static bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr);
     /// Creates a directory and the missing directories above it (mode 0755). True when
-    /// the directory exists afterwards.
-    static bool createDirectories(const std::string& path);
+    /// the directory exists afterwards. Otherwise `why` (when given) names the step that
+    /// failed and its cause: "cannot create the directory P: <error>", "cannot look at P:
+    /// <error>" (a folder above it that may not be searched), or "P is not a directory"
+    /// (a file, a pipe or a link to one stands at the path or above it).
+    static bool createDirectories(const std::string& path, std::string* why = nullptr);
 
     /// Back to the defaults of a fresh program (app name, both roots). For tests.
     static void reset();

@@ -43,14 +43,27 @@ inline int exitStatusInChild(const std::function<int()>& body,
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+/// The unprivileged user a child running as root becomes.
+constexpr uid_t kUnprivilegedUser = 65534;  // "nobody"
+
 /// In a child about to open a file made unreadable with `makeUnopenable`: gives up root,
 /// whose rights would read it anyway, for the unprivileged "nobody". False when it cannot.
 inline bool actAsUnprivilegedUser() {
     if (geteuid() != 0) {
         return true;
     }
-    constexpr uid_t kNobody = 65534;
-    return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+    return setgroups(0, nullptr) == 0 && setgid(kUnprivilegedUser) == 0 && setuid(kUnprivilegedUser) == 0;
+}
+
+/// Makes `folder` one that a child acting as an unprivileged user owns, so that it can make
+/// it read-only and writable again itself, and lets that user reach it through `scratch`
+/// (the test's temporary directory, above it). As anyone but root, the folder is theirs
+/// already.
+inline bool giveToUnprivilegedUser(const std::string& folder, const std::string& scratch) {
+    if (chmod(scratch.c_str(), 0755) != 0) {
+        return false;
+    }
+    return geteuid() != 0 || chown(folder.c_str(), kUnprivilegedUser, kUnprivilegedUser) == 0;
 }
 
 /// Makes a file one that a child acting as an unprivileged user cannot open (the folder it

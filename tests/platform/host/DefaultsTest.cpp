@@ -854,8 +854,9 @@ TEST_F(DefaultsTest, SynchronizeCreatesTheDirectoryAndReportsFailure) {
     blocked.setInteger("x", 1);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(blocked.synchronize());
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("host: defaults not saved"), std::string::npos);
-    EXPECT_FALSE(blocked.lastError().empty());
+    const std::string why = dir / "blocker is not a directory";
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("host: defaults not saved: " + why), std::string::npos);
+    EXPECT_EQ(blocked.lastError(), why);
 }
 
 // A save that is there but cannot be opened (another user's, as a run under sudo leaves

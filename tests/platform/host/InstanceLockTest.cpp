@@ -77,7 +77,7 @@ TEST(InstanceLock, ADirectoryThatCannotBeOpenedIsUnavailableWithTheReason) {
     InstanceLock lock;
     std::string why;
     EXPECT_EQ(lock.acquire(dir / "a-file", &why), InstanceLock::Result::Unavailable);
-    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(why, dir / "a-file is not a directory");
 }
 
 }  // namespace

@@ -233,6 +233,50 @@ TEST_F(StandInTest, PipesInPlaceOfTheNotificationFilesStallNothing) {
     EXPECT_NE(log.find("host: notifications: cancelAll count=0"), std::string::npos) << log;
 }
 
+// A list that cannot be written (its folder made read-only) says so once however often it
+// is asked to change, and says when it is written again; so does the journal beside it.
+TEST_F(StandInTest, AListThatCannotBeWrittenIsLoggedOnceAndItsEndIsLogged) {
+    const std::string data = scratch / "data";
+    ASSERT_TRUE(host::Paths::createDirectories(data));
+    ASSERT_TRUE(hosttest::giveToUnprivilegedUser(data, scratch.path()));
+    host::LocalNotifications& notifications = host::LocalNotifications::shared();
+    host::LocalNotification notification;
+    notification.fireDate = host::Clock::current().secondsSinceEpoch() + 60;
+    testing::internal::CaptureStdout();
+    const int status = hosttest::exitStatusInChild([&] {
+        if (!hosttest::actAsUnprivilegedUser()) {
+            return 10;
+        }
+        chmod(data.c_str(), 0555);
+        for (int i = 0; i < 3; ++i) {
+            notifications.schedule(notification);
+        }
+        chmod(data.c_str(), 0755);
+        notifications.cancelAll();
+        notifications.schedule(notification);
+        return notifications.scheduled().size() == 1 ? 0 : 1;
+    });
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0) << log;
+    auto count = [&](const std::string& part) {
+        size_t n = 0;
+        for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("host: notifications: LocalNotifications.plist cannot be written ("), 1u) << log;
+    EXPECT_EQ(count("LocalNotifications.plist: Permission denied)"), 1u) << log;
+    EXPECT_EQ(count("host: notifications: LocalNotifications.plist is written again"), 1u) << log;
+    EXPECT_EQ(count("host: notifications: the journal " + notifications.journalPath() +
+                    " cannot be written: Permission denied"),
+              1u)
+        << log;
+    EXPECT_EQ(count("host: notifications: the journal " + notifications.journalPath() + " is written again"), 1u)
+        << log;
+    EXPECT_EQ(count("host: notifications: schedule "), 4u) << log;
+}
+
 // What an interrupted write of the list left beside it goes at the first look at the list.
 TEST_F(StandInTest, LeftoversOfAnInterruptedWriteOfTheListAreCleared) {
     ASSERT_TRUE(host::Paths::createDirectories(scratch / "data"));

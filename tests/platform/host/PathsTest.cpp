@@ -1,9 +1,17 @@
 #include "kumo/platform/host/Paths.h"
 
+#include "ChildProcess.h"
 #include "ScratchDirectory.h"
+
+#include "kumo/platform/host/Clock.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -189,6 +197,102 @@ TEST_F(PathsTest, CreateDirectoriesFailsWhereAFileIsInTheWay) {
     EXPECT_TRUE(Paths::createDirectories(dir / "a/b/c"));
     EXPECT_FALSE(Paths::createDirectories(dir / "file/sub"));
     EXPECT_FALSE(Paths::createDirectories(dir / "file"));
+}
+
+// A directory that cannot be made says why: the step that failed with the system's error,
+// or what stands in the way. Run by an unprivileged user, for whom the modes hold.
+TEST_F(PathsTest, CreateDirectoriesNamesTheCause) {
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string why;
+    };
+    hosttest::writeText(dir / "file", "x");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((dir / "file").c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(mkdir((dir / "closed").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir / "nobody-may-open").c_str(), 0), 0);
+    ASSERT_EQ(mkdir((dir / "read-only").c_str(), 0555), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::vector<Case> cases = {
+        {"a file at the path", dir / "file", dir / "file is not a directory"},
+        {"a file above it", dir / "file/a/b", dir / "file is not a directory"},
+        {"a pipe at the path", dir / "pipe", dir / "pipe is not a directory"},
+        {"a link to a file", dir / "link/a", dir / "link is not a directory"},
+        {"a parent that may not be searched", dir / "closed/data",
+         "cannot look at " + dir / "closed/data: Permission denied"},
+        {"a parent nobody may open", dir / "nobody-may-open/data/Documents",
+         "cannot look at " + dir / "nobody-may-open/data: Permission denied"},
+        {"a read-only parent", dir / "read-only/data/Documents",
+         "cannot create the directory " + dir / "read-only/data: Permission denied"},
+    };
+    testing::internal::CaptureStdout();
+    const int status = hosttest::exitStatusInChild([&] {
+        if (!hosttest::actAsUnprivilegedUser()) {
+            return 10;
+        }
+        int wrong = 0;
+        for (const Case& c : cases) {
+            std::string why;
+            const bool made = Paths::createDirectories(c.path, &why);
+            if (made || why != c.why) {
+                std::printf("%s: made=%d why=\"%s\"\n", c.name, made ? 1 : 0, why.c_str());
+                ++wrong;
+            }
+        }
+        return wrong;
+    });
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0) << log;
+}
+
+// The documents folder is asked for many times a second. One that cannot be made (its
+// data directory read-only) is logged once, not tried again within a second, made at the
+// first try after its cause is gone (which is logged), and made again when it is removed.
+TEST_F(PathsTest, AFolderThatCannotBeMadeIsLoggedOnceTriedAgainLaterAndMadeAgainWhenRemoved) {
+    const std::string data = dir / "data";
+    const std::string documents = data + "/Documents";
+    ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+    ASSERT_TRUE(hosttest::giveToUnprivilegedUser(data, dir.path()));
+    Paths::setDataDirectory(data);
+    host::VirtualClockScope clock(1'700'000'000LL * 1'000'000'000LL);
+    testing::internal::CaptureStdout();
+    const int status = hosttest::exitStatusInChild([&] {
+        if (!hosttest::actAsUnprivilegedUser()) {
+            return 10;
+        }
+        auto askMany = [&] {
+            for (int i = 0; i < 100; ++i) {
+                if (Paths::documentsDirectory() != documents) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        chmod(data.c_str(), 0555);
+        if (!askMany()) {
+            return 1;
+        }
+        chmod(data.c_str(), 0755);
+        // Within the second after the failure, nothing is tried.
+        clock.clock().advance(std::chrono::milliseconds(900));
+        if (!askMany() || Paths::fileExistsAtPath(documents)) {
+            return 2;
+        }
+        clock.clock().advance(std::chrono::milliseconds(100));
+        if (!askMany() || !Paths::fileExistsAtPath(documents)) {
+            return 3;
+        }
+        // Removed while the program runs: made again at the next call.
+        rmdir(documents.c_str());
+        Paths::documentsDirectory();
+        return Paths::fileExistsAtPath(documents) ? 0 : 4;
+    });
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0) << log;
+    const std::string failed = "host: cannot create the directory " + documents + ": Permission denied\n";
+    const std::string again = "host: the directory " + documents + " is there again\n";
+    EXPECT_EQ(log, failed + again);
 }
 
 }  // namespace
