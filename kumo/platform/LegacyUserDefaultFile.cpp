@@ -2,6 +2,7 @@
 
 #include "kumo/foundation/Log.h"
 #include "kumo/platform/host/AtomicFile.h"
+#include "kumo/platform/host/FailureLog.h"
 #include "kumo/platform/host/Plist.h"
 
 #include <sys/stat.h>
@@ -175,13 +176,16 @@ bool LegacyUserDefaultFile::remove(const std::string& path, const char* key) {
     tinyxml2::XMLPrinter printer(nullptr, false);
     c->document->Print(&printer);
     const std::string_view bytes(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
+    // A file that stays unwritable (a read-only folder) is logged once, not at every save.
+    static host::FailureLog failures([](const std::string& line) { log("%s", line.c_str()); });
     std::string error;
     if (!host::writeFileAtomically(path, bytes, &error)) {
-        log("can not write xml file: %s", error.c_str());
+        failures.failed("can not write xml file: " + error);
         // The file still holds the entry: read it again at the next access.
         cache().forget();
         return false;
     }
+    failures.succeeded("xml file written again: " + path);
     // The document read is the file now.
     if (!stampOf(path, &c->stamp)) {
         cache().forget();

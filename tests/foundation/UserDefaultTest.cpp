@@ -356,6 +356,13 @@ TEST_F(UserDefaultTest, AnEntryThatCannotLeaveTheLegacyFileWaitsWithoutComingBac
         if (_store->getIntegerForKey("k") != 9 || host::Defaults(_storePath).integerForKey("k") != 6) {
             return 4;
         }
+        // Each flush writes the save and tries the old-format file again, which stays
+        // unwritable: the failure is logged once.
+        for (int i = 0; i < 3; ++i) {
+            if (!_store->flush()) {
+                return 8;
+            }
+        }
         if (chmod(caches.c_str(), 0755) != 0) {
             return 5;
         }
@@ -366,13 +373,16 @@ TEST_F(UserDefaultTest, AnEntryThatCannotLeaveTheLegacyFileWaitsWithoutComingBac
     });
     const std::string output = testing::internal::GetCapturedStdout();
     ASSERT_EQ(status, 0) << output;
-    // One try at the first set; none at the sets after it.
-    size_t tries = 0;
-    for (size_t at = output.find("kumo: can not write xml file"); at != std::string::npos;
-         at = output.find("kumo: can not write xml file", at + 1)) {
-        ++tries;
-    }
-    EXPECT_EQ(tries, 1u) << output;
+    // One line for the lasting failure, however often it was tried; one when it is over.
+    auto count = [&output](const std::string& line) {
+        size_t found = 0;
+        for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    EXPECT_EQ(count("kumo: can not write xml file"), 1u) << output;
+    EXPECT_EQ(count("kumo: xml file written again: " + _legacyPath), 1u) << output;
     EXPECT_NE(readText(_legacyPath).find("<other>kept</other>"), std::string::npos);
     EXPECT_EQ(reopened()->getIntegerForKey("k"), 9);
 }

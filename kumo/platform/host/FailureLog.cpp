@@ -8,7 +8,7 @@ bool FailureLog::failed(const std::string& reason, const std::string& line) {
     if (_failing && reason == _reason) {
         return false;
     }
-    log("%s", line.c_str());
+    write(line);
     _failing = true;
     _reason = reason;
     return true;
@@ -18,9 +18,17 @@ bool FailureLog::succeeded(const std::string& line) {
     if (!_failing) {
         return false;
     }
-    log("%s", line.c_str());
+    write(line);
     clear();
     return true;
+}
+
+void FailureLog::write(const std::string& line) const {
+    if (_sink != nullptr) {
+        _sink(line);
+    } else {
+        log("%s", line.c_str());
+    }
 }
 
 void FailureLog::clear() {

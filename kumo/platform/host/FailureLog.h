@@ -12,6 +12,10 @@ namespace host {
 /// own lock.
 class FailureLog {
 public:
+    /// Where the lines go: the host's log, or a log of the caller's.
+    using Sink = void (*)(const std::string& line);
+    explicit FailureLog(Sink sink = nullptr) : _sink(sink) {}
+
     /// Logs `line` unless `reason` is the reason of the failure logged last. The line may
     /// name what this try was for (a screenshot's frame) where the reason does not. True
     /// when it was logged.
@@ -27,6 +31,9 @@ public:
     void clear();
 
 private:
+    void write(const std::string& line) const;
+
+    Sink _sink;
     bool _failing = false;
     std::string _reason;
 };
