@@ -26,14 +26,8 @@ const std::string kProgram = KUMO_CATS_PROGRAM;
 constexpr const char* kStartText = "1715340615";  // 11:30:15 UTC
 constexpr const char* kStamp = "20240510T113015Z";
 
-// A game after the tutorial. The keys checked stay as they are over a short run; the
-// counts change with the tick and the time away.
-const std::map<std::string, std::string> kGame = {
-    {"tutorial_end", "true"},       {"show_prologue", "true"},     {"class01_count", "10"},
-    {"fecundity", "\"10.000000\""}, {"current_count", "\"1000\""}, {"total_count", "\"5000\""},
-    {"defense_count", "3"},         {"raid_count", "2"},           {"game_start_time", "1700000000"}};
-const std::vector<std::string> kSteadyKeys = {"tutorial_end", "show_prologue", "class01_count", "defense_count",
-                                              "game_start_time"};
+const std::map<std::string, std::string>& kGame = apptest::kPostTutorialGame;
+const std::vector<std::string>& kSteadyKeys = apptest::kSteadyGameKeys;
 
 std::string xmlSave(const std::string& extraEntry = "") {
     std::string text = apptest::savedStateText(kGame);
@@ -45,17 +39,7 @@ std::string xmlSave(const std::string& extraEntry = "") {
 std::string binarySave() {
     kumo::test::BinaryPlistWriter w;
     std::vector<std::pair<kumo::test::BinaryPlistWriter::Ref, kumo::test::BinaryPlistWriter::Ref>> entries;
-    for (const auto& [key, value] : kGame) {
-        kumo::test::BinaryPlistWriter::Ref item = 0;
-        if (value == "true" || value == "false") {
-            item = w.boolean(value == "true");
-        } else if (value.front() == '"') {
-            item = w.ascii(value.substr(1, value.size() - 2));
-        } else {
-            item = w.integer(std::stoll(value));
-        }
-        entries.emplace_back(w.ascii(key), item);
-    }
+    apptest::addBinarySavedState(w, entries, kGame);
     return w.finish(w.dictionary(entries));
 }
 

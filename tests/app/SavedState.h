@@ -2,14 +2,27 @@
 // Reads and writes the program's saved state, the key-value store's property list in the
 // data directory, for whole-program tests.
 
+#include "support/BinaryPlistWriter.h"
+
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace apptest {
+
+/// A game after the tutorial, as `savedStateText` takes it. The keys `kSteadyGameKeys` name
+/// stay as they are over a short run; the counts change with the tick and the time away.
+inline const std::map<std::string, std::string> kPostTutorialGame = {
+    {"tutorial_end", "true"},       {"show_prologue", "true"},     {"class01_count", "10"},
+    {"fecundity", "\"10.000000\""}, {"current_count", "\"1000\""}, {"total_count", "\"5000\""},
+    {"defense_count", "3"},         {"raid_count", "2"},           {"game_start_time", "1700000000"}};
+inline const std::vector<std::string> kSteadyGameKeys = {"tutorial_end", "show_prologue", "class01_count",
+                                                          "defense_count", "game_start_time"};
 
 /// Values by key as their text: integers and reals as written, strings unescaped enough
 /// for the game's keys, booleans "true" / "false".
@@ -45,6 +58,25 @@ inline std::string savedStateText(const std::map<std::string, std::string>& valu
     }
     out << "</dict>\n</plist>\n";
     return out.str();
+}
+
+/// The same values as entries of a binary property list's dictionary, as a phone may have
+/// written them.
+inline void addBinarySavedState(
+    kumo::test::BinaryPlistWriter& w,
+    std::vector<std::pair<kumo::test::BinaryPlistWriter::Ref, kumo::test::BinaryPlistWriter::Ref>>& entries,
+    const std::map<std::string, std::string>& values) {
+    for (const auto& [key, value] : values) {
+        kumo::test::BinaryPlistWriter::Ref item = 0;
+        if (value == "true" || value == "false") {
+            item = w.boolean(value == "true");
+        } else if (value.front() == '"') {
+            item = w.ascii(value.substr(1, value.size() - 2));
+        } else {
+            item = w.integer(std::stoll(value));
+        }
+        entries.emplace_back(w.ascii(key), item);
+    }
 }
 
 /// Writes a saved state to start from (see savedStateText).
