@@ -153,10 +153,9 @@ private:
         if (!chargeWork(values, textBytes)) {
             return false;
         }
-        std::string why;
-        if (!_keeping.take(values, textBytes, &why)) {
+        if (!_keeping.take(values, textBytes)) {
             _overLimit = true;
-            return fail(why);
+            return fail(_keeping.refusal(values));
         }
         return true;
     }

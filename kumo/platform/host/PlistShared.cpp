@@ -138,22 +138,23 @@ bool toWrittenForm(PlistValue* value, size_t* mergedKeys) {
     return true;
 }
 
-bool Keeping::take(uint64_t values, uint64_t textBytes, std::string* why) {
+std::string Keeping::refusal(uint64_t values) const {
     if (values > valuesLeft) {
-        *why = "more than the " + std::to_string(PlistLimits::kMaxValues) + " values a read keeps";
-        return false;
+        return "more than the " + std::to_string(PlistLimits::kMaxValues) + " values a read keeps";
     }
-    if (textBytes > textBytesLeft) {
-        *why = "more than the " + std::to_string(PlistLimits::kMaxTextBytes) +
-               " bytes of text and data a read keeps";
-        return false;
-    }
-    valuesLeft -= values;
-    textBytesLeft -= textBytes;
-    return true;
+    return "more than the " + std::to_string(PlistLimits::kMaxTextBytes) + " bytes of text and data a read keeps";
 }
 
 namespace {
+
+// Takes the values and text from what a read may keep; false, with the reason, past it.
+bool keep(Keeping* keeping, uint64_t values, uint64_t textBytes, std::string* why) {
+    if (keeping->take(values, textBytes)) {
+        return true;
+    }
+    *why = keeping->refusal(values);
+    return false;
+}
 
 bool measureValue(const PlistValue& value, int depth, Keeping* keeping, std::string* why) {
     if (const PlistValue::Dictionary* dictionary = value.asDictionary()) {
@@ -161,11 +162,11 @@ bool measureValue(const PlistValue& value, int depth, Keeping* keeping, std::str
             *why = kNestedTooDeeply;
             return false;
         }
-        if (!keeping->take(1, 0, why)) {
+        if (!keep(keeping, 1, 0, why)) {
             return false;
         }
         for (const auto& [key, item] : *dictionary) {
-            if (!keeping->take(1, writtenTextSize(key), why) || !measureValue(item, depth + 1, keeping, why)) {
+            if (!keep(keeping, 1, writtenTextSize(key), why) || !measureValue(item, depth + 1, keeping, why)) {
                 return false;
             }
         }
@@ -176,7 +177,7 @@ bool measureValue(const PlistValue& value, int depth, Keeping* keeping, std::str
             *why = kNestedTooDeeply;
             return false;
         }
-        if (!keeping->take(1, 0, why)) {
+        if (!keep(keeping, 1, 0, why)) {
             return false;
         }
         for (const PlistValue& item : *array) {
@@ -187,12 +188,12 @@ bool measureValue(const PlistValue& value, int depth, Keeping* keeping, std::str
         return true;
     }
     if (const std::string* text = value.asString()) {
-        return keeping->take(1, writtenTextSize(*text), why);
+        return keep(keeping, 1, writtenTextSize(*text), why);
     }
     if (const PlistValue::Bytes* data = value.asData()) {
-        return keeping->take(1, data->size(), why);
+        return keep(keeping, 1, data->size(), why);
     }
-    return keeping->take(1, 0, why);
+    return keep(keeping, 1, 0, why);
 }
 
 }  // namespace

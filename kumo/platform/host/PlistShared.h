@@ -41,9 +41,18 @@ struct Keeping {
     uint64_t valuesLeft = PlistLimits::kMaxValues;
     uint64_t textBytesLeft = PlistLimits::kMaxTextBytes;
 
-    /// Takes `values` values and `textBytes` bytes; false, with the reason in `why`, when
-    /// that would keep more than the limits.
-    bool take(uint64_t values, uint64_t textBytes, std::string* why);
+    /// Takes `values` values and `textBytes` bytes; false, taking nothing, when that would
+    /// keep more than the limits.
+    bool take(uint64_t values, uint64_t textBytes) {
+        if (values > valuesLeft || textBytes > textBytesLeft) {
+            return false;
+        }
+        valuesLeft -= values;
+        textBytesLeft -= textBytes;
+        return true;
+    }
+    /// Why `take` refused them.
+    std::string refusal(uint64_t values) const;
 };
 
 /// What the writers check before they write anything: the nesting, and no more values and

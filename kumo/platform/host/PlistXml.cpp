@@ -365,8 +365,7 @@ public:
 private:
     // Takes what a value keeps from what the read may keep (see `PlistLimits`).
     bool keep(const tinyxml2::XMLNode* node, uint64_t values, uint64_t textBytes) {
-        std::string why;
-        return _keeping.take(values, textBytes, &why) || failAt(node, why);
+        return _keeping.take(values, textBytes) || failAt(node, _keeping.refusal(values));
     }
 
     static std::string shortened(const std::string& text) {

@@ -15,17 +15,6 @@ bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 // feed besides XML's own four.
 bool isParserSpace(char c) { return isXmlSpace(c) || c == '\v' || c == '\f'; }
 
-// The nodes other than text the parser could make of the text at most: each '<' that
-// starts no end tag (elements, comments, CDATA sections, declarations, instructions). Each
-// text node lies between two of them or an end tag.
-uint64_t mostNodes(std::string_view text) {
-    uint64_t count = 0;
-    for (size_t i = text.find('<'); i != std::string_view::npos && i + 1 < text.size(); i = text.find('<', i + 1)) {
-        count += text[i + 1] != '/' ? 1 : 0;
-    }
-    return count;
-}
-
 // Attributes the root element keeps at most ("version" is all a property list has); the
 // parser compares each with all before it, and builds a node for each.
 constexpr size_t kRootAttributes = 8;
@@ -75,12 +64,30 @@ PlistXmlPrepass::PlistXmlPrepass(std::string_view text, plist::DropLog* dropped)
 std::string_view PlistXmlPrepass::text() const { return _changed ? std::string_view(_out) : _text; }
 
 bool PlistXmlPrepass::run(std::string* error) {
-    // Only a document that could make more elements than a read keeps values is held to
-    // that here, and rewritten whole: the parser then meets nothing but elements, text and
-    // CDATA, as they were counted.
-    _limited = mostNodes(_text) > PlistLimits::kMaxValues;
+    // Only a document that could make more nodes than a read keeps values is held to that,
+    // and rewritten whole: the parser then meets nothing but elements, text and CDATA, as
+    // they were counted. Such a document is known in the first pass, which then stops.
+    if (scan(false, error)) {
+        return true;
+    }
+    if (_failed) {
+        return false;
+    }
+    _out.clear();
+    _copied = 0;
+    _open.clear();
+    _cutOpen = 0;
+    return scan(true, error);
+}
+
+bool PlistXmlPrepass::scan(bool limited, std::string* error) {
+    _limited = limited;
     _valuesLeft = PlistLimits::kMaxValues;
     _changed = _limited;
+    // The nodes other than text the parser could make of the text at most: each '<' that
+    // starts no end tag (elements, comments, CDATA sections, declarations, instructions).
+    // Each text node lies between two of them or an end tag.
+    uint64_t nodes = 0;
     auto skipPast = [this](size_t from, std::string_view end) {
         const size_t at = _text.find(end, from);
         return at == std::string_view::npos ? at : at + end.size();
@@ -88,6 +95,9 @@ bool PlistXmlPrepass::run(std::string* error) {
     size_t i = 0;
     while ((i = _text.find('<', i)) != std::string_view::npos) {
         const std::string_view rest = _text.substr(i);
+        if (!_limited && rest.size() > 1 && rest[1] != '/' && ++nodes > PlistLimits::kMaxValues) {
+            return false;
+        }
         size_t next = std::string_view::npos;
         bool markup = false;
         bool cdata = false;

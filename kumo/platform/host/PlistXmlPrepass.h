@@ -52,6 +52,9 @@ private:
         size_t keyFrom = 0;  // of a key: where its text starts
     };
 
+    // One pass over the tags; false, for the first pass, when the document could make more
+    // nodes than that pass may hand on (`_failed` unset), or when it fails.
+    bool scan(bool limited, std::string* error);
     void startElement(std::string_view name, bool empty, size_t attributes, size_t from, size_t to);
     void endElement(size_t from, size_t to);
     void childDone(size_t to);
