@@ -6,6 +6,7 @@
 #include "kumo/platform/host/Paths.h"
 #include "platform/host/ChildProcess.h"
 #include "platform/host/ScratchDirectory.h"
+#include "support/Occurrences.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -374,13 +376,7 @@ TEST_F(UserDefaultTest, AnEntryThatCannotLeaveTheLegacyFileWaitsWithoutComingBac
     const std::string output = testing::internal::GetCapturedStdout();
     ASSERT_EQ(status, 0) << output;
     // One line for the lasting failure, however often it was tried; one when it is over.
-    auto count = [&output](const std::string& line) {
-        size_t found = 0;
-        for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1)) {
-            ++found;
-        }
-        return found;
-    };
+    auto count = [&output](std::string_view line) { return kumo::test::occurrences(output, line); };
     EXPECT_EQ(count("kumo: can not write xml file"), 1u) << output;
     EXPECT_EQ(count("kumo: xml file written again: " + _legacyPath), 1u) << output;
     EXPECT_NE(readText(_legacyPath).find("<other>kept</other>"), std::string::npos);
@@ -434,12 +430,7 @@ TEST_F(UserDefaultTest, TheLegacyFileIsReadOnceWhileItStaysAsItIs) {
         EXPECT_EQ(_store->getIntegerForKey("a"), 8);
     }
     std::string output = testing::internal::GetCapturedStdout();
-    size_t reports = 0;
-    for (size_t at = output.find("read root node error"); at != std::string::npos;
-         at = output.find("read root node error", at + 1)) {
-        ++reports;
-    }
-    EXPECT_EQ(reports, 1u) << output.substr(0, 1000);
+    EXPECT_EQ(kumo::test::occurrences(output, "read root node error"), 1u) << output.substr(0, 1000);
 
     // Mended (another file in its place), it is read again and its entries move.
     std::string entries;

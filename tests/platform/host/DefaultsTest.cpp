@@ -10,6 +10,7 @@
 #include "kumo/platform/host/Clock.h"
 #include "support/BinaryPlistWriter.h"
 #include "support/CostlySaves.h"
+#include "support/Occurrences.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -315,13 +317,7 @@ TEST_F(DefaultsTest, AFileThatCannotBeKeptAsideIsNotReplaced) {
     EXPECT_FALSE(saved);
     EXPECT_FALSE(savedLater);
     EXPECT_FALSE(std::filesystem::exists(stamp + "-1000"));
-    auto count = [&](const std::string& part) {
-        size_t n = 0;
-        for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) {
-            ++n;
-        }
-        return n;
-    };
+    auto count = [&log](std::string_view part) { return kumo::test::occurrences(log, part); };
     EXPECT_EQ(count("host: defaults cannot keep the unreadable file aside"), 1u) << log;
     EXPECT_EQ(count("host: defaults not saved"), 1u) << log;
     EXPECT_EQ(hosttest::readText(file()), "<plist><dict><key>a</key>");
@@ -735,11 +731,7 @@ TEST_F(DefaultsTest, KeysTheFileCannotTellApartAreOneKeyAtOnce) {
     ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
     EXPECT_NE(log.find("host: defaults keep the key \"cat\\xFF\" as \"cat" + kFffd + "\""), std::string::npos) << log;
     EXPECT_NE(log.find("host: defaults keep the key \"cat\\xFE\""), std::string::npos) << log;
-    size_t lines = 0;
-    for (size_t at = log.find("defaults keep the key"); at != std::string::npos; at = log.find("defaults keep the key", at + 1)) {
-        ++lines;
-    }
-    EXPECT_EQ(lines, 2u) << log;
+    EXPECT_EQ(kumo::test::occurrences(log, "defaults keep the key"), 2u) << log;
 
     testing::internal::CaptureStdout();
     Defaults again(file());
@@ -951,13 +943,7 @@ TEST_F(DefaultsTest, ALastingFailureIsLoggedOnceUntilAWriteSucceeds) {
     });
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 0) << log;
-    auto count = [&](const std::string& part) {
-        size_t n = 0;
-        for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) {
-            ++n;
-        }
-        return n;
-    };
+    auto count = [&log](std::string_view part) { return kumo::test::occurrences(log, part); };
     EXPECT_EQ(count("host: defaults not saved: cannot write the new " + file() + ": File too large"), 2u) << log;
     EXPECT_EQ(count("host: defaults not saved"), 2u) << log;
     EXPECT_EQ(count("host: defaults saved again"), 1u) << log;

@@ -3,6 +3,7 @@
 #include "platform/host/ScratchDirectory.h"
 
 #include "platform/host/ChildProcess.h"
+#include "support/Occurrences.h"
 #include "kumo/platform/host/Clock.h"
 #include "kumo/platform/host/LocalNotifications.h"
 #include "kumo/platform/host/Outside.h"
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -258,13 +260,7 @@ TEST_F(StandInTest, AListThatCannotBeWrittenIsLoggedOnceAndItsEndIsLogged) {
     });
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 0) << log;
-    auto count = [&](const std::string& part) {
-        size_t n = 0;
-        for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) {
-            ++n;
-        }
-        return n;
-    };
+    auto count = [&log](std::string_view part) { return kumo::test::occurrences(log, part); };
     EXPECT_EQ(count("host: notifications: LocalNotifications.plist cannot be written ("), 1u) << log;
     EXPECT_EQ(count("LocalNotifications.plist: Permission denied)"), 1u) << log;
     EXPECT_EQ(count("host: notifications: LocalNotifications.plist is written again"), 1u) << log;
