@@ -18,7 +18,8 @@ namespace host {
 /// file. A file that cannot be read as it stands is never thrown away: it is kept beside
 /// the new one before anything replaces it. Keys and texts are held as the file holds them:
 /// a byte that is no part of valid UTF-8 is U+FFFD as soon as it is set, so that keys that
-/// differ only there are one key at once (the first such key set is logged), and the next
+/// differ only there are one key at once (such a key is logged the first time it is set, up
+/// to a few of them), and the next
 /// launch reads what this one did. All operations are safe from any thread.
 class Defaults {
 public:

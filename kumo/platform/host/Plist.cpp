@@ -64,7 +64,7 @@ bool Plist::readFile(const std::string& path, PlistValue* out, std::string* erro
 
 bool Plist::xmlCanHold(const PlistValue& value) { return PlistXml::canHold(value); }
 
-bool Plist::toWrittenForm(PlistValue* value, size_t* mergedKeys) { return plist::toWrittenForm(value, mergedKeys); }
+bool Plist::toWrittenForm(PlistValue* value) { return plist::toWrittenForm(value); }
 
 bool Plist::toWrittenForm(std::string* text) { return plist::toWrittenForm(text); }
 

@@ -63,9 +63,8 @@ public:
 
     /// Turns every text of the value (keys too) into the text a read of either form gives
     /// back: a byte that is no part of valid UTF-8 becomes U+FFFD. Keys that become one
-    /// keep the value of the last of them in byte order; `mergedKeys` counts the others.
-    /// True when anything changed.
-    static bool toWrittenForm(PlistValue* value, size_t* mergedKeys = nullptr);
+    /// keep the value of the last of them in byte order. True when anything changed.
+    static bool toWrittenForm(PlistValue* value);
     /// The same for a text; true when it changed.
     static bool toWrittenForm(std::string* text);
     /// True when the text reads back as it is (it is valid UTF-8).

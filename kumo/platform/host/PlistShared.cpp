@@ -97,12 +97,12 @@ bool toWrittenForm(std::string* text) {
     return true;
 }
 
-bool toWrittenForm(PlistValue* value, size_t* mergedKeys) {
+bool toWrittenForm(PlistValue* value) {
     if (PlistValue::Dictionary* dictionary = value->asDictionary()) {
         bool changed = false;
         bool keysChange = false;
         for (auto& [key, item] : *dictionary) {
-            changed = toWrittenForm(&item, mergedKeys) || changed;
+            changed = toWrittenForm(&item) || changed;
             keysChange = keysChange || writtenTextSize(key) != key.size();
         }
         if (!keysChange) {
@@ -114,9 +114,7 @@ bool toWrittenForm(PlistValue* value, size_t* mergedKeys) {
         for (auto& [key, item] : *dictionary) {
             std::string writtenKey = key;
             toWrittenForm(&writtenKey);
-            if (!written.insert_or_assign(std::move(writtenKey), std::move(item)).second && mergedKeys != nullptr) {
-                ++*mergedKeys;
-            }
+            written.insert_or_assign(std::move(writtenKey), std::move(item));
         }
         *dictionary = std::move(written);
         return true;
@@ -124,7 +122,7 @@ bool toWrittenForm(PlistValue* value, size_t* mergedKeys) {
     if (PlistValue::Array* array = value->asArray()) {
         bool changed = false;
         for (PlistValue& item : *array) {
-            changed = toWrittenForm(&item, mergedKeys) || changed;
+            changed = toWrittenForm(&item) || changed;
         }
         return changed;
     }

@@ -106,7 +106,7 @@ uint64_t writtenTextSize(std::string_view text);
 /// read of the file gives; true when it changed.
 bool toWrittenForm(std::string* text);
 /// The same for every text of a value, keys too. Keys that become one keep the value of
-/// the last of them in byte order; `mergedKeys` (when given) counts the others.
-bool toWrittenForm(PlistValue* value, size_t* mergedKeys = nullptr);
+/// the last of them in byte order.
+bool toWrittenForm(PlistValue* value);
 
 }  // namespace host::plist

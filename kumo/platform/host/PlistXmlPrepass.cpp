@@ -49,6 +49,29 @@ std::string asCharacterData(std::string_view text) {
     return out;
 }
 
+// Where the declaration or tag that starts at `from` ends, past its '>': quoted text is
+// passed over, and a declaration's internal subset in brackets too. Counts the '=' outside
+// quotes, one an attribute. npos when it does not end.
+size_t markupEnd(std::string_view text, size_t from, bool declaration, size_t* attributes) {
+    int brackets = 0;
+    char quote = 0;
+    for (size_t j = from; j < text.size(); ++j) {
+        const char c = text[j];
+        if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '=') {
+            ++*attributes;
+        } else if (declaration && (c == '[' || c == ']')) {
+            brackets += c == '[' ? 1 : -1;
+        } else if (c == '>' && brackets <= 0) {
+            return j + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
 std::string shortened(std::string_view text) {
     return text.size() <= 40 ? std::string(text) : std::string(text.substr(0, 40)) + "...";
 }
@@ -113,41 +136,11 @@ bool PlistXmlPrepass::scan(bool limited, std::string* error) {
             next = skipPast(i + 2, "?>");
             markup = true;
         } else if (rest.substr(0, 2) == "<!") {
-            // A declaration, perhaps with an internal subset in brackets.
             markup = true;
-            int brackets = 0;
-            char quote = 0;
-            for (size_t j = i + 2; j < _text.size(); ++j) {
-                const char c = _text[j];
-                if (quote != 0) {
-                    quote = c == quote ? 0 : quote;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '[') {
-                    ++brackets;
-                } else if (c == ']') {
-                    --brackets;
-                } else if (c == '>' && brackets <= 0) {
-                    next = j + 1;
-                    break;
-                }
-            }
+            next = markupEnd(_text, i + 2, true, &attributes);
         } else {
             tag = true;
-            char quote = 0;
-            for (size_t j = i + 1; j < _text.size(); ++j) {
-                const char c = _text[j];
-                if (quote != 0) {
-                    quote = c == quote ? 0 : quote;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '=') {
-                    ++attributes;
-                } else if (c == '>') {
-                    next = j + 1;
-                    break;
-                }
-            }
+            next = markupEnd(_text, i + 1, false, &attributes);
         }
         if (next == std::string_view::npos) {
             break;  // unterminated: the parser says so
