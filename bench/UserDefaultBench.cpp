@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,5 +53,30 @@ void BM_UserDefaultFlush1000Keys(benchmark::State& state) {
     fs::remove_all(pattern, ignored);
 }
 BENCHMARK(BM_UserDefaultFlush1000Keys)->Unit(benchmark::kMillisecond);
+
+// Setting a value in memory, as the game does many times a second: one of 50 keys in turn,
+// each set to a new value.
+void BM_DefaultsSetInteger(benchmark::State& state) {
+    std::string pattern = (fs::temp_directory_path() / "kumo-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        state.SkipWithError("cannot create a temporary directory");
+        return;
+    }
+    std::vector<std::string> keys;
+    for (int i = 0; i < 50; ++i) {
+        keys.push_back("class" + std::to_string(i) + "_count");
+    }
+    {
+        host::Defaults defaults(pattern + "/Defaults.plist");
+        int64_t value = 0;
+        for (auto _ : state) {
+            defaults.setInteger(keys[static_cast<size_t>(value % 50)], value);
+            ++value;
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(pattern, ignored);
+}
+BENCHMARK(BM_DefaultsSetInteger);
 
 }  // namespace

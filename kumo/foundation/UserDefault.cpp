@@ -82,6 +82,14 @@ void UserDefault::migrateLegacyEntry(const char* key) {
         case LegacyUserDefaultFile::Entry::WithValue:
             break;
     }
+    // An entry beside a value the database read from disk is one whose removal failed
+    // after that value was saved: the value is the newer, and the entry only leaves.
+    if (database().holdsValueFromFile(key)) {
+        if (!LegacyUserDefaultFile::remove(s_legacyFilePath, key)) {
+            supersededKeys().insert(key);
+        }
+        return;
+    }
     // The raw text moves, so a later read of any kind converts from the original. The
     // entry leaves the legacy file only once the database holds it on disk.
     database().setString(key, text);

@@ -19,7 +19,10 @@ namespace kumo {
 /// set or a get that moves another entry, or `flush`; setting the waiting key again
 /// writes nothing of itself), and reads in the meantime answer the newer value, never the
 /// entry. An entry that cannot leave (the file cannot be rewritten) is tried again at each
-/// successful write. The waiting keys outlive `destroyInstance` (the database still holds
+/// successful write, and an entry still in the file beside a value the database read from
+/// disk, which only a removal that failed leaves behind, never moves over that value: it
+/// only leaves. A file holding one key twice loses both entries when the key leaves it.
+/// The waiting keys outlive `destroyInstance` (the database still holds
 /// their values) but not a reload of the database, which drops those values.
 ///
 /// A null key reads as the default value and sets nothing. Main thread only.

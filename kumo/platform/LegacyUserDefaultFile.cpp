@@ -167,12 +167,11 @@ bool LegacyUserDefaultFile::remove(const std::string& path, const char* key) {
     if (found == c->elements.end()) {
         return true;
     }
-    tinyxml2::XMLElement* element = found->second.front();
-    found->second.pop_front();
-    if (found->second.empty()) {
-        c->elements.erase(found);
+    // Every element of the name goes: one left behind would come back as the key's value.
+    for (tinyxml2::XMLElement* element : found->second) {
+        c->document->RootElement()->DeleteChild(element);
     }
-    c->document->RootElement()->DeleteChild(element);
+    c->elements.erase(found);
     tinyxml2::XMLPrinter printer(nullptr, false);
     c->document->Print(&printer);
     const std::string_view bytes(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));

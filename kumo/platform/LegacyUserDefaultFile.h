@@ -23,8 +23,9 @@ public:
     /// unreadable or empty file and "read root node error" for one without a root.
     static Entry find(const std::string& path, const char* key, std::string* text);
 
-    /// Removes the key's first element and writes the file back atomically, so a crash
-    /// never loses the entries still waiting in it. True when the file no longer holds it.
+    /// Removes every element of the key (a file may hold one name twice) and writes the file
+    /// back atomically, so a crash never loses the entries still waiting in it. True when
+    /// the file no longer holds it.
     static bool remove(const std::string& path, const char* key);
 };
 

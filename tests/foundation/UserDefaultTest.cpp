@@ -383,6 +383,69 @@ TEST_F(UserDefaultTest, AnEntryThatCannotLeaveTheLegacyFileWaitsWithoutComingBac
     EXPECT_EQ(reopened()->getIntegerForKey("k"), 9);
 }
 
+// An entry that could not leave the legacy file when its newer value was saved is still
+// there at the next launch, beside that value: it never moves over it, and leaves once it
+// can. Run as an unprivileged user, for whom the read-only folder's mode holds.
+TEST_F(UserDefaultTest, AnEntryLeftBehindByAFailedRemovalNeverComesBackAtTheNextLaunch) {
+    writeLegacy("<k>5</k><other>kept</other>");
+    const std::string data = fs::path(_storePath).parent_path();
+    const std::string caches = fs::path(_legacyPath).parent_path();
+    ASSERT_TRUE(hosttest::giveToUnprivilegedUser(data, _scratch.path()));
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(caches.c_str(), hosttest::kUnprivilegedUser, hosttest::kUnprivilegedUser), 0);
+    }
+    ASSERT_EQ(chmod(caches.c_str(), 0555), 0);
+
+    testing::internal::CaptureStdout();
+    const int status = hosttest::exitStatusInChild([&] {
+        if (!hosttest::actAsUnprivilegedUser()) {
+            return 10;
+        }
+        _store->setIntegerForKey("k", 6);
+        if (readText(_legacyPath).find("<k>5</k>") == std::string::npos) {
+            return 1;  // the folder did not stop the rewrite: the test proves nothing
+        }
+        // The next launches, the folder still read-only, read the value saved, and save it.
+        for (int launch = 0; launch < 2; ++launch) {
+            _store = reopened();
+            if (_store->getIntegerForKey("k") != 6 || !_store->flush() ||
+                host::Defaults(_storePath).integerForKey("k") != 6) {
+                return 2 + launch;
+            }
+        }
+        // Once the folder can be written, the entry leaves at the next access.
+        if (chmod(caches.c_str(), 0755) != 0) {
+            return 5;
+        }
+        _store = reopened();
+        if (_store->getIntegerForKey("k") != 6) {
+            return 6;
+        }
+        return readText(_legacyPath).find("<k>") == std::string::npos ? 0 : 7;
+    });
+    const std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(readText(_legacyPath).find("<other>kept</other>"), std::string::npos);
+    EXPECT_EQ(reopened()->getIntegerForKey("k"), 6);
+}
+
+// A legacy file holding one key twice: the first entry is the key's value, and once the key
+// leaves, no later entry of the same name comes back in its place.
+TEST_F(UserDefaultTest, AKeyTheLegacyFileHoldsTwiceLeavesWhole) {
+    writeLegacy("<k>5</k><other>kept</other><k>7</k>");
+    _store->setIntegerForKey("k", 6);
+    EXPECT_EQ(_store->getIntegerForKey("k"), 6);
+    const std::string legacy = readText(_legacyPath);
+    EXPECT_EQ(legacy.find("<k>"), std::string::npos) << legacy;
+    EXPECT_NE(legacy.find("<other>kept</other>"), std::string::npos) << legacy;
+    EXPECT_EQ(reopened()->getIntegerForKey("k"), 6);
+
+    writeLegacy("<m>5</m><m>7</m>");
+    EXPECT_EQ(_store->getIntegerForKey("m"), 5);
+    EXPECT_EQ(_store->getIntegerForKey("m"), 5);
+    EXPECT_EQ(reopened()->getIntegerForKey("m"), 5);
+}
+
 TEST_F(UserDefaultTest, TheEmptiedLegacyFileIsDeletedAtTheNextAccess) {
     writeLegacy("<only>5</only>");
     EXPECT_EQ(_store->getIntegerForKey("only"), 5);
@@ -441,7 +504,7 @@ TEST_F(UserDefaultTest, TheLegacyFileIsReadOnceWhileItStaysAsItIs) {
     writeText(mended, "<root>" + entries + "<b>41</b><b>42</b></root>");
     fs::rename(mended, _legacyPath);
     testing::internal::CaptureStdout();
-    // Each access moves the first element of the name that is left.
+    // The first element of the name is the key's value; the key leaves with all of them.
     const int first = _store->getIntegerForKey("b");
     const std::string afterFirst = readText(_legacyPath);
     const int second = _store->getIntegerForKey("b");
@@ -452,9 +515,8 @@ TEST_F(UserDefaultTest, TheLegacyFileIsReadOnceWhileItStaysAsItIs) {
     output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(output.find("kumo: "), std::string::npos) << output.substr(0, 1000);
     EXPECT_EQ(first, 41);
-    EXPECT_EQ(afterFirst.find("<b>41</b>"), std::string::npos);
-    EXPECT_NE(afterFirst.find("<b>42</b>"), std::string::npos);
-    EXPECT_EQ(second, 42);
+    EXPECT_EQ(afterFirst.find("<b>"), std::string::npos);
+    EXPECT_EQ(second, 41);
     EXPECT_EQ(missing, 500);
     const std::string legacy = readText(_legacyPath);
     EXPECT_EQ(legacy.find("<b>"), std::string::npos);

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -161,6 +162,7 @@ void Defaults::loadLocked() {
     static std::atomic<uint64_t> loads{0};
     _loadNumber = ++loads;
     _values.clear();
+    _setSinceLoad.clear();
     _dirty = false;
     _lastError.clear();
     _lastLoggedFailure.clear();
@@ -168,6 +170,8 @@ void Defaults::loadLocked() {
     _pendingAside.clear();
     _pendingBytes.reset();
     _nextAsideTry = 0;
+    _copyBeforeFirstWrite.clear();
+    _everyEntryReadIsKept = false;
     _cannotOpen = false;
     // What an interrupted write left behind is never part of the database.
     removeStaleTemporaryFiles(_path);
@@ -207,8 +211,6 @@ void Defaults::loadLocked() {
     if (!Plist::parse(bytes, &root, &error, &salvage)) {
         _lastError = _path + ": " + error;
     } else if (PlistValue::Dictionary* dictionary = root.asDictionary()) {
-        // A binary file the next write keeps binary (see Plist::encode) keeps its form.
-        const bool changesForm = salvage.binary && Plist::xmlCanHold(root);
         _values = std::move(*dictionary);
         for (const std::string& dropped : salvage.dropped) {
             host::log("defaults leave out an entry they cannot read: %s", dropped.c_str());
@@ -217,12 +219,12 @@ void Defaults::loadLocked() {
             host::log("defaults leave out %zu more entries they cannot read (%zu in all)",
                       salvage.droppedCount - salvage.dropped.size(), salvage.droppedCount);
         }
-        // The next write replaces the file with what was read: the bytes as they were stay
-        // beside it, for the entries left out or for the form it had.
+        // The file stays as it is until a write replaces it, which copies it beside itself
+        // first where it holds what the new one will not: the entries left out, or the form.
         if (salvage.droppedCount > 0) {
-            keepAsideLocked("damaged", "the file with the entries left out", false, std::move(bytes));
-        } else if (changesForm) {
-            keepAsideLocked("binary", "the binary form, read whole,", false, std::move(bytes));
+            _copyBeforeFirstWrite = "damaged";
+        } else if (salvage.binary) {
+            _copyBeforeFirstWrite = "binary";
         }
         return;
     } else {
@@ -307,12 +309,20 @@ std::optional<PlistValue> Defaults::objectForKey(const std::string& key) const {
 void Defaults::setObject(const std::string& key, PlistValue value) {
     const WrittenKey written(key);
     // Held as the file will hold it, so that the next launch reads what this one does.
-    Plist::toWrittenForm(&value);
+    size_t keysMerged = 0;
+    plist::toWrittenForm(&value, &keysMerged);
     std::lock_guard<std::mutex> lock(_mutex);
+    // Set in this session, so never left out to make room (see synchronize).
+    _setSinceLoad.insert(written.key());
     if (written.changed() && _reportedKeys.size() < kReportedKeys && _reportedKeys.insert(key).second) {
         host::log("defaults keep the key %s as %s: a byte that is not UTF-8 is saved as U+FFFD, and keys that "
                   "differ only there are one key",
                   printable(key).c_str(), printable(written.key()).c_str());
+    }
+    if (keysMerged > 0 && _reportedKeys.size() < kReportedKeys && _reportedKeys.insert(key).second) {
+        host::log("defaults keep %zu fewer keys inside the value of %s: keys that differ only in bytes that are "
+                  "not UTF-8 are one key, the last of them in byte order keeping its value",
+                  keysMerged, printable(written.key()).c_str());
     }
     // Setting what is already there leaves nothing to write.
     const auto found = _values.find(written.key());
@@ -326,9 +336,16 @@ void Defaults::setObject(const std::string& key, PlistValue value) {
 void Defaults::removeObjectForKey(const std::string& key) {
     const WrittenKey written(key);
     std::lock_guard<std::mutex> lock(_mutex);
+    _setSinceLoad.insert(written.key());
     if (_values.erase(written.key()) > 0) {
         _dirty = true;
     }
+}
+
+bool Defaults::holdsValueFromFile(const std::string& key) const {
+    const WrittenKey written(key);
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _values.count(written.key()) != 0 && _setSinceLoad.count(written.key()) == 0;
 }
 
 bool Defaults::boolForKey(const std::string& key) const {
@@ -387,7 +404,7 @@ bool Defaults::synchronize() {
         failedLocked("the saved state could not be opened when it was loaded; it is left as it is");
         return false;
     }
-    // A file that could not be read as it stands is replaced only once it is safe.
+    // A file that could not be read at all is replaced only once it is moved aside.
     if (!_pendingAside.empty()) {
         struct stat info {};
         if (lstat(_path.c_str(), &info) != 0 && errno == ENOENT) {
@@ -398,27 +415,174 @@ bool Defaults::synchronize() {
             return false;
         }
     }
-    std::string bytes;
     std::string error;
-    const std::string directory = parentOf(_path);
+    TakenOut taken;
+    if (!makeRoomLocked(&taken, &error)) {
+        failedLocked(error);
+        return false;
+    }
+    std::string bytes;
     bool encoded = false;
+    bool binary = false;
     {
         const LentValues lent(&_values);
-        encoded = Plist::encode(lent.root(), &bytes, &error);
+        encoded = Plist::encode(lent.root(), &bytes, &error, &binary);
     }
     if (!encoded) {
+        giveBackLocked(&taken);
         failedLocked(error);
-    } else if (!Paths::createDirectories(directory, &error)) {
+        return false;
+    }
+    // What the file holds and the new one will not is copied beside it first: entries the
+    // load left out, the binary form the write turns into XML, entries left out for room.
+    std::string copy = _copyBeforeFirstWrite == "binary" && binary ? "" : _copyBeforeFirstWrite;
+    if (copy.empty() && !taken.empty() && !_everyEntryReadIsKept) {
+        copy = "full";
+    }
+    if (!copy.empty()) {
+        const char* what = copy == "damaged"  ? "the file with the entries left out"
+                           : copy == "binary" ? "the binary form, read whole,"
+                                              : "the file with the entries left out for room";
+        if (Clock::current().steadyNanoseconds() < _nextAsideTry || !keepFileBeforeWritingLocked(copy, what)) {
+            giveBackLocked(&taken);
+            failedLocked("the file read at launch could not be kept aside; it is left as it is");
+            return false;
+        }
+        _copyBeforeFirstWrite.clear();
+    }
+    if (!taken.empty()) {
+        std::string keys;
+        for (size_t i = 0; i < taken.size() && i < Plist::Salvage::kNamedDrops; ++i) {
+            keys += (i == 0 ? "" : ", ") + printable(taken[i].key());
+        }
+        const bool one = taken.size() == 1;
+        host::log("defaults leave out %zu %s read from the file to make room for this session's values "
+                  "(%s%s); the file holding %s is %s",
+                  taken.size(), one ? "entry" : "entries", keys.c_str(),
+                  taken.size() > Plist::Salvage::kNamedDrops ? ", ..." : "", one ? "it" : "them", _keptAside.c_str());
+        taken.clear();
+    }
+    const std::string directory = parentOf(_path);
+    if (!Paths::createDirectories(directory, &error)) {
         failedLocked(error);
     } else if (!writeFileAtomically(_path, bytes, &error, 0600)) {
         failedLocked(error);
     } else {
+        // The file read at the load is replaced now.
+        _copyBeforeFirstWrite.clear();
         _dirty = false;
         _lastError.clear();
         _lastLoggedFailure.succeeded("defaults saved again");
         return true;
     }
     return false;
+}
+
+bool Defaults::keepFileBeforeWritingLocked(const std::string& kind, const std::string& what) {
+    const std::string suffix = kind + "-" + timeStamp();
+    std::string bytes;
+    std::string error;
+    std::string keptAs;
+    ReadFailure failure = ReadFailure::CannotAccess;
+    bool kept = false;
+    if (readRegularFile(_path, Plist::kMaxFileSize, &bytes, &error, &failure)) {
+        kept = keepBytesAside(_path, suffix, bytes, &keptAs, &error);
+    } else if (failure != ReadFailure::CannotAccess) {
+        // Something else stands there now: it moves aside as it is.
+        kept = moveAside(_path, suffix, &keptAs, &error);
+    } else {
+        struct stat info {};
+        if (lstat(_path.c_str(), &info) != 0 && errno == ENOENT) {
+            return true;  // gone: nothing is left to keep
+        }
+    }
+    if (!kept) {
+        _nextAsideTry = Clock::current().steadyNanoseconds() + kAsideRetryNanoseconds;
+        host::log("defaults cannot keep %s aside (%s); it is not replaced until they can", what.c_str(),
+                  error.c_str());
+        return false;
+    }
+    _keptAside = keptAs;
+    _everyEntryReadIsKept = true;
+    host::log("defaults keep %s as %s", what.c_str(), keptAs.c_str());
+    return true;
+}
+
+bool Defaults::makeRoomLocked(TakenOut* taken, std::string* error) {
+    plist::Extent extent;
+    {
+        const LentValues lent(&_values);
+        if (plist::measureForWriting(lent.root(), &extent, error) || *error == plist::kNestedTooDeeply) {
+            return *error != plist::kNestedTooDeeply;
+        }
+    }
+    // Past what a read keeps: what the whole holds, and what each entry read from the file
+    // (and not set since) would give back.
+    struct Candidate {
+        const std::string* key;
+        plist::Extent extent;
+    };
+    std::vector<Candidate> candidates;
+    plist::Extent total{1, 0};
+    for (const auto& [key, value] : _values) {
+        plist::Extent entry = plist::extentOf(value);
+        entry.values += 1;
+        entry.textBytes += plist::writtenTextSize(key);
+        total.values += entry.values;
+        total.textBytes += entry.textBytes;
+        if (_setSinceLoad.count(key) == 0) {
+            candidates.push_back({&key, entry});
+        }
+    }
+    // Each limit passed is brought down to 99% of itself, so that the next sessions have room
+    // to add keys without leaving out more at every launch.
+    const auto left = [](uint64_t limit) { return limit - limit / 100; };
+    std::vector<const std::string*> chosen;
+    std::vector<bool> taking(candidates.size(), false);
+    auto bringDown = [&](uint64_t limit, uint64_t plist::Extent::*field) {
+        if (total.*field <= limit) {
+            return;
+        }
+        std::vector<size_t> order;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            if (!taking[i]) {
+                order.push_back(i);
+            }
+        }
+        // The largest first, so that as few entries as can be go; of equal ones the last in
+        // byte order, as a read past its limits leaves out the last.
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const uint64_t x = candidates[a].extent.*field;
+            const uint64_t y = candidates[b].extent.*field;
+            return x != y ? x > y : *candidates[a].key > *candidates[b].key;
+        });
+        for (size_t i : order) {
+            if (total.*field <= left(limit)) {
+                break;
+            }
+            taking[i] = true;
+            chosen.push_back(candidates[i].key);
+            total.values -= candidates[i].extent.values;
+            total.textBytes -= candidates[i].extent.textBytes;
+        }
+    };
+    bringDown(PlistLimits::kMaxValues, &plist::Extent::values);
+    bringDown(PlistLimits::kMaxTextBytes, &plist::Extent::textBytes);
+    if (total.values > PlistLimits::kMaxValues || total.textBytes > PlistLimits::kMaxTextBytes) {
+        return false;  // the session's own values alone hold more: `error` says so
+    }
+    for (const std::string* key : chosen) {
+        taken->push_back(_values.extract(*key));
+    }
+    error->clear();
+    return true;
+}
+
+void Defaults::giveBackLocked(TakenOut* taken) {
+    for (auto& node : *taken) {
+        _values.insert(std::move(node));
+    }
+    taken->clear();
 }
 
 std::string Defaults::lastError() const {

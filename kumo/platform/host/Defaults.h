@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace host {
 
@@ -19,8 +21,10 @@ namespace host {
 /// the new one before anything replaces it. Keys and texts are held as the file holds them:
 /// a byte that is no part of valid UTF-8 is U+FFFD as soon as it is set, so that keys that
 /// differ only there are one key at once (such a key is logged the first time it is set, up
-/// to a few of them), and the next
-/// launch reads what this one did. All operations are safe from any thread.
+/// to a few of them), and the next launch reads what this one did. A value set since the
+/// load is always saved: when the state would hold more than a read keeps, entries read from
+/// the file and not set since are left out to make room (see `synchronize`). All operations
+/// are safe from any thread.
 class Defaults {
 public:
     /// The file of the process-wide database inside the data directory.
@@ -31,18 +35,20 @@ public:
     /// too, and `lastError` says why. A file that is there but cannot be opened or read (no
     /// permission, an I/O error, too many open files) is not unreadable: nothing is known of
     /// it, so it stays where it is, untouched, `cannotOpenFile` answers true and
-    /// `synchronize` refuses to write over it. Only a regular file is read, without ever waiting on
-    /// it, and only up to `Plist::kMaxFileSize` bytes, of which at most what a read keeps
-    /// (`PlistLimits`) is kept. An entry whose value cannot be read (an integer beyond 64
-    /// bits, a real beyond the double range, one that would take the read past what it
-    /// keeps, a key met before) is left out with a log line and the rest is kept. Whenever the file is not read whole, or read whole from a
-    /// binary form the next write will not keep, it is kept beside itself as
-    /// "<path>.unreadable-<time>", "<path>.damaged-<time>" or "<path>.binary-<time>" (UTC,
-    /// "20240510T113015Z"; a name already taken gets "-2", "-3", ...), named in the log:
-    /// what could not be read is moved there as it is (a link stays a link, nothing is
-    /// copied); what was read stays in place until the next write, its bytes written to the
-    /// new name. Should that fail, the file is not replaced (`synchronize` fails) until a
-    /// later try succeeds; tries are a minute apart.
+    /// `synchronize` refuses to write over it. Only a regular file is read, without ever
+    /// waiting on it, and only up to `Plist::kMaxFileSize` bytes, of which at most what a
+    /// read keeps (`PlistLimits`) is kept. An entry whose value cannot be read (an integer
+    /// beyond 64 bits, a real beyond the double range, one that would take the read past
+    /// what it keeps, a key met before) is left out with a log line and the rest is kept.
+    /// A file that could not be read at all is moved aside at once, as it is (a link stays a
+    /// link, nothing is copied), as "<path>.unreadable-<time>". A file read with entries
+    /// left out, or read whole in the binary form that the first write turns into XML, stays
+    /// in place until that write, which first copies it beside itself as
+    /// "<path>.damaged-<time>" or "<path>.binary-<time>": a launch that writes nothing keeps
+    /// nothing, and the same file is never kept twice. (UTC, "20240510T113015Z"; a name
+    /// already taken gets "-2", "-3", ...; the log names it.) Should keeping it fail, the
+    /// file is not replaced (`synchronize` fails) until a later try succeeds; tries are a
+    /// minute apart.
     explicit Defaults(std::string path);
     Defaults(const Defaults&) = delete;
     Defaults& operator=(const Defaults&) = delete;
@@ -69,6 +75,9 @@ public:
     void setObject(const std::string& key, PlistValue value);
     /// Removes the key; nothing happens when it is absent.
     void removeObjectForKey(const std::string& key);
+    /// True when the key holds the value read from the file at the last load: it was
+    /// neither set nor removed since.
+    bool holdsValueFromFile(const std::string& key) const;
 
     // Typed reads answer as the phone does: a missing key or a value of another kind gives
     // false / 0 / nothing, numbers and numeric text convert (see PlistValue).
@@ -94,9 +103,15 @@ public:
     /// Writes the changes made since the last write to the file (creating its directory
     /// when needed). True when the file holds the database afterwards or nothing had
     /// changed; false, with the reason in `lastError`, when the write failed or the database
-    /// holds more than a load keeps (`PlistLimits`), which the next load would not read back
-    /// whole (the changes stay pending and the file keeps its old state). A failure is
-    /// logged once until the reason changes or a write succeeds, which is logged too.
+    /// holds more than a load keeps (`PlistLimits`) even without the entries it may leave
+    /// out (the changes stay pending and the file keeps its old state). When the database
+    /// holds more than a load keeps, entries read from the file and neither set nor removed
+    /// since are left out of it, whole, until it holds at most 99% of either limit that it
+    /// passed (the largest first; of equal ones, the last in byte order): the session's own
+    /// values are never left out, and the file is copied beside itself first as
+    /// "<path>.full-<time>" unless a copy holding every entry read is kept already. What is
+    /// left out is logged once. A failure is logged once until the reason changes or a
+    /// write succeeds, which is logged too.
     bool synchronize();
     /// Why the last load or write failed; empty after success.
     std::string lastError() const;
@@ -108,30 +123,45 @@ public:
     std::string keptAsidePath() const;
 
 private:
+    // Entries taken out of the database to make room, given back should the write not go ahead.
+    using TakenOut = std::vector<PlistValue::Dictionary::node_type>;
+
     void loadLocked();
     // Keeps the file aside as `kind`: moved, or (given what was read of it) its bytes
     // written beside it while it stays in place.
     bool keepAsideLocked(const std::string& kind, const std::string& what, bool move,
                          std::optional<std::string> bytes);
     bool retryKeepingAsideLocked();
+    // Copies the file as it stands beside itself as `kind`, before a write replaces it.
+    bool keepFileBeforeWritingLocked(const std::string& kind, const std::string& what);
+    // Takes out entries read from the file until the database holds what a read keeps;
+    // false, taking nothing, when even that is not enough.
+    bool makeRoomLocked(TakenOut* taken, std::string* error);
+    void giveBackLocked(TakenOut* taken);
     void failedLocked(const std::string& why);
 
     mutable std::mutex _mutex;
     std::string _path;
     uint64_t _loadNumber = 0;
     PlistValue::Dictionary _values;
+    std::unordered_set<std::string> _setSinceLoad;  // keys set or removed since the load
     bool _dirty = false;
     std::string _lastError;
     FailureLog _lastLoggedFailure;
     std::string _keptAside;
     bool _cannotOpen = false;
     std::set<std::string> _reportedKeys;  // keys not UTF-8, logged once each
-    // A file still to be kept aside before the first write may replace it.
+    // A file that could not be read, still to be moved aside before the first write.
     std::string _pendingAside;
     std::string _pendingAsideWhat;
     bool _pendingMove = false;
     std::optional<std::string> _pendingBytes;
     int64_t _nextAsideTry = 0;  // steady nanoseconds
+    // The file read at the load, to be copied aside before the first write replaces it:
+    // "damaged" (entries were left out), "binary" (when that write is XML), or nothing.
+    std::string _copyBeforeFirstWrite;
+    // Whether a copy of the file holding every entry the load read has been kept.
+    bool _everyEntryReadIsKept = false;
 };
 
 }  // namespace host

@@ -97,12 +97,12 @@ bool toWrittenForm(std::string* text) {
     return true;
 }
 
-bool toWrittenForm(PlistValue* value) {
+bool toWrittenForm(PlistValue* value, size_t* keysMerged) {
     if (PlistValue::Dictionary* dictionary = value->asDictionary()) {
         bool changed = false;
         bool keysChange = false;
         for (auto& [key, item] : *dictionary) {
-            changed = toWrittenForm(&item) || changed;
+            changed = toWrittenForm(&item, keysMerged) || changed;
             keysChange = keysChange || writtenTextSize(key) != key.size();
         }
         if (!keysChange) {
@@ -116,13 +116,16 @@ bool toWrittenForm(PlistValue* value) {
             toWrittenForm(&writtenKey);
             written.insert_or_assign(std::move(writtenKey), std::move(item));
         }
+        if (keysMerged != nullptr) {
+            *keysMerged += dictionary->size() - written.size();
+        }
         *dictionary = std::move(written);
         return true;
     }
     if (PlistValue::Array* array = value->asArray()) {
         bool changed = false;
         for (PlistValue& item : *array) {
-            changed = toWrittenForm(&item) || changed;
+            changed = toWrittenForm(&item, keysMerged) || changed;
         }
         return changed;
     }
@@ -194,7 +197,32 @@ bool measureValue(const PlistValue& value, int depth, Keeping* keeping, std::str
     return keep(keeping, 1, 0, why);
 }
 
+void addExtent(const PlistValue& value, Extent* extent) {
+    ++extent->values;
+    if (const PlistValue::Dictionary* dictionary = value.asDictionary()) {
+        for (const auto& [key, item] : *dictionary) {
+            ++extent->values;
+            extent->textBytes += writtenTextSize(key);
+            addExtent(item, extent);
+        }
+    } else if (const PlistValue::Array* array = value.asArray()) {
+        for (const PlistValue& item : *array) {
+            addExtent(item, extent);
+        }
+    } else if (const std::string* text = value.asString()) {
+        extent->textBytes += writtenTextSize(*text);
+    } else if (const PlistValue::Bytes* data = value.asData()) {
+        extent->textBytes += data->size();
+    }
+}
+
 }  // namespace
+
+Extent extentOf(const PlistValue& value) {
+    Extent extent;
+    addExtent(value, &extent);
+    return extent;
+}
 
 bool measureForWriting(const PlistValue& value, Extent* extent, std::string* error) {
     Keeping keeping;

@@ -64,6 +64,9 @@ struct Extent {
 /// False, with the reason, for a value either reader would not read back whole; stops as
 /// soon as it knows.
 bool measureForWriting(const PlistValue& value, Extent* extent, std::string* error);
+/// The values and text a value holds, counted as `measureForWriting` counts them, however
+/// many: what leaving it out of a larger value gives back.
+Extent extentOf(const PlistValue& value);
 
 // --- dates -------------------------------------------------------------------------------
 
@@ -106,7 +109,7 @@ uint64_t writtenTextSize(std::string_view text);
 /// read of the file gives; true when it changed.
 bool toWrittenForm(std::string* text);
 /// The same for every text of a value, keys too. Keys that become one keep the value of
-/// the last of them in byte order.
-bool toWrittenForm(PlistValue* value);
+/// the last of them in byte order; `keysMerged`, when given, counts the others.
+bool toWrittenForm(PlistValue* value, size_t* keysMerged = nullptr);
 
 }  // namespace host::plist

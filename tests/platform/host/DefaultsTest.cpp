@@ -208,6 +208,8 @@ const std::string kGoodEntries = "<key>tutorial_end</key><true/><key>class01_cou
 
 // No file that cannot be read whole is lost: its bytes stay beside the database under a
 // name of its own, named in the log, before any write replaces it; what can be read is kept.
+// A file that could not be read at all moves aside at once; one that was read in part, or
+// in a form the write changes, stays in place until the first write, which copies it first.
 TEST_F(DefaultsTest, AFileThatCannotBeReadWholeIsKeptBesideTheNewOne) {
     kumo::test::BinaryPlistWriter w;
     const std::string binary = w.finish(w.dictionary({{w.ascii("tutorial_end"), w.boolean(true)},
@@ -238,7 +240,7 @@ TEST_F(DefaultsTest, AFileThatCannotBeReadWholeIsKeptBesideTheNewOne) {
         hosttest::writeText(file(), c.content);
         testing::internal::CaptureStdout();
         Defaults defaults(file());
-        const std::string log = testing::internal::GetCapturedStdout();
+        std::string log = testing::internal::GetCapturedStdout();
 
         EXPECT_EQ(defaults.dictionaryRepresentation().size(), c.keysKept);
         if (c.keysKept > 0) {
@@ -246,30 +248,40 @@ TEST_F(DefaultsTest, AFileThatCannotBeReadWholeIsKeptBesideTheNewOne) {
             EXPECT_EQ(defaults.integerForKey("class01_count"), 12);
             EXPECT_EQ(defaults.stringForKey("current_count"), "1234.5");
             EXPECT_TRUE(defaults.lastError().empty()) << defaults.lastError();
+            // Nothing is copied before a write needs it.
+            EXPECT_TRUE(keptBeside(dir.path(), c.kind).empty());
+            EXPECT_EQ(defaults.keptAsidePath(), "");
+            EXPECT_EQ(hosttest::readText(file()), c.content);
         } else {
             EXPECT_NE(log.find("host: defaults start empty"), std::string::npos) << log;
         }
         if (std::string(c.kind) == "damaged") {
             EXPECT_NE(log.find("host: defaults leave out an entry they cannot read: key \""), std::string::npos) << log;
         }
+
+        // The next write replaces the file, kept beside it first as it was; the next launch
+        // reads what was written and keeps nothing more.
+        defaults.setBool("ok", true);
+        testing::internal::CaptureStdout();
+        const bool saved = defaults.synchronize();
+        log += testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(saved) << defaults.lastError();
         const std::vector<std::string> kept = keptBeside(dir.path(), c.kind);
         ASSERT_EQ(kept.size(), 1u) << log;
         EXPECT_EQ(defaults.keptAsidePath(), kept[0]);
         EXPECT_NE(log.find("host: defaults keep "), std::string::npos) << log;
         EXPECT_NE(log.find(" as " + kept[0]), std::string::npos) << log;
         EXPECT_EQ(hosttest::readText(kept[0]), c.content);
-
-        // The next write replaces the file; the bytes kept beside it stay as they were, and
-        // the next launch reads what was written.
-        defaults.setBool("ok", true);
-        ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
-        EXPECT_EQ(hosttest::readText(kept[0]), c.content);
         testing::internal::CaptureStdout();
         Defaults again(file());
+        again.setBool("again", true);
+        const bool savedAgain = again.synchronize();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        ASSERT_TRUE(savedAgain) << again.lastError();
         EXPECT_TRUE(again.boolForKey("ok"));
-        EXPECT_EQ(again.dictionaryRepresentation().size(), c.keysKept + 1);
+        EXPECT_EQ(again.dictionaryRepresentation().size(), c.keysKept + 2);
         EXPECT_EQ(again.keptAsidePath(), "");
+        EXPECT_EQ(keptBeside(dir.path(), c.kind).size(), 1u);
     }
 }
 
@@ -577,22 +589,24 @@ TEST_F(DefaultsTest, AnEntryLeftOutOnlyAtADeeperUseKeepsTheFileAside) {
     hosttest::writeText(file(), bytes);
     testing::internal::CaptureStdout();
     Defaults defaults(file());
-    const std::string log = testing::internal::GetCapturedStdout();
+    std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("host: defaults leave out an entry they cannot read: key \"x\": nested too deeply"),
               std::string::npos)
         << log;
     EXPECT_EQ(PlistValue(defaults.dictionaryRepresentation()), hosttest::sharedDictionaryUsedTooDeepAsRead());
+
+    defaults.setBool("tutorial_end", true);
+    testing::internal::CaptureStdout();
+    const bool saved = defaults.synchronize();
+    log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(saved) << defaults.lastError();
     const std::vector<std::string> kept = keptBeside(dir.path(), "damaged");
     ASSERT_EQ(kept.size(), 1u) << log;
     EXPECT_EQ(defaults.keptAsidePath(), kept[0]);
     EXPECT_EQ(hosttest::readText(kept[0]), bytes);
-
-    defaults.setBool("tutorial_end", true);
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
     Defaults again(file());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(hosttest::readText(kept[0]), bytes);
     EXPECT_TRUE(again.boolForKey("tutorial_end"));
     EXPECT_EQ(again.objectForKey("b"), hosttest::sharedDictionaryUsedTooDeepAsRead().asDictionary()->at("b"));
 }
@@ -727,11 +741,20 @@ TEST_F(DefaultsTest, KeysTheFileCannotTellApartAreOneKeyAtOnce) {
         defaults.setInteger(keys[i], i + 1);
     }
     defaults.setString("name", "Tama\xE9");
+    // Inside a value too: the last in byte order keeps its value ("cat\xFF" after
+    // "cat\xFE", both after "cat\xEF\xBF\xBD"), and the log names the key once.
+    const PlistValue::Dictionary inside{{keys[0], PlistValue(1)}, {keys[1], PlistValue(2)}, {keys[2], PlistValue(3)}};
+    for (int i = 0; i < 2; ++i) {
+        defaults.setObject("inside", PlistValue(inside));
+    }
     const std::string log = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
     EXPECT_NE(log.find("host: defaults keep the key \"cat\\xFF\" as \"cat" + kFffd + "\""), std::string::npos) << log;
     EXPECT_NE(log.find("host: defaults keep the key \"cat\\xFE\""), std::string::npos) << log;
     EXPECT_EQ(kumo::test::occurrences(log, "defaults keep the key"), 2u) << log;
+    EXPECT_EQ(kumo::test::occurrences(log, "host: defaults keep 2 fewer keys inside the value of \"inside\""), 1u)
+        << log;
+    EXPECT_EQ(defaults.objectForKey("inside"), PlistValue(PlistValue::Dictionary{{"cat" + kFffd, PlistValue(1)}}));
 
     testing::internal::CaptureStdout();
     Defaults again(file());
@@ -791,16 +814,16 @@ TEST_P(DefaultsCostlySaveTest, KeepsTheGameWithinABoundOfMemoryAndSavesAgain) {
             rusage before {};
             getrusage(RUSAGE_SELF, &before);
             Defaults defaults(file());
-            if (defaults.dictionaryRepresentation() != costlySaveGame() || defaults.keptAsidePath().empty()) {
+            if (defaults.dictionaryRepresentation() != costlySaveGame()) {
                 return 1;
             }
             defaults.setInteger("class01_count", 11);
-            if (!defaults.synchronize()) {
+            if (!defaults.synchronize() || defaults.keptAsidePath().empty()) {
                 return 2;
             }
             rusage after {};
             getrusage(RUSAGE_SELF, &after);
-            // The file itself is held while it is read, and kept until it is set aside.
+            // The file itself is held while it is read, and again while it is copied aside.
             const long grownKiB = after.ru_maxrss - before.ru_maxrss;
             std::printf("grew by %ld KiB\n", grownKiB);
             return grownKiB <= 400 * 1024 ? 0 : 3;
