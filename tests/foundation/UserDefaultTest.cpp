@@ -53,6 +53,18 @@ protected:
                                    "</userDefaultRoot>\n");
     }
 
+    // Makes the data directory an unprivileged user's, with its caches folder (the legacy
+    // file's) read-only for that user: a child acting as them cannot rewrite the legacy file.
+    void makeCachesReadOnlyForAnUnprivilegedUser() {
+        const std::string data = fs::path(_storePath).parent_path();
+        const std::string caches = fs::path(_legacyPath).parent_path();
+        ASSERT_TRUE(hosttest::giveToUnprivilegedUser(data, _scratch.path()));
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(caches.c_str(), hosttest::kUnprivilegedUser, hosttest::kUnprivilegedUser), 0);
+        }
+        ASSERT_EQ(chmod(caches.c_str(), 0555), 0);
+    }
+
     // A fresh store read from the file on disk, as the next run of the program sees it.
     UserDefault* reopened() {
         UserDefault::destroyInstance();
@@ -325,15 +337,8 @@ TEST_F(UserDefaultTest, TheNextSuccessfulWriteTakesEveryWaitingEntryOut) {
 // mode holds.
 TEST_F(UserDefaultTest, AnEntryThatCannotLeaveTheLegacyFileWaitsWithoutComingBack) {
     writeLegacy("<k>5</k><other>kept</other>");
-    const std::string data = fs::path(_storePath).parent_path();
     const std::string caches = fs::path(_legacyPath).parent_path();
-    ASSERT_EQ(chmod(_scratch.path().c_str(), 0755), 0);
-    if (geteuid() == 0) {
-        constexpr uid_t kNobody = 65534;
-        ASSERT_EQ(chown(data.c_str(), kNobody, kNobody), 0);
-        ASSERT_EQ(chown(caches.c_str(), kNobody, kNobody), 0);
-    }
-    ASSERT_EQ(chmod(caches.c_str(), 0555), 0);
+    ASSERT_NO_FATAL_FAILURE(makeCachesReadOnlyForAnUnprivilegedUser());
 
     testing::internal::CaptureStdout();
     const int status = hosttest::exitStatusInChild([&] {
@@ -388,13 +393,8 @@ TEST_F(UserDefaultTest, AnEntryThatCannotLeaveTheLegacyFileWaitsWithoutComingBac
 // can. Run as an unprivileged user, for whom the read-only folder's mode holds.
 TEST_F(UserDefaultTest, AnEntryLeftBehindByAFailedRemovalNeverComesBackAtTheNextLaunch) {
     writeLegacy("<k>5</k><other>kept</other>");
-    const std::string data = fs::path(_storePath).parent_path();
     const std::string caches = fs::path(_legacyPath).parent_path();
-    ASSERT_TRUE(hosttest::giveToUnprivilegedUser(data, _scratch.path()));
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown(caches.c_str(), hosttest::kUnprivilegedUser, hosttest::kUnprivilegedUser), 0);
-    }
-    ASSERT_EQ(chmod(caches.c_str(), 0555), 0);
+    ASSERT_NO_FATAL_FAILURE(makeCachesReadOnlyForAnUnprivilegedUser());
 
     testing::internal::CaptureStdout();
     const int status = hosttest::exitStatusInChild([&] {
