@@ -1,10 +1,13 @@
-// What the binary form's reader makes of shared objects: one object however many indices
-// lead to it, and as many values as the XML of the same value.
+// What the binary form's reader holds while it reads: shared objects, the bookkeeping kept
+// for them, and binary files made to make that bookkeeping grow.
 
 #include "kumo/platform/host/Plist.h"
 
 #include "PlistValuePrinter.h"
 #include "support/BinaryPlistWriter.h"
+#include "support/CostlySaves.h"
+#include "support/HeapPeak.h"
+#include "support/ReadCost.h"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +295,315 @@ TEST(PlistBinary, IndicesThatLeadToOneOffsetAreOneObject) {
         for (const std::string& line : r.salvage.dropped) {
             EXPECT_NE(line.find("holds itself"), std::string::npos) << line;
         }
+    }
+}
+
+// "aa_junk" a dictionary of `uses` entries whose keys are `keyOf(i)` and whose values are
+// all true.
+template <typename KeyOf>
+void dictionaryOfKeys(HandMadeFile& f, uint64_t uses, KeyOf keyOf) {
+    f.place(HandMadeFile::kJunk);
+    f.marker(0xD, uses);
+    for (uint64_t i = 0; i < uses; ++i) {
+        f.ref(keyOf(i));
+    }
+    for (uint64_t i = 0; i < uses; ++i) {
+        f.ref(HandMadeFile::kTrue);
+    }
+}
+
+// One object met through `indices` indices of the table, each the key of `usesEach`
+// entries of "aa_junk": a dictionary whose one key leads nowhere, or an array whose one item
+// does.
+std::string oneObjectThroughManyIndices(uint64_t indices, uint64_t usesEach, bool dictionary) {
+    HandMadeFile f(indices, indices * (4 + 8 * usesEach));
+    dictionaryOfKeys(f, indices * usesEach, [&](uint64_t i) { return HandMadeFile::kFree + i / usesEach; });
+    const uint64_t at = f.here();
+    f.marker(dictionary ? 0xD : 0xA, 1);
+    f.ref(HandMadeFile::kNowhere);
+    if (dictionary) {
+        f.ref(HandMadeFile::kTrue);
+    }
+    for (uint64_t i = 0; i < indices; ++i) {
+        f.at(HandMadeFile::kFree + i, at);
+    }
+    return f.finish();
+}
+
+// `count` objects of their own, each the key of two entries of "aa_junk": a dictionary
+// whose one key leads nowhere, or an array whose one item does.
+std::string manyObjectsEachMetTwice(uint64_t count, bool dictionaries) {
+    HandMadeFile f(count, count * 29);
+    dictionaryOfKeys(f, count * 2, [](uint64_t i) { return HandMadeFile::kFree + i / 2; });
+    for (uint64_t i = 0; i < count; ++i) {
+        f.place(HandMadeFile::kFree + i);
+        f.marker(dictionaries ? 0xD : 0xA, 1);
+        f.ref(HandMadeFile::kNowhere);
+        if (dictionaries) {
+            f.ref(HandMadeFile::kTrue);
+        }
+    }
+    return f.finish();
+}
+
+// "aa_junk" an array as deep as an array may lie in it, each level claiming 250,000 items
+// (what a read may keep) of which the first is the next level; what follows the first reads
+// as references that lead nowhere.
+std::string nestedArraysClaimingWhatAReadKeeps() {
+    constexpr int kLevels = Plist::kMaxDepth - 1;
+    constexpr uint64_t kClaimed = PlistLimits::kMaxValues;
+    HandMadeFile f(kLevels, kClaimed * 4 + 4096);
+    for (int level = 0; level < kLevels; ++level) {
+        f.place(level == 0 ? HandMadeFile::kJunk : HandMadeFile::kFree + static_cast<uint64_t>(level));
+        f.marker(0xA, kClaimed);
+        f.ref(level + 1 < kLevels ? HandMadeFile::kFree + static_cast<uint64_t>(level) + 1 : HandMadeFile::kTrue);
+    }
+    f.raw(std::string(kClaimed * 4, '\xFF'));
+    return f.finish();
+}
+
+// "aa_junk" an array of two uses of an array of two uses of ..., as deep as an array may
+// lie, the deepest holding true twice: a handful of objects, 2^95 values. The file is
+// large enough for its work to reach past what a read keeps.
+std::string sharedArraysDoubling() {
+    constexpr int kLevels = Plist::kMaxDepth - 1;
+    HandMadeFile f(kLevels, 4u << 20);
+    for (int level = 0; level < kLevels; ++level) {
+        f.place(level == 0 ? HandMadeFile::kJunk : HandMadeFile::kFree + static_cast<uint64_t>(level));
+        f.marker(0xA, 2);
+        const uint64_t next = level + 1 < kLevels ? HandMadeFile::kFree + static_cast<uint64_t>(level) + 1 : HandMadeFile::kTrue;
+        f.ref(next);
+        f.ref(next);
+    }
+    f.marker(0x4, 4u << 20);
+    f.raw(std::string(4u << 20, '\0'));
+    return f.finish();
+}
+
+// `count` arrays, each of one text of `length` bytes and each used twice in an array that
+// fails (a copy of it is kept for later uses), then the first `kept` of them kept, each under
+// a key of its own.
+std::string sharedTextsCopied(uint64_t count, uint64_t length, uint64_t kept) {
+    // Per array: the array, its text, the failing array and its key; then the keys of the
+    // entries kept.
+    HandMadeFile f(count * 4 + kept, count * (length + 64));
+    const uint64_t arrays = HandMadeFile::kFree;
+    const uint64_t texts = arrays + count;
+    const uint64_t failing = texts + count;
+    const uint64_t keys = failing + count;
+    const uint64_t keptKeys = keys + count;
+    f.place(HandMadeFile::kJunk);
+    f.marker(0xD, count + kept);
+    for (uint64_t i = 0; i < count; ++i) {
+        f.ref(keys + i);
+    }
+    for (uint64_t i = 0; i < kept; ++i) {
+        f.ref(keptKeys + i);
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        f.ref(failing + i);
+    }
+    for (uint64_t i = 0; i < kept; ++i) {
+        f.ref(arrays + i);
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "f%03llu", static_cast<unsigned long long>(i));
+        f.text(keys + i, key);
+        f.place(failing + i);
+        f.marker(0xA, 3);
+        f.ref(arrays + i);
+        f.ref(arrays + i);
+        f.ref(HandMadeFile::kNowhere);
+        f.place(arrays + i);
+        f.marker(0xA, 1);
+        f.ref(texts + i);
+        f.place(texts + i);
+        f.marker(0x5, length);
+        f.raw(std::string(length, static_cast<char>('a' + i % 26)));
+    }
+    for (uint64_t i = 0; i < kept; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "k%03llu", static_cast<unsigned long long>(i));
+        f.text(keptKeys + i, key);
+    }
+    return f.finish();
+}
+
+// A key of `length` bytes, the key of `uses` entries of "aa_junk" whose values lead nowhere.
+std::string longKeyLeftOut(uint64_t length, uint64_t uses) {
+    HandMadeFile f(1, length + 64);
+    f.place(HandMadeFile::kJunk);
+    f.marker(0xD, uses);
+    for (uint64_t i = 0; i < uses; ++i) {
+        f.ref(HandMadeFile::kFree);
+    }
+    for (uint64_t i = 0; i < uses; ++i) {
+        f.ref(HandMadeFile::kNowhere);
+    }
+    f.text(HandMadeFile::kFree, std::string(length, 'k'));
+    return f.finish();
+}
+
+// Copies of shared containers at both their budgets beside a read that keeps nearly all it
+// may: `failing` arrays whose item leads nowhere, each met twice (a copy of each failure);
+// `copied` arrays of a text of `length` bytes, each met twice in an array that fails (a copy
+// of each); then, kept, `kept` texts of `length` bytes and arrays of `items` booleans each,
+// under "k00", "k01", ... The entries left out are all under "f".
+std::string copiesAtTheirBudgets(uint64_t failing, uint64_t copied, uint64_t kept, uint64_t length,
+                                 const std::vector<uint64_t>& items) {
+    const uint64_t keyF = HandMadeFile::kFree;
+    const uint64_t failingArrays = keyF + 1;
+    const uint64_t copiedArrays = failingArrays + failing;
+    const uint64_t copiedTexts = copiedArrays + copied;
+    const uint64_t holders = copiedTexts + copied;
+    const uint64_t keptTexts = holders + copied;
+    const uint64_t keptArrays = keptTexts + kept;
+    const uint64_t keptKeys = keptArrays + items.size();
+    const uint64_t keptEntries = kept + items.size();
+    HandMadeFile f(keptKeys + keptEntries - HandMadeFile::kFree, Plist::kMaxFileSize);
+    f.place(HandMadeFile::kJunk);
+    f.marker(0xD, failing * 2 + copied + keptEntries);
+    for (uint64_t i = 0; i < failing * 2 + copied; ++i) {
+        f.ref(keyF);
+    }
+    for (uint64_t i = 0; i < keptEntries; ++i) {
+        f.ref(keptKeys + i);
+    }
+    for (uint64_t i = 0; i < failing * 2; ++i) {
+        f.ref(failingArrays + i / 2);
+    }
+    for (uint64_t i = 0; i < copied; ++i) {
+        f.ref(holders + i);
+    }
+    for (uint64_t i = 0; i < keptEntries; ++i) {
+        f.ref(i < kept ? keptTexts + i : keptArrays + i - kept);
+    }
+    f.text(keyF, "f");
+    for (uint64_t i = 0; i < failing; ++i) {
+        f.place(failingArrays + i);
+        f.marker(0xA, 1);
+        f.ref(HandMadeFile::kNowhere);
+    }
+    const std::string text(length, 'x');
+    for (uint64_t i = 0; i < copied; ++i) {
+        f.place(copiedArrays + i);
+        f.marker(0xA, 1);
+        f.ref(copiedTexts + i);
+        f.text(copiedTexts + i, text);
+        f.place(holders + i);
+        f.marker(0xA, 3);
+        f.ref(copiedArrays + i);
+        f.ref(copiedArrays + i);
+        f.ref(HandMadeFile::kNowhere);
+    }
+    for (uint64_t i = 0; i < kept; ++i) {
+        f.text(keptTexts + i, text);
+    }
+    for (uint64_t i = 0; i < items.size(); ++i) {
+        f.place(keptArrays + i);
+        f.marker(0xA, items[i]);
+        for (uint64_t j = 0; j < items[i]; ++j) {
+            f.ref(HandMadeFile::kTrue);
+        }
+    }
+    for (uint64_t i = 0; i < keptEntries; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "k%02llu", static_cast<unsigned long long>(i));
+        f.text(keptKeys + i, key);
+    }
+    return f.finish();
+}
+
+struct CostlyShape {
+    const char* name;
+    std::string bytes;
+    std::optional<PlistValue> junk;  // what "aa_junk" keeps, when it is kept
+    size_t dropped;
+    const char* reason;  // of the first entry left out
+};
+
+// A salvaging read of the shape keeps the game and what the shape says of "aa_junk", counts
+// its entries left out, names the first few in short lines, and holds no more at once than
+// a bounded read.
+void expectReadWithinABound(const CostlyShape& shape) {
+    ASSERT_LE(shape.bytes.size(), Plist::kMaxFileSize);
+    SalvagingRead r;
+    const std::optional<uint64_t> peak = kumo::test::heapPeakOf([&] {
+        r = readSalvaging(shape.bytes);
+        return true;
+    });
+    ASSERT_TRUE(peak.has_value());
+    std::printf("%-60s %8.1f MiB\n", shape.name, static_cast<double>(*peak) / (1 << 20));
+    EXPECT_LE(*peak, kumo::test::kMostHeldByARead);
+    if (!kumo::test::heapCountedExactly()) {
+        r = readSalvaging(shape.bytes);  // the read above ran in a child
+    }
+    ASSERT_TRUE(r.read) << r.error;
+    PlistValue expected = HandMadeFile::game();
+    if (shape.junk) {
+        expected.asDictionary()->emplace("aa_junk", *shape.junk);
+    }
+    EXPECT_TRUE(r.value == expected) << "kept " << valuesIn(r.value) << " values";
+    EXPECT_EQ(r.salvage.droppedCount, shape.dropped);
+    ASSERT_FALSE(r.salvage.dropped.empty());
+    EXPECT_NE(r.salvage.dropped[0].find(shape.reason), std::string::npos) << r.salvage.dropped[0];
+    for (const std::string& line : r.salvage.dropped) {
+        EXPECT_LE(line.size(), 200u) << line.substr(0, 200);
+    }
+}
+
+// Binary files whose every byte is made to cost the reader bookkeeping: many indices of
+// the table at one object, many objects each met twice, claims far past what is there,
+// shared containers nested as deep as they may lie, copies of shared texts, long keys of
+// entries left out. Each beside a game: the game is kept, the costly entry (or what it
+// holds) left out and counted once for each entry of the file, and the read holds no more
+// at once than a bounded read.
+TEST(PlistBinary, CostlyShapesHoldNoMoreThanABoundedRead) {
+    constexpr uint64_t kText = 1'000'000;
+    const PlistValue empty(PlistValue::Dictionary{});
+    PlistValue::Dictionary textsKept;
+    for (uint64_t i = 0; i < 14; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "k%03llu", static_cast<unsigned long long>(i));
+        textsKept.emplace(key, PlistValue(PlistValue::Array{PlistValue(std::string(kText, static_cast<char>('a' + i)))}));
+    }
+    const std::vector<uint64_t> items = {131'073, 65'537};
+    PlistValue::Dictionary keptBesideCopies;
+    for (uint64_t i = 0; i < 23 + items.size(); ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "k%02llu", static_cast<unsigned long long>(i));
+        keptBesideCopies.emplace(key, i < 23 ? PlistValue(std::string(1u << 20, 'x'))
+                                             : PlistValue(PlistValue::Array(items[i - 23], PlistValue(true))));
+    }
+    const std::string sharedArray =
+        kumo::test::sharedArraySave(Plist::kMaxFileSize, [](kumo::test::BinaryPlistWriter& w, kumo::test::PlistEntries& e) {
+            e.emplace_back(w.ascii("class01_count"), w.integer(10));
+            e.emplace_back(w.ascii("name"), w.ascii("Tama"));
+            e.emplace_back(w.ascii("tutorial_end"), w.boolean(true));
+        });
+    CostlyShape shapes[] = {
+        {"one dictionary met through 2,500,000 indices", oneObjectThroughManyIndices(2'500'000, 1, true), empty,
+         2'500'001, "a reference to object 4294967280"},
+        {"one failing array met through 1,500,000 indices, each twice", oneObjectThroughManyIndices(1'500'000, 2, false),
+         empty, 3'000'000, "a reference to object 4294967280"},
+        {"600,000 dictionaries each met twice", manyObjectsEachMetTwice(600'000, true), empty, 1'800'000,
+         "a reference to object 4294967280"},
+        {"600,000 failing arrays each met twice", manyObjectsEachMetTwice(600'000, false), empty, 1'200'000,
+         "a reference to object 4294967280"},
+        {"95 nested arrays each claiming 250,000 items", nestedArraysClaimingWhatAReadKeeps(), std::nullopt, 1,
+         "a reference to object 4294967295"},
+        {"95 levels of a shared array used twice", sharedArraysDoubling(), std::nullopt, 1, kPastValues},
+        {"26 shared texts of 1 MB copied, 14 kept", sharedTextsCopied(26, kText, 14), PlistValue(textsKept), 26,
+         "a reference to object 4294967280"},
+        {"a key of 16 MB left out thrice", longKeyLeftOut(16'000'000, 3), empty, 3, "a reference to object 4294967280"},
+        {"a shared array at the file cap", sharedArray, std::nullopt, 1, kPastValues},
+        {"copies at both budgets beside a read near both limits", copiesAtTheirBudgets(250'000, 17, 23, 1u << 20, items),
+         PlistValue(keptBesideCopies), 500'017, "a reference to object 4294967280"},
+    };
+    for (const CostlyShape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        expectReadWithinABound(shape);
     }
 }
 
