@@ -51,7 +51,8 @@ public:
     /// range, an entry nested deeper than `kMaxDepth`, one that would take the read past
     /// what it keeps, a key the dictionary holds already, ...) is left out and counted
     /// there, and the rest of the document is kept; damage to the document's structure
-    /// still fails it. A container the binary form uses more than once is salvaged once.
+    /// still fails it. A container the binary form uses more than once, through one index of
+    /// its offset table or many, is salvaged once.
     /// Without `salvage`, a repeated key keeps its last value.
     static bool parse(std::string_view bytes, PlistValue* out, std::string* error = nullptr,
                       Salvage* salvage = nullptr);

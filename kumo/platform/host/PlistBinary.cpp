@@ -1,5 +1,6 @@
 #include "kumo/platform/host/PlistBinary.h"
 
+#include "kumo/platform/host/Plist.h"
 #include "kumo/platform/host/PlistLimits.h"
 
 #include <algorithm>
@@ -28,6 +29,14 @@ constexpr std::string_view kBinaryHeader = "bplist00";
 constexpr size_t kTrailerSize = 32;
 // Dates count from 2001-01-01T00:00:00Z.
 constexpr int64_t kReferenceDate = 978307200;
+
+// Room an array makes before its items are read, whatever it claims to hold.
+constexpr uint64_t kItemsAhead = 16;
+// The reasons kept with copies of failures: a few short ones, enough to name the entries a
+// salvaging read describes. A later use of any other says only this.
+constexpr size_t kMemoReasons = 64;
+constexpr size_t kMemoReasonBytes = 160;
+constexpr const char* kFailedBefore = "a container that could not be read where it was used before";
 
 // Writes the UTF-8 of a code point below U+110000 at `out`; answers where it ends.
 char* putUtf8(char* out, uint32_t c) {
@@ -85,8 +94,10 @@ public:
             _count > (trailer - _tableAt) / _offsetSize) {
             return fail("the offset table lies outside the file");
         }
-        _active.assign(static_cast<size_t>(_count), false);
-        _readBefore.assign(static_cast<size_t>(_count), false);
+        // By where an object lies, not by index: every index that leads to one offset is
+        // one object. A bit for each byte before the table, whatever the file claims.
+        _active.assign(static_cast<size_t>(_tableAt), false);
+        _readBefore.assign(static_cast<size_t>(_tableAt), false);
         PlistValue value;
         if (!object(top, 0, &value)) {
             return false;
@@ -96,8 +107,21 @@ public:
     }
 
 private:
-    bool fail(const std::string& message) {
-        _message = message;
+    // The result of a container read a second time, for its later uses.
+    struct Memo {
+        bool read = false;
+        PlistValue value;     // when read
+        std::string message;  // when not; empty once the reasons kept are spent
+        uint64_t values = 0;  // taken from what may be kept, besides the container itself
+        uint64_t textBytes = 0;
+        uint64_t mostValues = 0;  // the most taken at once while it was read
+        uint64_t mostTextBytes = 0;
+        int depth = 0;
+    };
+
+    // Kept in one string whose room is used again: an entry left out costs no allocation.
+    bool fail(std::string_view message) {
+        _message.assign(message);
         return false;
     }
 
@@ -157,27 +181,9 @@ private:
             _overLimit = true;
             return fail(_keeping.refusal(values));
         }
+        _lowest.valuesLeft = std::min(_lowest.valuesLeft, _keeping.valuesLeft);
+        _lowest.textBytesLeft = std::min(_lowest.textBytesLeft, _keeping.textBytesLeft);
         return true;
-    }
-
-    // The values and the bytes of text and data a value holds.
-    static void measure(const PlistValue& value, uint64_t* values, uint64_t* textBytes) {
-        ++*values;
-        if (const PlistValue::Dictionary* dictionary = value.asDictionary()) {
-            for (const auto& [key, item] : *dictionary) {
-                ++*values;
-                *textBytes += key.size();
-                measure(item, values, textBytes);
-            }
-        } else if (const PlistValue::Array* array = value.asArray()) {
-            for (const PlistValue& item : *array) {
-                measure(item, values, textBytes);
-            }
-        } else if (const std::string* text = value.asString()) {
-            *textBytes += text->size();
-        } else if (const PlistValue::Bytes* data = value.asData()) {
-            *textBytes += data->size();
-        }
     }
 
     bool object(uint64_t index, int depth, PlistValue* out) {
@@ -187,84 +193,125 @@ private:
             return false;
         }
         if (index >= _count) {
-            return fail("a reference to object " + std::to_string(index) + " of " + std::to_string(_count));
+            _message.assign("a reference to object ").append(std::to_string(index));
+            _message.append(" of ").append(std::to_string(_count));
+            return false;
         }
         const uint64_t at = number(_tableAt + index * _offsetSize, _offsetSize);
         if (at < kBinaryHeader.size() || at >= _tableAt) {
             return fail("object " + std::to_string(index) + " lies outside the objects");
         }
         const uint8_t kind = byteAt(at) >> 4;
-        const bool container = kind == 0xA || kind == 0xD;
+        if (kind != 0xA && kind != 0xD) {
+            return objectAt(at, depth, out);
+        }
         // As deep as the XML form: what the deepest container holds is read.
-        if (container && !PlistLimits::containerFitsAt(depth)) {
+        if (!PlistLimits::containerFitsAt(depth)) {
             _nestedTooDeeply = true;
             return fail("nested too deeply");
         }
-        const size_t slot = static_cast<size_t>(index);
+        const size_t slot = static_cast<size_t>(at);
         if (_active[slot]) {
+            _heldItself = true;
             return fail("object " + std::to_string(index) + " holds itself");
         }
-        if (container) {
-            const auto memo = _memos.find(index);
-            // What was read no deeper than here reads the same here.
-            if (memo != _memos.end() && memo->second.depth >= depth) {
-                // The container itself is paid for above; what it holds, here.
-                const uint64_t held = memo->second.read ? memo->second.values - 1 : 0;
-                if (!charge(held, memo->second.textBytes)) {
-                    return false;
-                }
-                if (!memo->second.read) {
-                    return fail(memo->second.message);
-                }
-                *out = memo->second.value;
-                return true;
-            }
+        const auto memo = _memos.find(at);
+        if (memo != _memos.end() && readsAsBefore(memo->second, depth)) {
+            return copy(memo->second, out);
         }
         const bool again = _readBefore[slot];
         const bool tooDeepBefore = _nestedTooDeeply;
         const bool overLimitBefore = _overLimit;
+        const bool heldItselfBefore = _heldItself;
+        const plist::Keeping lowestBefore = _lowest;
+        const plist::Keeping start = _keeping;
         _nestedTooDeeply = false;
         _overLimit = false;
+        _heldItself = false;
+        _lowest = _keeping;
         _active[slot] = true;
-        const bool read = objectAt(index, at, depth, out);
+        const bool read = objectAt(at, depth, out);
         _active[slot] = false;
         const bool tooDeep = _nestedTooDeeply;
         const bool overLimit = _overLimit;
+        const bool heldItself = _heldItself;
+        const plist::Keeping lowest = _lowest;
         _nestedTooDeeply = tooDeepBefore || tooDeep;
         _overLimit = overLimitBefore || overLimit;
+        _heldItself = heldItselfBefore || heldItself;
+        _lowest.valuesLeft = std::min(lowestBefore.valuesLeft, lowest.valuesLeft);
+        _lowest.textBytesLeft = std::min(lowestBefore.textBytesLeft, lowest.textBytesLeft);
         _readBefore[slot] = true;
         // A container used more than once is read again only where it sits deeper than
-        // before; other uses copy the result, paying for the copy. The copy kept is paid
-        // for too, and all copies kept hold no more values than a read keeps: past that, a
-        // container is read again at each use. A result that met the limits of what is kept
-        // depends on what was kept before it, and is not kept.
-        if (container && again && !_fatal && !tooDeep && !overLimit) {
-            _memos.erase(index);
-            Memo memo;
-            memo.read = read;
-            memo.depth = depth;
-            if (read) {
-                measure(*out, &memo.values, &memo.textBytes);
-            } else {
-                memo.message = _message;
-            }
-            const std::string message = _message;
-            if (memo.values <= _memoValuesLeft && chargeWork(memo.values, memo.textBytes)) {
-                if (read) {
-                    memo.value = *out;
-                }
-                _memoValuesLeft -= memo.values;
-                _memos.emplace(index, std::move(memo));
-            } else {
-                // The read itself stands; there is only no room to keep a copy.
-                _fatal = false;
-                _message = message;
-            }
+        // before; other uses copy the result. A result that met the depth limit, the limits
+        // of what is kept or a container it lies in depends on where it was read, and is
+        // not kept.
+        if (again && !_fatal && !tooDeep && !overLimit && !heldItself) {
+            remember(at, depth, read, start, lowest, out);
         }
         return read;
     }
 
-    bool objectAt(uint64_t index, uint64_t at, int depth, PlistValue* out) {
+    // Whether a use at `depth` of a container read before reads as that read did: it lies
+    // no deeper, and what may still be kept holds the most that read took at once, so that
+    // reading it again would meet no limit either.
+    bool readsAsBefore(const Memo& memo, int depth) const {
+        return memo.depth >= depth && _keeping.valuesLeft >= memo.mostValues &&
+               _keeping.textBytesLeft >= memo.mostTextBytes;
+    }
+
+    // A use of a container read before: what reading it again would give, kept and paid for
+    // as reading it would (the container itself is paid for already), for the cost of a copy.
+    bool copy(const Memo& memo, PlistValue* out) {
+        _lowest.valuesLeft = std::min(_lowest.valuesLeft, _keeping.valuesLeft - memo.mostValues);
+        _lowest.textBytesLeft = std::min(_lowest.textBytesLeft, _keeping.textBytesLeft - memo.mostTextBytes);
+        if (!memo.read) {
+            // What a failure takes is given back with the entry it leaves out.
+            return fail(memo.message.empty() ? std::string_view(kFailedBefore) : std::string_view(memo.message));
+        }
+        if (!charge(memo.values, memo.textBytes)) {
+            return false;
+        }
+        *out = memo.value;
+        return true;
+    }
+
+    // Keeps the result of a container read a second time for its later uses, while all the
+    // copies made hold no more than a read keeps: past that, a container is read again at
+    // each use. A copy replaced still counts, so that all the copying a read does is bounded
+    // too. Keeping a copy never fails the read.
+    void remember(uint64_t at, int depth, bool read, const plist::Keeping& start, const plist::Keeping& lowest,
+                  const PlistValue* value) {
+        Memo memo;
+        memo.read = read;
+        memo.depth = depth;
+        memo.mostValues = start.valuesLeft - lowest.valuesLeft;
+        memo.mostTextBytes = start.textBytesLeft - lowest.textBytesLeft;
+        uint64_t values = 1;  // the container, or the failure
+        uint64_t textBytes = 0;
+        if (read) {
+            memo.values = start.valuesLeft - _keeping.valuesLeft;
+            memo.textBytes = start.textBytesLeft - _keeping.textBytesLeft;
+            values += memo.values;
+            textBytes = memo.textBytes;
+        } else if (_memoReasonsLeft > 0 && _message.size() <= kMemoReasonBytes) {
+            textBytes = _message.size();
+        }
+        if (values > _memoValuesLeft || textBytes > _memoTextBytesLeft) {
+            return;
+        }
+        _memoValuesLeft -= values;
+        _memoTextBytesLeft -= textBytes;
+        if (read) {
+            memo.value = *value;
+        } else if (textBytes > 0) {
+            memo.message = _message;
+            --_memoReasonsLeft;
+        }
+        _memos.insert_or_assign(at, std::move(memo));
+    }
+
+    bool objectAt(uint64_t at, int depth, PlistValue* out) {
         const uint8_t marker = byteAt(at);
         const uint8_t low = marker & 0x0F;
         switch (marker >> 4) {
@@ -307,7 +354,7 @@ private:
             case 0xA:
                 return array(at, depth, out);
             case 0xD:
-                return dictionary(index, at, depth, out);
+                return dictionary(at, depth, out);
             case 0x8:
                 return fail("a keyed-archive reference (UID), which a property list cannot hold");
             case 0xC:
@@ -447,8 +494,8 @@ private:
             return false;
         }
         PlistValue::Array items;
-        // What the file claims is room made only for what may be kept.
-        items.reserve(static_cast<size_t>(std::min<uint64_t>(count, _keeping.valuesLeft)));
+        // What the file claims makes room for a few items at most; the rest grows as read.
+        items.reserve(static_cast<size_t>(std::min<uint64_t>(count, kItemsAhead)));
         for (uint64_t i = 0; i < count; ++i) {
             PlistValue item;
             if (!object(number(from + i * _refSize, _refSize), depth + 1, &item)) {
@@ -460,7 +507,7 @@ private:
         return true;
     }
 
-    bool dictionary(uint64_t index, uint64_t at, int depth, PlistValue* out) {
+    bool dictionary(uint64_t at, int depth, PlistValue* out) {
         uint64_t count = 0;
         uint64_t from = 0;
         if (!references(at, 2, &count, &from)) {
@@ -471,7 +518,8 @@ private:
             PlistValue key;
             PlistValue item;
             const plist::Keeping keptBefore = _keeping;
-            bool read = object(number(from + i * _refSize, _refSize), depth + 1, &key);
+            const uint64_t keyAt = from + i * _refSize;
+            bool read = object(number(keyAt, _refSize), depth + 1, &key);
             if (read && key.asString() == nullptr) {
                 read = fail("a key that is not a text");
             }
@@ -482,53 +530,52 @@ private:
                 }
                 // What the entry took is given back: what follows it may still be kept.
                 _keeping = keptBefore;
-                leaveOut(index, i, count, key.asString());
+                leaveOut(keyAt, key.asString());
                 continue;
             }
             // One value a key, the last as in a plain read; the others are counted.
             const auto [at, added] = entries.insert_or_assign(*key.asString(), std::move(item));
             if (!added && _dropped != nullptr) {
                 _message = plist::kRepeatedKey;
-                leaveOut(index, i, count, &at->first);
+                leaveOut(keyAt, &at->first);
             }
         }
         *out = PlistValue(std::move(entries));
         return true;
     }
 
-    // Counts entry `entry` of the dictionary that is object `index` as left out, for the
-    // reason in `_message`, unless it was counted before.
-    void leaveOut(uint64_t index, uint64_t entry, uint64_t entries, const std::string* key) {
-        if (firstLeftOut(index, entry, entries)) {
-            _dropped->add("key \"" + (key != nullptr ? *key : std::string("?")) + "\": " + _message);
+    // Counts the entry whose key reference lies at `keyAt` as left out, for the reason in
+    // `_message`, unless it was counted before.
+    void leaveOut(uint64_t keyAt, const std::string* key) {
+        if (firstLeftOut(keyAt)) {
+            if (_dropped->named.size() < Plist::Salvage::kNamedDrops) {
+                _dropped->add("key \"" + (key != nullptr ? shortened(*key) : std::string("?")) + "\": " + _message);
+            } else {
+                ++_dropped->count;  // past the few described, only counted
+            }
         }
         _message.clear();
     }
 
-    // Whether entry `entry` of the dictionary that is object `index` is left out for the
-    // first time. A shared dictionary may leave out an entry at one use (where it lies
-    // deeper) and not at another, or at many: each entry of the file left out counts once.
-    bool firstLeftOut(uint64_t index, uint64_t entry, uint64_t entries) {
-        std::vector<bool>& leftOut = _leftOut[index];
-        if (leftOut.empty()) {
-            leftOut.assign(static_cast<size_t>(entries), false);
-        }
-        if (leftOut[static_cast<size_t>(entry)]) {
-            return false;
-        }
-        leftOut[static_cast<size_t>(entry)] = true;
-        return true;
+    static std::string shortened(const std::string& text) {
+        return text.size() <= 40 ? text : text.substr(0, 40) + "...";
     }
 
-    // The result of a container read a second time, for its later uses.
-    struct Memo {
-        bool read = false;
-        PlistValue value;     // when read
-        std::string message;  // when not
-        uint64_t values = 0;
-        uint64_t textBytes = 0;
-        int depth = 0;
-    };
+    // Whether the entry whose key reference lies at `keyAt` is left out for the first time.
+    // A shared dictionary may leave out an entry at one use (where it lies deeper) and not
+    // at another, or at many: each entry of the file left out counts once, and where its
+    // key reference lies is its own.
+    bool firstLeftOut(uint64_t keyAt) {
+        if (_leftOut.empty()) {
+            _leftOut.assign(static_cast<size_t>(_tableAt), false);
+        }
+        const size_t slot = static_cast<size_t>(keyAt);
+        if (_leftOut[slot]) {
+            return false;
+        }
+        _leftOut[slot] = true;
+        return true;
+    }
 
     std::string_view _bytes;
     DropLog* _dropped;
@@ -537,16 +584,23 @@ private:
     size_t _refSize = 0;
     uint64_t _count = 0;
     uint64_t _tableAt = 0;
-    std::vector<bool> _active;      // objects being read, to catch one that holds itself
-    std::vector<bool> _readBefore;  // objects read at least once
-    std::unordered_map<uint64_t, Memo> _memos;
-    std::unordered_map<uint64_t, std::vector<bool>> _leftOut;  // by dictionary, its entries left out
+    // By offset, a bit for each byte before the table.
+    std::vector<bool> _active;      // containers being read, to catch one that holds itself
+    std::vector<bool> _readBefore;  // containers read at least once
+    std::vector<bool> _leftOut;     // key references of entries left out, once one is
+    std::unordered_map<uint64_t, Memo> _memos;  // by offset
     bool _nestedTooDeeply = false;  // the object being read met the depth limit
     bool _overLimit = false;        // the object being read met the limits of what is kept
+    bool _heldItself = false;       // the object being read met a container it lies in
     uint64_t _valuesLeft = 0;       // work
     uint64_t _textBytesLeft = 0;
     plist::Keeping _keeping;        // what may still be kept
+    plist::Keeping _lowest;         // the least left of it since the container being read began
+    // What all copies of containers read before hold, however often replaced: failures
+    // count a value each.
     uint64_t _memoValuesLeft = PlistLimits::kMaxValues;
+    uint64_t _memoTextBytesLeft = PlistLimits::kMaxTextBytes;
+    size_t _memoReasonsLeft = kMemoReasons;
     bool _fatal = false;
 };
 

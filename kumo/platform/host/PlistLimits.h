@@ -29,9 +29,11 @@ struct PlistLimits {
     static constexpr bool containerFitsAt(int depth) { return depth < kMaxDepth; }
 
     /// The work a binary file may cost to read: objects reached (a shared one at each use,
-    /// and each copy of one read before) and bytes of text and data made, kept or not. A
-    /// file whose uses far outnumber its bytes is refused instead of reading on without
-    /// bound; the writer holds its output to the same budget.
+    /// a copy of one read before as what it keeps) and bytes of text and data made, kept or
+    /// not. A file whose uses far outnumber its bytes is refused instead of reading on
+    /// without bound; the writer holds its output to the same budget. The copies the reader
+    /// makes of shared containers hold no more than `kMaxValues` values (a failure counts
+    /// one) and `kMaxTextBytes` bytes in all; past that, a container is read at each use.
     struct Budget {
         uint64_t values = 0;
         uint64_t textBytes = 0;
