@@ -80,8 +80,9 @@ public:
 
     /// The XML text of a value (UTF-8, tab-indented, dictionary keys in byte order).
     /// False for a value nested deeper than `kMaxDepth`, a date outside the years 0 to
-    /// 9999, or a text `xmlCanHold` refuses, which the format cannot hold, and for more
-    /// values or text than a read keeps (`PlistLimits`), checked before anything is built.
+    /// 9999, or a text `xmlCanHold` refuses, which the format cannot hold, for more values
+    /// or text than a read keeps (`PlistLimits`), checked before anything is built, and for
+    /// a document larger than `kMaxFileSize`, which it never returns.
     static bool write(const PlistValue& value, std::string* out, std::string* error = nullptr);
     /// The binary form of a value; false as `write` but for the texts, which it holds all.
     static bool writeBinary(const PlistValue& value, std::string* out, std::string* error = nullptr);

@@ -704,6 +704,13 @@ uint64_t escapedSize(std::string_view text) {
     return size;
 }
 
+// What the document holds around its value: the head, and the end of the root element.
+constexpr std::string_view kDocumentHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n";
+constexpr std::string_view kDocumentEnd = "</plist>\n";
+
 class Writer {
 public:
     explicit Writer(std::string* error) : _error(error) {}
@@ -712,64 +719,57 @@ public:
     /// cannot hold, or past the largest file a read takes.
     bool binaryWouldDo() const { return _binaryWouldDo; }
 
+    // Each line is measured before it is written, with the end tags that must follow it: the
+    // document stops before it would be larger than a read takes.
     bool value(const PlistValue& v, int depth, std::string* out) {
-        // Each line is short but for its text or data, which is measured before it is
-        // written: the document never grows far past the limit.
-        if (!room(*out, static_cast<uint64_t>(depth) + 32)) {
-            return false;
-        }
         const std::string indent(static_cast<size_t>(depth), '\t');
         switch (v.type()) {
-            case PlistValue::Type::Dictionary: {
-                if (!PlistLimits::containerFitsAt(depth)) {
-                    return failWith(_error, plist::kNestedTooDeeply);
-                }
-                const auto& dictionary = *v.asDictionary();
-                if (dictionary.empty()) {
-                    *out += indent + "<dict/>\n";
-                    return true;
-                }
-                *out += indent + "<dict>\n";
-                for (const auto& [key, item] : dictionary) {
-                    if (!xmlCanHoldText(key)) {
-                        return cannotHold();
-                    }
-                    if (!roomForText(*out, key, depth + 16)) {
-                        return false;
-                    }
-                    *out += indent + "\t<key>";
-                    appendEscaped(out, key);
-                    *out += "</key>\n";
-                    if (!value(item, depth + 1, out)) {
-                        return false;
-                    }
-                }
-                *out += indent + "</dict>\n";
-                return true;
-            }
+            case PlistValue::Type::Dictionary:
             case PlistValue::Type::Array: {
                 if (!PlistLimits::containerFitsAt(depth)) {
                     return failWith(_error, plist::kNestedTooDeeply);
                 }
-                const auto& array = *v.asArray();
-                if (array.empty()) {
-                    *out += indent + "<array/>\n";
-                    return true;
+                const bool isDictionary = v.type() == PlistValue::Type::Dictionary;
+                const std::string_view name = isDictionary ? "dict" : "array";
+                if (isDictionary ? v.asDictionary()->empty() : v.asArray()->empty()) {
+                    return line(out, indent + "<" + std::string(name) + "/>\n");
                 }
-                *out += indent + "<array>\n";
-                for (const PlistValue& item : array) {
-                    if (!value(item, depth + 1, out)) {
-                        return false;
+                const std::string closing = indent + "</" + std::string(name) + ">\n";
+                _closing += closing.size();
+                if (!line(out, indent + "<" + std::string(name) + ">\n")) {
+                    return false;
+                }
+                if (isDictionary) {
+                    for (const auto& [key, item] : *v.asDictionary()) {
+                        if (!xmlCanHoldText(key)) {
+                            return cannotHold();
+                        }
+                        if (!roomForText(*out, key, indent.size() + std::string_view("\t<key></key>\n").size())) {
+                            return false;
+                        }
+                        *out += indent + "\t<key>";
+                        appendEscaped(out, key);
+                        *out += "</key>\n";
+                        if (!value(item, depth + 1, out)) {
+                            return false;
+                        }
+                    }
+                } else {
+                    for (const PlistValue& item : *v.asArray()) {
+                        if (!value(item, depth + 1, out)) {
+                            return false;
+                        }
                     }
                 }
-                *out += indent + "</array>\n";
+                _closing -= closing.size();
+                *out += closing;
                 return true;
             }
             case PlistValue::Type::String:
                 if (!xmlCanHoldText(*v.asString())) {
                     return cannotHold();
                 }
-                if (!roomForText(*out, *v.asString(), depth + 32)) {
+                if (!roomForText(*out, *v.asString(), indent.size() + std::string_view("<string></string>\n").size())) {
                     return false;
                 }
                 *out += indent + "<string>";
@@ -777,24 +777,21 @@ public:
                 *out += "</string>\n";
                 return true;
             case PlistValue::Type::Integer:
-                *out += indent + "<integer>" + std::to_string(*v.asInteger()) + "</integer>\n";
-                return true;
+                return line(out, indent + "<integer>" + std::to_string(*v.asInteger()) + "</integer>\n");
             case PlistValue::Type::Real:
-                *out += indent + "<real>" + formatReal(*v.asReal()) + "</real>\n";
-                return true;
+                return line(out, indent + "<real>" + formatReal(*v.asReal()) + "</real>\n");
             case PlistValue::Type::Boolean:
-                *out += indent + (*v.asBoolean() ? "<true/>\n" : "<false/>\n");
-                return true;
+                return line(out, indent + (*v.asBoolean() ? "<true/>\n" : "<false/>\n"));
             case PlistValue::Type::Date: {
                 std::string text;
                 if (!formatDate(*v.asDate(), &text)) {
                     return failWith(_error, plist::kDateOutOfRange);
                 }
-                *out += indent + "<date>" + text + "</date>\n";
-                return true;
+                return line(out, indent + "<date>" + text + "</date>\n");
             }
             case PlistValue::Type::Data:
-                if (!room(*out, (v.asData()->size() + 2) / 3 * 4 + depth + 32)) {
+                if (!room(*out, (v.asData()->size() + 2) / 3 * 4 + indent.size() +
+                                    std::string_view("<data></data>\n").size())) {
                     return false;
                 }
                 *out += indent + "<data>" + encodeBase64(*v.asData()) + "</data>\n";
@@ -803,33 +800,43 @@ public:
         return failWith(_error, "a value of no known type");
     }
 
+    /// Past the largest file a read takes: stops where the binary form would go on.
+    bool tooLarge() {
+        _binaryWouldDo = true;
+        return failWith(_error, "the XML form would take more than the " + std::to_string(PlistLimits::kMaxFileSize) +
+                                    " bytes a read takes");
+    }
+
 private:
     bool cannotHold() {
         _binaryWouldDo = true;
         return failWith(_error, kNoXmlText);
     }
 
+    bool line(std::string* out, const std::string& text) {
+        if (!room(*out, text.size())) {
+            return false;
+        }
+        *out += text;
+        return true;
+    }
+
     // Room for a line around an escaped text: measured only near the limit, as no text
     // grows more than five times escaped.
     bool roomForText(const std::string& out, std::string_view text, uint64_t around) {
-        return out.size() + 5 * text.size() + around <= PlistLimits::kMaxFileSize ||
+        return out.size() + 5 * text.size() + around + _closing <= PlistLimits::kMaxFileSize ||
                room(out, escapedSize(text) + around);
     }
 
     bool room(const std::string& out, uint64_t more) {
-        if (out.size() + more <= PlistLimits::kMaxFileSize) {
-            return true;
-        }
-        _binaryWouldDo = true;
-        return failWith(_error, "the XML form would take more than the " + std::to_string(PlistLimits::kMaxFileSize) +
-                                    " bytes a read takes");
+        return out.size() + more + _closing <= PlistLimits::kMaxFileSize || tooLarge();
     }
 
     std::string* _error;
     bool _binaryWouldDo = false;
+    // The end tags that must still follow what is written: the containers' and the root's.
+    uint64_t _closing = kDocumentEnd.size();
 };
-
-
 
 }  // namespace
 
@@ -885,18 +892,16 @@ bool PlistXml::write(const PlistValue& value, std::string* out, std::string* err
     if (!plist::measureForWriting(value, &extent, error)) {
         return false;
     }
-    std::string text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-        "<plist version=\"1.0\">\n";
+    std::string text(kDocumentHead);
     Writer writer(error);
-    if (!writer.value(value, 0, &text)) {
+    const bool written = writer.value(value, 0, &text) &&
+                         (text.append(kDocumentEnd).size() <= PlistLimits::kMaxFileSize || writer.tooLarge());
+    if (!written) {
         if (binaryWouldDo != nullptr) {
             *binaryWouldDo = writer.binaryWouldDo();
         }
         return false;
     }
-    text += "</plist>\n";
     *out = std::move(text);
     return true;
 }

@@ -24,8 +24,9 @@ public:
     static bool canHold(const PlistValue& value);
     /// The document of a value; a byte of a text that is no part of valid UTF-8 is written
     /// as U+FFFD. Refuses, before it writes anything, a value a read would not keep whole;
-    /// stops, with `binaryWouldDo` set, at a text XML cannot hold or as soon as the document
-    /// would be larger than a read takes, which the binary form writes.
+    /// stops, with `binaryWouldDo` set, at a text XML cannot hold or as soon as the document,
+    /// with the end tags that must follow, would be larger than a read takes, which the
+    /// binary form writes.
     static bool write(const PlistValue& value, std::string* out, std::string* error,
                       bool* binaryWouldDo = nullptr);
 };
