@@ -3,6 +3,7 @@
 #include "kumo/platform/host/PlistLimits.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace host {
 
@@ -20,7 +21,8 @@ bool isParserSpace(char c) { return isXmlSpace(c) || c == '\v' || c == '\f'; }
 // The most the rewritten text grows past the document: no element handed on grows by more
 // than a stand-in for elements nested too deeply, in place of one at least "<a/>" long, and
 // no more elements are handed on than a few for each value kept.
-constexpr size_t kMostGrowth = (PlistLimits::kMaxValues + kDeepestElement + 16) * (PlistXmlPrepass::kCutElementName.size() + 3 - 4);
+constexpr size_t kMostGrowth =
+    (PlistLimits::kMaxValues + kDeepestElement + 16) * (PlistXmlPrepass::kCutElementName.size() + 3 - 4);
 
 // Attributes the root element keeps at most ("version" is all a property list has); the
 // parser compares each with all before it, and builds a node for each.
@@ -79,8 +81,9 @@ std::string_view PlistXmlPrepass::text() const { return _changed ? std::string_v
 
 bool PlistXmlPrepass::run(std::string* error) {
     // Only a document that could make more nodes than a read keeps values is held to that,
-    // and rewritten whole: the parser then meets nothing but elements, text and CDATA, as
-    // they were counted. Such a document is known in the first pass, which then stops.
+    // and rewritten whole: the parser then meets nothing but elements, CDATA sections and
+    // text, each counted as a value or lying beside one that is. Such a document is known
+    // in the first pass, which then stops.
     if (scan(false, error)) {
         return true;
     }
@@ -452,21 +455,29 @@ int digitValue(char c, bool hexadecimal) {
 }  // namespace
 
 XmlReference XmlReferences::at(size_t at) {
-    const std::string_view rest = _text.substr(at + 1);
-    if (rest.empty() || rest[0] != '#') {
-        static constexpr std::pair<std::string_view, char> kEntities[] = {
-            {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
-        for (const auto& [name, character] : kEntities) {
-            if (rest.substr(0, name.size()) == name) {
-                return {name.size() + 1, static_cast<uint32_t>(character)};
-            }
+    const char* rest = _text.data() + at + 1;
+    const size_t left = _text.size() - at - 1;
+    auto is = [rest, left](const char* name, size_t length) {
+        return left >= length && std::memcmp(rest, name, length) == 0;
+    };
+    if (left == 0 || rest[0] != '#') {
+        switch (left == 0 ? 0 : rest[0]) {
+            case 'a':
+                return is("amp;", 4) ? XmlReference{5, '&'} : is("apos;", 5) ? XmlReference{6, '\''} : XmlReference{};
+            case 'l':
+                return is("lt;", 3) ? XmlReference{4, '<'} : XmlReference{};
+            case 'g':
+                return is("gt;", 3) ? XmlReference{4, '>'} : XmlReference{};
+            case 'q':
+                return is("quot;", 5) ? XmlReference{6, '"'} : XmlReference{};
+            default:
+                return {};
         }
-        return {};
     }
     // As the parser read them: the reference runs to the next ';', and its digits are those
     // between that ';' and the nearest '#' before it ("x" for hexadecimal, after "&#x" only),
     // so "&#12&#32;" is one reference to U+0020. No digits at all stand for U+0000.
-    const bool hexadecimal = rest.size() > 1 && rest[1] == 'x';
+    const bool hexadecimal = left > 1 && rest[1] == 'x';
     if (_semicolon != std::string_view::npos && _semicolon < at + 2) {
         _semicolon = _text.find(';', at + 2);
         _digitsFrom[0] = _digitsFrom[1] = std::string_view::npos;

@@ -17,16 +17,19 @@ namespace host {
 ///  - elements nested deeper than any property list holds into one empty stand-in element
 ///    each (the container that held them is too deep itself, and its entry is left out);
 ///  - the first character of white space alone in a <string> or <key> into a character
-///    reference, which keeps the text (the rest stays as it is);
+///    reference, which keeps the text (the rest stays as it is but for carriage returns,
+///    made the line feeds XML reads them as);
 ///  - attributes, which no element but the root has a use for, into nothing;
-///  - and, when the document could make more nodes than a read keeps values, the
-///    dictionary entries past that limit left out whole and counted, comments, declarations
-///    and processing instructions left out, CDATA sections with nothing kept between them
-///    made one, and text and CDATA between the elements of a container that a read passes
-///    over left out, so that the parser never holds more nodes than a few for each value
-///    kept.
-/// Nothing grows by more than a few bytes for each element kept. The text comes back as it
-/// is (nothing copied) when nothing needs to change, as for every document the writer writes.
+///  - and, when the document could make more nodes (elements, text, CDATA, ...) than a read
+///    keeps values, the dictionary entries past that limit left out whole and counted (a
+///    CDATA section in a value counts as a value), comments, declarations and processing
+///    instructions left out, CDATA sections with nothing kept between them made one, and,
+///    between the elements of a container, text and CDATA its read passes over (white space,
+///    references included) left out, and all but the first that fails it, so that the
+///    parser never holds more nodes than a few for each value kept.
+/// The rewritten text grows past the document by a few bytes for each element kept at most,
+/// and is copied only once. The text comes back as it is (nothing copied) when nothing needs
+/// to change, as for every document the writer writes.
 class PlistXmlPrepass {
 public:
     /// The name of the element that stands in for elements nested too deeply.
@@ -153,8 +156,10 @@ bool decodeCharacterData(std::string_view text, Run&& run, std::string_view* ref
             *refused = text.substr(at, reference.length);
             return false;
         }
+        if (at > from) {
+            run(text.substr(from, at - from));
+        }
         char character[4];
-        run(text.substr(from, at - from));
         run(std::string_view(character, encodeUtf8(reference.codePoint, character)));
         at += reference.length;
         from = at;
