@@ -198,7 +198,7 @@ TEST(PlistXml, BlankTextsReadAsTheyDidAndTheDocumentBarelyGrows) {
 }
 
 // A number or a date is read from its text without the white space around it, and only a
-// bounded part of that is copied: leading zeros in any number still read, a longer text is
+// bounded length of it is copied: leading zeros in any number still read, a longer text is
 // no number in range.
 TEST(PlistXml, NumbersAndDatesReadFromTheirTrimmedText) {
     const std::string zeros(100000, '0');
