@@ -471,11 +471,13 @@ TEST(PlistLimits, CostlyXmlIsReadWithinWhatAReadMayHold) {
          nullptr},
         {"the most nodes the rewriting pass hands on, beside a text it hands on whole",
          [&](PlistValue* read) {
-             // As many entries as a read keeps, a text node in each value, the rest of the
-             // file one text, and comments enough to have the document rewritten.
+             // As many entries as the pass counts (the text's entry too, which only the
+             // read leaves out), a text node in each value, the rest of the file one text,
+             // and comments enough to have the document rewritten.
              PlistValue::Dictionary entries = *kGame.asDictionary();
+             const size_t count = (PlistLimits::kMaxValues - 1) / 2 - 1 - entries.size();
              std::string text;
-             for (size_t i = 0; i < (PlistLimits::kMaxValues - 1) / 2 - entries.size(); ++i) {
+             for (size_t i = 0; i < count; ++i) {
                  char key[32];
                  std::snprintf(key, sizeof key, "k%06zu", i);
                  text += std::string("<key>") + key + "</key><string>x</string>";
