@@ -51,9 +51,10 @@ PlistValue readBothWays(const std::string& entries) {
 }
 
 // The XML parser no longer reads references, this reader does: each '&' reads as the
-// parser read it, down to its oddities (the digits of a reference are those after the last
-// '#' before its ';'), but for a fault: after a reference, the parser read an '&' that
-// starts none as a stale byte of the text ("&amp;&foo;" was "&afoo;").
+// parser read it (line ends still read as one line feed, CDATA holds no references), down
+// to its oddities (the digits of a reference are those after the last '#' before its ';'),
+// but for a fault: after a reference, the parser read an '&' that starts none as a stale
+// byte of the text ("&amp;&foo;" was "&afoo;").
 TEST(PlistXml, AmpersandsReadAsTheParserReadThem) {
     struct Case {
         const char* text;
@@ -86,6 +87,7 @@ TEST(PlistXml, AmpersandsReadAsTheParserReadThem) {
         {"&#13;&#9;&#x3042;&#x1F600;", "\r\t\xE3\x81\x82\xF0\x9F\x98\x80"},
         {"&#x10FFFF;&#55295;&#57344;", "\xF4\x8F\xBF\xBF\xED\x9F\xBF\xEE\x80\x80"},
         {"<![CDATA[&amp;&#0;]]>&amp;", "&amp;&#0;&"},
+        {"a\r\nb\rc&#13;<![CDATA[\r\nd]]>", "a\nb\nc\r\nd"},
         {"&amp;&foo;&lt;&bar;", "&&foo;<&bar;"},
     };
     std::string entries;
