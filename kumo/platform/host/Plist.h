@@ -24,7 +24,9 @@ namespace host {
 /// writer writes, both readers read whole, what a reader refuses no writer writes, and what
 /// a reader reads whole `encode` writes back. Texts are UTF-8; a byte of a text that is no
 /// part of valid UTF-8 is read from XML, and written in either form, as U+FFFD (which
-/// neither form could hold otherwise).
+/// neither form could hold otherwise). XML's character references are read by this reader,
+/// not the XML parser's: one that stands for no character a text may hold (U+0000, a
+/// surrogate, past U+10FFFF) fails its value instead of cutting the text short.
 class Plist {
 public:
     /// Deepest nesting of dictionaries and arrays read or written (see `PlistLimits`).
@@ -48,8 +50,9 @@ public:
 
     /// Parses a property list in either form. Given `salvage`, an entry of a dictionary
     /// whose value cannot be read (an integer beyond 64 bits, a real beyond the double
-    /// range, an entry nested deeper than `kMaxDepth`, one that would take the read past
-    /// what it keeps, a key the dictionary holds already, ...) is left out and counted
+    /// range, a character reference to no character, an entry nested deeper than
+    /// `kMaxDepth`, one that would take the read past what it keeps, a key the dictionary
+    /// holds already, ...) is left out and counted
     /// there, and the rest of the document is kept; damage to the document's structure
     /// still fails it. A container the binary form uses more than once, through one index of
     /// its offset table or many, is salvaged once.
@@ -78,8 +81,9 @@ public:
 
     /// The XML text of a value (UTF-8, tab-indented, dictionary keys in byte order).
     /// False for a value nested deeper than `kMaxDepth`, a date outside the years 0 to
-    /// 9999, or a text `xmlCanHold` refuses, which the format cannot hold, and for more
-    /// values or text than a read keeps (`PlistLimits`), checked before anything is built.
+    /// 9999, or a text `xmlCanHold` refuses, which the format cannot hold, for more values
+    /// or text than a read keeps (`PlistLimits`), checked before anything is built, and for
+    /// a document larger than `kMaxFileSize`, which it never returns.
     static bool write(const PlistValue& value, std::string* out, std::string* error = nullptr);
     /// The binary form of a value; false as `write` but for the texts, which it holds all.
     static bool writeBinary(const PlistValue& value, std::string* out, std::string* error = nullptr);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace host {
 
@@ -118,45 +119,78 @@ int base64Digit(char c) {
     return -1;
 }
 
-bool decodeBase64(std::string_view text, PlistValue::Bytes* out) {
-    PlistValue::Bytes bytes;
-    bytes.reserve(text.size() / 4 * 3 + 3);
-    uint32_t accumulator = 0;
-    int pending = 0;
-    int padding = 0;
-    for (char c : text) {
-        if (isXmlSpace(c)) {
-            continue;
-        }
-        if (c == '=') {
-            ++padding;
-            continue;
-        }
-        const int digit = base64Digit(c);
-        if (digit < 0 || padding > 0) {
-            return false;  // a foreign character, or data after the padding
-        }
-        accumulator = (accumulator << 6) | static_cast<uint32_t>(digit);
-        if (++pending == 4) {
-            bytes.push_back(static_cast<uint8_t>(accumulator >> 16));
-            bytes.push_back(static_cast<uint8_t>(accumulator >> 8));
-            bytes.push_back(static_cast<uint8_t>(accumulator));
-            accumulator = 0;
-            pending = 0;
+// The base64 of a <data>, taken in runs, with white space anywhere between its digits.
+class Base64Reader {
+public:
+    /// Counts the digits, and notes a character that has no place in base64.
+    void count(std::string_view run) {
+        for (const char c : run) {
+            if (isXmlSpace(c) || c == '=') {
+                continue;
+            }
+            if (base64Digit(c) < 0) {
+                _foreign = true;
+            } else {
+                ++_digits;
+            }
         }
     }
-    if (padding > 2 || pending == 1) {
-        return false;
+    /// The bytes the digits counted make; nothing when they make none.
+    std::optional<uint64_t> size() const {
+        if (_foreign || _digits % 4 == 1) {
+            return std::nullopt;
+        }
+        return _digits / 4 * 3 + (_digits % 4 == 0 ? 0 : _digits % 4 - 1);
     }
-    if (pending == 2) {
-        bytes.push_back(static_cast<uint8_t>(accumulator >> 4));
-    } else if (pending == 3) {
-        bytes.push_back(static_cast<uint8_t>(accumulator >> 10));
-        bytes.push_back(static_cast<uint8_t>(accumulator >> 2));
+
+    void decode(std::string_view run) {
+        for (const char c : run) {
+            if (isXmlSpace(c)) {
+                continue;
+            }
+            if (c == '=') {
+                ++_padding;
+                continue;
+            }
+            const int digit = base64Digit(c);
+            if (digit < 0 || _padding > 0) {
+                _foreign = true;  // a foreign character, or data after the padding
+                continue;
+            }
+            _accumulator = (_accumulator << 6) | static_cast<uint32_t>(digit);
+            if (++_pending == 4) {
+                _bytes.push_back(static_cast<uint8_t>(_accumulator >> 16));
+                _bytes.push_back(static_cast<uint8_t>(_accumulator >> 8));
+                _bytes.push_back(static_cast<uint8_t>(_accumulator));
+                _accumulator = 0;
+                _pending = 0;
+            }
+        }
     }
-    *out = std::move(bytes);
-    return true;
-}
+    void reserve(uint64_t size) { _bytes.reserve(static_cast<size_t>(size)); }
+    /// The bytes decoded; false when the text was no base64.
+    bool finish(PlistValue::Bytes* out) {
+        if (_foreign || _padding > 2 || _pending == 1) {
+            return false;
+        }
+        if (_pending == 2) {
+            _bytes.push_back(static_cast<uint8_t>(_accumulator >> 4));
+        } else if (_pending == 3) {
+            _bytes.push_back(static_cast<uint8_t>(_accumulator >> 10));
+            _bytes.push_back(static_cast<uint8_t>(_accumulator >> 2));
+        }
+        *out = std::move(_bytes);
+        return true;
+    }
+
+private:
+    uint64_t _digits = 0;
+    bool _foreign = false;
+    PlistValue::Bytes _bytes;
+    uint32_t _accumulator = 0;
+    int _pending = 0;
+    int _padding = 0;
+};
 
 std::string encodeBase64(const PlistValue::Bytes& bytes) {
     std::string text;
@@ -285,6 +319,58 @@ std::string formatReal(double value) {
 }
 
 
+// The text of a number or a date without the white space around it, of which at most
+// `kMostHeld` bytes are held: no number or date in range is longer. A number's runs of
+// leading zeros (of the whole, after a sign, "0x" or an exponent's 'e') are held as two
+// zeros, which read as the run does, so that any number of them still reads.
+class ShortText {
+public:
+    static constexpr size_t kMostHeld = 1024;
+
+    explicit ShortText(bool number) : _number(number) {}
+
+    void add(std::string_view run) {
+        for (const char c : run) {
+            if (isXmlSpace(c)) {
+                if (!_text.empty() && _spaces.size() <= kMostHeld) {
+                    _spaces.push_back(c);
+                }
+                continue;
+            }
+            if (_number && c == '0' && leadingZeros()) {
+                continue;
+            }
+            if (_text.size() + _spaces.size() + 1 > kMostHeld) {
+                _tooLong = true;
+            } else {
+                _text.append(_spaces).push_back(c);
+            }
+            _spaces.clear();
+        }
+    }
+    /// The text, or nothing when it was longer than any that reads.
+    std::optional<std::string_view> text() const {
+        return _tooLong ? std::nullopt : std::optional<std::string_view>(_text);
+    }
+    /// What a message shows of it.
+    std::string shown() const { return _text.size() <= 40 && !_tooLong ? _text : _text.substr(0, 40) + "..."; }
+
+private:
+    // Whether a '0' now would lengthen a run of leading zeros already two long.
+    bool leadingZeros() const {
+        const size_t n = _text.size();
+        if (!_spaces.empty() || n < 2 || _text[n - 1] != '0' || _text[n - 2] != '0') {
+            return false;
+        }
+        return n == 2 || std::string_view("+-xXeE").find(_text[n - 3]) != std::string_view::npos;
+    }
+
+    bool _number;
+    std::string _text;
+    std::string _spaces;  // white space after the text, which is held only when more text follows
+    bool _tooLong = false;
+};
+
 class Reader {
 public:
     /// With `dropped`, an entry of a dictionary whose value cannot be read is left out and
@@ -307,43 +393,63 @@ public:
         if (name == "array") {
             return array(element, depth, out);
         }
-        std::string content;
-        if (!text(element, &content)) {
-            return false;
-        }
         if (name == "string") {
-            // Held as the writers write it, so that what is read is what is written back.
-            plist::toWrittenForm(&content);
-            if (!keep(element, 0, content.size())) {
+            std::string text;
+            if (!readText(element, 0, &text)) {
                 return false;
             }
-            *out = PlistValue(std::move(content));
-        } else if (name == "integer") {
-            int64_t number = 0;
-            if (!parseInteger(content, &number)) {
-                return failAt(element, "not an integer in range: \"" + shortened(content) + "\"");
+            *out = PlistValue(std::move(text));
+        } else if (name == "integer" || name == "real" || name == "date") {
+            ShortText content(name != "date");
+            if (!eachRun(element, [&content](std::string_view run) { content.add(run); })) {
+                return false;
             }
-            *out = PlistValue(static_cast<long long>(number));
-        } else if (name == "real") {
-            double number = 0.0;
-            if (!parseReal(content, &number)) {
-                return failAt(element, "not a real number in range: \"" + shortened(content) + "\"");
+            const std::optional<std::string_view> text = content.text();
+            int64_t integer = 0;
+            double real = 0.0;
+            PlistValue::Date date;
+            if (name == "integer") {
+                if (!text || !parseInteger(*text, &integer)) {
+                    return failAt(element, "not an integer in range: \"" + content.shown() + "\"");
+                }
+                *out = PlistValue(static_cast<long long>(integer));
+            } else if (name == "real") {
+                if (!text || !parseReal(*text, &real)) {
+                    return failAt(element, "not a real number in range: \"" + content.shown() + "\"");
+                }
+                *out = PlistValue(real);
+            } else {
+                if (!text || !parseDate(*text, &date)) {
+                    return failAt(element, "not a date of the form YYYY-MM-DDTHH:MM:SSZ: \"" + content.shown() + "\"");
+                }
+                *out = PlistValue(date);
             }
-            *out = PlistValue(number);
         } else if (name == "true" || name == "false") {
-            if (!trimmed(content).empty()) {
+            bool blank = true;
+            if (!eachRun(element, [&blank](std::string_view run) { blank = blank && trimmed(run).empty(); })) {
+                return false;
+            }
+            if (!blank) {
                 return failAt(element, "a boolean holds no text");
             }
             *out = PlistValue(name == "true");
-        } else if (name == "date") {
-            PlistValue::Date date;
-            if (!parseDate(content, &date)) {
-                return failAt(element, "not a date of the form YYYY-MM-DDTHH:MM:SSZ: \"" + shortened(content) + "\"");
-            }
-            *out = PlistValue(date);
         } else if (name == "data") {
+            // Measured before anything is made: what it decodes to, and nothing of its white space.
+            Base64Reader base64;
+            if (!eachRun(element, [&base64](std::string_view run) { base64.count(run); })) {
+                return false;
+            }
+            const std::optional<uint64_t> size = base64.size();
+            if (!size) {
+                return failAt(element, "data that is not base64");
+            }
+            if (*size > _keeping.textBytesLeft) {
+                return failAt(element, _keeping.refusal(0));
+            }
+            base64.reserve(*size);
+            eachRun(element, [&base64](std::string_view run) { base64.decode(run); });
             PlistValue::Bytes bytes;
-            if (!decodeBase64(content, &bytes)) {
+            if (!base64.finish(&bytes)) {
                 return failAt(element, "data that is not base64");
             }
             if (!keep(element, 0, bytes.size())) {
@@ -371,11 +477,16 @@ private:
         return text.size() <= 40 ? text : text.substr(0, 40) + "...";
     }
 
-    // The text of a leaf element; it may hold text, CDATA and comments, no elements.
-    bool text(const tinyxml2::XMLElement* element, std::string* out) {
+    // Hands `run` the text of a leaf element in runs, as the parser holds it: character data
+    // with its references decoded, CDATA as it is. A leaf holds text, CDATA and comments,
+    // no elements.
+    template <typename Run>
+    bool eachRun(const tinyxml2::XMLElement* element, Run&& run) {
         for (const tinyxml2::XMLNode* child = element->FirstChild(); child != nullptr; child = child->NextSibling()) {
             if (const tinyxml2::XMLText* t = child->ToText()) {
-                *out += t->Value();
+                if (!characters(t, run)) {
+                    return false;
+                }
             } else if (child->ToElement() != nullptr) {
                 // Appended piece by piece: GCC 12 misreads a chain of + here (-Wrestrict).
                 std::string message = "<";
@@ -387,6 +498,40 @@ private:
         return true;
     }
 
+    template <typename Run>
+    bool characters(const tinyxml2::XMLText* text, Run&& run) {
+        const std::string_view held = text->Value();
+        if (text->CData()) {
+            run(held);
+            return true;
+        }
+        std::string_view refused;
+        return plist::decodeCharacterData(held, run, &refused) || failAt(text, plist::refusedReference(refused));
+    }
+
+    // The text of a <string> or a <key>, held as the writers write it, so that what is read
+    // is what is written back; it takes `values` values besides its text. Measured as it
+    // lies in the parser's text before anything is made, then as written before it is
+    // turned into that: it never costs more than a few times what may still be kept.
+    bool readText(const tinyxml2::XMLElement* element, uint64_t values, std::string* out) {
+        uint64_t size = 0;
+        if (!eachRun(element, [&size](std::string_view run) { size += run.size(); })) {
+            return false;
+        }
+        if (values > _keeping.valuesLeft || size > _keeping.textBytesLeft) {
+            return failAt(element, _keeping.refusal(values));
+        }
+        std::string text;
+        text.reserve(static_cast<size_t>(size));
+        eachRun(element, [&text](std::string_view run) { text.append(run); });
+        if (!keep(element, values, plist::writtenTextSize(text))) {
+            return false;
+        }
+        plist::toWrittenForm(&text);
+        *out = std::move(text);
+        return true;
+    }
+
     // Children of a container: elements, with nothing but white space and comments between.
     bool elements(const tinyxml2::XMLElement* container, std::vector<const tinyxml2::XMLElement*>* out) {
         for (const tinyxml2::XMLNode* child = container->FirstChild(); child != nullptr;
@@ -394,7 +539,11 @@ private:
             if (const tinyxml2::XMLElement* e = child->ToElement()) {
                 out->push_back(e);
             } else if (const tinyxml2::XMLText* t = child->ToText()) {
-                if (!trimmed(t->Value()).empty()) {
+                bool blank = true;
+                if (!characters(t, [&blank](std::string_view run) { blank = blank && trimmed(run).empty(); })) {
+                    return false;
+                }
+                if (!blank) {
                     return failAt(child, "text outside a value in <" + std::string(container->Name()) + ">");
                 }
             }
@@ -422,11 +571,7 @@ private:
             std::string key;
             PlistValue item;
             const plist::Keeping keptBefore = _keeping;
-            bool read = text(children[i], &key);
-            if (read) {
-                plist::toWrittenForm(&key);
-                read = keep(children[i], 1, key.size()) && value(children[i + 1], depth + 1, &item);
-            }
+            const bool read = readText(children[i], 1, &key) && value(children[i + 1], depth + 1, &item);
             if (!read) {
                 if (_dropped == nullptr) {
                     return false;
@@ -559,6 +704,13 @@ uint64_t escapedSize(std::string_view text) {
     return size;
 }
 
+// What the document holds around its value: the head, and the end of the root element.
+constexpr std::string_view kDocumentHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n";
+constexpr std::string_view kDocumentEnd = "</plist>\n";
+
 class Writer {
 public:
     explicit Writer(std::string* error) : _error(error) {}
@@ -567,64 +719,57 @@ public:
     /// cannot hold, or past the largest file a read takes.
     bool binaryWouldDo() const { return _binaryWouldDo; }
 
+    // Each line is measured before it is written, with the end tags that must follow it: the
+    // document stops before it would be larger than a read takes.
     bool value(const PlistValue& v, int depth, std::string* out) {
-        // Each line is short but for its text or data, which is measured before it is
-        // written: the document never grows far past the limit.
-        if (!room(*out, static_cast<uint64_t>(depth) + 32)) {
-            return false;
-        }
         const std::string indent(static_cast<size_t>(depth), '\t');
         switch (v.type()) {
-            case PlistValue::Type::Dictionary: {
-                if (!PlistLimits::containerFitsAt(depth)) {
-                    return failWith(_error, plist::kNestedTooDeeply);
-                }
-                const auto& dictionary = *v.asDictionary();
-                if (dictionary.empty()) {
-                    *out += indent + "<dict/>\n";
-                    return true;
-                }
-                *out += indent + "<dict>\n";
-                for (const auto& [key, item] : dictionary) {
-                    if (!xmlCanHoldText(key)) {
-                        return cannotHold();
-                    }
-                    if (!roomForText(*out, key, depth + 16)) {
-                        return false;
-                    }
-                    *out += indent + "\t<key>";
-                    appendEscaped(out, key);
-                    *out += "</key>\n";
-                    if (!value(item, depth + 1, out)) {
-                        return false;
-                    }
-                }
-                *out += indent + "</dict>\n";
-                return true;
-            }
+            case PlistValue::Type::Dictionary:
             case PlistValue::Type::Array: {
                 if (!PlistLimits::containerFitsAt(depth)) {
                     return failWith(_error, plist::kNestedTooDeeply);
                 }
-                const auto& array = *v.asArray();
-                if (array.empty()) {
-                    *out += indent + "<array/>\n";
-                    return true;
+                const bool isDictionary = v.type() == PlistValue::Type::Dictionary;
+                const std::string_view name = isDictionary ? "dict" : "array";
+                if (isDictionary ? v.asDictionary()->empty() : v.asArray()->empty()) {
+                    return line(out, indent + "<" + std::string(name) + "/>\n");
                 }
-                *out += indent + "<array>\n";
-                for (const PlistValue& item : array) {
-                    if (!value(item, depth + 1, out)) {
-                        return false;
+                const std::string closing = indent + "</" + std::string(name) + ">\n";
+                _closing += closing.size();
+                if (!line(out, indent + "<" + std::string(name) + ">\n")) {
+                    return false;
+                }
+                if (isDictionary) {
+                    for (const auto& [key, item] : *v.asDictionary()) {
+                        if (!xmlCanHoldText(key)) {
+                            return cannotHold();
+                        }
+                        if (!roomForText(*out, key, indent.size() + std::string_view("\t<key></key>\n").size())) {
+                            return false;
+                        }
+                        *out += indent + "\t<key>";
+                        appendEscaped(out, key);
+                        *out += "</key>\n";
+                        if (!value(item, depth + 1, out)) {
+                            return false;
+                        }
+                    }
+                } else {
+                    for (const PlistValue& item : *v.asArray()) {
+                        if (!value(item, depth + 1, out)) {
+                            return false;
+                        }
                     }
                 }
-                *out += indent + "</array>\n";
+                _closing -= closing.size();
+                *out += closing;
                 return true;
             }
             case PlistValue::Type::String:
                 if (!xmlCanHoldText(*v.asString())) {
                     return cannotHold();
                 }
-                if (!roomForText(*out, *v.asString(), depth + 32)) {
+                if (!roomForText(*out, *v.asString(), indent.size() + std::string_view("<string></string>\n").size())) {
                     return false;
                 }
                 *out += indent + "<string>";
@@ -632,24 +777,21 @@ public:
                 *out += "</string>\n";
                 return true;
             case PlistValue::Type::Integer:
-                *out += indent + "<integer>" + std::to_string(*v.asInteger()) + "</integer>\n";
-                return true;
+                return line(out, indent + "<integer>" + std::to_string(*v.asInteger()) + "</integer>\n");
             case PlistValue::Type::Real:
-                *out += indent + "<real>" + formatReal(*v.asReal()) + "</real>\n";
-                return true;
+                return line(out, indent + "<real>" + formatReal(*v.asReal()) + "</real>\n");
             case PlistValue::Type::Boolean:
-                *out += indent + (*v.asBoolean() ? "<true/>\n" : "<false/>\n");
-                return true;
+                return line(out, indent + (*v.asBoolean() ? "<true/>\n" : "<false/>\n"));
             case PlistValue::Type::Date: {
                 std::string text;
                 if (!formatDate(*v.asDate(), &text)) {
                     return failWith(_error, plist::kDateOutOfRange);
                 }
-                *out += indent + "<date>" + text + "</date>\n";
-                return true;
+                return line(out, indent + "<date>" + text + "</date>\n");
             }
             case PlistValue::Type::Data:
-                if (!room(*out, (v.asData()->size() + 2) / 3 * 4 + depth + 32)) {
+                if (!room(*out, (v.asData()->size() + 2) / 3 * 4 + indent.size() +
+                                    std::string_view("<data></data>\n").size())) {
                     return false;
                 }
                 *out += indent + "<data>" + encodeBase64(*v.asData()) + "</data>\n";
@@ -658,33 +800,43 @@ public:
         return failWith(_error, "a value of no known type");
     }
 
+    /// Past the largest file a read takes: stops where the binary form would go on.
+    bool tooLarge() {
+        _binaryWouldDo = true;
+        return failWith(_error, "the XML form would take more than the " + std::to_string(PlistLimits::kMaxFileSize) +
+                                    " bytes a read takes");
+    }
+
 private:
     bool cannotHold() {
         _binaryWouldDo = true;
         return failWith(_error, kNoXmlText);
     }
 
+    bool line(std::string* out, const std::string& text) {
+        if (!room(*out, text.size())) {
+            return false;
+        }
+        *out += text;
+        return true;
+    }
+
     // Room for a line around an escaped text: measured only near the limit, as no text
     // grows more than five times escaped.
     bool roomForText(const std::string& out, std::string_view text, uint64_t around) {
-        return out.size() + 5 * text.size() + around <= PlistLimits::kMaxFileSize ||
+        return out.size() + 5 * text.size() + around + _closing <= PlistLimits::kMaxFileSize ||
                room(out, escapedSize(text) + around);
     }
 
     bool room(const std::string& out, uint64_t more) {
-        if (out.size() + more <= PlistLimits::kMaxFileSize) {
-            return true;
-        }
-        _binaryWouldDo = true;
-        return failWith(_error, "the XML form would take more than the " + std::to_string(PlistLimits::kMaxFileSize) +
-                                    " bytes a read takes");
+        return out.size() + more + _closing <= PlistLimits::kMaxFileSize || tooLarge();
     }
 
     std::string* _error;
     bool _binaryWouldDo = false;
+    // The end tags that must still follow what is written: the containers' and the root's.
+    uint64_t _closing = kDocumentEnd.size();
 };
-
-
 
 }  // namespace
 
@@ -692,7 +844,8 @@ bool PlistXml::read(std::string_view text, PlistValue* out, std::string* error, 
     if (text.find('\0') != std::string_view::npos) {
         return failWith(error, "a NUL byte in the text");
     }
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    // References are read here, not by the parser: it would end a text at "&#0;" unseen.
+    tinyxml2::XMLDocument document(false, tinyxml2::PRESERVE_WHITESPACE);
     {
         PlistXmlPrepass prepass(text, dropped);
         if (!prepass.run(error)) {
@@ -739,18 +892,16 @@ bool PlistXml::write(const PlistValue& value, std::string* out, std::string* err
     if (!plist::measureForWriting(value, &extent, error)) {
         return false;
     }
-    std::string text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-        "<plist version=\"1.0\">\n";
+    std::string text(kDocumentHead);
     Writer writer(error);
-    if (!writer.value(value, 0, &text)) {
+    const bool written = writer.value(value, 0, &text) &&
+                         (text.append(kDocumentEnd).size() <= PlistLimits::kMaxFileSize || writer.tooLarge());
+    if (!written) {
         if (binaryWouldDo != nullptr) {
             *binaryWouldDo = writer.binaryWouldDo();
         }
         return false;
     }
-    text += "</plist>\n";
     *out = std::move(text);
     return true;
 }

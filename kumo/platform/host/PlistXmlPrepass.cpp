@@ -2,6 +2,9 @@
 
 #include "kumo/platform/host/PlistLimits.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace host {
 
 namespace {
@@ -15,39 +18,29 @@ bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 // feed besides XML's own four.
 bool isParserSpace(char c) { return isXmlSpace(c) || c == '\v' || c == '\f'; }
 
+// The most the rewritten text grows past the document: no element handed on grows by more
+// than a stand-in for elements nested too deeply, in place of one at least "<a/>" long, and
+// no more elements are handed on than a few for each value kept.
+constexpr size_t kMostGrowth =
+    (PlistLimits::kMaxValues + kDeepestElement + 16) * (PlistXmlPrepass::kCutElementName.size() + 3 - 4);
+
 // Attributes the root element keeps at most ("version" is all a property list has); the
 // parser compares each with all before it, and builds a node for each.
 constexpr size_t kRootAttributes = 8;
 
-// The text of a CDATA section as character data: the same text once parsed.
-std::string asCharacterData(std::string_view text) {
-    bool blank = true;
+// True when the text is white space alone, as the parser has it.
+bool parserBlank(std::string_view text) {
     for (const char c : text) {
-        blank = blank && isParserSpace(c);
-    }
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (blank) {
-            // White space alone would be dropped as text: spelled as references, line ends
-            // read as one line feed as XML has them.
-            out += c == '\r' ? "&#10;" : "&#" + std::to_string(static_cast<int>(c)) + ";";
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-        } else if (c == '&') {
-            out += "&amp;";
-        } else if (c == '<') {
-            out += "&lt;";
-        } else if (c == '>') {
-            out += "&gt;";
-        } else {
-            out += c;
+        if (!isParserSpace(c)) {
+            return false;
         }
     }
-    return out;
+    return true;
 }
+
+// The reference that spells a character of white space; a carriage return reads as the
+// line feed XML makes of it.
+std::string spaceReference(char c) { return "&#" + std::to_string(c == '\r' ? 10 : static_cast<int>(c)) + ";"; }
 
 // Where the declaration or tag that starts at `from` ends, past its '>': quoted text is
 // passed over, and a declaration's internal subset in brackets too. Counts the '=' outside
@@ -88,8 +81,9 @@ std::string_view PlistXmlPrepass::text() const { return _changed ? std::string_v
 
 bool PlistXmlPrepass::run(std::string* error) {
     // Only a document that could make more nodes than a read keeps values is held to that,
-    // and rewritten whole: the parser then meets nothing but elements, text and CDATA, as
-    // they were counted. Such a document is known in the first pass, which then stops.
+    // and rewritten whole: the parser then meets nothing but elements, CDATA sections and
+    // text, each counted as a value or lying beside one that is. Such a document is known
+    // in the first pass, which then stops.
     if (scan(false, error)) {
         return true;
     }
@@ -100,6 +94,8 @@ bool PlistXmlPrepass::run(std::string* error) {
     _copied = 0;
     _open.clear();
     _cutOpen = 0;
+    _cdataEnd = std::string::npos;
+    _textBefore = false;
     return scan(true, error);
 }
 
@@ -107,18 +103,23 @@ bool PlistXmlPrepass::scan(bool limited, std::string* error) {
     _limited = limited;
     _valuesLeft = PlistLimits::kMaxValues;
     _changed = _limited;
-    // The nodes other than text the parser could make of the text at most: each '<' that
-    // starts no end tag (elements, comments, CDATA sections, declarations, instructions).
-    // Each text node lies between two of them or an end tag.
+    if (_limited) {
+        reserveOutput();
+    }
+    // The nodes the parser could make of the text at most: each '<' that starts no end tag
+    // (elements, comments, CDATA sections, declarations, instructions), and each text
+    // between two of them or an end tag that is not white space alone.
     uint64_t nodes = 0;
     auto skipPast = [this](size_t from, std::string_view end) {
         const size_t at = _text.find(end, from);
         return at == std::string_view::npos ? at : at + end.size();
     };
     size_t i = 0;
+    size_t textFrom = 0;
     while ((i = _text.find('<', i)) != std::string_view::npos) {
         const std::string_view rest = _text.substr(i);
-        if (!_limited && rest.size() > 1 && rest[1] != '/' && ++nodes > PlistLimits::kMaxValues) {
+        if (!_limited && ((rest.size() > 1 && rest[1] != '/' && ++nodes > PlistLimits::kMaxValues) ||
+                          (!parserBlank(_text.substr(textFrom, i - textFrom)) && ++nodes > PlistLimits::kMaxValues))) {
             return false;
         }
         size_t next = std::string_view::npos;
@@ -146,18 +147,42 @@ bool PlistXmlPrepass::scan(bool limited, std::string* error) {
             break;  // unterminated: the parser says so
         }
         const bool kept = !_leavingOut && _cutOpen == 0;
+        if (_limited && kept && textFrom < i) {
+            if (!parserBlank(_text.substr(textFrom, i - textFrom))) {
+                if (inContainer()) {
+                    containerText(textFrom, i, false);
+                } else {
+                    _textBefore = true;
+                }
+            } else if (!_open.empty() && !inContainer() && _copied <= textFrom) {
+                // In a value the parser drops it, as white space alone between two tags; it
+                // goes here, before it could meet other text where markup is left out.
+                replace(textFrom, i, "");
+            }
+        }
         if (markup && _limited && kept) {
             replace(i, next, "");
         } else if (cdata && _limited && kept) {
-            replace(i, next, asCharacterData(_text.substr(i + 9, next - 3 - (i + 9))));
+            if (_open.empty() || _open.back().kind == Kind::Root) {
+                replace(i, next, "");  // text the read passes over
+            } else if (inContainer()) {
+                containerText(i, next, true);
+            } else {
+                cdataSection(i, next);
+            }
         } else if (tag && rest[1] == '/') {
+            _cdataEnd = std::string::npos;
             endElement(i, next);
         } else if (tag) {
+            _cdataEnd = std::string::npos;
             size_t nameEnd = 1;
             while (nameEnd < next - i && !isParserSpace(rest[nameEnd]) && rest[nameEnd] != '/' && rest[nameEnd] != '>') {
                 ++nameEnd;
             }
             startElement(rest.substr(1, nameEnd - 1), _text[next - 2] == '/', attributes, i, next);
+        }
+        if (!markup) {
+            _textBefore = false;
         }
         if (_failed) {
             if (error != nullptr) {
@@ -166,6 +191,7 @@ bool PlistXmlPrepass::scan(bool limited, std::string* error) {
             return false;
         }
         i = next;
+        textFrom = next;
     }
     if (!_changed) {
         return true;
@@ -188,6 +214,62 @@ bool PlistXmlPrepass::scan(bool limited, std::string* error) {
     return true;
 }
 
+bool PlistXmlPrepass::inContainer() const {
+    return !_open.empty() && (_open.back().kind == Kind::Root || _open.back().kind == Kind::Dictionary ||
+                              _open.back().kind == Kind::Array);
+}
+
+void PlistXmlPrepass::containerText(size_t from, size_t to, bool cdata) {
+    // A read of a container passes over text of white space alone, references included, and
+    // fails at the first other text: only that one is handed on.
+    bool blank = true;
+    auto run = [&blank](std::string_view text) {
+        for (const char c : text) {
+            blank = blank && isXmlSpace(c);
+        }
+    };
+    std::string_view refused;
+    if (cdata) {
+        run(_text.substr(from + 9, to - 3 - (from + 9)));
+    } else if (!plist::decodeCharacterData(_text.substr(from, to - from), run, &refused)) {
+        blank = false;
+    }
+    Frame& container = _open.back();
+    if (blank || container.strayTextKept) {
+        replace(from, to, "");
+    } else {
+        container.strayTextKept = true;
+    }
+}
+
+void PlistXmlPrepass::cdataSection(size_t from, size_t to) {
+    const std::string_view content = _text.substr(from + 9, to - 3 - (from + 9));
+    // Sections with nothing kept between them (markup left out, white space the parser
+    // drops) are made one, unless their joint would end the section early.
+    if (_cdataEnd != std::string::npos && parserBlank(std::string_view(_out).substr(_cdataEnd)) &&
+        parserBlank(_text.substr(_copied, from - _copied))) {
+        const size_t tailFrom = std::max(_cdataFrom, _cdataEnd - 3 - std::min<size_t>(2, _cdataEnd - 3));
+        const std::string joint = _out.substr(tailFrom, _cdataEnd - 3 - tailFrom) + std::string(content.substr(0, 2));
+        if (joint.find("]]>") == std::string::npos) {
+            _out.resize(_cdataEnd - 3);
+            _out.append(content).append("]]>");
+            _copied = to;
+            _cdataEnd = _out.size();
+            return;
+        }
+    }
+    // Any other section is a node of its own, counted as a value is.
+    if (_valuesLeft == 0) {
+        _cdataEnd = std::string::npos;
+        leaveOutEntry();
+        return;
+    }
+    --_valuesLeft;
+    replace(from, to, _text.substr(from, to - from));
+    _cdataEnd = _out.size();
+    _cdataFrom = _cdataEnd - 3 - content.size();
+}
+
 void PlistXmlPrepass::startElement(std::string_view name, bool empty, size_t attributes, size_t from, size_t to) {
     if (_cutOpen > 0) {
         _cutOpen += empty ? 0 : 1;
@@ -195,6 +277,7 @@ void PlistXmlPrepass::startElement(std::string_view name, bool empty, size_t att
     }
     const Kind kind = _open.empty() && name == "plist" ? Kind::Root
                       : name == "dict"                 ? Kind::Dictionary
+                      : name == "array"                ? Kind::Array
                       : name == "key"                  ? Kind::Key
                       : name == "string"               ? Kind::String
                                                        : Kind::Other;
@@ -208,13 +291,16 @@ void PlistXmlPrepass::startElement(std::string_view name, bool empty, size_t att
         ++parent.childrenStarted;
     }
     if (_limited && !_leavingOut && kind != Kind::Root) {
-        if (_valuesLeft == 0) {
+        // Text before it where no value has any (in a value), a node of its own, is counted
+        // with it.
+        const uint64_t nodes = _textBefore ? 2 : 1;
+        if (_valuesLeft < nodes) {
             leaveOutEntry();
             if (_failed) {
                 return;
             }
         } else {
-            --_valuesLeft;
+            _valuesLeft -= nodes;
         }
     }
     if (_open.size() + 1 > kDeepestElement) {
@@ -240,7 +326,7 @@ void PlistXmlPrepass::startElement(std::string_view name, bool empty, size_t att
     frame.keyFrom = to;
     _open.push_back(frame);
     // The parser drops text made only of white space, which would turn <string> </string>
-    // into an empty string: such text is spelled as character references, which it keeps.
+    // into an empty string.
     const std::string_view opening = _text.substr(from, to - from);
     if (!_leavingOut && (opening == "<string>" || opening == "<key>")) {
         const std::string_view closing = opening == "<key>" ? "</key>" : "</string>";
@@ -249,20 +335,21 @@ void PlistXmlPrepass::startElement(std::string_view name, bool empty, size_t att
             ++end;
         }
         if (end > to && _text.substr(end, closing.size()) == closing) {
-            std::string references;
-            for (size_t k = to; k < end; ++k) {
-                if (_text[k] == '\r') {
-                    // Line ends read as a single line feed, as XML has them.
-                    references += "&#10;";
-                    if (k + 1 < end && _text[k + 1] == '\n') {
-                        ++k;
-                    }
-                } else {
-                    references += "&#" + std::to_string(static_cast<int>(_text[k])) + ";";
-                }
-            }
-            replace(to, end, references);
+            keepBlankText(to, end);
         }
+    }
+}
+
+void PlistXmlPrepass::keepBlankText(size_t from, size_t to) {
+    // The text starts with a reference, which the parser keeps, and the rest is kept with it.
+    const bool linePair = _text[from] == '\r' && from + 1 < to && _text[from + 1] == '\n';
+    replace(from, from + (linePair ? 2 : 1), spaceReference(_text[from]));
+    // Line ends read as XML reads them, as they did when each character was a reference: a
+    // carriage return, or one with a line feed after it, is one line feed. (The parser
+    // would read a line feed and a carriage return after it as one.)
+    const std::string_view text = _text.substr(0, to);
+    for (size_t at = text.find('\r', _copied); at != std::string_view::npos; at = text.find('\r', _copied)) {
+        replace(at, at + (at + 1 < to && text[at + 1] == '\n' ? 2 : 1), "\n");
     }
 }
 
@@ -333,6 +420,7 @@ void PlistXmlPrepass::stopLeavingOut(size_t at) {
 
 void PlistXmlPrepass::replace(size_t from, size_t to, std::string_view with) {
     if (!_changed) {
+        reserveOutput();
         _out.assign(_text.substr(0, from));
         _changed = true;
     } else {
@@ -342,9 +430,110 @@ void PlistXmlPrepass::replace(size_t from, size_t to, std::string_view with) {
     _copied = to;
 }
 
+void PlistXmlPrepass::reserveOutput() {
+    // Room for all it may come to at once: grown by its doubling, the copy would take up to
+    // twice as much, and three times while it moves.
+    _out.reserve(_text.size() + kMostGrowth);
+}
+
 size_t PlistXmlPrepass::mark(size_t at) {
     replace(at, at, "");
     return _out.size();
 }
+
+namespace plist {
+
+namespace {
+
+int digitValue(char c, bool hexadecimal) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (hexadecimal && c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (hexadecimal && c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+XmlReference XmlReferences::at(size_t at) {
+    const char* rest = _text.data() + at + 1;
+    const size_t left = _text.size() - at - 1;
+    auto is = [rest, left](const char* name, size_t length) {
+        return left >= length && std::memcmp(rest, name, length) == 0;
+    };
+    if (left == 0 || rest[0] != '#') {
+        switch (left == 0 ? 0 : rest[0]) {
+            case 'a':
+                return is("amp;", 4) ? XmlReference{5, '&'} : is("apos;", 5) ? XmlReference{6, '\''} : XmlReference{};
+            case 'l':
+                return is("lt;", 3) ? XmlReference{4, '<'} : XmlReference{};
+            case 'g':
+                return is("gt;", 3) ? XmlReference{4, '>'} : XmlReference{};
+            case 'q':
+                return is("quot;", 5) ? XmlReference{6, '"'} : XmlReference{};
+            default:
+                return {};
+        }
+    }
+    // As the parser read them: the reference runs to the next ';', and its digits are those
+    // between that ';' and the nearest '#' before it ("x" for hexadecimal, after "&#x" only),
+    // so "&#12&#32;" is one reference to U+0020. No digits at all stand for U+0000.
+    const bool hexadecimal = left > 1 && rest[1] == 'x';
+    if (_semicolon != std::string_view::npos && _semicolon < at + 2) {
+        _semicolon = _text.find(';', at + 2);
+        _digitsFrom[0] = _digitsFrom[1] = std::string_view::npos;
+    }
+    if (_semicolon == std::string_view::npos) {
+        return {};
+    }
+    // The digits before the ';' stop at the '#' or 'x' after this '&', if not before.
+    size_t& from = _digitsFrom[hexadecimal ? 1 : 0];
+    if (from == std::string_view::npos) {
+        from = _semicolon;
+        while (digitValue(_text[from - 1], hexadecimal) >= 0) {
+            --from;
+        }
+    }
+    if (_text[from - 1] != (hexadecimal ? 'x' : '#')) {
+        return {};
+    }
+    uint32_t value = 0;
+    for (size_t i = from; i < _semicolon && value <= 0x10FFFF; ++i) {  // past it, it stays past it
+        value = value * (hexadecimal ? 16 : 10) + static_cast<uint32_t>(digitValue(_text[i], hexadecimal));
+    }
+    const bool character = value != 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+    return {_semicolon - at + 1, character ? value : kNoCharacter};
+}
+
+size_t encodeUtf8(uint32_t c, char out[4]) {
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+std::string refusedReference(std::string_view reference) {
+    const std::string shown =
+        reference.size() <= 24 ? std::string(reference) : std::string(reference.substr(0, 20)) + "...;";
+    return "the character reference \"" + shown +
+           "\" stands for no character a text may hold (U+0000, a surrogate or past U+10FFFF)";
+}
+
+}  // namespace plist
 
 }  // namespace host

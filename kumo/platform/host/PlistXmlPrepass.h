@@ -11,18 +11,25 @@
 namespace host {
 
 /// What the XML form's reader is handed instead of the document itself, where the document
-/// needs it: the XML parser builds a node for every element before anything is checked, and
-/// drops text made only of white space. One pass over the tags, without parsing, makes
+/// needs it: the XML parser builds a node for every element and every text before anything
+/// is checked, and drops text made only of white space. One pass over the tags, without
+/// parsing, makes
 ///  - elements nested deeper than any property list holds into one empty stand-in element
 ///    each (the container that held them is too deep itself, and its entry is left out);
-///  - white space alone in a <string> or <key> into character references, which are kept;
+///  - the first character of white space alone in a <string> or <key> into a character
+///    reference, which keeps the text (the rest stays as it is but for carriage returns,
+///    made the line feeds XML reads them as);
 ///  - attributes, which no element but the root has a use for, into nothing;
-///  - and, when the document could make more nodes than a read keeps values, the
-///    dictionary entries past that limit left out whole and counted, comments, declarations
-///    and processing instructions left out, and CDATA sections made character data, so
-///    that the parser never holds more nodes than a few for each value kept.
-/// The text comes back as it is (nothing copied) when nothing needs to change, as for every
-/// document the writer writes.
+///  - and, when the document could make more nodes (elements, text, CDATA, ...) than a read
+///    keeps values, the dictionary entries past that limit left out whole and counted (a
+///    CDATA section in a value counts as a value), comments, declarations and processing
+///    instructions left out, CDATA sections with nothing kept between them made one, and,
+///    between the elements of a container, text and CDATA its read passes over (white space,
+///    references included) left out, and all but the first that fails it, so that the
+///    parser never holds more nodes than a few for each value kept.
+/// The rewritten text grows past the document by a few bytes for each element kept at most,
+/// and is copied only once. The text comes back as it is (nothing copied) when nothing needs
+/// to change, as for every document the writer writes.
 class PlistXmlPrepass {
 public:
     /// The name of the element that stands in for elements nested too deeply.
@@ -39,7 +46,7 @@ public:
     std::string_view text() const;
 
 private:
-    enum class Kind { Root, Dictionary, Key, String, Other };
+    enum class Kind { Root, Dictionary, Array, Key, String, Other };
     struct Frame {
         Kind kind = Kind::Other;
         size_t childrenStarted = 0;
@@ -50,6 +57,8 @@ private:
         uint64_t valuesBeforeEntry = 0;
         std::string_view keyText;
         size_t keyFrom = 0;  // of a key: where its text starts
+        // Of a container: text that fails its read has been handed on once already.
+        bool strayTextKept = false;
     };
 
     // One pass over the tags; false, for the first pass, when the document could make more
@@ -61,9 +70,15 @@ private:
     void leaveOutEntry();
     void stopLeavingOut(size_t at);
     void finishCut(size_t to);
+    void keepBlankText(size_t from, size_t to);
+    // The rewriting pass's text and CDATA sections.
+    bool inContainer() const;
+    void containerText(size_t from, size_t to, bool cdata);
+    void cdataSection(size_t from, size_t to);
 
     // The output: the document up to `_copied`, as it is until something first changes.
     void replace(size_t from, size_t to, std::string_view with);
+    void reserveOutput();
     size_t mark(size_t at);
 
     std::string_view _text;
@@ -84,6 +99,75 @@ private:
     size_t _leavingDictionary = 0;
     size_t _leavingUntil = 0;
     bool _failed = false;
+    // The CDATA section last handed on in a value, while nothing but markup left out or
+    // white space follows it: where its text starts and where it ends in the output.
+    size_t _cdataFrom = std::string::npos;
+    size_t _cdataEnd = std::string::npos;
+    // Text handed on in a value since the last tag or CDATA section, not white space alone.
+    bool _textBefore = false;
 };
+
+namespace plist {
+
+/// How the XML form reads a '&' in character data, which the parser leaves as it is: the
+/// five predefined entities, and character references in decimal or in hexadecimal after
+/// "&#x", each ended by ';'. Any other '&' is a character like any other. The reader and
+/// the pass before it read text alike through these.
+struct XmlReference {
+    size_t length = 0;       // from '&' to ';'; 0 where the '&' starts no reference
+    uint32_t codePoint = 0;  // kNoCharacter for one that stands for no character
+};
+constexpr uint32_t kNoCharacter = 0xFFFFFFFF;
+
+/// The references of one text, asked for in the order they come. A reference to U+0000,
+/// to a surrogate or past U+10FFFF (however many digits it has) stands for no character a
+/// text may hold. Each ';' is looked for once, however many '&' come before it.
+class XmlReferences {
+public:
+    explicit XmlReferences(std::string_view text) : _text(text) {}
+
+    /// The reference at `at`, where the text holds a '&' past any asked for before.
+    XmlReference at(size_t at);
+
+private:
+    std::string_view _text;
+    size_t _semicolon = 0;  // the first ';' past the last "&#" asked for; npos: there is none
+    size_t _digitsFrom[2] = {std::string_view::npos, std::string_view::npos};  // decimal, hexadecimal
+};
+
+/// The UTF-8 of a code point up to U+10FFFF into `out`; its length.
+size_t encodeUtf8(uint32_t codePoint, char out[4]);
+/// What a read says of a reference that stands for no character.
+std::string refusedReference(std::string_view reference);
+
+/// Hands `run` the character data in runs, each reference as the character it stands for;
+/// false, with the reference in `refused`, at one that stands for none.
+template <typename Run>
+bool decodeCharacterData(std::string_view text, Run&& run, std::string_view* refused) {
+    XmlReferences references(text);
+    size_t from = 0;
+    for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at)) {
+        const XmlReference reference = references.at(at);
+        if (reference.length == 0) {
+            ++at;
+            continue;
+        }
+        if (reference.codePoint == kNoCharacter) {
+            *refused = text.substr(at, reference.length);
+            return false;
+        }
+        if (at > from) {
+            run(text.substr(from, at - from));
+        }
+        char character[4];
+        run(std::string_view(character, encodeUtf8(reference.codePoint, character)));
+        at += reference.length;
+        from = at;
+    }
+    run(text.substr(from));
+    return true;
+}
+
+}  // namespace plist
 
 }  // namespace host

@@ -5,13 +5,18 @@
 #include "ChildProcess.h"
 #include "PlistValuePrinter.h"
 #include "support/BinaryPlistWriter.h"
+#include "support/HeapPeak.h"
+#include "support/ReadCost.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,10 +35,13 @@ std::string wrap(const std::string& body) {
 }
 
 std::string repeated(const std::string& piece, size_t times) {
+    // Doubled rather than appended piece by piece: some are tens of megabytes.
+    const size_t size = piece.size() * times;
     std::string out;
-    out.reserve(piece.size() * times);
-    for (size_t i = 0; i < times; ++i) {
-        out += piece;
+    out.reserve(size);
+    out = times > 0 ? piece : "";
+    while (!out.empty() && out.size() < size) {
+        out.append(out.data(), std::min(out.size(), size - out.size()));
     }
     return out;
 }
@@ -269,8 +277,9 @@ TEST(PlistLimits, RepeatedKeysAreCountedWhenSalvaging) {
 }
 
 // A document past the limit is rewritten before the XML parser meets it: what stays reads
-// exactly as it reads from the same document without the entry left out, comments, CDATA,
-// text of white space alone, entities and entries nested too deeply included.
+// exactly as it reads from the same document without the entry left out, comments, CDATA
+// (white space around it, sections apart, white space alone), text of white space alone,
+// entities and entries nested too deeply included.
 TEST(PlistLimits, ADocumentPastTheLimitReadsAsItWouldWithoutTheEntryLeftOut) {
     std::string deep;
     for (int i = 0; i < Plist::kMaxDepth + 2; ++i) {
@@ -284,7 +293,10 @@ TEST(PlistLimits, ADocumentPastTheLimitReadsAsItWouldWithoutTheEntryLeftOut) {
         "<key>cdata</key><string><![CDATA[<not an element> & ]]>kept</string>"
         "<key> </key><integer>4</integer>"
         "<key>deep</key>" + deep + "<key>entity</key><string>a &amp; b &#x3042;</string>"
-        "<key>note</key><string><!-- inside -->text</string>";
+        "<key>note</key><string><!-- inside -->text</string>"
+        "<key>cdata apart</key><string>  <![CDATA[a]]]> <!-- between --> <![CDATA[]>b]]>  </string>"
+        "<key>blank cdata</key><string><![CDATA[ \t ]]></string>"
+        "<key>list</key><array>&#32;<true/><![CDATA[ ]]>&#10;<!-- -->\t</array>";
     const std::string junk = "<key>junk</key><array>" + repeated("<true/>", 300000) + "</array>";
     PlistValue without;
     PlistValue with;
@@ -297,6 +309,9 @@ TEST(PlistLimits, ADocumentPastTheLimitReadsAsItWouldWithoutTheEntryLeftOut) {
     EXPECT_EQ(without.asDictionary()->at("blank"), PlistValue(" \t\n "));
     EXPECT_EQ(without.asDictionary()->at("cdata"), PlistValue("<not an element> & kept"));
     EXPECT_EQ(without.asDictionary()->at("entity"), PlistValue("a & b \xe3\x81\x82"));
+    EXPECT_EQ(without.asDictionary()->at("cdata apart"), PlistValue("a]]>b"));
+    EXPECT_EQ(without.asDictionary()->at("blank cdata"), PlistValue(" \t "));
+    EXPECT_EQ(without.asDictionary()->at("list"), PlistValue(PlistValue::Array{PlistValue(true)}));
     EXPECT_EQ(salvageWithout.droppedCount, 1u) << "the entry nested too deeply";
     EXPECT_EQ(salvageWith.droppedCount, 2u);
 }
@@ -359,6 +374,189 @@ TEST(PlistLimits, NodesAndAttributesBesideTheValuesCostNoMoreThanABoundedRead) {
             },
             std::chrono::seconds(300));
         EXPECT_EQ(status, 0);
+    }
+}
+
+// Documents that would cost many times their bytes were a text copied or expanded before it
+// is measured (the parser's own white space rules, CDATA, references, bytes that are not
+// UTF-8, white space around base64 or a number), and the most the parser may be handed: each
+// is read within what a read may hold at once, the game beside it is kept, and the costly
+// entry is read whole where it fits, or left out and counted.
+TEST(PlistLimits, CostlyXmlIsReadWithinWhatAReadMayHold) {
+    constexpr size_t kSize = 64u << 20;
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+    const std::string tail = std::string(kGameXml) + "</dict></plist>";
+    // The document of `before`, then `piece` as often as fits in `kSize`, then `after` and
+    // the game; `pieces` how often.
+    auto filled = [&](const std::string& before, const std::string& piece, const std::string& after, size_t* pieces) {
+        const size_t count = (kSize - head.size() - before.size() - after.size() - tail.size()) / piece.size();
+        if (pieces != nullptr) {
+            *pieces = count;
+        }
+        std::string text;
+        text.reserve(kSize);
+        return text.append(head).append(before).append(repeated(piece, count)).append(after).append(tail);
+    };
+    auto withGame = [](const std::string& key, const PlistValue& value) {
+        PlistValue::Dictionary read = *kGame.asDictionary();
+        read.emplace(key, value);
+        return PlistValue(std::move(read));
+    };
+    const std::string comments = repeated("<!---->", 260000);
+    struct Case {
+        const char* name;
+        // The document, and what it reads as; `reason` says why the costly entry is left out,
+        // nothing when it is read whole.
+        std::function<std::string(PlistValue* read)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a string of spaces",
+         [&](PlistValue* read) {
+             *read = kGame;
+             return filled("<key>aa_junk</key><string>", " ", "</string>", nullptr);
+         },
+         kPastText},
+        {"a key of spaces",
+         [&](PlistValue* read) {
+             *read = kGame;
+             return filled("<key>", " ", "</key><true/>", nullptr);
+         },
+         kPastText},
+        {"blank CDATA beside 260,000 comments",
+         [&](PlistValue* read) {
+             *read = kGame;
+             return filled("<key>aa_junk</key><string><![CDATA[", " ", "]]></string>" + comments, nullptr);
+         },
+         kPastText},
+        {"CDATA of & and < beside 260,000 comments",
+         [&](PlistValue* read) {
+             *read = kGame;
+             return filled("<key>aa_junk</key><string><![CDATA[", "&<", "]]></string>" + comments, nullptr);
+         },
+         kPastText},
+        {"a string of bytes that are no UTF-8",
+         [&](PlistValue* read) {
+             *read = kGame;
+             return filled("<key>aa_junk</key><string>", "\xFF", "</string>", nullptr);
+         },
+         kPastText},
+        {"a string of references",
+         [&](PlistValue* read) {
+             size_t count = 0;
+             std::string bytes = filled("<key>aa_junk</key><string>", "&amp;", "</string>", &count);
+             *read = withGame("aa_junk", PlistValue(std::string(count, '&')));
+             return bytes;
+         },
+         nullptr},
+        {"base64 padded with white space",
+         [&](PlistValue* read) {
+             constexpr size_t kQuads = (20u << 20) / 3;
+             *read = withGame("aa_junk", PlistValue(PlistValue::Bytes(3 * kQuads, 0)));
+             return filled("<key>aa_junk</key><data>" + repeated("AAAA", kQuads), " \n", "</data>", nullptr);
+         },
+         nullptr},
+        {"an integer padded with white space",
+         [&](PlistValue* read) {
+             *read = withGame("aa_junk", PlistValue(5));
+             return filled("<key>aa_junk</key><integer>" + std::string(kSize / 2, ' ') + "5", " ", "</integer>",
+                           nullptr);
+         },
+         nullptr},
+        {"an integer of leading zeros",
+         [&](PlistValue* read) {
+             *read = withGame("aa_junk", PlistValue(5));
+             return filled("<key>aa_junk</key><integer>", "0", "5</integer>", nullptr);
+         },
+         nullptr},
+        {"the most nodes the rewriting pass hands on, beside a text it hands on whole",
+         [&](PlistValue* read) {
+             // As many entries as the pass counts (the text's entry too, which only the
+             // read leaves out), a text node in each value, the rest of the file one text,
+             // and comments enough to have the document rewritten.
+             PlistValue::Dictionary entries = *kGame.asDictionary();
+             const size_t count = (PlistLimits::kMaxValues - 1) / 2 - 1 - entries.size();
+             std::string text;
+             for (size_t i = 0; i < count; ++i) {
+                 char key[32];
+                 std::snprintf(key, sizeof key, "k%06zu", i);
+                 text += std::string("<key>") + key + "</key><string>x</string>";
+                 entries.emplace(key, PlistValue("x"));
+             }
+             *read = PlistValue(std::move(entries));
+             return filled("<key>aa_junk</key><string>", "y", "</string>" + text + repeated("<!---->", 3000), nullptr);
+         },
+         kPastText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlistValue expected;
+        const std::string bytes = c.make(&expected);
+        ASSERT_LE(bytes.size(), Plist::kMaxFileSize);
+        PlistValue value;
+        Plist::Salvage salvage;
+        std::string error;
+        const std::optional<uint64_t> held =
+            kumo::test::heapPeakOf([&] { return Plist::parse(bytes, &value, &error, &salvage); });
+        ASSERT_TRUE(held) << error;
+        EXPECT_LE(*held, kumo::test::kMostHeldByARead) << *held / (1 << 20) << " MiB";
+        if (!kumo::test::heapCountedExactly()) {
+            continue;  // the read ran in a child process
+        }
+        EXPECT_TRUE(value == expected) << "the game is kept, and the costly entry where it fits";
+        EXPECT_EQ(salvage.droppedCount, c.reason != nullptr ? 1u : 0u);
+        if (c.reason != nullptr && !salvage.dropped.empty()) {
+            EXPECT_NE(salvage.dropped[0].find(c.reason), std::string::npos) << salvage.dropped[0];
+        }
+    }
+}
+
+// The XML form is written only while the whole document, its end tags included, fits in a
+// file a read takes: a value whose XML would be a byte past that is written in the binary
+// form, whichever line of it crosses the limit.
+TEST(PlistLimits, XmlIsWrittenOnlyWhereTheWholeDocumentFits) {
+    struct Case {
+        const char* name;
+        std::function<PlistValue(size_t more)> make;  // its XML `more` bytes longer for each more
+    };
+    const Case cases[] = {
+        {"a text that is five times larger as XML",
+         [](size_t more) {
+             return PlistValue(PlistValue::Dictionary{
+                 {"k", PlistValue(std::string(13000000, '&') + std::string(more, 'x'))}});
+         }},
+        {"a long integer last",
+         [](size_t more) {
+             return PlistValue(PlistValue::Dictionary{
+                 {"a", PlistValue(std::string(13000000, '&') + std::string(more, 'x'))},
+                 {"b", PlistValue(PlistValue::Array{PlistValue(std::numeric_limits<long long>::min())})}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        std::string error;
+        ASSERT_TRUE(Plist::write(c.make(0), &bytes, &error)) << error;
+        const size_t fits = Plist::kMaxFileSize - bytes.size();
+        if (std::string(c.name).find("text") != std::string::npos) {
+            EXPECT_EQ(fits + 1, 2108644u) << "13,000,000 ampersands and 2,108,644 x are a byte past";
+        }
+        for (const size_t more : {fits, fits + 1}) {
+            SCOPED_TRACE(more - fits);
+            const PlistValue value = c.make(more);
+            bool binary = more == fits;
+            ASSERT_TRUE(Plist::encode(value, &bytes, &error, &binary)) << error;
+            EXPECT_EQ(binary, more > fits);
+            EXPECT_EQ(bytes.size() == Plist::kMaxFileSize, more == fits) << bytes.size();
+            EXPECT_LE(bytes.size(), Plist::kMaxFileSize);
+            PlistValue back;
+            ASSERT_TRUE(Plist::parse(bytes, &back, &error)) << error;
+            EXPECT_TRUE(back == value) << "read back whole";
+        }
+        std::string xml = "untouched";
+        EXPECT_FALSE(Plist::write(c.make(fits + 1), &xml, &error));
+        EXPECT_NE(error.find("XML form would take more than"), std::string::npos) << error;
+        EXPECT_EQ(xml, "untouched");
     }
 }
 
