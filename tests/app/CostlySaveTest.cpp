@@ -6,11 +6,13 @@
 #include "ProgramRunner.h"
 #include "SavedState.h"
 #include "support/CostlySaves.h"
+#include "support/HandMadeBinarySaves.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -89,6 +91,95 @@ TEST(CostlySaveTest, KeepsTheGameAndSavesAgainWithinABoundOfMemory) {
         }
         EXPECT_GE(std::stod(saved.at("current_count")), 1000.0);
         EXPECT_EQ(apptest::readFile(file).find("aa_"), std::string::npos);
+    }
+}
+
+// Files made to cost the readers far more than their bytes through what they hold besides
+// the values (white space, CDATA beside comments, bytes that are not UTF-8, the most nodes
+// the XML parser may be handed, many indices of the binary form's table at one object,
+// claims of items past what is there, copies of shared containers at their budgets), each
+// beside a game: the program plays, saves, and holds no more than a first launch does and a
+// bounded read.
+TEST(CostlySaveTest, FilesMadeToGrowTheReadersBookkeepingCostABoundedRead) {
+    long firstLaunch = 0;
+    {
+        apptest::ScratchDirectory dir;
+        const apptest::ProgramResult result =
+            apptest::runProgram(argsFor(dir / "data"), apptest::environmentWithout({}), dir.path());
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        firstLaunch = result.peakKiB;
+    }
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    const std::string tail = gameXml() + "</dict>\n</plist>\n";
+    const std::string comments = kumo::test::repeated("<!---->", 260000);
+    const struct {
+        const char* name;
+        std::function<std::string()> bytes;
+        bool keepsTheGame;  // the post-tutorial game; else the hand-made files' small one
+    } saves[] = {
+        {"a string of spaces",
+         [&] { return kumo::test::filledDocument(head + "<key>aa_junk</key><string>", " ", "</string>" + tail, kMaxFileSize); },
+         true},
+        {"blank CDATA beside 260,000 comments",
+         [&] {
+             return kumo::test::filledDocument(head + "<key>aa_junk</key><string><![CDATA[", " ",
+                                               "]]></string>" + comments + tail, kMaxFileSize);
+         },
+         true},
+        {"a string of bytes that are not UTF-8",
+         [&] {
+             return kumo::test::filledDocument(head + "<key>aa_junk</key><string>", "\xFF", "</string>" + tail,
+                                               kMaxFileSize);
+         },
+         true},
+        {"the most nodes the XML parser is handed, beside a text",
+         [&] {
+             std::string entries;
+             for (size_t i = 0; i < 124'980; ++i) {
+                 char key[32];
+                 std::snprintf(key, sizeof key, "k%06zu", i);
+                 entries += std::string("<key>") + key + "</key><string>x</string>";
+             }
+             return kumo::test::filledDocument(head + "<key>aa_junk</key><string>", "y",
+                                               "</string>" + entries + kumo::test::repeated("<!---->", 3000) + tail,
+                                               kMaxFileSize);
+         },
+         true},
+        {"one dictionary met through 5,000,000 indices",
+         [] { return kumo::test::oneObjectThroughManyIndices(5'000'000, 1, true); }, false},
+        {"95 nested arrays each claiming 250,000 items", [] { return kumo::test::nestedArraysClaimingWhatAReadKeeps(); },
+         false},
+        {"copies of shared containers at their budgets",
+         [] { return kumo::test::copiesAtTheirBudgets(250'000, 17, 23, 1u << 20, {131'073, 65'537}); }, false},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.name);
+        apptest::ScratchDirectory dir;
+        const std::string data = dir / "data";
+        std::filesystem::create_directories(data);
+        const std::string file = data + "/Defaults.plist";
+        {
+            const std::string bytes = save.bytes();
+            ASSERT_LE(bytes.size(), kMaxFileSize);
+            apptest::writeFile(file, bytes);
+        }
+        const apptest::ProgramResult result =
+            apptest::runProgram(argsFor(data), apptest::environmentWithout({}), dir.path());
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        std::printf("%-55s %6ld MB, a first launch %ld MB\n", save.name, result.peakKiB / 1024, firstLaunch / 1024);
+        EXPECT_LE(result.peakKiB, firstLaunch + kMoreThanAFirstLaunchKiB)
+            << "a first launch holds " << firstLaunch << " KiB at most";
+        EXPECT_NE(result.out.find("host: defaults leave out "), std::string::npos) << result.out.substr(0, 4000);
+        EXPECT_EQ(result.out.find("defaults not saved"), std::string::npos) << result.out.substr(0, 4000);
+        const auto saved = apptest::readSavedState(file);
+        EXPECT_EQ(saved.at("did_finish_launching"), "true");
+        EXPECT_EQ(saved.at("tutorial_end"), "true");
+        EXPECT_EQ(saved.at("class01_count"), "10");
+        if (save.keepsTheGame) {
+            EXPECT_GE(std::stod(saved.at("current_count")), 1000.0);
+        }
+        const std::string junk = saved.count("aa_junk") != 0 ? saved.at("aa_junk") : "";
+        EXPECT_LT(junk.size(), 1024u) << "the costly entry is saved again";
     }
 }
 

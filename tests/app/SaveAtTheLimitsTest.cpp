@@ -19,6 +19,7 @@
 namespace {
 
 using Ref = kumo::test::BinaryPlistWriter::Ref;
+using kumo::test::repeated;
 
 const std::string kProgram = KUMO_CATS_PROGRAM;
 constexpr const char* kStartText = "1715340615";  // 11:30:15 UTC
@@ -54,15 +55,6 @@ std::string binaryWith(const std::function<void(kumo::test::BinaryPlistWriter&, 
 
 // An array that takes the read to exactly the limit of values: its key, itself, its items.
 const size_t kFillerItems = kMaxValues - kGameValues - 2;
-
-std::string repeated(const std::string& piece, size_t times) {
-    std::string out;
-    out.reserve(piece.size() * times);
-    for (size_t i = 0; i < times; ++i) {
-        out += piece;
-    }
-    return out;
-}
 
 struct BrimSave {
     const char* name;

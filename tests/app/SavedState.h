@@ -4,10 +4,10 @@
 
 #include "support/BinaryPlistWriter.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -25,18 +25,39 @@ inline const std::vector<std::string> kSteadyGameKeys = {"tutorial_end", "show_p
                                                           "defense_count", "game_start_time"};
 
 /// Values by key as their text: integers and reals as written, strings unescaped enough
-/// for the game's keys, booleans "true" / "false".
+/// for the game's keys, booleans "true" / "false". Read by a plain scan, so that a saved
+/// state of hundreds of thousands of entries reads as quickly as a small one.
 inline std::map<std::string, std::string> readSavedState(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     const std::string plist = text.str();
     std::map<std::string, std::string> values;
-    static const std::regex entry(
-        R"(<key>([^<]*)</key>\s*(?:<(integer|real|string)>([^<]*)</(?:integer|real|string)>|<(true|false)/>|<string/>))");
-    for (auto it = std::sregex_iterator(plist.begin(), plist.end(), entry); it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        values[m[1].str()] = m[4].matched ? m[4].str() : m[3].str();
+    for (size_t at = plist.find("<key>"); at != std::string::npos; at = plist.find("<key>", at)) {
+        const size_t keyEnd = plist.find("</key>", at);
+        if (keyEnd == std::string::npos) {
+            break;
+        }
+        const std::string key = plist.substr(at + 5, keyEnd - at - 5);
+        at = plist.find_first_not_of(" \t\r\n", keyEnd + 6);
+        if (at == std::string::npos) {
+            break;
+        }
+        for (const char* kind : {"true", "false"}) {
+            if (plist.compare(at, std::strlen(kind) + 3, std::string("<") + kind + "/>") == 0) {
+                values[key] = kind;
+            }
+        }
+        if (plist.compare(at, 9, "<string/>") == 0) {
+            values[key] = "";
+        }
+        for (const char* kind : {"integer", "real", "string"}) {
+            const std::string open = std::string("<") + kind + ">";
+            if (plist.compare(at, open.size(), open) == 0) {
+                const size_t end = plist.find('<', at + open.size());
+                values[key] = plist.substr(at + open.size(), end - at - open.size());
+            }
+        }
     }
     return values;
 }

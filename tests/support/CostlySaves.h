@@ -5,6 +5,7 @@
 
 #include "support/BinaryPlistWriter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -13,7 +14,33 @@
 
 namespace kumo::test {
 
+/// `piece` `times` over, doubled rather than appended piece by piece: some are tens of
+/// megabytes.
+inline std::string repeated(const std::string& piece, std::size_t times) {
+    const std::size_t size = piece.size() * times;
+    std::string out;
+    out.reserve(size);
+    out = times > 0 ? piece : "";
+    while (!out.empty() && out.size() < size) {
+        out.append(out.data(), std::min(out.size(), size - out.size()));
+    }
+    return out;
+}
+
 using PlistEntries = std::vector<std::pair<BinaryPlistWriter::Ref, BinaryPlistWriter::Ref>>;
+
+/// `head`, `piece` as often as fits, then `tail`: a document of at most `size` bytes;
+/// `pieces` says how often.
+inline std::string filledDocument(const std::string& head, const std::string& piece, const std::string& tail,
+                                  std::size_t size, std::size_t* pieces = nullptr) {
+    const std::size_t count = (size - head.size() - tail.size()) / piece.size();
+    if (pieces != nullptr) {
+        *pieces = count;
+    }
+    std::string text;
+    text.reserve(size);
+    return text.append(head).append(repeated(piece, count)).append(tail);
+}
 
 /// "aa_shared", an array of one small array `fileSize` / 2 times (references of two bytes,
 /// as a writer makes them for a save of a few hundred objects), then the game's entries as

@@ -163,6 +163,7 @@ void Defaults::loadLocked() {
     _loadNumber = ++loads;
     _values.clear();
     _setSinceLoad.clear();
+    _readSinceLoad.clear();
     _dirty = false;
     _lastError.clear();
     _lastLoggedFailure.clear();
@@ -303,6 +304,8 @@ std::optional<PlistValue> Defaults::objectForKey(const std::string& key) const {
     if (found == _values.end()) {
         return std::nullopt;
     }
+    // In use: left out for room only after what nothing reads (see synchronize).
+    _readSinceLoad.insert(found->first);
     return found->second;
 }
 
@@ -521,6 +524,7 @@ bool Defaults::makeRoomLocked(TakenOut* taken, std::string* error) {
     struct Candidate {
         const std::string* key;
         plist::Extent extent;
+        bool read;  // since the load
     };
     std::vector<Candidate> candidates;
     plist::Extent total{1, 0};
@@ -531,7 +535,7 @@ bool Defaults::makeRoomLocked(TakenOut* taken, std::string* error) {
         total.values += entry.values;
         total.textBytes += entry.textBytes;
         if (_setSinceLoad.count(key) == 0) {
-            candidates.push_back({&key, entry});
+            candidates.push_back({&key, entry, _readSinceLoad.count(key) != 0});
         }
     }
     // Each limit passed is brought down to 99% of itself, so that the next sessions have room
@@ -549,9 +553,13 @@ bool Defaults::makeRoomLocked(TakenOut* taken, std::string* error) {
                 order.push_back(i);
             }
         }
-        // The largest first, so that as few entries as can be go; of equal ones the last in
-        // byte order, as a read past its limits leaves out the last.
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        // What nothing has read since the load first: what is read is in use. Then the
+        // largest, so that as few entries as can be go; of equal ones the last in byte
+        // order, as a read past its limits leaves out the last.
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            if (candidates[a].read != candidates[b].read) {
+                return !candidates[a].read;
+            }
             const uint64_t x = candidates[a].extent.*field;
             const uint64_t y = candidates[b].extent.*field;
             return x != y ? x > y : *candidates[a].key > *candidates[b].key;

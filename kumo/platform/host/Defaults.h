@@ -107,8 +107,9 @@ public:
     /// out (the changes stay pending and the file keeps its old state). When the database
     /// holds more than a load keeps, entries read from the file and neither set nor removed
     /// since are left out of it, whole, until it holds at most 99% of either limit that it
-    /// passed (the largest first; of equal ones, the last in byte order): the session's own
-    /// values are never left out, and the file is copied beside itself first as
+    /// passed (those not read since either first, then the largest; of equal ones, the
+    /// last in byte order): the session's own values are never left out, and the file is
+    /// copied beside itself first as
     /// "<path>.full-<time>" unless a copy holding every entry read is kept already. What is
     /// left out is logged once. A failure is logged once until the reason changes or a
     /// write succeeds, which is logged too.
@@ -144,7 +145,8 @@ private:
     std::string _path;
     uint64_t _loadNumber = 0;
     PlistValue::Dictionary _values;
-    std::unordered_set<std::string> _setSinceLoad;  // keys set or removed since the load
+    std::unordered_set<std::string> _setSinceLoad;           // keys set or removed since the load
+    mutable std::unordered_set<std::string> _readSinceLoad;  // keys read since the load
     bool _dirty = false;
     std::string _lastError;
     FailureLog _lastLoggedFailure;

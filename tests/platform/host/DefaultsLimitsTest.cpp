@@ -331,11 +331,15 @@ protected:
         return found;
     }
 
-    // A launch that sets what the game sets in its first seconds, saves and ends; its log.
-    std::string launch(int number) {
+    // A launch that reads `reads`, sets what the game sets in its first seconds, saves and
+    // ends; its log.
+    std::string launch(int number, const std::vector<std::string>& reads = {}) {
         testing::internal::CaptureStdout();
         {
             Defaults defaults(file());
+            for (const std::string& key : reads) {
+                EXPECT_TRUE(defaults.objectForKey(key).has_value()) << key;
+            }
             for (int i = 0; i < 28; ++i) {
                 defaults.setInteger("game_key_" + std::to_string(i), number);
             }
@@ -349,9 +353,9 @@ protected:
 
 // 125,000 small entries ahead of the game's in a 2.5 MB file: the read keeps them to the
 // brim and leaves out the game's entries, which stay in the one copy kept of the file. Every
-// launch saves the keys it sets, leaving out entries read from the file to make room (the
-// largest first, then the last in byte order), and says once what it left out; the launches
-// after the first keep no copy more, as the first left room for them.
+// launch saves the keys it sets, leaving out entries read from the file to make room (what
+// it has not read first, then the largest, then the last in byte order), and says once what
+// it left out; the launches after the first keep no copy more, as the first left room.
 TEST_F(DefaultsLaunchesTest, AStateReadToTheBrimSavesEverySessionAndIsKeptOnce) {
     BinaryPlistWriter w;
     std::vector<std::pair<Ref, Ref>> refs;
@@ -365,7 +369,7 @@ TEST_F(DefaultsLaunchesTest, AStateReadToTheBrimSavesEverySessionAndIsKeptOnce) 
     const std::string bytes = w.finish(w.dictionary(refs));
     hosttest::writeText(file(), bytes);
 
-    const std::string first = launch(1);
+    const std::string first = launch(1, {"aa0124998", "aa0124997"});
     EXPECT_NE(first.find("host: defaults leave out an entry they cannot read: key \"aa0124999\": more than the "
                          "250000 values a read keeps"),
               std::string::npos)
@@ -373,7 +377,7 @@ TEST_F(DefaultsLaunchesTest, AStateReadToTheBrimSavesEverySessionAndIsKeptOnce) 
     EXPECT_EQ(kumo::test::occurrences(first, "host: defaults leave out 1278 entries read from the file to make room"),
               1u)
         << first.substr(0, 3000);
-    EXPECT_NE(first.find("(\"aa0124998\", \"aa0124997\","), std::string::npos) << first.substr(0, 3000);
+    EXPECT_NE(first.find("(\"aa0124996\", \"aa0124995\","), std::string::npos) << first.substr(0, 3000);
     for (int number = 2; number <= 3; ++number) {
         const std::string log = launch(number);
         EXPECT_EQ(log.find("leave out"), std::string::npos) << log.substr(0, 3000);
@@ -385,7 +389,8 @@ TEST_F(DefaultsLaunchesTest, AStateReadToTheBrimSavesEverySessionAndIsKeptOnce) 
     Defaults last(file());
     EXPECT_EQ(last.integerForKey("game_key_27"), 3);
     EXPECT_TRUE(last.boolForKey("aa0000000"));
-    EXPECT_FALSE(last.objectForKey("aa0124998").has_value());
+    EXPECT_TRUE(last.boolForKey("aa0124998")) << "an entry in use stays";
+    EXPECT_FALSE(last.objectForKey("aa0124996").has_value());
     EXPECT_EQ(last.dictionaryRepresentation().size(), 124'999u - 1278u + 28u);
 }
 

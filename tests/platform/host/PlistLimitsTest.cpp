@@ -8,6 +8,8 @@
 #include "support/HeapPeak.h"
 #include "support/ReadCost.h"
 
+#include "support/CostlySaves.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -26,24 +28,13 @@ using host::Plist;
 using host::PlistLimits;
 using host::PlistValue;
 using Ref = kumo::test::BinaryPlistWriter::Ref;
+using kumo::test::repeated;
 
 constexpr const char* kPastValues = "values a read keeps";
 constexpr const char* kPastText = "bytes of text and data a read keeps";
 
 std::string wrap(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>";
-}
-
-std::string repeated(const std::string& piece, size_t times) {
-    // Doubled rather than appended piece by piece: some are tens of megabytes.
-    const size_t size = piece.size() * times;
-    std::string out;
-    out.reserve(size);
-    out = times > 0 ? piece : "";
-    while (!out.empty() && out.size() < size) {
-        out.append(out.data(), std::min(out.size(), size - out.size()));
-    }
-    return out;
 }
 
 // A player's game beside one entry that is too much to keep, first in the file so that
@@ -323,12 +314,7 @@ TEST(PlistLimits, ADocumentPastTheLimitReadsAsItWouldWithoutTheEntryLeftOut) {
 TEST(PlistLimits, NodesAndAttributesBesideTheValuesCostNoMoreThanABoundedRead) {
     constexpr size_t kSize = 64u << 20;
     auto filled = [](const std::string& head, const std::string& piece, const std::string& tail, size_t size) {
-        std::string text = head;
-        text.reserve(size);
-        while (text.size() + piece.size() + tail.size() <= size) {
-            text += piece;
-        }
-        return text + tail;
+        return kumo::test::filledDocument(head, piece, tail, size);
     };
     struct Case {
         const char* name;
@@ -389,13 +375,7 @@ TEST(PlistLimits, CostlyXmlIsReadWithinWhatAReadMayHold) {
     // The document of `before`, then `piece` as often as fits in `kSize`, then `after` and
     // the game; `pieces` how often.
     auto filled = [&](const std::string& before, const std::string& piece, const std::string& after, size_t* pieces) {
-        const size_t count = (kSize - head.size() - before.size() - after.size() - tail.size()) / piece.size();
-        if (pieces != nullptr) {
-            *pieces = count;
-        }
-        std::string text;
-        text.reserve(kSize);
-        return text.append(head).append(before).append(repeated(piece, count)).append(after).append(tail);
+        return kumo::test::filledDocument(head + before, piece, after + tail, kSize, pieces);
     };
     auto withGame = [](const std::string& key, const PlistValue& value) {
         PlistValue::Dictionary read = *kGame.asDictionary();

@@ -4,6 +4,7 @@
 #include "kumo/platform/host/PlistXmlPrepass.h"
 
 #include "PlistValuePrinter.h"
+#include "support/CostlySaves.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,10 @@ namespace {
 
 using host::Plist;
 using host::PlistValue;
+using kumo::test::repeated;
 
 std::string wrap(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>";
-}
-
-std::string repeated(const std::string& piece, size_t times) {
-    std::string out;
-    out.reserve(piece.size() * times);
-    for (size_t i = 0; i < times; ++i) {
-        out += piece;
-    }
-    return out;
 }
 
 // More nodes than a read keeps values, all of them comments: a dictionary that holds them
