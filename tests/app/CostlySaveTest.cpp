@@ -40,16 +40,36 @@ std::vector<std::string> argsFor(const std::string& data) {
     return {kProgram, "--headless", "--frames", "240", "--start-time", kStartText, "--seed", "1", "--data", data};
 }
 
+// The most a first launch holds at once, in KiB.
+long firstLaunchPeakKiB() {
+    apptest::ScratchDirectory dir;
+    const apptest::ProgramResult result =
+        apptest::runProgram(argsFor(dir / "data"), apptest::environmentWithout({}), dir.path());
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    return result.peakKiB;
+}
+
+// A launch over a save of `bytes` in `dir`'s data folder: it ends well, holds no more than
+// a first launch (`firstLaunch` KiB) and a bounded read, and logs no failed save.
+apptest::ProgramResult launchOver(const std::string& bytes, const char* name, long firstLaunch,
+                                  const apptest::ScratchDirectory& dir) {
+    const std::string data = dir / "data";
+    std::filesystem::create_directories(data);
+    EXPECT_LE(bytes.size(), kMaxFileSize);
+    apptest::writeFile(data + "/Defaults.plist", bytes);
+    apptest::ProgramResult result = apptest::runProgram(argsFor(data), apptest::environmentWithout({}), dir.path());
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    std::printf("%-55s %6ld MB, a first launch %ld MB\n", name, result.peakKiB / 1024, firstLaunch / 1024);
+    EXPECT_LE(result.peakKiB, firstLaunch + kMoreThanAFirstLaunchKiB)
+        << "a first launch holds " << firstLaunch << " KiB at most";
+    EXPECT_EQ(result.out.find("defaults not saved"), std::string::npos) << result.out.substr(0, 4000);
+    return result;
+}
+
 // Each save beside a first launch of the same run, which is measured once.
 TEST(CostlySaveTest, KeepsTheGameAndSavesAgainWithinABoundOfMemory) {
-    long firstLaunch = 0;
-    {
-        apptest::ScratchDirectory dir;
-        const apptest::ProgramResult result =
-            apptest::runProgram(argsFor(dir / "data"), apptest::environmentWithout({}), dir.path());
-        ASSERT_EQ(result.status, 0) << result.out << result.err;
-        firstLaunch = result.peakKiB;
-    }
+    const long firstLaunch = firstLaunchPeakKiB();
+    ASSERT_GT(firstLaunch, 0);
     const struct {
         const char* name;
         std::function<std::string()> bytes;
@@ -63,28 +83,15 @@ TEST(CostlySaveTest, KeepsTheGameAndSavesAgainWithinABoundOfMemory) {
     for (const auto& save : saves) {
         SCOPED_TRACE(save.name);
         apptest::ScratchDirectory dir;
-        const std::string data = dir / "data";
-        std::filesystem::create_directories(data);
-        const std::string file = data + "/Defaults.plist";
-        {
-            const std::string bytes = save.bytes();
-            ASSERT_LE(bytes.size(), kMaxFileSize);
-            apptest::writeFile(file, bytes);
-        }
-        const uintmax_t size = std::filesystem::file_size(file);
-
-        const apptest::ProgramResult result =
-            apptest::runProgram(argsFor(data), apptest::environmentWithout({}), dir.path());
-        ASSERT_EQ(result.status, 0) << result.out << result.err;
-        EXPECT_LE(result.peakKiB, firstLaunch + kMoreThanAFirstLaunchKiB)
-            << "a first launch holds " << firstLaunch << " KiB at most";
+        const std::string file = dir / "data/Defaults.plist";
+        const std::string bytes = save.bytes();
+        const apptest::ProgramResult result = launchOver(bytes, save.name, firstLaunch, dir);
+        ASSERT_EQ(result.status, 0);
         EXPECT_NE(result.out.find("host: defaults leave out an entry they cannot read: key \"aa_"), std::string::npos)
             << result.out;
-        EXPECT_EQ(result.out.find("defaults not saved"), std::string::npos) << result.out;
 
         // The file as it was, kept aside whole; the game, saved again without the entry.
-        const std::string kept = file + ".damaged-" + kStamp;
-        EXPECT_EQ(std::filesystem::file_size(kept), size);
+        EXPECT_EQ(std::filesystem::file_size(file + ".damaged-" + kStamp), bytes.size());
         const auto saved = apptest::readSavedState(file);
         for (const std::string& key : apptest::kSteadyGameKeys) {
             EXPECT_EQ(saved.at(key), kGame.at(key)) << key;
@@ -101,14 +108,8 @@ TEST(CostlySaveTest, KeepsTheGameAndSavesAgainWithinABoundOfMemory) {
 // beside a game: the program plays, saves, and holds no more than a first launch does and a
 // bounded read.
 TEST(CostlySaveTest, FilesMadeToGrowTheReadersBookkeepingCostABoundedRead) {
-    long firstLaunch = 0;
-    {
-        apptest::ScratchDirectory dir;
-        const apptest::ProgramResult result =
-            apptest::runProgram(argsFor(dir / "data"), apptest::environmentWithout({}), dir.path());
-        ASSERT_EQ(result.status, 0) << result.out << result.err;
-        firstLaunch = result.peakKiB;
-    }
+    const long firstLaunch = firstLaunchPeakKiB();
+    ASSERT_GT(firstLaunch, 0);
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
     const std::string tail = gameXml() + "</dict>\n</plist>\n";
     const std::string comments = kumo::test::repeated("<!---->", 260000);
@@ -155,22 +156,10 @@ TEST(CostlySaveTest, FilesMadeToGrowTheReadersBookkeepingCostABoundedRead) {
     for (const auto& save : saves) {
         SCOPED_TRACE(save.name);
         apptest::ScratchDirectory dir;
-        const std::string data = dir / "data";
-        std::filesystem::create_directories(data);
-        const std::string file = data + "/Defaults.plist";
-        {
-            const std::string bytes = save.bytes();
-            ASSERT_LE(bytes.size(), kMaxFileSize);
-            apptest::writeFile(file, bytes);
-        }
-        const apptest::ProgramResult result =
-            apptest::runProgram(argsFor(data), apptest::environmentWithout({}), dir.path());
-        ASSERT_EQ(result.status, 0) << result.out << result.err;
-        std::printf("%-55s %6ld MB, a first launch %ld MB\n", save.name, result.peakKiB / 1024, firstLaunch / 1024);
-        EXPECT_LE(result.peakKiB, firstLaunch + kMoreThanAFirstLaunchKiB)
-            << "a first launch holds " << firstLaunch << " KiB at most";
+        const std::string file = dir / "data/Defaults.plist";
+        const apptest::ProgramResult result = launchOver(save.bytes(), save.name, firstLaunch, dir);
+        ASSERT_EQ(result.status, 0);
         EXPECT_NE(result.out.find("host: defaults leave out "), std::string::npos) << result.out.substr(0, 4000);
-        EXPECT_EQ(result.out.find("defaults not saved"), std::string::npos) << result.out.substr(0, 4000);
         const auto saved = apptest::readSavedState(file);
         EXPECT_EQ(saved.at("did_finish_launching"), "true");
         EXPECT_EQ(saved.at("tutorial_end"), "true");

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,31 @@ protected:
             ASSERT_EQ(chown(caches.c_str(), hosttest::kUnprivilegedUser, hosttest::kUnprivilegedUser), 0);
         }
         ASSERT_EQ(chmod(caches.c_str(), 0555), 0);
+    }
+
+    // Over the legacy entries <k>5</k><other>kept</other>, in a child acting as an
+    // unprivileged user for whom the caches folder is read-only, sets "k" to 6 (the entry
+    // cannot leave) and runs `rest`; the child's status (10 or more: the set-up failed),
+    // with what it logged in `output`.
+    int afterSettingKWithItsEntryStuck(const std::function<int()>& rest, std::string* output) {
+        writeLegacy("<k>5</k><other>kept</other>");
+        makeCachesReadOnlyForAnUnprivilegedUser();
+        if (testing::Test::HasFatalFailure()) {
+            return 11;
+        }
+        testing::internal::CaptureStdout();
+        const int status = hosttest::exitStatusInChild([&] {
+            if (!hosttest::actAsUnprivilegedUser()) {
+                return 10;
+            }
+            _store->setIntegerForKey("k", 6);
+            if (readText(_legacyPath).find("<k>5</k>") == std::string::npos) {
+                return 12;  // the folder did not stop the rewrite: the test proves nothing
+            }
+            return rest();
+        });
+        *output = testing::internal::GetCapturedStdout();
+        return status;
     }
 
     // A fresh store read from the file on disk, as the next run of the program sees it.
@@ -336,21 +362,11 @@ TEST_F(UserDefaultTest, TheNextSuccessfulWriteTakesEveryWaitingEntryOut) {
 // the next successful write once it can. Run as an unprivileged user, for whom the folder's
 // mode holds.
 TEST_F(UserDefaultTest, AnEntryThatCannotLeaveTheLegacyFileWaitsWithoutComingBack) {
-    writeLegacy("<k>5</k><other>kept</other>");
     const std::string caches = fs::path(_legacyPath).parent_path();
-    ASSERT_NO_FATAL_FAILURE(makeCachesReadOnlyForAnUnprivilegedUser());
-
-    testing::internal::CaptureStdout();
-    const int status = hosttest::exitStatusInChild([&] {
-        if (!hosttest::actAsUnprivilegedUser()) {
-            return 10;
-        }
-        _store->setIntegerForKey("k", 6);
+    std::string output;
+    const int status = afterSettingKWithItsEntryStuck([&] {
         if (host::Defaults(_storePath).integerForKey("k") != 6) {
             return 1;
-        }
-        if (readText(_legacyPath).find("<k>5</k>") == std::string::npos) {
-            return 2;  // the folder did not stop the rewrite: the test proves nothing
         }
         if (_store->getIntegerForKey("k") != 6 || host::Defaults(_storePath).integerForKey("k") != 6) {
             return 3;
@@ -377,8 +393,7 @@ TEST_F(UserDefaultTest, AnEntryThatCannotLeaveTheLegacyFileWaitsWithoutComingBac
             return 6;
         }
         return readText(_legacyPath).find("<k>") == std::string::npos ? 0 : 7;
-    });
-    const std::string output = testing::internal::GetCapturedStdout();
+    }, &output);
     ASSERT_EQ(status, 0) << output;
     // One line for the lasting failure, however often it was tried; one when it is over.
     auto count = [&output](std::string_view line) { return kumo::test::occurrences(output, line); };
@@ -392,19 +407,9 @@ TEST_F(UserDefaultTest, AnEntryThatCannotLeaveTheLegacyFileWaitsWithoutComingBac
 // there at the next launch, beside that value: it never moves over it, and leaves once it
 // can. Run as an unprivileged user, for whom the read-only folder's mode holds.
 TEST_F(UserDefaultTest, AnEntryLeftBehindByAFailedRemovalNeverComesBackAtTheNextLaunch) {
-    writeLegacy("<k>5</k><other>kept</other>");
     const std::string caches = fs::path(_legacyPath).parent_path();
-    ASSERT_NO_FATAL_FAILURE(makeCachesReadOnlyForAnUnprivilegedUser());
-
-    testing::internal::CaptureStdout();
-    const int status = hosttest::exitStatusInChild([&] {
-        if (!hosttest::actAsUnprivilegedUser()) {
-            return 10;
-        }
-        _store->setIntegerForKey("k", 6);
-        if (readText(_legacyPath).find("<k>5</k>") == std::string::npos) {
-            return 1;  // the folder did not stop the rewrite: the test proves nothing
-        }
+    std::string output;
+    const int status = afterSettingKWithItsEntryStuck([&] {
         // The next launches, the folder still read-only, read the value saved, and save it.
         for (int launch = 0; launch < 2; ++launch) {
             _store = reopened();
@@ -422,8 +427,7 @@ TEST_F(UserDefaultTest, AnEntryLeftBehindByAFailedRemovalNeverComesBackAtTheNext
             return 6;
         }
         return readText(_legacyPath).find("<k>") == std::string::npos ? 0 : 7;
-    });
-    const std::string output = testing::internal::GetCapturedStdout();
+    }, &output);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(readText(_legacyPath).find("<other>kept</other>"), std::string::npos);
     EXPECT_EQ(reopened()->getIntegerForKey("k"), 6);

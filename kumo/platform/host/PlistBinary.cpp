@@ -38,26 +38,6 @@ constexpr size_t kMemoReasons = 64;
 constexpr size_t kMemoReasonBytes = 160;
 constexpr const char* kFailedBefore = "a container that could not be read where it was used before";
 
-// Writes the UTF-8 of a code point below U+110000 at `out`; answers where it ends.
-char* putUtf8(char* out, uint32_t c) {
-    if (c < 0x80) {
-        *out++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (c >> 6));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (c >> 12));
-        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (c >> 18));
-        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 class BinaryReader {
 public:
     BinaryReader(std::string_view bytes, DropLog* dropped) : _bytes(bytes), _dropped(dropped) {
@@ -441,7 +421,7 @@ private:
                 text.resize(static_cast<size_t>(made));
                 char* end = text.data();
                 for (size_t i = 0; i < length; ++i) {
-                    end = putUtf8(end, in[i]);
+                    end += plist::encodeUtf8(in[i], end);
                 }
             }
         } else {
@@ -452,7 +432,7 @@ private:
             }
             text.resize(static_cast<size_t>(made));
             char* end = text.data();
-            forEachCodePoint(in, length, [&end](uint32_t c) { end = putUtf8(end, c); });
+            forEachCodePoint(in, length, [&end](uint32_t c) { end += plist::encodeUtf8(c, end); });
         }
         *out = PlistValue(std::move(text));
         return true;

@@ -102,6 +102,9 @@ struct Utf8Sequence {
 };
 Utf8Sequence utf8SequenceAt(const unsigned char* at, size_t left);
 
+/// Writes the UTF-8 of a code point up to U+10FFFF at `out` (1 to 4 bytes); its length.
+size_t encodeUtf8(uint32_t codePoint, char* out);
+
 /// The bytes of the text as both writers write it: each byte that is no part of valid UTF-8
 /// becomes U+FFFD (three bytes).
 uint64_t writtenTextSize(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include "kumo/platform/host/PlistLimits.h"
 #include "kumo/platform/host/PlistXmlPrepass.h"
+#include "kumo/platform/host/PlistXmlReferences.h"
 
 #include <tinyxml2.h>
 
