@@ -305,7 +305,7 @@ std::optional<PlistValue> Defaults::objectForKey(const std::string& key) const {
         return std::nullopt;
     }
     // In use: left out for room only after what nothing reads (see synchronize).
-    _readSinceLoad.insert(found->first);
+    _readSinceLoad.insert(&found->second);
     return found->second;
 }
 
@@ -315,8 +315,6 @@ void Defaults::setObject(const std::string& key, PlistValue value) {
     size_t keysMerged = 0;
     plist::toWrittenForm(&value, &keysMerged);
     std::lock_guard<std::mutex> lock(_mutex);
-    // Set in this session, so never left out to make room (see synchronize).
-    _setSinceLoad.insert(written.key());
     if (written.changed() && _reportedKeys.size() < kReportedKeys && _reportedKeys.insert(key).second) {
         host::log("defaults keep the key %s as %s: a byte that is not UTF-8 is saved as U+FFFD, and keys that "
                   "differ only there are one key",
@@ -327,20 +325,29 @@ void Defaults::setObject(const std::string& key, PlistValue value) {
                   "not UTF-8 are one key, the last of them in byte order keeping its value",
                   keysMerged, printable(written.key()).c_str());
     }
-    // Setting what is already there leaves nothing to write.
-    const auto found = _values.find(written.key());
-    if (found != _values.end() && found->second == value) {
+    auto found = _values.find(written.key());
+    if (found == _values.end()) {
+        found = _values.emplace(written.key(), std::move(value)).first;
+    } else if (found->second == value) {
+        // Setting what is already there leaves nothing to write.
+        _setSinceLoad.insert(&found->second);
         return;
+    } else {
+        found->second = std::move(value);
     }
-    _values.insert_or_assign(written.key(), std::move(value));
+    // Set in this session, so never left out to make room (see synchronize).
+    _setSinceLoad.insert(&found->second);
     _dirty = true;
 }
 
 void Defaults::removeObjectForKey(const std::string& key) {
     const WrittenKey written(key);
     std::lock_guard<std::mutex> lock(_mutex);
-    _setSinceLoad.insert(written.key());
-    if (_values.erase(written.key()) > 0) {
+    const auto found = _values.find(written.key());
+    if (found != _values.end()) {
+        _setSinceLoad.erase(&found->second);
+        _readSinceLoad.erase(&found->second);
+        _values.erase(found);
         _dirty = true;
     }
 }
@@ -348,7 +355,8 @@ void Defaults::removeObjectForKey(const std::string& key) {
 bool Defaults::holdsValueFromFile(const std::string& key) const {
     const WrittenKey written(key);
     std::lock_guard<std::mutex> lock(_mutex);
-    return _values.count(written.key()) != 0 && _setSinceLoad.count(written.key()) == 0;
+    const auto found = _values.find(written.key());
+    return found != _values.end() && _setSinceLoad.count(&found->second) == 0;
 }
 
 bool Defaults::boolForKey(const std::string& key) const {
@@ -463,6 +471,9 @@ bool Defaults::synchronize() {
                   "(%s%s); the file holding %s is %s",
                   taken.size(), one ? "entry" : "entries", keys.c_str(),
                   taken.size() > Plist::Salvage::kNamedDrops ? ", ..." : "", one ? "it" : "them", _keptAside.c_str());
+        for (const auto& node : taken) {
+            _readSinceLoad.erase(&node.mapped());
+        }
         taken.clear();
     }
     const std::string directory = parentOf(_path);
@@ -534,8 +545,8 @@ bool Defaults::makeRoomLocked(TakenOut* taken, std::string* error) {
         entry.textBytes += plist::writtenTextSize(key);
         total.values += entry.values;
         total.textBytes += entry.textBytes;
-        if (_setSinceLoad.count(key) == 0) {
-            candidates.push_back({&key, entry, _readSinceLoad.count(key) != 0});
+        if (_setSinceLoad.count(&value) == 0) {
+            candidates.push_back({&key, entry, _readSinceLoad.count(&value) != 0});
         }
     }
     // Each limit passed is brought down to 99% of itself, so that the next sessions have room

@@ -145,8 +145,10 @@ private:
     std::string _path;
     uint64_t _loadNumber = 0;
     PlistValue::Dictionary _values;
-    std::unordered_set<std::string> _setSinceLoad;           // keys set or removed since the load
-    mutable std::unordered_set<std::string> _readSinceLoad;  // keys read since the load
+    // The values set and those read since the load, by where they lie: an entry stays where
+    // it is for as long as it is in the database, and one made since the load is set.
+    std::unordered_set<const PlistValue*> _setSinceLoad;
+    mutable std::unordered_set<const PlistValue*> _readSinceLoad;
     bool _dirty = false;
     std::string _lastError;
     FailureLog _lastLoggedFailure;

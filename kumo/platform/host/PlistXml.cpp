@@ -515,20 +515,35 @@ private:
     // lies in the parser's text before anything is made, then as written before it is
     // turned into that: it never costs more than a few times what may still be kept.
     bool readText(const tinyxml2::XMLElement* element, uint64_t values, std::string* out) {
-        uint64_t size = 0;
-        if (!eachRun(element, [&size](std::string_view run) { size += run.size(); })) {
+        // Nearly every text is one run of character data without references, read as it lies.
+        const tinyxml2::XMLNode* only = element->FirstChild();
+        const tinyxml2::XMLText* plain = only != nullptr && only->NextSibling() == nullptr ? only->ToText() : nullptr;
+        std::string_view lying;
+        if (plain != nullptr) {
+            lying = plain->Value();
+            plain = plain->CData() || lying.find('&') == std::string_view::npos ? plain : nullptr;
+        }
+        uint64_t size = plain != nullptr ? lying.size() : 0;
+        if (plain == nullptr && !eachRun(element, [&size](std::string_view run) { size += run.size(); })) {
             return false;
         }
         if (values > _keeping.valuesLeft || size > _keeping.textBytesLeft) {
             return failAt(element, _keeping.refusal(values));
         }
         std::string text;
-        text.reserve(static_cast<size_t>(size));
-        eachRun(element, [&text](std::string_view run) { text.append(run); });
-        if (!keep(element, values, plist::writtenTextSize(text))) {
+        if (plain != nullptr) {
+            text.assign(lying);
+        } else {
+            text.reserve(static_cast<size_t>(size));
+            eachRun(element, [&text](std::string_view run) { text.append(run); });
+        }
+        const uint64_t written = plist::writtenTextSize(text);
+        if (!keep(element, values, written)) {
             return false;
         }
-        plist::toWrittenForm(&text);
+        if (written != text.size()) {
+            plist::toWrittenForm(&text);
+        }
         *out = std::move(text);
         return true;
     }
