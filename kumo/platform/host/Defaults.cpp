@@ -168,8 +168,8 @@ void Defaults::loadLocked() {
     _lastError.clear();
     _lastLoggedFailure.clear();
     _keptAside.clear();
-    _pendingAside.clear();
-    _pendingBytes.reset();
+    _unreadableToMove = false;
+    _unreadableBytes.reset();
     _nextAsideTry = 0;
     _copyBeforeFirstWrite.clear();
     _everyEntryReadIsKept = false;
@@ -204,7 +204,7 @@ void Defaults::loadLocked() {
         _lastError = error;
         host::log("defaults start empty: %s", _lastError.c_str());
         // Nothing was read: what is there moves aside whole, whatever it is.
-        keepAsideLocked("unreadable", "the unreadable file", true, std::nullopt);
+        moveAsideLocked(std::nullopt);
         return;
     }
     PlistValue root;
@@ -232,44 +232,43 @@ void Defaults::loadLocked() {
         _lastError = _path + ": the property list is not a dictionary";
     }
     host::log("defaults start empty: %s", _lastError.c_str());
-    keepAsideLocked("unreadable", "the unreadable file", true, std::move(bytes));
+    moveAsideLocked(std::move(bytes));
 }
 
-bool Defaults::keepAsideLocked(const std::string& kind, const std::string& what, bool move,
-                               std::optional<std::string> bytes) {
-    _pendingAside = kind;
-    _pendingAsideWhat = what;
-    _pendingMove = move;
-    _pendingBytes = std::move(bytes);
-    return retryKeepingAsideLocked();
+bool Defaults::moveAsideLocked(std::optional<std::string> bytes) {
+    _unreadableToMove = true;
+    _unreadableBytes = std::move(bytes);
+    return retryMovingAsideLocked();
 }
 
-bool Defaults::retryKeepingAsideLocked() {
-    const std::string suffix = _pendingAside + "-" + timeStamp();
+bool Defaults::retryMovingAsideLocked() {
+    const std::string suffix = std::string("unreadable-") + timeStamp();
     std::string error;
     std::string keptAs;
-    bool kept = false;
-    if (_pendingMove) {
-        kept = moveAside(_path, suffix, &keptAs, &error);
-        // Where it cannot move, what was read of it (never more) is as good.
-        std::string copyError;
-        if (!kept && _pendingBytes && keepBytesAside(_path, suffix, *_pendingBytes, &keptAs, &copyError)) {
-            kept = true;
-        }
-    } else if (_pendingBytes) {
-        kept = keepBytesAside(_path, suffix, *_pendingBytes, &keptAs, &error);
+    bool kept = moveAside(_path, suffix, &keptAs, &error);
+    // Where it cannot move, what was read of it (never more) is as good.
+    std::string copyError;
+    if (!kept && _unreadableBytes && keepBytesAside(_path, suffix, *_unreadableBytes, &keptAs, &copyError)) {
+        kept = true;
     }
-    if (kept) {
-        _keptAside = keptAs;
-        host::log("defaults keep %s as %s", _pendingAsideWhat.c_str(), keptAs.c_str());
-        _pendingAside.clear();
-        _pendingBytes.reset();
-        return true;
+    if (!notedKeptAsideLocked(kept, "the unreadable file", keptAs, error)) {
+        return false;
     }
-    _nextAsideTry = Clock::current().steadyNanoseconds() + kAsideRetryNanoseconds;
-    host::log("defaults cannot keep %s aside (%s); it is not replaced until they can", _pendingAsideWhat.c_str(),
-              error.c_str());
-    return false;
+    _unreadableToMove = false;
+    _unreadableBytes.reset();
+    return true;
+}
+
+bool Defaults::notedKeptAsideLocked(bool kept, const char* what, const std::string& keptAs, const std::string& error) {
+    if (!kept) {
+        _nextAsideTry = Clock::current().steadyNanoseconds() + kAsideRetryNanoseconds;
+        host::log("defaults cannot keep %s aside (%s); it is not replaced until they can", what, error.c_str());
+        return false;
+    }
+    _keptAside = keptAs;
+    _everyEntryReadIsKept = true;
+    host::log("defaults keep %s as %s", what, keptAs.c_str());
+    return true;
 }
 
 void Defaults::failedLocked(const std::string& why) {
@@ -416,28 +415,28 @@ bool Defaults::synchronize() {
         return false;
     }
     // A file that could not be read at all is replaced only once it is moved aside.
-    if (!_pendingAside.empty()) {
+    if (_unreadableToMove) {
         struct stat info {};
         if (lstat(_path.c_str(), &info) != 0 && errno == ENOENT) {
-            _pendingAside.clear();  // gone: nothing is left to keep
-            _pendingBytes.reset();
-        } else if (Clock::current().steadyNanoseconds() < _nextAsideTry || !retryKeepingAsideLocked()) {
+            _unreadableToMove = false;  // gone: nothing is left to keep
+            _unreadableBytes.reset();
+        } else if (Clock::current().steadyNanoseconds() < _nextAsideTry || !retryMovingAsideLocked()) {
             failedLocked("the file read at launch could not be kept aside; it is left as it is");
             return false;
         }
     }
     std::string error;
-    TakenOut taken;
-    if (!makeRoomLocked(&taken, &error)) {
-        failedLocked(error);
-        return false;
-    }
     std::string bytes;
-    bool encoded = false;
     bool binary = false;
-    {
+    const auto encode = [&] {
         const LentValues lent(&_values);
-        encoded = Plist::encode(lent.root(), &bytes, &error, &binary);
+        return Plist::encode(lent.root(), &bytes, &error, &binary);
+    };
+    // A state past what a read keeps makes room, and is encoded again.
+    TakenOut taken;
+    bool encoded = encode();
+    if (!encoded && makeRoomLocked(&taken, &error) && !taken.empty()) {
+        encoded = encode();
     }
     if (!encoded) {
         giveBackLocked(&taken);
@@ -492,7 +491,7 @@ bool Defaults::synchronize() {
     return false;
 }
 
-bool Defaults::keepFileBeforeWritingLocked(const std::string& kind, const std::string& what) {
+bool Defaults::keepFileBeforeWritingLocked(const std::string& kind, const char* what) {
     const std::string suffix = kind + "-" + timeStamp();
     std::string bytes;
     std::string error;
@@ -510,25 +509,19 @@ bool Defaults::keepFileBeforeWritingLocked(const std::string& kind, const std::s
             return true;  // gone: nothing is left to keep
         }
     }
-    if (!kept) {
-        _nextAsideTry = Clock::current().steadyNanoseconds() + kAsideRetryNanoseconds;
-        host::log("defaults cannot keep %s aside (%s); it is not replaced until they can", what.c_str(),
-                  error.c_str());
-        return false;
-    }
-    _keptAside = keptAs;
-    _everyEntryReadIsKept = true;
-    host::log("defaults keep %s as %s", what.c_str(), keptAs.c_str());
-    return true;
+    return notedKeptAsideLocked(kept, what, keptAs, error);
 }
 
 bool Defaults::makeRoomLocked(TakenOut* taken, std::string* error) {
     plist::Extent extent;
     {
+        // Only limits are made room for; any other reason stands as it is.
         const LentValues lent(&_values);
-        if (plist::measureForWriting(lent.root(), &extent, error) || *error == plist::kNestedTooDeeply) {
-            return *error != plist::kNestedTooDeeply;
+        std::string why;
+        if (plist::measureForWriting(lent.root(), &extent, &why) || why == plist::kNestedTooDeeply) {
+            return true;
         }
+        *error = why;
     }
     // Past what a read keeps: what the whole holds, and what each entry read from the file
     // (and not set since) would give back.

@@ -128,15 +128,17 @@ private:
     using TakenOut = std::vector<PlistValue::Dictionary::node_type>;
 
     void loadLocked();
-    // Keeps the file aside as `kind`: moved, or (given what was read of it) its bytes
-    // written beside it while it stays in place.
-    bool keepAsideLocked(const std::string& kind, const std::string& what, bool move,
-                         std::optional<std::string> bytes);
-    bool retryKeepingAsideLocked();
+    // Moves the file that could not be read aside as it is, or where it cannot move, writes
+    // `bytes` (what was read of it) beside it.
+    bool moveAsideLocked(std::optional<std::string> bytes);
+    bool retryMovingAsideLocked();
     // Copies the file as it stands beside itself as `kind`, before a write replaces it.
-    bool keepFileBeforeWritingLocked(const std::string& kind, const std::string& what);
+    bool keepFileBeforeWritingLocked(const std::string& kind, const char* what);
+    // Notes and logs where `what` was kept, or that it could not be (tried again a minute later).
+    bool notedKeptAsideLocked(bool kept, const char* what, const std::string& keptAs, const std::string& error);
     // Takes out entries read from the file until the database holds what a read keeps;
-    // false, taking nothing, when even that is not enough.
+    // nothing when it holds no more already (or fails for another reason); false, with the
+    // reason and taking nothing, when even that is not enough.
     bool makeRoomLocked(TakenOut* taken, std::string* error);
     void giveBackLocked(TakenOut* taken);
     void failedLocked(const std::string& why);
@@ -156,10 +158,8 @@ private:
     bool _cannotOpen = false;
     std::set<std::string> _reportedKeys;  // keys not UTF-8, logged once each
     // A file that could not be read, still to be moved aside before the first write.
-    std::string _pendingAside;
-    std::string _pendingAsideWhat;
-    bool _pendingMove = false;
-    std::optional<std::string> _pendingBytes;
+    bool _unreadableToMove = false;
+    std::optional<std::string> _unreadableBytes;
     int64_t _nextAsideTry = 0;  // steady nanoseconds
     // The file read at the load, to be copied aside before the first write replaces it:
     // "damaged" (entries were left out), "binary" (when that write is XML), or nothing.

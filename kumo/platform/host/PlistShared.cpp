@@ -220,31 +220,13 @@ bool measureValue(const PlistValue& value, int depth, Keeping* keeping, std::str
     return keep(keeping, 1, 0, why);
 }
 
-void addExtent(const PlistValue& value, Extent* extent) {
-    ++extent->values;
-    if (const PlistValue::Dictionary* dictionary = value.asDictionary()) {
-        for (const auto& [key, item] : *dictionary) {
-            ++extent->values;
-            extent->textBytes += writtenTextSize(key);
-            addExtent(item, extent);
-        }
-    } else if (const PlistValue::Array* array = value.asArray()) {
-        for (const PlistValue& item : *array) {
-            addExtent(item, extent);
-        }
-    } else if (const std::string* text = value.asString()) {
-        extent->textBytes += writtenTextSize(*text);
-    } else if (const PlistValue::Bytes* data = value.asData()) {
-        extent->textBytes += data->size();
-    }
-}
-
 }  // namespace
 
 Extent extentOf(const PlistValue& value) {
-    Extent extent;
-    addExtent(value, &extent);
-    return extent;
+    Keeping unlimited{UINT64_MAX, UINT64_MAX};
+    std::string why;
+    measureValue(value, 0, &unlimited, &why);
+    return {UINT64_MAX - unlimited.valuesLeft, UINT64_MAX - unlimited.textBytesLeft};
 }
 
 bool measureForWriting(const PlistValue& value, Extent* extent, std::string* error) {

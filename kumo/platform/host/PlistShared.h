@@ -65,7 +65,8 @@ struct Extent {
 /// soon as it knows.
 bool measureForWriting(const PlistValue& value, Extent* extent, std::string* error);
 /// The values and text a value holds, counted as `measureForWriting` counts them, however
-/// many: what leaving it out of a larger value gives back.
+/// many: what leaving it out of a larger value gives back. Of a value nested deeper than a
+/// writer writes, only what lies within the depth is counted.
 Extent extentOf(const PlistValue& value);
 
 // --- dates -------------------------------------------------------------------------------

@@ -197,16 +197,15 @@ struct LimitCase {
     std::function<State()> make;
 };
 
-class DefaultsAtTheLimitsTest : public testing::TestWithParam<LimitCase> {
+// A save in a folder of its own, and the copies kept beside it.
+class SaveFolder {
 protected:
     std::string file() const { return dir / "Defaults.plist"; }
 
-    // The copies kept beside the save.
     std::vector<std::string> copies() const {
         std::vector<std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("Defaults.plist.", 0) == 0) {
+            if (entry.path().filename().string().rfind("Defaults.plist.", 0) == 0) {
                 found.push_back(entry.path().string());
             }
         }
@@ -215,6 +214,8 @@ protected:
 
     hosttest::ScratchDirectory dir;
 };
+
+class DefaultsAtTheLimitsTest : public testing::TestWithParam<LimitCase>, protected SaveFolder {};
 
 // Read, set one new key, save, read again: the new key is there, the file reads back
 // whole, and every entry of the original either reads back or stands in the one copy kept
@@ -317,19 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"RepeatedKeysOnePastBinary", [] { return repeated(124'996, true); }}),
     [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
-class DefaultsLaunchesTest : public testing::Test {
+class DefaultsLaunchesTest : public testing::Test, protected SaveFolder {
 protected:
-    std::string file() const { return dir / "Defaults.plist"; }
-
-    std::vector<std::string> copies() const {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            if (entry.path().filename().string().rfind("Defaults.plist.", 0) == 0) {
-                found.push_back(entry.path().string());
-            }
-        }
-        return found;
-    }
 
     // A launch that reads `reads`, sets what the game sets in its first seconds, saves and
     // ends; its log.
@@ -347,8 +337,6 @@ protected:
         }
         return testing::internal::GetCapturedStdout();
     }
-
-    hosttest::ScratchDirectory dir;
 };
 
 // 125,000 small entries ahead of the game's in a 2.5 MB file: the read keeps them to the
