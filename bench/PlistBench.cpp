@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -72,5 +74,24 @@ void BM_PlistParse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_PlistParse)->ArgsProduct({{200, 5000}, {0, 1}})->ArgNames({"keys", "binary"})->Unit(benchmark::kMicrosecond);
+
+// What a launch costs to read the game's own save, as the tutorial leaves it (4 KB of XML).
+void BM_PlistParseGameSave(benchmark::State& state) {
+    std::ifstream in(KUMO_BENCH_DATA_DIR "/game-save.plist", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string bytes = text.str();
+    for (auto _ : state) {
+        PlistValue value;
+        Plist::Salvage salvage;
+        if (!Plist::parse(bytes, &value, nullptr, &salvage)) {
+            state.SkipWithError("parse failed");
+            break;
+        }
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_PlistParseGameSave)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -102,8 +102,8 @@ TEST(CostlySaveTest, KeepsTheGameAndSavesAgainWithinABoundOfMemory) {
 }
 
 // Files made to cost the readers far more than their bytes through what they hold besides
-// the values (white space, CDATA beside comments, bytes that are not UTF-8, the most nodes
-// the XML parser may be handed, many indices of the binary form's table at one object,
+// the values (white space, CDATA beside comments, bytes that are not UTF-8, the most entries
+// a read keeps beside a text, many indices of the binary form's table at one object,
 // claims of items past what is there, copies of shared containers at their budgets), each
 // beside a game: the program plays, saves, and holds no more than a first launch does and a
 // bounded read.
@@ -133,7 +133,7 @@ TEST(CostlySaveTest, FilesMadeToGrowTheReadersBookkeepingCostABoundedRead) {
                                                kMaxFileSize);
          },
          true},
-        {"the most nodes the XML parser is handed, beside a text",
+        {"the most entries a read keeps, beside a text",
          [&] {
              std::string entries;
              for (size_t i = 0; i < 124'980; ++i) {

@@ -106,12 +106,20 @@ std::string withNul() {
     return text;
 }
 
+// The game behind an entity whose text holds a decoy: a reader that ended the declaration at
+// its first '>' read the second <dict/> as the whole save, and the game started anew over it.
+std::string withADecoy() {
+    std::string text = xmlSave();
+    return text.insert(text.find("<plist"), "<!DOCTYPE plist [<!ENTITY note \"<dict/><dict/>\">]>\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Saves, DamagedSaveTest,
     ::testing::Values(
         DamagedSave{"CutBeforeTheEnd", cutBeforeTheEnd(), "unreadable", false},
         DamagedSave{"ANulByte", withNul(), "unreadable", false},
         DamagedSave{"ADamagedBinaryForm", binarySave().substr(0, 60), "unreadable", false},
+        DamagedSave{"AnEntityDeclaredAsADecoy", withADecoy(), "unreadable", false},
         DamagedSave{"AnIntegerBeyond64Bits",
                     xmlSave("\n\t<key>boost_time</key>\n\t<integer>99999999999999999999999</integer>"), "damaged",
                     true},

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 
 namespace host {
 
@@ -196,7 +197,13 @@ void Defaults::loadLocked() {
     std::string bytes;
     std::string error;
     ReadFailure failure = ReadFailure::CannotAccess;
-    if (!readRegularFile(_path, Plist::kMaxFileSize, &bytes, &error, &failure)) {
+    bool read = false;
+    try {
+        read = readRegularFile(_path, Plist::kMaxFileSize, &bytes, &error, &failure);
+    } catch (const std::bad_alloc&) {
+        error = _path + ": no memory to read it";
+    }
+    if (!read) {
         if (failure == ReadFailure::CannotAccess) {
             leaveAsItIs(error);
             return;
@@ -210,6 +217,11 @@ void Defaults::loadLocked() {
     PlistValue root;
     Plist::Salvage salvage;
     if (!Plist::parse(bytes, &root, &error, &salvage)) {
+        if (salvage.outOfMemory) {
+            // The system's want, not the file's: it may read whole at the next launch.
+            leaveAsItIs(_path + ": " + error);
+            return;
+        }
         _lastError = _path + ": " + error;
     } else if (PlistValue::Dictionary* dictionary = root.asDictionary()) {
         _values = std::move(*dictionary);

@@ -33,13 +33,14 @@ public:
     /// A database kept in the file at `path`, holding what the file holds (in the XML or the
     /// binary form). A missing file is an empty database; an unreadable or malformed one is
     /// too, and `lastError` says why. A file that is there but cannot be opened or read (no
-    /// permission, an I/O error, too many open files) is not unreadable: nothing is known of
-    /// it, so it stays where it is, untouched, `cannotOpenFile` answers true and
-    /// `synchronize` refuses to write over it. Only a regular file is read, without ever
-    /// waiting on it, and only up to `Plist::kMaxFileSize` bytes, of which at most what a
-    /// read keeps (`PlistLimits`) is kept. An entry whose value cannot be read (an integer
-    /// beyond 64 bits, a real beyond the double range, one that would take the read past
-    /// what it keeps, a key met before) is left out with a log line and the rest is kept.
+    /// permission, an I/O error, too many open files, no memory to read it) is not
+    /// unreadable: nothing is known of it, so it stays where it is, untouched,
+    /// `cannotOpenFile` answers true and `synchronize` refuses to write over it. Only a
+    /// regular file is read, without ever waiting on it, and only up to `Plist::kMaxFileSize`
+    /// bytes, of which at most what a read keeps (`PlistLimits`) is kept. An entry whose
+    /// value cannot be read (an integer beyond 64 bits, a real beyond the double range, one
+    /// that would take the read past what it keeps, a key met before) is left out with a log
+    /// line and the rest is kept.
     /// A file that could not be read at all is moved aside at once, as it is (a link stays a
     /// link, nothing is copied), as "<path>.unreadable-<time>". A file read with entries
     /// left out, or read whole in the binary form that the first write turns into XML, stays

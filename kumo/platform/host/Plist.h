@@ -24,9 +24,9 @@ namespace host {
 /// writer writes, both readers read whole, what a reader refuses no writer writes, and what
 /// a reader reads whole `encode` writes back. Texts are UTF-8; a byte of a text that is no
 /// part of valid UTF-8 is read from XML, and written in either form, as U+FFFD (which
-/// neither form could hold otherwise). XML's character references are read by this reader,
-/// not the XML parser's: one that stands for no character a text may hold (U+0000, a
-/// surrogate, past U+10FFFF) fails its value instead of cutting the text short.
+/// neither form could hold otherwise). The XML form is read in one streaming pass, as a
+/// strict XML reader reads it: what such a reader refuses, and a document that is no
+/// property list, fail the whole document (see `PlistXmlReader`).
 class Plist {
 public:
     /// Deepest nesting of dictionaries and arrays read or written (see `PlistLimits`).
@@ -53,13 +53,13 @@ public:
 
     /// Parses a property list in either form. Given `salvage`, an entry of a dictionary
     /// whose value cannot be read (an integer beyond 64 bits, a real beyond the double
-    /// range, a character reference to no character, an entry nested deeper than
-    /// `kMaxDepth`, one that would take the read past what it keeps, a key the dictionary
-    /// holds already, ...) is left out and counted
-    /// there, and the rest of the document is kept; damage to the document's structure
-    /// still fails it. A container the binary form uses more than once, through one index of
-    /// its offset table or many, is salvaged once.
-    /// Without `salvage`, a repeated key keeps its last value.
+    /// range, an unknown element, an entry nested deeper than `kMaxDepth`, one that would
+    /// take the read past what it keeps, a key the dictionary holds already, ...) is left
+    /// out and counted there, and the rest of the document is kept; damage to the
+    /// document's structure still fails it. A container the binary form uses more than
+    /// once, through one index of its offset table or many, is salvaged once. Without
+    /// `salvage`, a repeated key keeps its last value. A read that fails for want of memory
+    /// fails as any other, and says so in `salvage`; it never aborts the program.
     static bool parse(std::string_view bytes, PlistValue* out, std::string* error = nullptr,
                       Salvage* salvage = nullptr);
     /// Reads and parses the file at `path`: a regular file of at most `kMaxFileSize` bytes.

@@ -17,6 +17,9 @@ namespace {
 // calls are under way on this thread is here.
 thread_local XmlStream::Account* tAccount = nullptr;
 
+// Past this, the allocations fail as the system's would (see refuseMemoryPastForTesting).
+std::optional<uint64_t> gSystemLimitForTesting;
+
 class Accounting {
 public:
     explicit Accounting(XmlStream::Account* account) : _previous(tAccount) { tAccount = account; }
@@ -36,6 +39,10 @@ size_t sizeOf(void* pointer) { return *reinterpret_cast<size_t*>(static_cast<cha
 // Whether `size` more bytes fit the budget; counted before the block is made, and while a
 // block moves, the old and the new one both.
 bool fits(XmlStream::Account* account, size_t size) {
+    if (gSystemLimitForTesting && account->held + size > *gSystemLimitForTesting) {
+        account->systemRefused = true;
+        return false;
+    }
     if (account->held + size > account->budget) {
         account->overBudget = true;
         return false;
@@ -115,7 +122,7 @@ XmlStream::~XmlStream() {
 XmlStream::Outcome XmlStream::read(std::string_view document) {
     Accounting accounting(&_account);
     auto failedForMemory = [this] {
-        if (_account.overBudget) {
+        if (_account.overBudget && !_account.systemRefused) {
             _message = "reading it would take more than the " + std::to_string(_account.budget >> 20) +
                        " MiB the XML parser may hold: its markup is far beyond any property list's";
             return Outcome::TooCostly;
@@ -200,5 +207,7 @@ void XmlStream::stop() {
 uint64_t XmlStream::line() const { return _parser != nullptr ? XML_GetCurrentLineNumber(_parser) : 0; }
 
 uint64_t XmlStream::mostHeldAtOnce() const { return _account.most; }
+
+void XmlStream::refuseMemoryPastForTesting(std::optional<uint64_t> bytes) { gSystemLimitForTesting = bytes; }
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,8 +53,13 @@ public:
     /// Why the pass failed, for `Malformed`, `TooCostly` and `OutOfMemory`.
     const std::string& message() const { return _message; }
 
-    /// What expat held at once at most, and holds now: for tests of the budget.
+    /// What expat held at once at most: for tests of the budget.
     uint64_t mostHeldAtOnce() const;
+
+    /// Makes every stream's allocations fail as the system's would once expat would hold
+    /// more than `bytes`; `std::nullopt` lifts it. For tests of a read that runs out of memory;
+    /// not safe while a stream reads on another thread.
+    static void refuseMemoryPastForTesting(std::optional<uint64_t> bytes);
 
     /// The budget's accounts; public only for the allocation functions handed to expat.
     struct Account {

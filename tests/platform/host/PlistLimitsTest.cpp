@@ -306,10 +306,9 @@ TEST(PlistLimits, ADocumentPastTheLimitReadsAsItWouldWithoutTheEntryLeftOut) {
     EXPECT_EQ(salvageWith.droppedCount, 2u);
 }
 
-// What the XML parser would build besides elements is bounded as well: a node for each
-// comment, CDATA section or instruction, an attribute (compared with all before it) for each
-// name=value. Documents made of millions of them read as the values they hold, and what a
-// read holds at once stays within a bound.
+// What a document holds besides its values costs a bounded read: millions of comments,
+// CDATA sections or instructions, or of attributes (each compared with all before it), read
+// as the values they hold, and what a read holds at once stays within a bound.
 TEST(PlistLimits, NodesAndAttributesBesideTheValuesCostNoMoreThanABoundedRead) {
     constexpr size_t kSize = 64u << 20;
     auto filled = [](const std::string& head, const std::string& piece, const std::string& tail, size_t size) {
@@ -359,134 +358,6 @@ TEST(PlistLimits, NodesAndAttributesBesideTheValuesCostNoMoreThanABoundedRead) {
             },
             std::chrono::seconds(300));
         EXPECT_EQ(status, 0);
-    }
-}
-
-// Documents that would cost many times their bytes were a text copied or expanded before it
-// is measured (the parser's own white space rules, CDATA, references, bytes that are not
-// UTF-8, white space around base64 or a number), and the most the parser may be handed: each
-// is read within what a read may hold at once, the game beside it is kept, and the costly
-// entry is read whole where it fits, or left out and counted.
-TEST(PlistLimits, CostlyXmlIsReadWithinWhatAReadMayHold) {
-    constexpr size_t kSize = 64u << 20;
-    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
-    const std::string tail = std::string(kGameXml) + "</dict></plist>";
-    // The document of `before`, then `piece` as often as fits in `kSize`, then `after` and
-    // the game; `pieces` how often.
-    auto filled = [&](const std::string& before, const std::string& piece, const std::string& after, size_t* pieces) {
-        return kumo::test::filledDocument(head + before, piece, after + tail, kSize, pieces);
-    };
-    auto withGame = [](const std::string& key, const PlistValue& value) {
-        PlistValue::Dictionary read = *kGame.asDictionary();
-        read.emplace(key, value);
-        return PlistValue(std::move(read));
-    };
-    const std::string comments = repeated("<!---->", 260000);
-    struct Case {
-        const char* name;
-        // The document, and what it reads as; `reason` says why the costly entry is left out,
-        // nothing when it is read whole.
-        std::function<std::string(PlistValue* read)> make;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"a string of spaces",
-         [&](PlistValue* read) {
-             *read = kGame;
-             return filled("<key>aa_junk</key><string>", " ", "</string>", nullptr);
-         },
-         kPastText},
-        {"a key of spaces",
-         [&](PlistValue* read) {
-             *read = kGame;
-             return filled("<key>", " ", "</key><true/>", nullptr);
-         },
-         kPastText},
-        {"blank CDATA beside 260,000 comments",
-         [&](PlistValue* read) {
-             *read = kGame;
-             return filled("<key>aa_junk</key><string><![CDATA[", " ", "]]></string>" + comments, nullptr);
-         },
-         kPastText},
-        {"CDATA of & and < beside 260,000 comments",
-         [&](PlistValue* read) {
-             *read = kGame;
-             return filled("<key>aa_junk</key><string><![CDATA[", "&<", "]]></string>" + comments, nullptr);
-         },
-         kPastText},
-        {"a string of bytes that are no UTF-8",
-         [&](PlistValue* read) {
-             *read = kGame;
-             return filled("<key>aa_junk</key><string>", "\xFF", "</string>", nullptr);
-         },
-         kPastText},
-        {"a string of references",
-         [&](PlistValue* read) {
-             size_t count = 0;
-             std::string bytes = filled("<key>aa_junk</key><string>", "&amp;", "</string>", &count);
-             *read = withGame("aa_junk", PlistValue(std::string(count, '&')));
-             return bytes;
-         },
-         nullptr},
-        {"base64 padded with white space",
-         [&](PlistValue* read) {
-             constexpr size_t kQuads = (20u << 20) / 3;
-             *read = withGame("aa_junk", PlistValue(PlistValue::Bytes(3 * kQuads, 0)));
-             return filled("<key>aa_junk</key><data>" + repeated("AAAA", kQuads), " \n", "</data>", nullptr);
-         },
-         nullptr},
-        {"an integer padded with white space",
-         [&](PlistValue* read) {
-             *read = withGame("aa_junk", PlistValue(5));
-             return filled("<key>aa_junk</key><integer>" + std::string(kSize / 2, ' ') + "5", " ", "</integer>",
-                           nullptr);
-         },
-         nullptr},
-        {"an integer of leading zeros",
-         [&](PlistValue* read) {
-             *read = withGame("aa_junk", PlistValue(5));
-             return filled("<key>aa_junk</key><integer>", "0", "5</integer>", nullptr);
-         },
-         nullptr},
-        {"the most nodes the rewriting pass hands on, beside a text it hands on whole",
-         [&](PlistValue* read) {
-             // As many entries as the pass counts (the text's entry too, which only the
-             // read leaves out), a text node in each value, the rest of the file one text,
-             // and comments enough to have the document rewritten.
-             PlistValue::Dictionary entries = *kGame.asDictionary();
-             const size_t count = (PlistLimits::kMaxValues - 1) / 2 - 1 - entries.size();
-             std::string text;
-             for (size_t i = 0; i < count; ++i) {
-                 char key[32];
-                 std::snprintf(key, sizeof key, "k%06zu", i);
-                 text += std::string("<key>") + key + "</key><string>x</string>";
-                 entries.emplace(key, PlistValue("x"));
-             }
-             *read = PlistValue(std::move(entries));
-             return filled("<key>aa_junk</key><string>", "y", "</string>" + text + repeated("<!---->", 3000), nullptr);
-         },
-         kPastText},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PlistValue expected;
-        const std::string bytes = c.make(&expected);
-        ASSERT_LE(bytes.size(), Plist::kMaxFileSize);
-        PlistValue value;
-        Plist::Salvage salvage;
-        std::string error;
-        const std::optional<uint64_t> held =
-            kumo::test::heapPeakOf([&] { return Plist::parse(bytes, &value, &error, &salvage); });
-        ASSERT_TRUE(held) << error;
-        EXPECT_LE(*held, kumo::test::kMostHeldByARead) << *held / (1 << 20) << " MiB";
-        if (!kumo::test::heapCountedExactly()) {
-            continue;  // the read ran in a child process
-        }
-        EXPECT_TRUE(value == expected) << "the game is kept, and the costly entry where it fits";
-        EXPECT_EQ(salvage.droppedCount, c.reason != nullptr ? 1u : 0u);
-        if (c.reason != nullptr && !salvage.dropped.empty()) {
-            EXPECT_NE(salvage.dropped[0].find(c.reason), std::string::npos) << salvage.dropped[0];
-        }
     }
 }
 
