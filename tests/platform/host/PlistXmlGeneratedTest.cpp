@@ -1292,11 +1292,6 @@ Batch makeBatch() {
     return batch;
 }
 
-const Batch& batch() {
-    static const Batch made = makeBatch();
-    return made;
-}
-
 // --- reporting -------------------------------------------------------------------------------
 
 // A document on one line, escaped, cut to a window around `focus` when long.
@@ -1399,8 +1394,6 @@ public:
         }
     }
 
-    bool empty() const { return _groups.empty(); }
-
 private:
     std::map<std::string, std::vector<size_t>> _groups;
 };
@@ -1411,19 +1404,11 @@ bool entitySkipped(const Document& doc) {
     return doc.fault != nullptr && doc.fault->undefinedEntity && doc.externalSubset && !doc.standalone;
 }
 
-// --- the tests ----------------------------------------------------------------------------
+// --- the checks ----------------------------------------------------------------------------
 
-class PlistXmlGenerated : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(batch().failure.empty()) << batch().failure; }
-};
-
-// The harness's own check: plistlib reads each document as it was made to be read, and
-// refuses each fault, so that the comparisons below stand on documents that are what they
-// claim to be.
-TEST_F(PlistXmlGenerated, PlistlibReadsTheDocumentsAsMade) {
-    const Batch& b = batch();
-    Findings findings;
+// The harness's own: plistlib reads each document as it was made to be read and refuses
+// each fault, so that the checks after it stand on documents that are what they claim.
+void checkTheDocumentsAreAsMade(const Batch& b, Findings* findings) {
     for (size_t i = 0; i < b.documents.size(); ++i) {
         const Document& doc = b.documents[i];
         const PlistlibReading& reference = b.plistlib[i];
@@ -1432,33 +1417,30 @@ TEST_F(PlistXmlGenerated, PlistlibReadsTheDocumentsAsMade) {
             case Kind::InternalSubset:
             case Kind::RootNotPlist:
                 if (!reference.read) {
-                    findings.add("plistlib refuses a document made to be read", i);
+                    findings->add("(harness) plistlib refuses a document made to be read", i);
                 } else if (!reference.value) {
-                    findings.add("plistlib's line does not read back", i);
+                    findings->add("(harness) plistlib's line does not read back", i);
                 } else if (*reference.value != doc.expected) {
-                    findings.add("plistlib reads another value than the document was made to hold", i);
+                    findings->add("(harness) plistlib reads another value than the document was made to hold", i);
                 }
                 break;
             case Kind::Malformed:
                 if (entitySkipped(doc) ? !reference.read : !reference.xmlFault) {
-                    findings.add(std::string("plistlib does not refuse ") + doc.fault->what + " as XML", i);
+                    findings->add(std::string("(harness) plistlib does not refuse ") + doc.fault->what + " as XML", i);
                 }
                 break;
             case Kind::EntityDeclaration:
                 if (!reference.xmlFault) {
-                    findings.add("plistlib reads an entity declaration", i);
+                    findings->add("(harness) plistlib reads an entity declaration", i);
                 }
                 break;
         }
     }
-    findings.report(b);
 }
 
 // Where plistlib reads a document, this reader reads the same value and leaves nothing out,
-// but for the documents it refuses by its own rules.
-TEST_F(PlistXmlGenerated, ReadsWhatPlistlibReads) {
-    const Batch& b = batch();
-    Findings findings;
+// but for the documents it refuses by its own rules. Answers how many were compared.
+size_t checkWhatPlistlibReadsIsRead(const Batch& b, Findings* findings) {
     size_t compared = 0;
     for (size_t i = 0; i < b.documents.size(); ++i) {
         const Document& doc = b.documents[i];
@@ -1470,71 +1452,74 @@ TEST_F(PlistXmlGenerated, ReadsWhatPlistlibReads) {
         }
         ++compared;
         if (!ours.read) {
-            findings.add("refuses what plistlib reads: " + errorGroup(ours.error), i);
+            findings->add("refuses what plistlib reads: " + errorGroup(ours.error), i);
         } else if (ours.salvage.droppedCount != 0) {
-            findings.add("leaves out entries plistlib reads", i);
+            findings->add("leaves out entries plistlib reads", i);
         } else if (ours.value != *reference.value) {
-            findings.add("reads another value than plistlib", i);
+            findings->add("reads another value than plistlib", i);
         }
     }
-    EXPECT_GT(compared, kDocuments / 3) << "most of the documents are read by both";
-    findings.report(b);
+    return compared;
 }
 
 // Where the XML is at fault, plistlib refuses it, and so does this reader: the whole
 // document, not one entry of it.
-TEST_F(PlistXmlGenerated, RefusesWhatIsNotWellFormed) {
-    const Batch& b = batch();
-    Findings findings;
-    size_t refused = 0;
+size_t checkXmlFaultsAreRefused(const Batch& b, Findings* findings) {
+    size_t faulty = 0;
     for (size_t i = 0; i < b.documents.size(); ++i) {
-        const Document& doc = b.documents[i];
         if (b.plistlib[i].read || !b.plistlib[i].xmlFault) {
             continue;
         }
-        ++refused;
+        ++faulty;
         if (b.ours[i].read) {
-            findings.add("reads a document with " + doc.about, i);
+            findings->add("reads a document with " + b.documents[i].about, i);
         }
     }
-    EXPECT_GT(refused, kDocuments / 4) << "a good share of the documents are at fault";
-    findings.report(b);
+    return faulty;
 }
 
 // What this reader refuses though plistlib reads it: a DOCTYPE with an internal subset, a
-// root other than <plist>, and an entity plistlib skips as one an external DTD could
-// declare.
-TEST_F(PlistXmlGenerated, RefusesByItsOwnRules) {
-    const Batch& b = batch();
-    Findings findings;
+// root other than <plist>, and an undefined entity, which plistlib skips where an external
+// DTD could declare it.
+size_t checkOwnRulesRefuse(const Batch& b, Findings* findings) {
     size_t cases = 0;
     for (size_t i = 0; i < b.documents.size(); ++i) {
         const Document& doc = b.documents[i];
         if (doc.kind == Kind::InternalSubset || doc.kind == Kind::RootNotPlist) {
             ++cases;
             if (b.ours[i].read) {
-                findings.add(doc.kind == Kind::InternalSubset ? "reads a DOCTYPE with an internal subset"
-                                                              : "reads a root other than <plist>",
-                             i);
+                findings->add(doc.kind == Kind::InternalSubset ? "reads a DOCTYPE with an internal subset"
+                                                               : "reads a root other than <plist>",
+                              i);
             }
         } else if (entitySkipped(doc) && b.plistlib[i].read) {
             ++cases;
             if (b.ours[i].read) {
-                findings.add("reads an undefined entity that plistlib skips under an external DTD", i);
+                findings->add("reads an undefined entity that plistlib skips under an external DTD", i);
             }
         }
     }
-    EXPECT_GT(cases, kDocuments / 20);
-    findings.report(b);
+    return cases;
 }
 
-TEST_F(PlistXmlGenerated, EachReadHoldsABoundedAmount) {
-    const Batch& b = batch();
-    if (b.heldBySample) {
+// One test over one batch: each process that runs it pays for the documents and plistlib
+// once.
+TEST(PlistXmlGenerated, ReadsAsPlistlibDoesAndRefusesWhatXmlForbids) {
+    const Batch b = makeBatch();
+    ASSERT_TRUE(b.failure.empty()) << b.failure;
+
+    Findings findings;
+    checkTheDocumentsAreAsMade(b, &findings);
+    EXPECT_GT(checkWhatPlistlibReadsIsRead(b, &findings), kDocuments / 3) << "most documents are read by both";
+    EXPECT_GT(checkXmlFaultsAreRefused(b, &findings), kDocuments / 4) << "a good share are at fault";
+    EXPECT_GT(checkOwnRulesRefuse(b, &findings), kDocuments / 20);
+    findings.report(b);
+
+    if (!kumo::test::heapCountedExactly()) {
+        ASSERT_TRUE(b.heldBySample) << "a child process reads a sample of the documents";
         EXPECT_LE(*b.heldBySample, kumo::test::kMostHeldByARead);
         return;
     }
-    ASSERT_TRUE(kumo::test::heapCountedExactly()) << "without exact counting a sample is measured";
     size_t most = 0;
     for (size_t i = 0; i < b.ours.size(); ++i) {
         ASSERT_TRUE(b.ours[i].held) << "document " << i;
