@@ -186,7 +186,8 @@ const Fault kFaults[] = {
     {"<!-- a -- b -->", "'--' inside a comment",
      bit(Slot::Text) | bit(Slot::Content) | bit(Slot::Prolog) | bit(Slot::AfterRoot)},
     {"<!-- a --->", "a comment ending in '--->'", bit(Slot::Text) | bit(Slot::ValueText) | bit(Slot::Prolog)},
-    {"<?xml version=\"1.0\"?>", "an XML declaration not at the start",
+    // White space first: in a prolog that has no declaration, one at the very start is fine.
+    {" <?xml version=\"1.0\"?>", "an XML declaration not at the start",
      bit(Slot::Text) | bit(Slot::Content) | bit(Slot::Prolog) | bit(Slot::AfterRoot)},
     {"<?XmL a?>", "a processing instruction named 'xml'", bit(Slot::Text) | bit(Slot::Content)},
     {" ", "white space before the XML declaration", bit(Slot::BeforeDeclaration)},
