@@ -626,7 +626,8 @@ private:
         if (_r.oneIn(2)) {
             // Any magnitude from one digit to nineteen.
             const uint64_t limit = uint64_t{1} << _r.below(63);
-            n = static_cast<int64_t>(_r.next() % limit) * (_r.oneIn(3) ? -1 : 1);
+            n = static_cast<int64_t>(_r.next() % limit);
+            n = _r.oneIn(3) ? -n : n;
         }
         std::string digits = std::to_string(n);
         if (_r.oneIn(8)) {
