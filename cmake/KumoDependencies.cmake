@@ -9,6 +9,8 @@ pkg_check_modules(KUMO_GLX REQUIRED glx)
 pkg_check_modules(KUMO_X11 REQUIRED IMPORTED_TARGET GLOBAL x11)
 pkg_check_modules(KUMO_GLES REQUIRED IMPORTED_TARGET GLOBAL glesv2)
 pkg_check_modules(KUMO_TINYXML2 REQUIRED IMPORTED_TARGET GLOBAL tinyxml2)
+# The store's property lists are read by expat, in one streaming pass.
+pkg_check_modules(KUMO_EXPAT REQUIRED IMPORTED_TARGET GLOBAL expat)
 pkg_check_modules(KUMO_ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)
 pkg_check_modules(KUMO_MINIZIP REQUIRED IMPORTED_TARGET GLOBAL minizip)
 pkg_check_modules(KUMO_XXHASH REQUIRED IMPORTED_TARGET GLOBAL libxxhash)

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <new>
+
 namespace host {
 
 namespace {
@@ -28,13 +30,24 @@ bool Plist::parse(std::string_view text, PlistValue* out, std::string* error, Sa
     plist::DropLog* dropping = salvage != nullptr ? &dropped : nullptr;
     PlistValue value;
     const bool binary = isBinary(text);
-    if (binary) {
+    bool outOfMemory = false;
+    try {
         std::string message;
-        if (!PlistBinary::read(text, &value, &message, dropping)) {
+        if (binary && !PlistBinary::read(text, &value, &message, dropping)) {
             return failWith(error, "a damaged binary property list: " + message);
         }
-    } else if (!PlistXml::read(text, &value, error, dropping)) {
-        return false;
+        if (!binary && !PlistXml::read(text, &value, error, dropping, &outOfMemory)) {
+            if (salvage != nullptr) {
+                salvage->outOfMemory = outOfMemory;
+            }
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        // The system's want, not the file's fault: the caller leaves the file as it is.
+        if (salvage != nullptr) {
+            salvage->outOfMemory = true;
+        }
+        return failWith(error, "no memory to read it");
     }
     *out = std::move(value);
     if (salvage != nullptr) {

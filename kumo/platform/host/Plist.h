@@ -44,6 +44,9 @@ public:
     struct Salvage {
         static constexpr size_t kNamedDrops = 8;
         bool binary = false;
+        /// Set by a failed read that failed for want of memory, not for anything the bytes
+        /// hold: the file is not damaged.
+        bool outOfMemory = false;
         size_t droppedCount = 0;
         std::vector<std::string> dropped;
     };

@@ -2,6 +2,7 @@
 
 #include "kumo/platform/host/Plist.h"
 
+#include <cstring>
 #include <utility>
 
 namespace host::plist {
@@ -84,6 +85,29 @@ uint64_t writtenTextSize(std::string_view text) {
         }
     }
     return size;
+}
+
+void copyAsWritten(std::string_view text, char* out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t length = text.size();
+    size_t copied = 0;
+    for (size_t i = 0; i < length;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t sequence = utf8SequenceAt(p + i, length - i).length;
+        if (sequence > 0) {
+            i += sequence;
+            continue;
+        }
+        std::memcpy(out, text.data() + copied, i - copied);
+        out += i - copied;
+        std::memcpy(out, "\xEF\xBF\xBD", 3);
+        out += 3;
+        copied = ++i;
+    }
+    std::memcpy(out, text.data() + copied, length - copied);
 }
 
 bool toWrittenForm(std::string* text) {

@@ -109,6 +109,9 @@ size_t encodeUtf8(uint32_t codePoint, char* out);
 /// The bytes of the text as both writers write it: each byte that is no part of valid UTF-8
 /// becomes U+FFFD (three bytes).
 uint64_t writtenTextSize(std::string_view text);
+/// Writes the text as both writers write it to `out`, which has room for
+/// `writtenTextSize(text)` bytes.
+void copyAsWritten(std::string_view text, char* out);
 /// Turns the text into what both writers write of it, so that what is held is what a
 /// read of the file gives; true when it changed.
 bool toWrittenForm(std::string* text);

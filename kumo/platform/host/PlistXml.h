@@ -13,13 +13,10 @@ namespace host {
 /// too.
 class PlistXml {
 public:
-    /// Reads a document; with `dropped`, an entry whose value cannot be read is left out and
-    /// counted there. Texts are read from the parser's pieces of them, references decoded
-    /// here: a text is measured before it is copied, and again as written before it is turned
-    /// into that, a base64 text before it is decoded, and a number or a date copies only its
-    /// text without the white space around it, so that a value never costs much more than
-    /// what may still be kept.
-    static bool read(std::string_view text, PlistValue* out, std::string* error, plist::DropLog* dropped);
+    /// Reads a document in one streaming pass (see `PlistXmlReader`); with `dropped`, an
+    /// entry whose value cannot be read is left out and counted there.
+    static bool read(std::string_view text, PlistValue* out, std::string* error, plist::DropLog* dropped,
+                     bool* outOfMemory = nullptr);
     /// Whether every text of the value (keys too) can be written as XML text.
     static bool canHold(const PlistValue& value);
     /// The document of a value; a byte of a text that is no part of valid UTF-8 is written

@@ -549,9 +549,9 @@ TEST_F(DefaultsTest, TextsWithControlCharactersSurviveInTheBinaryForm) {
     EXPECT_EQ(hosttest::readText(file()).rfind("<?xml", 0), 0u);
 }
 
-// An XML save nested as deep as a save may be, with a text only the binary form carries
-// (here a control character, written as a character reference): the next write turns it
-// binary, and the next launch reads every entry of it back.
+// An XML save nested as deep as a save may be, and a text set that only the binary form
+// carries (a control character): the next write turns it binary, and the next launch reads
+// every entry of it back.
 TEST_F(DefaultsTest, ASaveNestedToTheLimitReadsBackWholeInTheBinaryForm) {
     // Under the top dictionary, containers down to the deepest depth, which holds a value.
     const int below = host::Plist::kMaxDepth - 1;
@@ -561,12 +561,13 @@ TEST_F(DefaultsTest, ASaveNestedToTheLimitReadsBackWholeInTheBinaryForm) {
                                 "<key>deep</key>" +
                                     hosttest::nestedXml(below, true, "<string>leaf</string>") +
                                     "<key>deepest</key>" + hosttest::nestedXml(below, false, "<integer>7</integer>") +
-                                    "<key>name</key><string>Tama&#1;</string></dict></plist>\n");
+                                    "<key>name</key><string>Tama</string></dict></plist>\n");
     testing::internal::CaptureStdout();
     {
         Defaults defaults(file());
         ASSERT_EQ(defaults.dictionaryRepresentation().size(), 3u) << defaults.lastError();
         defaults.setBool("tutorial_end", true);
+        defaults.setString("name", "Tama\x01");  // which XML cannot hold
         ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

@@ -267,10 +267,9 @@ TEST(PlistLimits, RepeatedKeysAreCountedWhenSalvaging) {
     }
 }
 
-// A document past the limit is rewritten before the XML parser meets it: what stays reads
-// exactly as it reads from the same document without the entry left out, comments, CDATA
-// (white space around it, sections apart, white space alone), text of white space alone,
-// entities and entries nested too deeply included.
+// What stays of a document past the limit reads exactly as it reads from the same document
+// without the entry left out: comments, CDATA (white space around it, sections apart, white
+// space alone), text of white space alone, entities and entries nested too deeply included.
 TEST(PlistLimits, ADocumentPastTheLimitReadsAsItWouldWithoutTheEntryLeftOut) {
     std::string deep;
     for (int i = 0; i < Plist::kMaxDepth + 2; ++i) {
@@ -300,7 +299,7 @@ TEST(PlistLimits, ADocumentPastTheLimitReadsAsItWouldWithoutTheEntryLeftOut) {
     EXPECT_EQ(without.asDictionary()->at("blank"), PlistValue(" \t\n "));
     EXPECT_EQ(without.asDictionary()->at("cdata"), PlistValue("<not an element> & kept"));
     EXPECT_EQ(without.asDictionary()->at("entity"), PlistValue("a & b \xe3\x81\x82"));
-    EXPECT_EQ(without.asDictionary()->at("cdata apart"), PlistValue("a]]>b"));
+    EXPECT_EQ(without.asDictionary()->at("cdata apart"), PlistValue("  a]  ]>b  "));
     EXPECT_EQ(without.asDictionary()->at("blank cdata"), PlistValue(" \t "));
     EXPECT_EQ(without.asDictionary()->at("list"), PlistValue(PlistValue::Array{PlistValue(true)}));
     EXPECT_EQ(salvageWithout.droppedCount, 1u) << "the entry nested too deeply";

@@ -74,14 +74,21 @@ TEST(Plist, ReadsEveryKindOfValue) {
 
 TEST(Plist, KeepsStringsAndKeysOfWhiteSpaceOnly) {
     const PlistValue v = parsed(wrap("<dict><key> </key><string>\t \r\n</string><key>e</key><string></string>"
-                                     "<key>\f</key><string>\v </string></dict>"));
+                                     "<key>\n</key><string>\r \r</string></dict>"));
     EXPECT_EQ(v, PlistValue(PlistValue::Dictionary{
-                     {" ", PlistValue("\t \n")}, {"e", PlistValue("")}, {"\f", PlistValue("\v ")}}));
+                     {" ", PlistValue("\t \n")}, {"e", PlistValue("")}, {"\n", PlistValue("\n \n")}}));
 }
 
-TEST(Plist, ReadsATopLevelArrayAndABareValue) {
+// A value outside <plist> is no property list: a document whose root is another element is
+// refused, whatever it holds.
+TEST(Plist, ReadsATopLevelArrayAndRefusesABareValue) {
     EXPECT_EQ(parsed(wrap("<array><true/></array>")), PlistValue(PlistValue::Array{PlistValue(true)}));
-    EXPECT_EQ(parsed("<string>alone</string>"), PlistValue("alone"));
+    PlistValue value("untouched");
+    std::string error;
+    Plist::Salvage salvage;
+    EXPECT_FALSE(Plist::parse("<string>alone</string>", &value, &error, &salvage));
+    EXPECT_NE(error.find("the root element is <string>, not <plist>"), std::string::npos) << error;
+    EXPECT_EQ(value, PlistValue("untouched"));
 }
 
 TEST(Plist, RoundTripsEveryKindOfValue) {
@@ -170,7 +177,7 @@ TEST(Plist, RefusesMalformedInput) {
         {"unclosed element", wrap("<dict><key>a</key><string>b</dict>"), "malformed XML"},
         {"truncated", wrap("<array><string>b</string>").substr(0, 50), "malformed XML"},
         {"binary plist", std::string("bplist00\xd1\x01\x02", 11), "binary property list"},
-        {"NUL byte", std::string("<plist><string>a\0b</string></plist>", 35), "NUL"},
+        {"NUL byte", std::string("<plist><string>a\0b</string></plist>", 35), "malformed XML"},
         {"empty plist", wrap(""), "holds no value"},
         {"two top values", wrap("<true/><false/>"), "more than one value"},
         {"key missing in dict", wrap("<dict><string>x</string></dict>"), "where a <key> belongs"},
@@ -424,10 +431,11 @@ TEST(Plist, SalvageLeavesOutOnlyTheEntriesItCannotRead) {
     EXPECT_FALSE(Plist::parse(wrap("<dict><true/><key>a</key></dict>"), &value, &error, &salvage));
 }
 
-// One entry nested too deeply is left out alone, however deep it goes, as an entry whose
-// value cannot be read is; the rest of the document is kept.
+// One entry nested too deeply is left out alone, as an entry whose value cannot be read is;
+// the rest of the document is kept. Elements nested past what the reader follows (the
+// parser holds a record for each open one) fail the document.
 TEST(Plist, AnEntryNestedTooDeeplyIsLeftOutAlone) {
-    for (int depth : {Plist::kMaxDepth, Plist::kMaxDepth + 3, Plist::kMaxDepth + 4, 500, 100000}) {
+    for (int depth : {Plist::kMaxDepth, Plist::kMaxDepth + 3, Plist::kMaxDepth + 4, 500, 4900}) {
         SCOPED_TRACE(depth);
         const std::string arrays = nested(depth, "<true/>");
         std::string dicts;
@@ -463,6 +471,12 @@ TEST(Plist, AnEntryNestedTooDeeplyIsLeftOutAlone) {
         EXPECT_NE(salvage.dropped[0].find("nested too deeply"), std::string::npos) << salvage.dropped[0];
         EXPECT_NE(salvage.dropped[1].find("key \"in\""), std::string::npos) << salvage.dropped[1];
     }
+    PlistValue value("untouched");
+    std::string error;
+    Plist::Salvage salvage;
+    EXPECT_FALSE(Plist::parse(wrap("<dict><key>deep</key>" + nested(10000, "") + "</dict>"), &value, &error, &salvage));
+    EXPECT_NE(error.find("elements nested more than 10000 deep"), std::string::npos) << error;
+    EXPECT_EQ(value, PlistValue("untouched"));
 }
 
 // XML has no way to write control characters (other than tab, line feed and carriage

@@ -1,7 +1,7 @@
-// How the XML form reads its texts: references, white space, numbers.
+// How the XML form reads a document: as a strict XML reader does, references, line ends and
+// white space included; what is no property list is refused whole; numbers however long.
 
 #include "kumo/platform/host/Plist.h"
-#include "kumo/platform/host/PlistXmlPrepass.h"
 
 #include "PlistValuePrinter.h"
 #include "support/CostlySaves.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,36 +20,42 @@ using host::Plist;
 using host::PlistValue;
 using kumo::test::repeated;
 
+constexpr const char* kDoctype =
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+
 std::string wrap(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>";
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + kDoctype + "<plist version=\"1.0\">" + body +
+           "</plist>";
 }
 
-// More nodes than a read keeps values, all of them comments: a dictionary that holds them
-// is read through the pass that rewrites the document.
-const std::string kManyComments = repeated("<!---->", 260000);
+const std::string kGameXml = "<key>name</key><string>Tama</string><key>total_count</key><integer>5000</integer>";
+const PlistValue kGame(PlistValue::Dictionary{{"name", PlistValue("Tama")}, {"total_count", PlistValue(5000)}});
 
-// The dictionary of `entries`, read as it is and through the rewriting pass; both reads must
-// agree and keep everything.
-PlistValue readBothWays(const std::string& entries) {
-    PlistValue plain;
-    PlistValue rewritten;
+// Read as the store reads it, salvaging: nothing may be left out.
+PlistValue readWhole(const std::string& bytes) {
+    PlistValue value;
     std::string error;
     Plist::Salvage salvage;
-    EXPECT_TRUE(Plist::parse(wrap("<dict>" + entries + "</dict>"), &plain, &error, &salvage)) << error;
+    EXPECT_TRUE(Plist::parse(bytes, &value, &error, &salvage)) << error;
     EXPECT_EQ(salvage.droppedCount, 0u);
-    EXPECT_TRUE(Plist::parse(wrap("<dict>" + kManyComments + entries + "</dict>"), &rewritten, &error, &salvage))
-        << error;
-    EXPECT_EQ(salvage.droppedCount, 0u);
-    EXPECT_EQ(rewritten, plain) << "the rewriting pass reads as the plain one";
-    return plain;
+    return value;
 }
 
-// The XML parser no longer reads references, this reader does: each '&' reads as the
-// parser read it (line ends still read as one line feed, CDATA holds no references), down
-// to its oddities (the digits of a reference are those after the last '#' before its ';'),
-// but for a fault: after a reference, the parser read an '&' that starts none as a stale
-// byte of the text ("&amp;&foo;" was "&afoo;").
-TEST(PlistXml, AmpersandsReadAsTheParserReadThem) {
+// Refused whole, salvaging or not, with `reason` in the error; nothing is handed back.
+void expectRefused(const std::string& bytes, const std::string& reason) {
+    for (const bool salvaging : {false, true}) {
+        PlistValue value("untouched");
+        std::string error;
+        Plist::Salvage salvage;
+        EXPECT_FALSE(Plist::parse(bytes, &value, &error, salvaging ? &salvage : nullptr));
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+        EXPECT_EQ(value, PlistValue("untouched"));
+        EXPECT_FALSE(salvage.outOfMemory);
+    }
+}
+
+// References, CDATA and line ends read as XML has them, in texts, keys and every leaf.
+TEST(PlistXml, ReferencesAndLineEndsReadAsXmlHasThem) {
     struct Case {
         const char* text;
         std::string read;
@@ -56,32 +63,16 @@ TEST(PlistXml, AmpersandsReadAsTheParserReadThem) {
     const Case cases[] = {
         {"a&amp;b", "a&b"},
         {"&lt;&gt;&quot;&apos;", "<>\"'"},
-        {"a & b", "a & b"},
-        {"&foo;", "&foo;"},
-        {"&amp", "&amp"},
-        {"&AMP;", "&AMP;"},
-        {"&ltx;", "&ltx;"},
-        {"&#65", "&#65"},
         {"&#0065;", "A"},
         {"&#0000000000000000000065;", "A"},
         {"&#x0041;&#x4a;&#x4A;", "AJJ"},
-        {"&#X41;", "&#X41;"},
-        {"&#1a;", "&#1a;"},
-        {"&# 65;", "&# 65;"},
-        {"&#65;&#66", "A&#66"},
-        {"&#12&#32;", " "},
-        {"&#12 &#32;x", " x"},
-        {"&#abc#65;", "A"},
-        {"&#x12&#x41;", "A"},
-        {"&#x4#x41;", "A"},
-        {"&#x12#41;", "&#x12#41;"},
-        {"&#12x41;", "&#12x41;"},
         {"&#38;amp;", "&amp;"},
         {"&#13;&#9;&#x3042;&#x1F600;", "\r\t\xE3\x81\x82\xF0\x9F\x98\x80"},
         {"&#x10FFFF;&#55295;&#57344;", "\xF4\x8F\xBF\xBF\xED\x9F\xBF\xEE\x80\x80"},
-        {"<![CDATA[&amp;&#0;]]>&amp;", "&amp;&#0;&"},
+        {"<![CDATA[&amp;&#0;<b>]]>&amp;", "&amp;&#0;<b>&"},
         {"a\r\nb\rc&#13;<![CDATA[\r\nd]]>", "a\nb\nc\r\nd"},
-        {"&amp;&foo;&lt;&bar;", "&&foo;<&bar;"},
+        {"x<!-- a comment -->y<?pi z?>z", "xyz"},
+        {"a > b ]] c", "a > b ]] c"},
     };
     std::string entries;
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -93,7 +84,7 @@ TEST(PlistXml, AmpersandsReadAsTheParserReadThem) {
         "<key>integer</key><integer>&#32;&#49;&#50;&#10;</integer><key>real</key><real>&#49;.5</real>"
         "<key>date</key><date>2024-02-29T12:34:56&#90;</date><key>data</key><data>&#65;AA&#61;</data>"
         "<key>true</key><true>&#32;&#9;&#10;</true><key>list</key><array>&#32;<false/>&#10;&#13;</array>";
-    const PlistValue read = readBothWays(entries);
+    const PlistValue read = readWhole(wrap("<dict>" + entries + "</dict>"));
     const PlistValue::Dictionary& d = *read.asDictionary();
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].text);
@@ -109,59 +100,86 @@ TEST(PlistXml, AmpersandsReadAsTheParserReadThem) {
     EXPECT_EQ(d.at("list"), PlistValue(PlistValue::Array{PlistValue(false)}));
 }
 
-// A reference to U+0000 once ended the text there unseen, and the cut text was saved over
-// the file; a surrogate or a code point past U+10FFFF (however its digits overflow) read
-// as a few U+FFFD or as nothing. Each fails its value now: a salvaging read leaves the
-// entry out and counts it, wherever the reference lies, and keeps the rest.
-TEST(PlistXml, AReferenceToNoCharacterFailsItsValue) {
-    const std::string kGame = "<key>name</key><string>Tama</string>";
-    const PlistValue game(PlistValue::Dictionary{{"name", PlistValue("Tama")}});
-    std::vector<std::pair<std::string, std::string>> cases;  // the entry, the reference it holds
-    for (const char* reference : {"&#0;", "&#x0;", "&#000;", "&#;", "&#x;", "&#xD800;", "&#57343;", "&#x110000;",
-                                  "&#1114112;", "&#99999999999999999999;", "&#x100000041;"}) {
-        cases.emplace_back(std::string("<key>aa</key><string>left") + reference + "right</string>", reference);
-        cases.emplace_back(std::string("<key>le") + reference + "ft</key><true/>", reference);
+// What a strict XML reader refuses fails the whole document, wherever it lies, so that the
+// store keeps the file aside whole instead of reading what another reader would not: a
+// reference to no character (which once cut a text short unseen), an entity no one
+// declared (a document with an outside DTD would have it skipped silently), a bare '&', a
+// control character, "]]>" in text.
+TEST(PlistXml, WhatAStrictReaderRefusesFailsTheWholeDocument) {
+    const char* texts[] = {"left&#0;right", "&#x0;", "&#xD800;", "&#57343;", "&#x110000;", "&#1114112;",
+                           "&#99999999999999999999;", "&#;", "&#x;", "&#X41;", "&#65", "&amp", "a & b",
+                           "&foo;", "&AMP;", "a\x01z", "\v", "\f", "\x7F\xEF\xBF\xBE", "a]]>b"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        for (const std::string& entry :
+             {std::string("<key>aa</key><string>") + text + "</string>", std::string("<key>a") + text + "</key><true/>",
+              std::string("<key>aa</key><integer>1") + text + "</integer>"}) {
+            const std::string document = wrap("<dict>" + entry + kGameXml + "</dict>");
+            const std::string name = text;
+            expectRefused(document, name == "&foo;" || name == "&AMP;" ? "the entity " + name + " is declared nowhere"
+                                                                       : "malformed XML");
+        }
     }
-    for (const char* entry :
-         {"<key>aa</key><integer>1&#0;</integer>", "<key>aa</key><real>1.5&#0;</real>",
-          "<key>aa</key><date>2024-02-29T12:34:56Z&#0;</date>", "<key>aa</key><data>AAAA&#0;</data>",
-          "<key>aa</key><true>&#0;</true>", "<key>aa</key><array>&#0;<true/></array>",
-          "<key>aa</key><dict>&#0;</dict>"}) {
-        cases.emplace_back(entry, "&#0;");
-    }
-    for (const auto& [entry, reference] : cases) {
-        SCOPED_TRACE(entry);
-        const std::string bytes = wrap("<dict>" + entry + kGame + "</dict>");
-        PlistValue value("untouched");
-        std::string error;
-        EXPECT_FALSE(Plist::parse(bytes, &value, &error));
-        EXPECT_NE(error.find("the character reference \"" + reference + "\" stands for no character"),
-                  std::string::npos)
-            << error;
-        EXPECT_EQ(value, PlistValue("untouched"));
-
-        Plist::Salvage salvage;
-        ASSERT_TRUE(Plist::parse(bytes, &value, &error, &salvage)) << error;
-        EXPECT_EQ(value, game);
-        EXPECT_EQ(salvage.droppedCount, 1u);
-    }
-    // CDATA holds no references.
-    EXPECT_EQ(readBothWays("<key>a</key><string><![CDATA[left&#0;right]]></string>"),
-              PlistValue(PlistValue::Dictionary{{"a", PlistValue("left&#0;right")}}));
+    // Without a document type, an unknown entity is the parser's own fault.
+    expectRefused("<plist><string>&foo;</string></plist>", "malformed XML: undefined entity");
 }
 
-// The parser drops text made of white space alone: a <string> or <key> of it reads as it
-// did when each of its characters was spelled as a reference (line ends as XML reads them),
-// while only its first is, so that the document grows by a few bytes at most.
-TEST(PlistXml, BlankTextsReadAsTheyDidAndTheDocumentBarelyGrows) {
+// A document type with an internal subset, an entity declaration, a root that is not
+// <plist>, or more than one root is no property list: refused whole, never read as a decoy.
+TEST(PlistXml, DocumentsThatAreNoPropertyListAreRefused) {
+    const std::string game = "<plist version=\"1.0\"><dict>" + kGameXml + "</dict></plist>";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"an element declared", "<!DOCTYPE plist [<!ELEMENT a ANY>]>" + game, "internal subset"},
+        {"an entity whose text holds a decoy", "<!DOCTYPE plist [<!ENTITY note \"<dict/><dict/>\">]>" + game,
+         "internal subset"},
+        {"an entity used", "<!DOCTYPE plist [<!ENTITY cats \"5000\">]><plist><integer>&cats;</integer></plist>",
+         "internal subset"},
+        {"a quote the declaration cannot hold", "<!DOCTYPE plist \"x>" + game + "\">" + game, "malformed XML"},
+        {"a root that is not <plist>", "<dict>" + kGameXml + "</dict>", "the root element is <dict>, not <plist>"},
+        {"two roots", game + game, "malformed XML: junk after document element"},
+        {"text after the root", game + "junk", "malformed XML"},
+        {"<plist> without a value", "<plist><!-- nothing --></plist>", "<plist> holds no value"},
+        {"<plist> with two values", "<plist><true/><dict/></plist>", "<plist> holds more than one value"},
+        {"empty", "", "malformed XML: no element found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRefused(c.bytes, c.reason);
+    }
+    // What property lists carry around their value reads: an outside DTD (never fetched),
+    // comments and instructions before and after the root, a byte-order mark, another
+    // encoding declared (the document is read as UTF-8 all the same).
+    for (const std::string& bytes :
+         {std::string(kDoctype) + game, "<!-- saved --><?app x?>\n" + game + "\n<!-- end -->\n",
+          "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + game}) {
+        EXPECT_EQ(readWhole(bytes), kGame);
+    }
+}
+
+// A byte that is no part of valid UTF-8 is read as U+FFFD, in texts and keys alike, and a
+// character cut by nothing but such a byte keeps its neighbours.
+TEST(PlistXml, BytesThatAreNotUtf8ReadAsTheReplacementCharacter) {
+    const std::string kFffd = "\xEF\xBF\xBD";
+    const PlistValue read =
+        readWhole(wrap("<dict><key>k\xFF</key><string>a\xC3\xA9\xE3\x81" "b\xF0\x9F\x98\x80\x80</string></dict>"));
+    EXPECT_EQ(read, PlistValue(PlistValue::Dictionary{
+                        {"k" + kFffd, PlistValue("a\xC3\xA9" + kFffd + kFffd + "b\xF0\x9F\x98\x80" + kFffd)}}));
+}
+
+// A <string> or <key> of white space alone reads as it is, line ends as XML reads them.
+TEST(PlistXml, BlankTextsReadAsTheyAre) {
     struct Case {
         const char* text;
         const char* read;
     };
     const Case cases[] = {
-        {" ", " "},       {"\t", "\t"},     {"\r", "\n"},           {"\r\n", "\n"},         {"\n", "\n"},
-        {"\v", "\v"},     {"\f", "\f"},     {"\n\r", "\n\n"},       {"\n\r\n", "\n\n"},     {"\r\n\r", "\n\n"},
-        {"\r\r\n\n", "\n\n\n"},             {" \t\r\n\v\f\n\r\r ", " \t\n\v\f\n\n\n "},
+        {" ", " "},         {"\t", "\t"},       {"\r", "\n"},         {"\r\n", "\n"},
+        {"\n", "\n"},       {"\n\r", "\n\n"},   {"\r\r\n\n", "\n\n\n"}, {" \t\r\n\n\r\r ", " \t\n\n\n\n "},
     };
     std::string entries;
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -169,7 +187,7 @@ TEST(PlistXml, BlankTextsReadAsTheyDidAndTheDocumentBarelyGrows) {
         entries += "<key>s" + n + "</key><string>" + cases[i].text + "</string><key>k" + n + "</key><dict><key>" +
                    cases[i].text + "</key><true/></dict>";
     }
-    const PlistValue read = readBothWays(entries);
+    const PlistValue read = readWhole(wrap("<dict>" + entries + "</dict>"));
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(testing::PrintToString(std::string(cases[i].text)));
         const std::string n = std::to_string(i);
@@ -177,27 +195,42 @@ TEST(PlistXml, BlankTextsReadAsTheyDidAndTheDocumentBarelyGrows) {
         EXPECT_EQ(read.asDictionary()->at("k" + n),
                   PlistValue(PlistValue::Dictionary{{cases[i].read, PlistValue(true)}}));
     }
-
-    // Long blank texts, read as they are and through the rewriting pass: the rewritten
-    // document holds no more than a few bytes more for each element.
-    const std::string blank = repeated(" \t\n", 300);
-    const size_t pairs = 1000;
-    const std::string body =
-        repeated("<key>k</key><string>" + blank + "</string><key>" + blank + "</key><true/>", pairs);
-    for (const std::string& document :
-         {wrap("<dict>" + body + "</dict>"), wrap("<dict>" + kManyComments + body + "</dict>")}) {
-        host::PlistXmlPrepass prepass(document, nullptr);
-        ASSERT_TRUE(prepass.run(nullptr));
-        EXPECT_LE(prepass.text().size(), document.size() + 4 * 4 * pairs);
-    }
 }
 
-// A number or a date is read from its text without the white space around it, and only a
-// bounded length of it is copied: leading zeros in any number still read, a longer text is
-// no number in range.
-TEST(PlistXml, NumbersAndDatesReadFromTheirTrimmedText) {
+// The decimal text of 5 x 2^-1075, exactly halfway between the two smallest doubles but
+// one: 0., 322 zeros, then the 753 digits of 5^1076.
+std::string halfwayBetweenSubnormals() {
+    std::vector<int> digits{1};  // least significant first
+    for (int i = 0; i < 1076; ++i) {
+        int carry = 0;
+        for (int& d : digits) {
+            const int product = d * 5 + carry;
+            d = product % 10;
+            carry = product / 10;
+        }
+        for (; carry > 0; carry /= 10) {
+            digits.push_back(carry % 10);
+        }
+    }
+    std::string text = "0." + std::string(1075 - digits.size(), '0');
+    for (auto d = digits.rbegin(); d != digits.rend(); ++d) {
+        text += static_cast<char>('0' + *d);
+    }
+    return text;
+}
+
+// Numbers and dates are read from their text without the white space around it, and read
+// as a strict reader reads them however many zeros they carry: leading zeros in any number,
+// zeros ending a real's fraction, zeros before a real's first digit, and significant digits
+// far past what a double holds, which still round as the whole text does.
+TEST(PlistXml, NumbersReadAsAStrictReaderReadsThemHoweverLong) {
     const std::string zeros(100000, '0');
     const std::string spaces = repeated(" \t\r\n", 50000);
+    const std::string halfway = halfwayBetweenSubnormals();
+    const double smallest = std::numeric_limits<double>::denorm_min();
+    // "1." and zeros, 1,024 and 1,025 bytes in all.
+    const std::string one1024 = "1." + std::string(1022, '0');
+    const std::string one1025 = one1024 + "0";
     struct Case {
         std::string element;
         std::optional<PlistValue> read;  // nothing: not read, for the reason
@@ -208,14 +241,32 @@ TEST(PlistXml, NumbersAndDatesReadFromTheirTrimmedText) {
         {"<integer>" + spaces + "-" + zeros + "5" + spaces + "</integer>", PlistValue(-5), nullptr},
         {"<integer>0x" + zeros + "1F</integer>", PlistValue(31), nullptr},
         {"<integer>+" + zeros + "</integer>", PlistValue(0), nullptr},
+        {"<real>" + one1024 + "</real>", PlistValue(1.0), nullptr},
+        {"<real>" + one1025 + "</real>", PlistValue(1.0), nullptr},
+        {"<real>1." + std::string(1100, '0') + "</real>", PlistValue(1.0), nullptr},
         {"<real>" + zeros + "1.5e-" + zeros + "2</real>", PlistValue(0.015), nullptr},
+        {"<real>" + spaces + "-0." + zeros + "25e100001" + spaces + "</real>", PlistValue(-2.5), nullptr},
+        {"<real>0." + std::string(1100, '0') + "1e1105</real>", PlistValue(1e4), nullptr},
+        {"<real>12" + std::string(300, '0') + "e-300</real>", PlistValue(12.0), nullptr},
+        {"<real>" + halfway + "</real>", PlistValue(2 * smallest), nullptr},
+        {"<real>" + halfway + zeros + "</real>", PlistValue(2 * smallest), nullptr},
+        {"<real>" + halfway + zeros + "1</real>", PlistValue(3 * smallest), nullptr},
+        {"<real>1e-400</real>", PlistValue(0.0), nullptr},
+        {"<real>.5</real>", PlistValue(0.5), nullptr},
+        {"<real>5.E1</real>", PlistValue(50.0), nullptr},
         {"<real>" + spaces + "-inf" + spaces + "</real>", PlistValue(-HUGE_VAL), nullptr},
         {"<date>" + spaces + "2024-02-29T12:34:56Z" + spaces + "</date>", PlistValue(PlistValue::Date{1709210096}),
          nullptr},
         {"<integer>1" + zeros + "</integer>", std::nullopt, "not an integer in range: \"100000"},
         {"<integer>000x5</integer>", std::nullopt, "not an integer in range"},
         {"<integer>5" + spaces + "5</integer>", std::nullopt, "not an integer in range"},
-        {"<real>1." + zeros + "</real>", std::nullopt, "not a real number in range: \"1.000"},
+        {"<real>1" + zeros + ".5</real>", std::nullopt, "not a real number in range: \"100000"},
+        {"<real>1e" + zeros + "400</real>", std::nullopt, "not a real number in range"},
+        {"<real>1.5 5</real>", std::nullopt, "not a real number in range"},
+        {"<real>.</real>", std::nullopt, "not a real number in range"},
+        {"<real>1e</real>", std::nullopt, "not a real number in range"},
+        {"<real>infinite</real>", std::nullopt, "not a real number in range"},
+        {"<real>0x1p3</real>", std::nullopt, "not a real number in range"},
         {"<date>0" + zeros + "2024-02-29T12:34:56Z</date>", std::nullopt, "not a date"},
     };
     for (const Case& c : cases) {
@@ -227,6 +278,7 @@ TEST(PlistXml, NumbersAndDatesReadFromTheirTrimmedText) {
             << error;
         if (c.read) {
             EXPECT_EQ(value, PlistValue(PlistValue::Dictionary{{"a", *c.read}}));
+            EXPECT_EQ(salvage.droppedCount, 0u);
             continue;
         }
         EXPECT_EQ(value, PlistValue(PlistValue::Dictionary{}));

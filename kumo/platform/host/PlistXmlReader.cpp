@@ -1,0 +1,497 @@
+#include "kumo/platform/host/PlistXmlReader.h"
+
+#include "kumo/platform/host/PlistLimits.h"
+#include "kumo/platform/host/PlistXmlText.h"
+#include "kumo/platform/host/XmlStream.h"
+
+#include <expat.h>
+
+#include <cstring>
+#include <new>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+using plist::DropLog;
+using plist::failWith;
+
+enum class Kind : uint8_t { Plist, Dict, Array, Key, String, Integer, Real, Date, Data, True, False, Other };
+
+const char* nameOf(Kind kind) {
+    switch (kind) {
+        case Kind::Plist: return "plist";
+        case Kind::Dict: return "dict";
+        case Kind::Array: return "array";
+        case Kind::Key: return "key";
+        case Kind::String: return "string";
+        case Kind::Integer: return "integer";
+        case Kind::Real: return "real";
+        case Kind::Date: return "date";
+        case Kind::Data: return "data";
+        case Kind::True: return "true";
+        case Kind::False: return "false";
+        case Kind::Other: break;
+    }
+    return "?";
+}
+
+bool blank(std::string_view text) { return plist::trimmed(text).empty(); }
+
+std::string shortened(const std::string& text) {
+    return text.size() <= plist::kShownBytes ? text : text.substr(0, plist::kShownBytes) + "...";
+}
+
+// An element being read: <plist>, a container under way, or a leaf value.
+struct Open {
+    Kind kind = Kind::Other;
+    int depth = 0;  // of a value: how deep it nests, the top value at 0
+    uint64_t line = 0;
+    PlistValue value;  // a container's items so far
+    bool holdsValue = false;  // of <plist>: its value has begun
+
+    // A dictionary's entry under way: whether its key is read, or was left out with the
+    // entry (the value that follows is the entry's too), what could be kept before the entry
+    // began and what had been left out by then.
+    enum class Entry : uint8_t { NeedsKey, HasKey, KeyLeftOut };
+    Entry entry = Entry::NeedsKey;
+    std::string key;
+    plist::Keeping keptBeforeEntry;
+    size_t droppedBeforeEntry = 0;
+    size_t namedBeforeEntry = 0;
+};
+
+class Reader {
+public:
+    Reader(XmlStream* stream, DropLog* dropped) : _stream(stream), _dropped(dropped) {
+        XML_Parser parser = stream->parser();
+        if (parser == nullptr) {
+            return;  // the read reports the want of memory
+        }
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, onStart, onEnd);
+        XML_SetCharacterDataHandler(parser, onText);
+        XML_SetStartDoctypeDeclHandler(parser, onDoctype);
+        XML_SetEntityDeclHandler(parser, onEntityDeclaration);
+        XML_SetSkippedEntityHandler(parser, onSkippedEntity);
+    }
+
+    bool finish(XmlStream::Outcome outcome, PlistValue* out, std::string* error, bool* outOfMemory) {
+        *outOfMemory = _outOfMemory || outcome == XmlStream::Outcome::OutOfMemory;
+        if (outcome == XmlStream::Outcome::Stopped) {
+            return failWith(error, _fatal);
+        }
+        if (outcome != XmlStream::Outcome::Read) {
+            return failWith(error, _stream->message());
+        }
+        if (!_result) {
+            return failWith(error, "no property list");
+        }
+        *out = std::move(*_result);
+        return true;
+    }
+
+private:
+    // --- expat's handlers: none lets an exception through expat ---------------------------
+
+    template <typename Work>
+    static void guarded(void* data, Work&& work) {
+        Reader* reader = static_cast<Reader*>(data);
+        if (reader->_stream->stopped()) {
+            return;
+        }
+        try {
+            work(reader);
+        } catch (const std::bad_alloc&) {
+            reader->_outOfMemory = true;
+            reader->fatal("no memory to read it");
+        } catch (...) {
+            reader->fatal("the read failed");
+        }
+    }
+
+    static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** /*attributes*/) {
+        guarded(data, [name](Reader* r) { r->start(name); });
+    }
+    static void XMLCALL onEnd(void* data, const XML_Char* /*name*/) {
+        guarded(data, [](Reader* r) { r->end(); });
+    }
+    static void XMLCALL onText(void* data, const XML_Char* text, int length) {
+        guarded(data, [text, length](Reader* r) { r->characters(std::string_view(text, static_cast<size_t>(length))); });
+    }
+    static void XMLCALL onDoctype(void* data, const XML_Char* /*name*/, const XML_Char* /*systemId*/,
+                                  const XML_Char* /*publicId*/, int hasInternalSubset) {
+        if (hasInternalSubset != 0) {
+            guarded(data, [](Reader* r) {
+                r->fatal("a document type declaration with an internal subset, which no property list has");
+            });
+        }
+    }
+    static void XMLCALL onEntityDeclaration(void* data, const XML_Char* name, int, const XML_Char*, int,
+                                            const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+        guarded(data, [name](Reader* r) {
+            r->fatal(std::string("the entity declaration of \"") + name + "\", which no property list has");
+        });
+    }
+    static void XMLCALL onSkippedEntity(void* data, const XML_Char* name, int) {
+        guarded(data, [name](Reader* r) { r->fatal(std::string("the entity &") + name + "; is declared nowhere"); });
+    }
+
+    // --- events -------------------------------------------------------------------------
+
+    void start(const char* name) {
+        if (++_openElements > PlistXmlReader::kMostOpenElements) {
+            fatal("elements nested more than " + std::to_string(PlistXmlReader::kMostOpenElements) + " deep");
+            return;
+        }
+        if (_skipping > 0) {
+            ++_skipping;
+            return;
+        }
+        if (_open.empty()) {
+            if (std::strcmp(name, "plist") != 0) {
+                fatal(std::string("the root element is <") + name + ">, not <plist>: no property list");
+                return;
+            }
+            push(Kind::Plist, 0);
+            return;
+        }
+        Open& parent = _open.back();
+        switch (parent.kind) {
+            case Kind::Plist:
+                if (parent.holdsValue) {
+                    fatal("<plist> holds more than one value");
+                    return;
+                }
+                parent.holdsValue = true;
+                startValue(name, 0);
+                return;
+            case Kind::Dict:
+                if (parent.entry == Open::Entry::HasKey) {
+                    startValue(name, parent.depth + 1);
+                } else if (parent.entry == Open::Entry::KeyLeftOut) {
+                    parent.entry = Open::Entry::NeedsKey;  // the value goes with its key
+                    _skipping = 1;
+                } else if (std::strcmp(name, "key") != 0) {
+                    fail(std::string("<dict> holds <") + name + "> where a <key> belongs", 1);
+                } else {
+                    startKey();
+                }
+                return;
+            case Kind::Array:
+                startValue(name, parent.depth + 1);
+                return;
+            default:
+                fail(std::string("<") + nameOf(parent.kind) + "> cannot hold the element <" + name + ">", 1);
+                return;
+        }
+    }
+
+    void startKey() {
+        Open& dictionary = _open.back();
+        dictionary.keptBeforeEntry = _keeping;
+        if (_dropped != nullptr) {
+            dictionary.droppedBeforeEntry = _dropped->count;
+            dictionary.namedBeforeEntry = _dropped->named.size();
+        }
+        dictionary.key.clear();
+        push(Kind::Key, dictionary.depth);
+        _text.clear();
+        if (_keeping.valuesLeft < 1) {
+            fail(_keeping.refusal(1));
+        }
+    }
+
+    void startValue(const char* name, int depth) {
+        static constexpr std::pair<const char*, Kind> kValues[] = {
+            {"dict", Kind::Dict},       {"array", Kind::Array}, {"string", Kind::String}, {"integer", Kind::Integer},
+            {"real", Kind::Real},       {"date", Kind::Date},   {"data", Kind::Data},     {"true", Kind::True},
+            {"false", Kind::False},
+        };
+        Kind kind = Kind::Other;
+        for (const auto& [known, itsKind] : kValues) {
+            if (std::strcmp(name, known) == 0) {
+                kind = itsKind;
+                break;
+            }
+        }
+        push(kind, depth);
+        if (!_keeping.take(1, 0)) {
+            fail(_keeping.refusal(1));
+            return;
+        }
+        switch (kind) {
+            case Kind::Dict:
+            case Kind::Array:
+                if (!PlistLimits::containerFitsAt(depth)) {
+                    fail("nested too deeply");
+                    return;
+                }
+                _open.back().value = kind == Kind::Dict ? PlistValue(PlistValue::Dictionary{})
+                                                        : PlistValue(PlistValue::Array{});
+                return;
+            case Kind::String:
+                _text.clear();
+                return;
+            case Kind::Integer:
+            case Kind::Date:
+                _short.emplace(kind == Kind::Integer);
+                return;
+            case Kind::Real:
+                _real.emplace();
+                return;
+            case Kind::Data:
+                _data.emplace(_keeping.textBytesLeft);
+                return;
+            case Kind::True:
+            case Kind::False:
+                return;
+            default:
+                fail(std::string("unknown element <") + name + ">");
+                return;
+        }
+    }
+
+    void characters(std::string_view text) {
+        if (_skipping > 0 || _open.empty()) {
+            return;
+        }
+        Open& open = _open.back();
+        switch (open.kind) {
+            case Kind::Plist:
+                return;
+            case Kind::Dict:
+            case Kind::Array:
+                if (!blank(text)) {
+                    fail(std::string("text outside a value in <") + nameOf(open.kind) + ">");
+                }
+                return;
+            case Kind::Key:
+            case Kind::String:
+                // Measured before it is kept: a text never holds more than may still be kept.
+                if (_text.size() + text.size() > _keeping.textBytesLeft) {
+                    fail(_keeping.refusal(0));
+                    return;
+                }
+                _text.append(text);
+                return;
+            case Kind::Integer:
+            case Kind::Date:
+                _short->add(text);
+                return;
+            case Kind::Real:
+                _real->add(text);
+                return;
+            case Kind::Data:
+                _data->add(text);
+                if (_data->tooLarge()) {
+                    fail(_keeping.refusal(0));
+                } else if (_data->failed()) {
+                    fail("data that is not base64");
+                }
+                return;
+            case Kind::True:
+            case Kind::False:
+                if (!blank(text)) {
+                    fail("a boolean holds no text");
+                }
+                return;
+            case Kind::Other:
+                return;
+        }
+    }
+
+    void end() {
+        --_openElements;
+        if (_skipping > 0) {
+            --_skipping;
+            return;
+        }
+        Open& open = _open.back();
+        std::optional<PlistValue> value;
+        switch (open.kind) {
+            case Kind::Plist:
+                if (!open.holdsValue) {
+                    fatal("<plist> holds no value");
+                }
+                _open.pop_back();
+                return;
+            case Kind::Key:
+                if (!_keeping.take(1, _text.size())) {
+                    fail(_keeping.refusal(1), 0, false);
+                    return;
+                }
+                _open.pop_back();
+                _open.back().key = std::move(_text);
+                _open.back().entry = Open::Entry::HasKey;
+                _text.clear();
+                return;
+            case Kind::String:
+                if (!_keeping.take(0, _text.size())) {
+                    fail(_keeping.refusal(0), 0, false);
+                    return;
+                }
+                value.emplace(std::move(_text));
+                _text.clear();
+                break;
+            case Kind::Integer: {
+                const std::optional<std::string_view> text = _short->text();
+                int64_t integer = 0;
+                if (!text || !plist::parseInteger(*text, &integer)) {
+                    fail("not an integer in range: \"" + _short->shown() + "\"", 0, false);
+                    return;
+                }
+                value.emplace(static_cast<long long>(integer));
+                break;
+            }
+            case Kind::Real: {
+                const std::optional<double> real = _real->value();
+                if (!real) {
+                    fail("not a real number in range: \"" + _real->shown() + "\"", 0, false);
+                    return;
+                }
+                value.emplace(*real);
+                break;
+            }
+            case Kind::Date: {
+                const std::optional<std::string_view> text = _short->text();
+                PlistValue::Date date;
+                if (!text || !plist::parseDate(*text, &date)) {
+                    fail("not a date of the form YYYY-MM-DDTHH:MM:SSZ: \"" + _short->shown() + "\"", 0, false);
+                    return;
+                }
+                value.emplace(date);
+                break;
+            }
+            case Kind::Data: {
+                PlistValue::Bytes bytes;
+                if (!_data->finish(&bytes)) {
+                    fail(_data->tooLarge() ? _keeping.refusal(0) : "data that is not base64", 0, false);
+                    return;
+                }
+                _keeping.take(0, bytes.size());  // within what the decoder was allowed
+                value.emplace(std::move(bytes));
+                break;
+            }
+            case Kind::True:
+            case Kind::False:
+                value.emplace(open.kind == Kind::True);
+                break;
+            case Kind::Dict:
+                if (open.entry != Open::Entry::NeedsKey) {
+                    fail("a <key> without a value", 0, false);
+                    return;
+                }
+                value.emplace(std::move(open.value));
+                break;
+            case Kind::Array:
+                value.emplace(std::move(open.value));
+                break;
+            case Kind::Other:
+                return;
+        }
+        _open.pop_back();
+        deliver(std::move(*value));
+    }
+
+    // Hands a finished value to what holds it.
+    void deliver(PlistValue value) {
+        Open& parent = _open.back();
+        if (parent.kind == Kind::Plist) {
+            _result = std::move(value);
+        } else if (parent.kind == Kind::Array) {
+            parent.value.asArray()->push_back(std::move(value));
+        } else {
+            // One value a key, the last as in a plain read; the others are counted.
+            const auto [at, added] = parent.value.asDictionary()->insert_or_assign(std::move(parent.key), std::move(value));
+            if (!added && _dropped != nullptr) {
+                _dropped->add("key \"" + shortened(at->first) + "\": " + plist::kRepeatedKey);
+            }
+            parent.key.clear();
+            parent.entry = Open::Entry::NeedsKey;
+        }
+    }
+
+    void push(Kind kind, int depth) {
+        Open& open = _open.emplace_back();
+        open.kind = kind;
+        open.depth = depth;
+        open.line = _stream->line();
+    }
+
+    // The innermost element read (`_open.back()`) cannot be: it fails, and with it what
+    // holds it, up to the dictionary entry it lies in, which a salvaging read leaves out
+    // whole (its content is passed over to its end); else the document fails. `children`
+    // counts elements opened in it, not read; `stillOpen` says whether its own end is to come.
+    void fail(const std::string& message, uint64_t children = 0, bool stillOpen = true) {
+        const std::string described = "line " + std::to_string(_open.back().line) + ": " + message;
+        size_t entry = _open.size() - 1;
+        while (entry > 0 && _open[entry - 1].kind != Kind::Dict) {
+            --entry;
+        }
+        if (entry == 0 || _dropped == nullptr) {
+            fatal(described, false);
+            return;
+        }
+        Open& dictionary = _open[entry - 1];
+        const bool keyLeftOut = _open[entry].kind == Kind::Key;
+        const std::string key = keyLeftOut ? _text : dictionary.key;
+        // What the entry took is given back, and what it left out inside goes with it.
+        _keeping = dictionary.keptBeforeEntry;
+        _dropped->count = dictionary.droppedBeforeEntry;
+        _dropped->named.resize(std::min(_dropped->named.size(), dictionary.namedBeforeEntry));
+        _dropped->add("key \"" + shortened(key) + "\": " + described);
+        _skipping = _open.size() - entry - (stillOpen ? 0 : 1) + children;
+        _open.resize(entry);
+        dictionary.key.clear();
+        dictionary.entry = keyLeftOut ? Open::Entry::KeyLeftOut : Open::Entry::NeedsKey;
+        _text.clear();
+    }
+
+    void fatal(const std::string& message, bool withLine = true) {
+        if (_fatal.empty()) {
+            _fatal = withLine ? "line " + std::to_string(_stream->line()) + ": " + message : message;
+        }
+        _stream->stop();
+    }
+
+    XmlStream* _stream;
+    DropLog* _dropped;
+    plist::Keeping _keeping;
+    std::vector<Open> _open;
+    uint64_t _openElements = 0;
+    uint64_t _skipping = 0;  // elements open within an entry left out
+    // The leaf under way: its text, or what reads it.
+    std::string _text;
+    std::optional<plist::ShortText> _short;
+    std::optional<plist::RealText> _real;
+    std::optional<plist::Base64Decoder> _data;
+    std::optional<PlistValue> _result;
+    std::string _fatal;
+    bool _outOfMemory = false;
+};
+
+}  // namespace
+
+bool PlistXmlReader::read(std::string_view text, PlistValue* out, std::string* error, plist::DropLog* dropped,
+                          bool* outOfMemory) {
+    bool wantOfMemory = false;
+    bool read = false;
+    try {
+        XmlStream stream(PlistLimits::kMaxFileSize, kMostHeldByTheParser);
+        Reader reader(&stream, dropped);
+        read = reader.finish(stream.read(text), out, error, &wantOfMemory);
+    } catch (const std::bad_alloc&) {
+        wantOfMemory = true;
+        read = failWith(error, "no memory to read it");
+    }
+    if (outOfMemory != nullptr) {
+        *outOfMemory = wantOfMemory;
+    }
+    return read;
+}
+
+}  // namespace host

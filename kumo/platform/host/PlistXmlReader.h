@@ -1,0 +1,38 @@
+#pragma once
+
+#include "kumo/platform/host/PlistShared.h"
+#include "kumo/platform/host/PlistValue.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+/// The XML form's reader: one streaming pass of expat over the document (see `XmlStream`),
+/// which builds the values as the elements come and counts them against what a read keeps
+/// (`PlistLimits`) as it builds them; no tree of the document is ever made.
+///
+/// A document is refused whole when it is not well-formed XML (a bare '&', a reference to no
+/// character, an entity no one declared, a control character, a second top-level element,
+/// ...), when it is no property list (a document type declaration with an internal subset,
+/// an entity declaration, a root other than <plist>, a <plist> without one value), when its
+/// elements nest more than `kMostOpenElements` deep, or when expat would hold more than
+/// `kMostHeldByTheParser` for it. Within <plist>, a value that cannot be read fails the
+/// dictionary entry it lies in: a salvaging read leaves that entry out, whole, and counts it.
+class PlistXmlReader {
+public:
+    /// Elements open at once at most: far deeper than any value nests (`PlistLimits::kMaxDepth`),
+    /// so that an entry nested too deeply is still left out alone.
+    static constexpr uint64_t kMostOpenElements = 10'000;
+    /// What expat may hold: the document's text once, and its records of the markup.
+    static constexpr uint64_t kMostHeldByTheParser = 96u << 20;
+
+    /// With `dropped`, an entry whose value cannot be read is left out and counted there;
+    /// `outOfMemory` says whether a failure was the system's want of memory rather than
+    /// anything the document holds.
+    static bool read(std::string_view text, PlistValue* out, std::string* error, plist::DropLog* dropped,
+                     bool* outOfMemory = nullptr);
+};
+
+}  // namespace host

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct XML_ParserStruct;
+
+namespace host {
+
+/// One streaming pass of expat over a document held in memory: the reader sets expat's
+/// handlers on `parser()` and builds what it reads as the events come; nothing of the
+/// document is kept but what expat holds of the markup under way.
+///
+/// The document is read as UTF-8 whatever its declaration says, and a byte that is no part
+/// of valid UTF-8 is handed to expat as U+FFFD (markup is ASCII, so this changes no markup).
+/// A document is handed to expat whole, in one buffer; only where the text so made would be
+/// more than `mostBytes` long is it handed over in pieces, and then no piece of markup (a
+/// comment, a tag, a declaration) may be longer than 8 MiB. Everything expat allocates comes out of
+/// a budget of `mostHeld` bytes: a document that would make it hold more (names, attributes
+/// or declarations far beyond any property list, or elements nested beyond what the reader
+/// stops at) is refused, instead of costing what it claims.
+class XmlStream {
+public:
+    enum class Outcome {
+        Read,         // the document was read to its end
+        Stopped,      // a handler stopped the pass (it knows why)
+        Malformed,    // not well-formed XML, or markup too long to read in pieces: `message` says why
+        TooCostly,    // expat would have held more than its budget
+        OutOfMemory,  // the system refused memory within the budget
+    };
+
+    XmlStream(uint64_t mostBytes, uint64_t mostHeld);
+    ~XmlStream();
+    XmlStream(const XmlStream&) = delete;
+    XmlStream& operator=(const XmlStream&) = delete;
+
+    /// The parser, to set handlers on (their user data is free); null when it could not be
+    /// made, which `read` then reports as `OutOfMemory`.
+    XML_ParserStruct* parser() const { return _parser; }
+
+    /// Reads the whole document in one pass.
+    Outcome read(std::string_view document);
+    /// Stops the pass from within a handler. Expat may still call a handler or two for the
+    /// markup under way (the end of an empty element): handlers look at `stopped` first.
+    void stop();
+    bool stopped() const { return _stopped; }
+
+    /// The line of the event under way (within a handler), or of the fault.
+    uint64_t line() const;
+    /// Why the pass failed, for `Malformed`, `TooCostly` and `OutOfMemory`.
+    const std::string& message() const { return _message; }
+
+    /// What expat held at once at most, and holds now: for tests of the budget.
+    uint64_t mostHeldAtOnce() const;
+
+    /// The budget's accounts; public only for the allocation functions handed to expat.
+    struct Account {
+        uint64_t held = 0;
+        uint64_t most = 0;
+        uint64_t budget = 0;
+        bool overBudget = false;
+        bool systemRefused = false;
+    };
+
+private:
+    uint64_t _mostBytes;
+    Account _account;
+    XML_ParserStruct* _parser = nullptr;
+    bool _stopped = false;
+    std::string _message;
+};
+
+}  // namespace host
