@@ -383,15 +383,17 @@ private:
         }
     }
 
-    // White space, comments and processing instructions, where XML allows only those.
+    // White space, comments and processing instructions: all the prolog and what follows the
+    // root may hold. Between elements, white space may be spelled as references or CDATA too.
     void misc(Slot slot) {
         mark(slot);
         const size_t count = _r.below(4);
         for (size_t i = 0; i < count; ++i) {
-            switch (_r.below(3)) {
+            switch (_r.below(slot == Slot::Content ? 4 : 3)) {
                 case 0: whiteSpace(); break;
                 case 1: comment(); break;
-                default: instruction(); break;
+                case 2: instruction(); break;
+                default: spelledSpace(); break;
             }
             mark(slot);
         }
@@ -400,6 +402,24 @@ private:
     void whiteSpace() {
         static const char* const kSpaces[] = {" ", "\t", "\n", "\r\n", "\r", "  \n  ", "\r\n\t\t"};
         _out += _r.pick(kSpaces);
+    }
+
+    // White space as character data spelled otherwise, where only elements hold anything.
+    void spelledSpace() {
+        static const char* const kSpelled[] = {"&#32;",        "&#x20;",        "&#9;",
+                                               "&#10;",        "&#xA;",         "&#13;",
+                                               "&#xd;",        "<![CDATA[ ]]>", "<![CDATA[]]>",
+                                               "<![CDATA[\r\n\t]]>", " &#10;\t"};
+        _out += _r.pick(kSpelled);
+    }
+
+    // White space around or inside a value's text, as it lies or spelled otherwise.
+    void anySpace() {
+        if (_r.oneIn(3)) {
+            spelledSpace();
+        } else {
+            whiteSpace();
+        }
     }
 
     void comment() {
@@ -686,7 +706,7 @@ private:
                 break;
             default:
                 startTag(name, false);
-                whiteSpace();
+                anySpace();
                 mark(Slot::ValueText);
                 endTag(name);
                 break;
@@ -842,10 +862,9 @@ private:
     // or inside CDATA, with comments and processing instructions between them, and white
     // space where the value's reading allows it.
     void valueText(std::string_view core, bool spaceBefore, bool spaceAfter, bool spaceWithin) {
-        static const char* const kSpaces[] = {" ", "\n", "\r\n", "\t", "\r", "\n\t\t"};
         mark(Slot::ValueText);
         if (spaceBefore && _r.oneIn(4)) {
-            _out += _r.pick(kSpaces);
+            anySpace();
             mark(Slot::ValueText);
         }
         for (size_t i = 0; i < core.size();) {
@@ -858,7 +877,7 @@ private:
                 mark(Slot::ValueText);
             }
             if (spaceWithin && _r.oneIn(6)) {
-                _out += _r.pick(kSpaces);
+                anySpace();
                 mark(Slot::ValueText);
             }
             switch (_r.below(8)) {
@@ -882,7 +901,7 @@ private:
             mark(Slot::ValueText);
         }
         if (spaceAfter && _r.oneIn(4)) {
-            _out += _r.pick(kSpaces);
+            anySpace();
             mark(Slot::ValueText);
         }
     }
@@ -1401,7 +1420,8 @@ private:
 };
 
 // plistlib skips an undefined entity where an external DTD could declare it: well-formed XML
-// that no property list holds, which this reader refuses.
+// whose text no reader can know, which this reader refuses wherever it stands, in an
+// attribute value too, though no value is read from there.
 bool entitySkipped(const Document& doc) {
     return doc.fault != nullptr && doc.fault->undefinedEntity && doc.externalSubset && !doc.standalone;
 }
@@ -1497,7 +1517,7 @@ size_t checkOwnRulesRefuse(const Batch& b, Findings* findings) {
         } else if (entitySkipped(doc) && b.plistlib[i].read) {
             ++cases;
             if (b.ours[i].read) {
-                findings->add("reads an undefined entity that plistlib skips under an external DTD", i);
+                findings->add("reads an undefined entity that plistlib skips under an external DTD: " + doc.about, i);
             }
         }
     }
