@@ -115,7 +115,7 @@ bool endsWith(std::string_view text, std::string_view end) {
 enum class Slot {
     BeforeDeclaration,  // before <?xml ...?>
     Prolog,             // between the declaration, the DOCTYPE and the root
-    Doctype,            // between the DOCTYPE's parts
+    Doctype,            // between the DOCTYPE's words
     Content,            // between elements: <plist> and its value, a dictionary's items, a key and its value
     Text,               // inside <key> and <string>
     ValueText,          // inside <integer>, <real>, <date>, <data>, <true>, <false>
@@ -373,7 +373,7 @@ private:
         return external;
     }
 
-    // White space between the DOCTYPE's parts, where a fault may go too.
+    // White space between the DOCTYPE's words, where a fault may go too.
     void gap(bool needed) {
         static const char* const kGaps[] = {" ", " ", "\n", "\r\n", "\t", "  \r\n\t"};
         mark(Slot::Doctype);
