@@ -228,6 +228,7 @@ struct Document {
     size_t focus = std::string::npos;   // where the fault lies
     PlistValue expected;                // the value it is made to hold
     const Fault* fault = nullptr;
+    Slot faultSlot = Slot::Text;        // where the fault lies
     bool externalSubset = false;        // a DOCTYPE naming an external DTD
     bool standalone = false;            // standalone="yes"
 };
@@ -289,6 +290,7 @@ public:
                 return Document{};  // no such place this time: the caller makes another
             }
             doc.fault = &fault;
+            doc.faultSlot = faultPlace->second;
             doc.focus = at[_r.below(at.size())];
             _out.insert(doc.focus, fault.text);
             doc.about = std::string(fault.what) + " " + slotName(faultPlace->second);
@@ -1420,11 +1422,12 @@ private:
 };
 
 // plistlib skips an undefined entity where an external DTD could declare it: well-formed XML
-// whose text no reader can know, which this reader refuses wherever it stands, in an
-// attribute value too, though no value is read from there.
-bool entitySkipped(const Document& doc) {
+// whose text no reader can know. This reader refuses it wherever a value could hold it; in
+// an attribute value, from which nothing is read, both read the document alike.
+bool entityUnderAnExternalDtd(const Document& doc) {
     return doc.fault != nullptr && doc.fault->undefinedEntity && doc.externalSubset && !doc.standalone;
 }
+bool entitySkipped(const Document& doc) { return entityUnderAnExternalDtd(doc) && doc.faultSlot != Slot::Attribute; }
 
 // --- the checks ----------------------------------------------------------------------------
 
@@ -1447,7 +1450,7 @@ void checkTheDocumentsAreAsMade(const Batch& b, Findings* findings) {
                 }
                 break;
             case Kind::Malformed:
-                if (entitySkipped(doc) ? !reference.read : !reference.xmlFault) {
+                if (entityUnderAnExternalDtd(doc) ? !reference.read : !reference.xmlFault) {
                     findings->add(std::string("(harness) plistlib does not refuse ") + doc.fault->what + " as XML", i);
                 }
                 break;
@@ -1501,8 +1504,8 @@ size_t checkXmlFaultsAreRefused(const Batch& b, Findings* findings) {
 }
 
 // What this reader refuses though plistlib reads it: a DOCTYPE with an internal subset, a
-// root other than <plist>, and an undefined entity, which plistlib skips where an external
-// DTD could declare it.
+// root other than <plist>, and an undefined entity where a value could hold it, which
+// plistlib skips where an external DTD could declare it.
 size_t checkOwnRulesRefuse(const Batch& b, Findings* findings) {
     size_t cases = 0;
     for (size_t i = 0; i < b.documents.size(); ++i) {
