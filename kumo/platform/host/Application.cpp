@@ -173,13 +173,14 @@ int Application::main(int argc, const char* const argv[], const DelegateFactory&
                           "The data directory " + data + " cannot be locked against a second copy of " + name +
                               ":\n" + error + "\n\nNothing in it was changed; this copy closes.");
     }
-    // A saved state that is there but cannot be opened (another user's, an I/O error) may
-    // be the player's whole game: rather than start a new one beside it, say so and stop.
+    // A saved state that is there but cannot be opened or read (another user's, an I/O
+    // error, no memory to read it) may be the player's whole game: rather than start a new
+    // one beside it, say so and stop.
     if (Defaults& defaults = Defaults::standard(); defaults.cannotOpenFile()) {
         return refuse(kExitDataDirectoryUnusable, "the saved state cannot be opened: " + defaults.lastError(),
                       "The saved game cannot be opened:\n" + defaults.lastError() +
-                          "\n\nIt was left as it is; this copy closes. Give it back to your user or fix the "
-                          "disk, then start the game again.");
+                          "\n\nIt was left as it is; this copy closes. Give it back to your user, fix the "
+                          "disk or free some memory, then start the game again.");
     }
 
     Application application(std::move(options), std::move(script));

@@ -67,15 +67,31 @@ size_t encodeUtf8(uint32_t c, char* out) {
     return 4;
 }
 
+namespace {
+
+// How many bytes from `from` on are ASCII, read eight at a time: nearly every text is.
+size_t asciiRun(const unsigned char* p, size_t from, size_t length) {
+    size_t i = from;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + i, 8);
+        if ((word & 0x8080808080808080ULL) != 0) {
+            break;
+        }
+    }
+    while (i < length && p[i] < 0x80) {
+        ++i;
+    }
+    return i - from;
+}
+
+}  // namespace
+
 uint64_t writtenTextSize(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const size_t length = text.size();
     uint64_t size = length;
-    for (size_t i = 0; i < length;) {
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
+    for (size_t i = asciiRun(p, 0, length); i < length; i += asciiRun(p, i, length)) {
         const size_t sequence = utf8SequenceAt(p + i, length - i).length;
         if (sequence == 0) {
             size += 2;  // U+FFFD for the one byte
@@ -91,11 +107,7 @@ void copyAsWritten(std::string_view text, char* out) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const size_t length = text.size();
     size_t copied = 0;
-    for (size_t i = 0; i < length;) {
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
+    for (size_t i = asciiRun(p, 0, length); i < length; i += asciiRun(p, i, length)) {
         const size_t sequence = utf8SequenceAt(p + i, length - i).length;
         if (sequence > 0) {
             i += sequence;

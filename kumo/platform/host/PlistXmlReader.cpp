@@ -45,11 +45,26 @@ std::string shortened(const std::string& text) {
     return text.size() <= plist::kShownBytes ? text : text.substr(0, plist::kShownBytes) + "...";
 }
 
+// The kind of value an element of this name holds; Other for a name no value has.
+Kind valueKind(const char* name) {
+    static constexpr std::pair<std::string_view, Kind> kValues[] = {
+        {"dict", Kind::Dict},   {"array", Kind::Array}, {"string", Kind::String}, {"integer", Kind::Integer},
+        {"real", Kind::Real},   {"date", Kind::Date},   {"data", Kind::Data},     {"true", Kind::True},
+        {"false", Kind::False},
+    };
+    const std::string_view text(name);
+    for (const auto& [known, kind] : kValues) {
+        if (text == known) {
+            return kind;
+        }
+    }
+    return Kind::Other;
+}
+
 // An element being read: <plist>, a container under way, or a leaf value.
 struct Open {
     Kind kind = Kind::Other;
     int depth = 0;  // of a value: how deep it nests, the top value at 0
-    uint64_t line = 0;
     PlistValue value;  // a container's items so far
     bool holdsValue = false;  // of <plist>: its value has begun
 
@@ -206,18 +221,7 @@ private:
     }
 
     void startValue(const char* name, int depth) {
-        static constexpr std::pair<const char*, Kind> kValues[] = {
-            {"dict", Kind::Dict},       {"array", Kind::Array}, {"string", Kind::String}, {"integer", Kind::Integer},
-            {"real", Kind::Real},       {"date", Kind::Date},   {"data", Kind::Data},     {"true", Kind::True},
-            {"false", Kind::False},
-        };
-        Kind kind = Kind::Other;
-        for (const auto& [known, itsKind] : kValues) {
-            if (std::strcmp(name, known) == 0) {
-                kind = itsKind;
-                break;
-            }
-        }
+        const Kind kind = valueKind(name);
         push(kind, depth);
         if (!_keeping.take(1, 0)) {
             fail(_keeping.refusal(1));
@@ -398,7 +402,7 @@ private:
     }
 
     // Hands a finished value to what holds it.
-    void deliver(PlistValue value) {
+    void deliver(PlistValue&& value) {
         Open& parent = _open.back();
         if (parent.kind == Kind::Plist) {
             _result = std::move(value);
@@ -419,7 +423,6 @@ private:
         Open& open = _open.emplace_back();
         open.kind = kind;
         open.depth = depth;
-        open.line = _stream->line();
     }
 
     // The innermost element read (`_open.back()`) cannot be: it fails, and with it what
@@ -427,7 +430,7 @@ private:
     // whole (its content is passed over to its end); else the document fails. `children`
     // counts elements opened in it, not read; `stillOpen` says whether its own end is to come.
     void fail(const std::string& message, uint64_t children = 0, bool stillOpen = true) {
-        const std::string described = "line " + std::to_string(_open.back().line) + ": " + message;
+        const std::string described = "line " + std::to_string(_stream->line()) + ": " + message;
         size_t entry = _open.size() - 1;
         while (entry > 0 && _open[entry - 1].kind != Kind::Dict) {
             --entry;

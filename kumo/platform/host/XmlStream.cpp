@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 namespace host {
 
@@ -144,7 +145,11 @@ XmlStream::Outcome XmlStream::read(std::string_view document) {
         if (buffer == nullptr) {
             return failedForMemory();
         }
-        plist::copyAsWritten(document, static_cast<char*>(buffer));
+        if (size == document.size()) {
+            std::memcpy(buffer, document.data(), document.size());  // UTF-8 already, as nearly always
+        } else {
+            plist::copyAsWritten(document, static_cast<char*>(buffer));
+        }
         status = XML_ParseBuffer(_parser, static_cast<int>(size), XML_TRUE);
     } else {
         // Repaired, the document would be larger than a file: it is handed over in pieces.
