@@ -53,15 +53,8 @@ void BM_PlistEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_PlistEncode)->Arg(200)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
-// What a launch costs to read the save, in either form, as the store reads it (salvaging).
-void BM_PlistParse(benchmark::State& state) {
-    const PlistValue store = storeOf(static_cast<int>(state.range(0)));
-    std::string bytes;
-    const bool binary = state.range(1) != 0;
-    if (!(binary ? Plist::writeBinary(store, &bytes) : Plist::write(store, &bytes))) {
-        state.SkipWithError("write failed");
-        return;
-    }
+// Reads `bytes` as the store reads a save (salvaging), once an iteration.
+void parseEachIteration(benchmark::State& state, const std::string& bytes) {
     for (auto _ : state) {
         PlistValue value;
         Plist::Salvage salvage;
@@ -73,6 +66,18 @@ void BM_PlistParse(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
+
+// What a launch costs to read the save, in either form.
+void BM_PlistParse(benchmark::State& state) {
+    const PlistValue store = storeOf(static_cast<int>(state.range(0)));
+    std::string bytes;
+    const bool binary = state.range(1) != 0;
+    if (!(binary ? Plist::writeBinary(store, &bytes) : Plist::write(store, &bytes))) {
+        state.SkipWithError("write failed");
+        return;
+    }
+    parseEachIteration(state, bytes);
+}
 BENCHMARK(BM_PlistParse)->ArgsProduct({{200, 5000}, {0, 1}})->ArgNames({"keys", "binary"})->Unit(benchmark::kMicrosecond);
 
 // What a launch costs to read the game's own save, as the tutorial leaves it (4 KB of XML).
@@ -80,17 +85,7 @@ void BM_PlistParseGameSave(benchmark::State& state) {
     std::ifstream in(KUMO_BENCH_DATA_DIR "/game-save.plist", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    const std::string bytes = text.str();
-    for (auto _ : state) {
-        PlistValue value;
-        Plist::Salvage salvage;
-        if (!Plist::parse(bytes, &value, nullptr, &salvage)) {
-            state.SkipWithError("parse failed");
-            break;
-        }
-        benchmark::DoNotOptimize(value);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    parseEachIteration(state, text.str());
 }
 BENCHMARK(BM_PlistParseGameSave)->Unit(benchmark::kMicrosecond);
 

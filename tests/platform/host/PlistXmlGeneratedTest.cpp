@@ -6,6 +6,7 @@
 // where the XML is at fault, both refuse.
 
 #include "kumo/platform/host/Plist.h"
+#include "kumo/platform/host/PlistShared.h"
 
 #include "PlistValuePrinter.h"
 #include "ScratchDirectory.h"
@@ -94,15 +95,6 @@ std::string base64(const std::vector<uint8_t>& bytes) {
         out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
     }
     return out;
-}
-
-int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
-    year -= month <= 2 ? 1 : 0;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const int64_t yearOfEra = year - era * 400;
-    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
 }
 
 bool endsWith(std::string_view text, std::string_view end) {
@@ -735,7 +727,7 @@ private:
         // plistlib matches a date from the text's first character: no white space before it.
         valueText(text, false, true, false);
         endTag("date");
-        const int64_t seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+        const int64_t seconds = host::plist::daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
         return PlistValue(PlistValue::Date{seconds});
     }
 
