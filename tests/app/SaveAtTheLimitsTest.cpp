@@ -102,8 +102,10 @@ TEST_P(SaveAtTheLimitsTest, TheSessionIsSavedAndTheFileKeptOnce) {
         EXPECT_EQ(saved.at("did_finish_launching"), "true");
         if (save.keepsTheGame) {
             for (const std::string& key : apptest::kSteadyGameKeys) {
+                ASSERT_EQ(saved.count(key), 1u) << key << " is not saved";
                 EXPECT_EQ(saved.at(key), kGame.at(key)) << key;
             }
+            ASSERT_EQ(saved.count("current_count"), 1u) << "current_count is not saved";
             EXPECT_GE(std::stod(saved.at("current_count")), 1000.0);
         }
     }
