@@ -708,6 +708,53 @@ TEST_F(DefaultsLaunchesTest, AnEntryLeftOutForRoomStaysTheSessions) {
     }
 }
 
+// A save that makes room keeps the file it read unless a copy of any kind holds its bytes
+// already; a copy more removes the oldest of its kind, by the time in the name and then the
+// number after it (10 after 2), and nothing else: no copy of another kind, no folder, no
+// name of another shape.
+TEST_F(DefaultsLaunchesTest, ACopyIsMadeOnceAndTheOldestOfItsKindGoes) {
+    host::VirtualClockScope clock(1715340615LL * 1000000000LL);  // 20240510T113015Z
+    // 20 MiB read, 5 MiB set: the file's entry is left out.
+    const std::string bytes = xmlFile({{"big", PlistValue(std::string(20u << 20, 'x'))}});
+    const auto session = [&] {
+        hosttest::writeText(file(), bytes);
+        testing::internal::CaptureStdout();
+        Defaults defaults(file());
+        EXPECT_TRUE(defaults.setString("mine", std::string(5u << 20, 'y')));
+        EXPECT_TRUE(defaults.synchronize()) << defaults.lastError();
+        return testing::internal::GetCapturedStdout();
+    };
+    const std::string kept = file() + ".unreadable-20200101T000000Z-2";
+    hosttest::writeText(kept, bytes);
+    std::string log = session();
+    EXPECT_NE(log.find("host: defaults find the file with the entries left out for room kept already as " + kept),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(copies(), std::vector<std::string>{kept});
+
+    std::filesystem::remove(kept);
+    const std::string stamp = file() + ".full-20240510T113014Z";
+    const std::vector<std::string> old{file() + ".full-20240101T000000Z-3", stamp + "-2", stamp + "-10", stamp + "-3"};
+    for (const std::string& copy : old) {
+        hosttest::writeText(copy, "an older state");
+    }
+    const std::vector<std::string> others{file() + ".damaged-20200101T000000Z", file() + ".full-old"};
+    for (const std::string& other : others) {
+        hosttest::writeText(other, "not the same kind");
+    }
+    std::filesystem::create_directories(file() + ".full-20230101T000000Z");
+    log = session();
+    EXPECT_EQ(kumo::test::occurrences(log, "host: defaults remove the oldest full copies beside the saved state, " +
+                                               old[0] + " and " + old[1] + ": 3 of each kind are kept"),
+              1u)
+        << log;
+    std::vector<std::string> left{old[2], old[3], file() + ".full-20240510T113015Z", others[0], others[1],
+                                  file() + ".full-20230101T000000Z"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(copies(), left);
+    EXPECT_TRUE(hosttest::readText(file() + ".full-20240510T113015Z") == bytes);
+}
+
 // A file kept aside is kept before the first write that replaces it, not at the load: a
 // launch that writes nothing keeps nothing, and a binary save the store writes in the
 // binary form again (its XML would be larger than a read takes) is not kept at all.
