@@ -92,7 +92,7 @@ public:
     /// 9999, or one that would take the values set since the load (their keys and the
     /// file's dictionary counted) past what a read keeps (`PlistLimits`). A refusal is
     /// logged once for each key, for the first few keys. Setting the value a key holds
-    /// already changes nothing.
+    /// already writes nothing.
     bool setObject(const std::string& key, PlistValue value);
     /// Removes the key; nothing happens when it is absent.
     void removeObjectForKey(const std::string& key);
@@ -196,7 +196,7 @@ private:
     mutable std::unordered_set<const PlistValue*> _readSinceLoad;
     // What the values set since the load hold, with the file's dictionary: what they alone
     // take of the limits, which no set may pass.
-    plist::Extent _setExtent;
+    plist::Extent _setExtent{1, 0};
     mutable bool _dirty = false;
     std::string _lastError;
     FailureLog _lastLoggedFailure;
