@@ -289,8 +289,8 @@ std::vector<std::string> holdersNamed(const std::string& log) {
             named.emplace_back();
         }
         static const std::regex between(", | and ");
-        for (std::sregex_token_iterator part(files.begin(), files.end(), between, -1), last; part != last; ++part) {
-            named.push_back(*part);
+        for (std::sregex_token_iterator name(files.begin(), files.end(), between, -1), last; name != last; ++name) {
+            named.push_back(*name);
         }
     }
     return named;

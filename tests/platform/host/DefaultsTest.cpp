@@ -490,7 +490,7 @@ TEST_F(DefaultsTest, AValueTheFileCannotHoldIsRefusedWhenSet) {
          [](Defaults& d, uint64_t over) {
              // 23 MiB under other keys: one MiB more is too much.
              for (int i = 0; i < 23; ++i) {
-                 if (!d.setString("part" + std::to_string(i), std::string(1u << 20, 'x'))) {
+                 if (!d.setString("piece" + std::to_string(i), std::string(1u << 20, 'x'))) {
                      return true;
                  }
              }
