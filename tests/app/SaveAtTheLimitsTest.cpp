@@ -1,6 +1,6 @@
 // Saved states read to the brim of what a read keeps, in either form: the game plays, saves
-// what it sets from its first seconds on, and keeps the file as it was in one copy beside
-// the save, however many launches follow.
+// what it sets from its first seconds on, keeps its own state in the save, and keeps the
+// file as it was in one copy beside the save, however many launches follow.
 
 #include "ProgramRunner.h"
 #include "SavedState.h"
@@ -56,6 +56,20 @@ std::string binaryWith(const std::function<void(kumo::test::BinaryPlistWriter&, 
 // An array that takes the read to exactly the limit of values: its key, itself, its items.
 const size_t kFillerItems = kMaxValues - kGameValues - 2;
 
+// Small entries whose keys sort before the game's, to exactly the limit of values: the first
+// an array of one (3 values), the others a boolean each (2).
+std::string smallEntriesBeforeTheGame() {
+    std::string entries = "\t<key>a000000</key>\n\t<array><true/></array>\n";
+    const size_t count = (kMaxValues - kGameValues - 3) / 2;
+    entries.reserve(entries.size() * (count + 1));
+    for (size_t i = 1; i <= count; ++i) {
+        char entry[48];
+        std::snprintf(entry, sizeof entry, "\t<key>a%06zu</key>\n\t<true/>\n", i);
+        entries += entry;
+    }
+    return xmlWith(entries);
+}
+
 struct BrimSave {
     const char* name;
     std::function<std::string()> bytes;
@@ -88,8 +102,10 @@ TEST_P(SaveAtTheLimitsTest, TheSessionIsSavedAndTheFileKeptOnce) {
         EXPECT_EQ(saved.at("did_finish_launching"), "true");
         if (save.keepsTheGame) {
             for (const std::string& key : apptest::kSteadyGameKeys) {
+                ASSERT_EQ(saved.count(key), 1u) << key << " is not saved";
                 EXPECT_EQ(saved.at(key), kGame.at(key)) << key;
             }
+            ASSERT_EQ(saved.count("current_count"), 1u) << "current_count is not saved";
             EXPECT_GE(std::stod(saved.at("current_count")), 1000.0);
         }
     }
@@ -145,7 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
                          }
                      });
                  },
-                 3, false}),
+                 3, false},
+        // 124,990 small entries whose keys sort before the game's: the game saves before it
+        // reads its state, and the room that first save makes leaves out the game's entries,
+        // which the game reads after all and saves again.
+        BrimSave{"SmallEntriesBeforeTheGame", smallEntriesBeforeTheGame, 2, true}),
     [](const testing::TestParamInfo<BrimSave>& info) { return std::string(info.param.name); });
 
 }  // namespace

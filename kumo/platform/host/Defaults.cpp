@@ -3,11 +3,13 @@
 #include "kumo/platform/host/AtomicFile.h"
 #include "kumo/platform/host/Clock.h"
 #include "kumo/platform/host/HostLog.h"
+#include "kumo/platform/host/KeptCopies.h"
 #include "kumo/platform/host/Paths.h"
 #include "kumo/platform/host/Plist.h"
 #include "kumo/platform/host/PlistShared.h"
 
 #include <sys/stat.h>
+#include <xxhash.h>
 
 #include <algorithm>
 #include <atomic>
@@ -118,9 +120,91 @@ std::string printable(const std::string& key) {
     return out + "\"";
 }
 
-// Keys not UTF-8 logged at most: an engine user setting such keys in a loop gets a few
-// lines, not one a set.
+// Keys not UTF-8 logged at most, and keys whose value was refused: an engine user setting
+// such keys in a loop gets a few lines, not one a set.
 constexpr size_t kReportedKeys = 16;
+
+// The kinds of copy kept beside the file; the same bytes are never kept twice among them.
+const std::vector<std::string>& copyKinds() {
+    static const std::vector<std::string> kinds{"full", "damaged", "binary", "unreadable"};
+    return kinds;
+}
+
+uint64_t hashOf(std::string_view bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
+
+int64_t nanosecondsOf(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; }
+
+// Whether a writer writes the value lying at `depth`: every container within the depth a
+// read takes, every date within the years the XML form writes; why not when it is not.
+bool writableAt(const PlistValue& value, int depth, const char** why) {
+    if (const PlistValue::Dictionary* dictionary = value.asDictionary()) {
+        if (!PlistLimits::containerFitsAt(depth)) {
+            *why = plist::kNestedTooDeeply;
+            return false;
+        }
+        for (const auto& [key, item] : *dictionary) {
+            if (!writableAt(item, depth + 1, why)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (const PlistValue::Array* array = value.asArray()) {
+        if (!PlistLimits::containerFitsAt(depth)) {
+            *why = plist::kNestedTooDeeply;
+            return false;
+        }
+        for (const PlistValue& item : *array) {
+            if (!writableAt(item, depth + 1, why)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (const PlistValue::Date* date = value.asDate()) {
+        if (date->secondsSinceEpoch < plist::kFirstDate || date->secondsSinceEpoch > plist::kLastDate) {
+            *why = plist::kDateOutOfRange;
+            return false;
+        }
+    }
+    return true;
+}
+
+// What a value set holds, counted as `plist::extentOf` counts it, and whether a writer writes
+// it where it lies, at depth 1; why not when it is not. The game sets single values many
+// times a second: those are counted at once, and only containers are walked.
+bool measuredForSetting(const PlistValue& value, plist::Extent* extent, const char** why) {
+    switch (value.type()) {
+        case PlistValue::Type::Dictionary:
+        case PlistValue::Type::Array:
+            if (!writableAt(value, 1, why)) {
+                return false;
+            }
+            *extent = plist::extentOf(value);
+            return true;
+        case PlistValue::Type::String:
+            *extent = {1, value.asString()->size()};  // in the written form already
+            return true;
+        case PlistValue::Type::Data:
+            *extent = {1, value.asData()->size()};
+            return true;
+        case PlistValue::Type::Date:
+            *extent = {1, 0};
+            return writableAt(value, 1, why);
+        default:
+            *extent = {1, 0};
+            return true;
+    }
+}
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -163,8 +247,10 @@ void Defaults::loadLocked() {
     static std::atomic<uint64_t> loads{0};
     _loadNumber = ++loads;
     _values.clear();
+    _leftOut.clear();
     _setSinceLoad.clear();
     _readSinceLoad.clear();
+    _setExtent = {1, 0};  // the file's dictionary
     _dirty = false;
     _lastError.clear();
     _lastLoggedFailure.clear();
@@ -173,7 +259,9 @@ void Defaults::loadLocked() {
     _unreadableBytes.reset();
     _nextAsideTry = 0;
     _copyBeforeFirstWrite.clear();
-    _everyEntryReadIsKept = false;
+    _readFileKnown = false;
+    _fileAsReadKeptAs.clear();
+    _leftOutKeptIn.clear();
     _cannotOpen = false;
     // What an interrupted write left behind is never part of the database.
     removeStaleTemporaryFiles(_path);
@@ -213,6 +301,14 @@ void Defaults::loadLocked() {
         // Nothing was read: what is there moves aside whole, whatever it is.
         moveAsideLocked(std::nullopt);
         return;
+    }
+    // Known again before entries are left out for room: a copy of it holds them all.
+    struct stat seen {};
+    if (stat(_path.c_str(), &seen) == 0) {
+        _readFileKnown = true;
+        _readFileSize = bytes.size();
+        _readFileModified = nanosecondsOf(seen.st_mtim);
+        _readFileHash = hashOf(bytes);
     }
     PlistValue root;
     Plist::Salvage salvage;
@@ -254,33 +350,63 @@ bool Defaults::moveAsideLocked(std::optional<std::string> bytes) {
 }
 
 bool Defaults::retryMovingAsideLocked() {
-    const std::string suffix = std::string("unreadable-") + timeStamp();
     std::string error;
     std::string keptAs;
-    bool kept = moveAside(_path, suffix, &keptAs, &error);
+    bool kept = moveAside(_path, std::string("unreadable-") + timeStamp(), &keptAs, &error);
     // Where it cannot move, what was read of it (never more) is as good.
     std::string copyError;
-    if (!kept && _unreadableBytes && keepBytesAside(_path, suffix, *_unreadableBytes, &keptAs, &copyError)) {
+    bool already = false;
+    if (!kept && _unreadableBytes && keepBytesLocked("unreadable", *_unreadableBytes, &keptAs, &copyError, &already)) {
         kept = true;
     }
-    if (!notedKeptAsideLocked(kept, "the unreadable file", keptAs, error)) {
+    if (!notedKeptAsideLocked(kept, "unreadable", "the unreadable file", keptAs, error, already)) {
         return false;
     }
+    _keptAside = keptAs;
     _unreadableToMove = false;
     _unreadableBytes.reset();
     return true;
 }
 
-bool Defaults::notedKeptAsideLocked(bool kept, const char* what, const std::string& keptAs, const std::string& error) {
+bool Defaults::notedKeptAsideLocked(bool kept, const std::string& kind, const char* what, const std::string& keptAs,
+                                    const std::string& error, bool already) {
     if (!kept) {
         _nextAsideTry = Clock::current().steadyNanoseconds() + kAsideRetryNanoseconds;
         host::log("defaults cannot keep %s aside (%s); it is not replaced until they can", what, error.c_str());
         return false;
     }
-    _keptAside = keptAs;
-    _everyEntryReadIsKept = true;
-    host::log("defaults keep %s as %s", what, keptAs.c_str());
+    if (already) {
+        host::log("defaults find %s kept already as %s", what, keptAs.c_str());
+    } else {
+        host::log("defaults keep %s as %s", what, keptAs.c_str());
+        removeOldCopiesLocked(kind, keptAs);
+    }
     return true;
+}
+
+void Defaults::removeOldCopiesLocked(const std::string& kind, const std::string& newest) {
+    // What this session relies on stays, the newest first: the clock may have gone back.
+    std::set<std::string> spared{newest};
+    for (const std::string* copy : {&_keptAside, &_fileAsReadKeptAs}) {
+        if (!copy->empty()) {
+            spared.insert(*copy);
+        }
+    }
+    for (const auto& [key, copy] : _leftOutKeptIn) {
+        spared.insert(copy);
+    }
+    const std::vector<std::string> removed = removeOldestCopies(_path, kind, kCopiesKept, spared);
+    if (removed.empty()) {
+        return;
+    }
+    std::vector<std::string> named(removed.begin(),
+                                   removed.begin() + static_cast<std::ptrdiff_t>(
+                                                         std::min(removed.size(), Plist::Salvage::kNamedDrops)));
+    if (named.size() < removed.size()) {
+        named.push_back(std::to_string(removed.size() - named.size()) + " more");
+    }
+    host::log("defaults remove the oldest %s %s beside the saved state, %s: %zu of each kind are kept", kind.c_str(),
+              removed.size() == 1 ? "copy" : "copies", listed(named).c_str(), kCopiesKept);
 }
 
 void Defaults::failedLocked(const std::string& why) {
@@ -311,20 +437,36 @@ uint64_t Defaults::loadNumber() const {
 std::optional<PlistValue> Defaults::objectForKey(const std::string& key) const {
     const WrittenKey written(key);
     std::lock_guard<std::mutex> lock(_mutex);
-    const auto found = _values.find(written.key());
+    auto found = _values.find(written.key());
     if (found == _values.end()) {
-        return std::nullopt;
+        if (_leftOut.empty()) {
+            return std::nullopt;
+        }
+        auto node = _leftOut.extract(written.key());
+        if (node.empty()) {
+            return std::nullopt;
+        }
+        // Left out for room, and in use after all: back in the state, saved at the next write.
+        found = _values.insert(std::move(node)).position;
+        _dirty = true;
     }
     // In use: left out for room only after what nothing reads (see synchronize).
     _readSinceLoad.insert(&found->second);
     return found->second;
 }
 
-void Defaults::setObject(const std::string& key, PlistValue value) {
+bool Defaults::setObject(const std::string& key, PlistValue value) {
     const WrittenKey written(key);
     // Held as the file will hold it, so that the next launch reads what this one does.
     size_t keysMerged = 0;
     plist::toWrittenForm(&value, &keysMerged);
+    // Measured before the lock, as a read counts it: the key (a value, and its bytes, in the
+    // written form already) and what the value holds.
+    const char* unwritable = nullptr;
+    plist::Extent extent;
+    const bool writable = measuredForSetting(value, &extent, &unwritable);
+    extent.values += 1;
+    extent.textBytes += written.key().size();
     std::lock_guard<std::mutex> lock(_mutex);
     if (written.changed() && _reportedKeys.size() < kReportedKeys && _reportedKeys.insert(key).second) {
         host::log("defaults keep the key %s as %s: a byte that is not UTF-8 is saved as U+FFFD, and keys that "
@@ -336,19 +478,63 @@ void Defaults::setObject(const std::string& key, PlistValue value) {
                   "not UTF-8 are one key, the last of them in byte order keeping its value",
                   keysMerged, printable(written.key()).c_str());
     }
-    auto found = _values.find(written.key());
-    if (found == _values.end()) {
-        found = _values.emplace(written.key(), std::move(value)).first;
-    } else if (found->second == value) {
-        // Setting what is already there leaves nothing to write.
-        _setSinceLoad.insert(&found->second);
-        return;
-    } else {
-        found->second = std::move(value);
+    // A value no file holds would fail every write after it: it is refused here, and the
+    // rest of the session is saved.
+    if (!writable) {
+        refusedLocked(written.key(), unwritable);
+        return false;
     }
+    auto found = _values.find(written.key());
+    auto set = _setSinceLoad.end();
+    plist::Extent before;  // what the key's value set since the load holds
+    if (found != _values.end()) {
+        set = _setSinceLoad.find(&found->second);
+        if (set != _setSinceLoad.end()) {
+            if (found->second == value) {
+                return true;  // set already: nothing changes
+            }
+            before = set->second;
+        }
+    }
+    // The values set since the load stay within what a read keeps, so that leaving out what
+    // came from the file always makes room for them (see synchronize).
+    plist::Keeping room{PlistLimits::kMaxValues - (_setExtent.values - before.values),
+                        PlistLimits::kMaxTextBytes - (_setExtent.textBytes - before.textBytes)};
+    if (!room.take(extent.values, extent.textBytes)) {
+        refusedLocked(written.key(), "the values set since the load would hold " + room.refusal(extent.values));
+        return false;
+    }
+    _setExtent.values += extent.values - before.values;
+    _setExtent.textBytes += extent.textBytes - before.textBytes;
     // Set in this session, so never left out to make room (see synchronize).
-    _setSinceLoad.insert(&found->second);
-    _dirty = true;
+    if (set != _setSinceLoad.end()) {
+        found->second = std::move(value);
+        set->second = extent;
+        _dirty = true;
+        return true;
+    }
+    if (found == _values.end()) {
+        if (!_leftOut.empty()) {
+            _leftOut.erase(written.key());  // left out for room, and set now
+        }
+        found = _values.emplace(written.key(), std::move(value)).first;
+        _dirty = true;
+    } else if (found->second != value) {
+        found->second = std::move(value);
+        _dirty = true;
+    }
+    // (The value from the file set again leaves nothing to write, but is the session's now.)
+    _setSinceLoad.emplace(&found->second, extent);
+    return true;
+}
+
+void Defaults::refusedLocked(const std::string& key, const std::string& why) {
+    if (_refusedKeys.size() >= kReportedKeys || !_refusedKeys.insert(key).second) {
+        return;
+    }
+    const bool last = _refusedKeys.size() == kReportedKeys;
+    host::log("defaults refuse the value set for %s (%s): the key keeps what it held%s", printable(key).c_str(),
+              why.c_str(), last ? "; values refused for other keys are not logged" : "");
 }
 
 void Defaults::removeObjectForKey(const std::string& key) {
@@ -356,10 +542,16 @@ void Defaults::removeObjectForKey(const std::string& key) {
     std::lock_guard<std::mutex> lock(_mutex);
     const auto found = _values.find(written.key());
     if (found != _values.end()) {
-        _setSinceLoad.erase(&found->second);
+        if (const auto set = _setSinceLoad.find(&found->second); set != _setSinceLoad.end()) {
+            _setExtent.values -= set->second.values;
+            _setExtent.textBytes -= set->second.textBytes;
+            _setSinceLoad.erase(set);
+        }
         _readSinceLoad.erase(&found->second);
         _values.erase(found);
         _dirty = true;
+    } else if (!_leftOut.empty()) {
+        _leftOut.erase(written.key());  // no longer in the file already
     }
 }
 
@@ -367,7 +559,10 @@ bool Defaults::holdsValueFromFile(const std::string& key) const {
     const WrittenKey written(key);
     std::lock_guard<std::mutex> lock(_mutex);
     const auto found = _values.find(written.key());
-    return found != _values.end() && _setSinceLoad.count(&found->second) == 0;
+    if (found == _values.end()) {
+        return _leftOut.count(written.key()) != 0;
+    }
+    return _setSinceLoad.count(&found->second) == 0;
 }
 
 bool Defaults::boolForKey(const std::string& key) const {
@@ -403,18 +598,27 @@ std::optional<PlistValue::Bytes> Defaults::dataForKey(const std::string& key) co
     return *value->asData();
 }
 
-void Defaults::setBool(const std::string& key, bool value) { setObject(key, PlistValue(value)); }
-void Defaults::setInteger(const std::string& key, int64_t value) {
-    setObject(key, PlistValue(static_cast<long long>(value)));
+bool Defaults::setBool(const std::string& key, bool value) { return setObject(key, PlistValue(value)); }
+bool Defaults::setInteger(const std::string& key, int64_t value) {
+    return setObject(key, PlistValue(static_cast<long long>(value)));
 }
-void Defaults::setFloat(const std::string& key, float value) { setObject(key, PlistValue(static_cast<double>(value))); }
-void Defaults::setDouble(const std::string& key, double value) { setObject(key, PlistValue(value)); }
-void Defaults::setString(const std::string& key, std::string value) { setObject(key, PlistValue(std::move(value))); }
-void Defaults::setData(const std::string& key, PlistValue::Bytes value) { setObject(key, PlistValue(std::move(value))); }
+bool Defaults::setFloat(const std::string& key, float value) {
+    return setObject(key, PlistValue(static_cast<double>(value)));
+}
+bool Defaults::setDouble(const std::string& key, double value) { return setObject(key, PlistValue(value)); }
+bool Defaults::setString(const std::string& key, std::string value) {
+    return setObject(key, PlistValue(std::move(value)));
+}
+bool Defaults::setData(const std::string& key, PlistValue::Bytes value) {
+    return setObject(key, PlistValue(std::move(value)));
+}
 
 PlistValue::Dictionary Defaults::dictionaryRepresentation() const {
     std::lock_guard<std::mutex> lock(_mutex);
-    return _values;
+    PlistValue::Dictionary all = _values;
+    // Shown, not brought back: a look at everything is no use of each entry.
+    all.insert(_leftOut.begin(), _leftOut.end());
+    return all;
 }
 
 bool Defaults::synchronize() {
@@ -456,15 +660,10 @@ bool Defaults::synchronize() {
         return false;
     }
     // What the file holds and the new one will not is copied beside it first: entries the
-    // load left out, the binary form the write turns into XML, entries left out for room.
-    std::string copy = _copyBeforeFirstWrite == "binary" && binary ? "" : _copyBeforeFirstWrite;
-    if (copy.empty() && !taken.empty() && !_everyEntryReadIsKept) {
-        copy = "full";
-    }
+    // load left out, the binary form the write turns into XML.
+    const std::string copy = _copyBeforeFirstWrite == "binary" && binary ? "" : _copyBeforeFirstWrite;
     if (!copy.empty()) {
-        const char* what = copy == "damaged"  ? "the file with the entries left out"
-                           : copy == "binary" ? "the binary form, read whole,"
-                                              : "the file with the entries left out for room";
+        const char* what = copy == "damaged" ? "the file with the entries left out" : "the binary form, read whole,";
         if (Clock::current().steadyNanoseconds() < _nextAsideTry || !keepFileBeforeWritingLocked(copy, what)) {
             giveBackLocked(&taken);
             failedLocked("the file read at launch could not be kept aside; it is left as it is");
@@ -472,18 +671,28 @@ bool Defaults::synchronize() {
         }
         _copyBeforeFirstWrite.clear();
     }
+    // Entries left out for room are left out only once a file beside this one holds them.
     if (!taken.empty()) {
+        std::vector<std::string> heldBy;
+        if (Clock::current().steadyNanoseconds() < _nextAsideTry || !keepTakenOutLocked(&taken, &heldBy)) {
+            giveBackLocked(&taken);
+            failedLocked("the entries to leave out for room could not be kept aside; the file is left as it is");
+            return false;
+        }
         std::string keys;
         for (size_t i = 0; i < taken.size() && i < Plist::Salvage::kNamedDrops; ++i) {
             keys += (i == 0 ? "" : ", ") + printable(taken[i].key());
         }
         const bool one = taken.size() == 1;
         host::log("defaults leave out %zu %s read from the file to make room for this session's values "
-                  "(%s%s); the file holding %s is %s",
+                  "(%s%s); the %s holding %s %s %s",
                   taken.size(), one ? "entry" : "entries", keys.c_str(),
-                  taken.size() > Plist::Salvage::kNamedDrops ? ", ..." : "", one ? "it" : "them", _keptAside.c_str());
-        for (const auto& node : taken) {
+                  taken.size() > Plist::Salvage::kNamedDrops ? ", ..." : "", heldBy.size() == 1 ? "file" : "files",
+                  one ? "it" : "them", heldBy.size() == 1 ? "is" : "are", listed(heldBy).c_str());
+        // Still the session's: read or set, an entry is back, and saved again.
+        for (auto& node : taken) {
             _readSinceLoad.erase(&node.mapped());
+            _leftOut.insert(std::move(node));
         }
         taken.clear();
     }
@@ -504,24 +713,112 @@ bool Defaults::synchronize() {
 }
 
 bool Defaults::keepFileBeforeWritingLocked(const std::string& kind, const char* what) {
-    const std::string suffix = kind + "-" + timeStamp();
     std::string bytes;
     std::string error;
     std::string keptAs;
     ReadFailure failure = ReadFailure::CannotAccess;
     bool kept = false;
-    if (readRegularFile(_path, Plist::kMaxFileSize, &bytes, &error, &failure)) {
-        kept = keepBytesAside(_path, suffix, bytes, &keptAs, &error);
+    bool already = false;
+    // Another writer's file, should one stand there now, is kept too, but holds none of
+    // what the load read.
+    const bool asRead = fileIsAsReadLocked(&bytes);
+    if (asRead || readRegularFile(_path, Plist::kMaxFileSize, &bytes, &error, &failure)) {
+        kept = keepBytesLocked(kind, bytes, &keptAs, &error, &already);
     } else if (failure != ReadFailure::CannotAccess) {
         // Something else stands there now: it moves aside as it is.
-        kept = moveAside(_path, suffix, &keptAs, &error);
+        kept = moveAside(_path, kind + "-" + timeStamp(), &keptAs, &error);
     } else {
         struct stat info {};
         if (lstat(_path.c_str(), &info) != 0 && errno == ENOENT) {
             return true;  // gone: nothing is left to keep
         }
     }
-    return notedKeptAsideLocked(kept, what, keptAs, error);
+    if (!notedKeptAsideLocked(kept, kind, what, keptAs, error, already)) {
+        return false;
+    }
+    _keptAside = keptAs;
+    if (asRead) {
+        _fileAsReadKeptAs = keptAs;
+    }
+    return true;
+}
+
+bool Defaults::keepBytesLocked(const std::string& kind, std::string_view bytes, std::string* keptAs,
+                               std::string* error, bool* already) {
+    // The same bytes twice hold nothing more: a copy made before a write that failed is
+    // found again at the next launch.
+    *keptAs = copyHoldingBytes(_path, copyKinds(), bytes);
+    *already = !keptAs->empty();
+    return *already || keepBytesAside(_path, kind + "-" + timeStamp(), bytes, keptAs, error);
+}
+
+bool Defaults::fileIsAsReadLocked(std::string* bytes) const {
+    // Size and time first: a file that changed is seldom read again to tell.
+    struct stat info {};
+    if (!_readFileKnown || stat(_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uint64_t>(info.st_size) != _readFileSize || nanosecondsOf(info.st_mtim) != _readFileModified) {
+        return false;
+    }
+    return readRegularFile(_path, Plist::kMaxFileSize, bytes) && bytes->size() == _readFileSize &&
+           hashOf(*bytes) == _readFileHash;
+}
+
+bool Defaults::keepTakenOutLocked(TakenOut* taken, std::vector<std::string>* heldBy) {
+    const auto heldIn = [heldBy](const std::string& copy) {
+        if (std::find(heldBy->begin(), heldBy->end(), copy) == heldBy->end()) {
+            heldBy->push_back(copy);
+        }
+    };
+    // Held already: by a copy of the file as read, or by a copy of earlier entries left out.
+    std::vector<size_t> unheld;
+    for (size_t i = 0; i < taken->size(); ++i) {
+        if (!_fileAsReadKeptAs.empty()) {
+            heldIn(_fileAsReadKeptAs);
+        } else if (const auto kept = _leftOutKeptIn.find((*taken)[i].key()); kept != _leftOutKeptIn.end()) {
+            heldIn(kept->second);
+        } else {
+            unheld.push_back(i);
+        }
+    }
+    if (unheld.empty()) {
+        return true;
+    }
+    std::string bytes;
+    std::string error;
+    std::string keptAs;
+    bool already = false;
+    if (fileIsAsReadLocked(&bytes)) {
+        // The file the load read holds every entry it read: kept as it is.
+        const bool kept = keepBytesLocked("full", bytes, &keptAs, &error, &already);
+        if (!notedKeptAsideLocked(kept, "full", "the file with the entries left out for room", keptAs, error,
+                                  already)) {
+            return false;
+        }
+        _keptAside = keptAs;
+        _fileAsReadKeptAs = keptAs;
+    } else {
+        // Removed or replaced since the load: no file holds them but the one made of them,
+        // lent the entries rather than copying them.
+        PlistValue alone{PlistValue::Dictionary{}};
+        std::vector<std::string> keys;
+        for (size_t i : unheld) {
+            keys.push_back((*taken)[i].key());
+            alone.asDictionary()->insert(std::move((*taken)[i]));
+        }
+        const bool encoded = Plist::encode(alone, &bytes, &error);
+        for (size_t k = 0; k < unheld.size(); ++k) {
+            (*taken)[unheld[k]] = alone.asDictionary()->extract(keys[k]);
+        }
+        const bool kept = encoded && keepBytesLocked("full", bytes, &keptAs, &error, &already);
+        if (!notedKeptAsideLocked(kept, "full", "the entries left out for room", keptAs, error, already)) {
+            return false;
+        }
+        for (const std::string& key : keys) {
+            _leftOutKeptIn[key] = keptAs;
+        }
+    }
+    heldIn(keptAs);
+    return true;
 }
 
 bool Defaults::makeRoomLocked(TakenOut* taken, std::string* error) {

@@ -1,13 +1,18 @@
 #pragma once
 
 #include "kumo/platform/host/FailureLog.h"
+#include "kumo/platform/host/PlistShared.h"
 #include "kumo/platform/host/PlistValue.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -22,13 +27,17 @@ namespace host {
 /// a byte that is no part of valid UTF-8 is U+FFFD as soon as it is set, so that keys that
 /// differ only there are one key at once (such a key is logged the first time it is set, up
 /// to a few of them), and the next launch reads what this one did. A value set since the
-/// load is always saved: when the state would hold more than a read keeps, entries read from
+/// load is always saved: a value the file could never hold is refused when it is set (see
+/// `setObject`), and when the state would hold more than a read keeps, entries read from
 /// the file and not set since are left out to make room (see `synchronize`). All operations
 /// are safe from any thread.
 class Defaults {
 public:
     /// The file of the process-wide database inside the data directory.
     static constexpr const char* kFileName = "Defaults.plist";
+    /// Copies kept beside the file of each kind ("full", "damaged", "binary", "unreadable"):
+    /// keeping one more removes the oldest of its kind.
+    static constexpr size_t kCopiesKept = 3;
 
     /// A database kept in the file at `path`, holding what the file holds (in the XML or the
     /// binary form). A missing file is an empty database; an unreadable or malformed one is
@@ -46,10 +55,13 @@ public:
     /// left out, or read whole in the binary form that the first write turns into XML, stays
     /// in place until that write, which first copies it beside itself as
     /// "<path>.damaged-<time>" or "<path>.binary-<time>": a launch that writes nothing keeps
-    /// nothing, and the same file is never kept twice. (UTC, "20240510T113015Z"; a name
-    /// already taken gets "-2", "-3", ...; the log names it.) Should keeping it fail, the
-    /// file is not replaced (`synchronize` fails) until a later try succeeds; tries are a
-    /// minute apart.
+    /// nothing. (UTC, "20240510T113015Z"; a name already taken gets "-2", "-3", ...; the log
+    /// names it.) The same bytes are never kept twice, across launches too: a copy of any
+    /// kind beside the file that holds them already is used instead (the log says so). At
+    /// most `kCopiesKept` copies of a kind stay: keeping one more removes the oldest of that
+    /// kind (by the time in the name, then the number), which the log names; a copy the
+    /// session relies on for entries it left out stays. Should keeping it fail, the file is
+    /// not replaced (`synchronize` fails) until a later try succeeds; tries are a minute apart.
     explicit Defaults(std::string path);
     Defaults(const Defaults&) = delete;
     Defaults& operator=(const Defaults&) = delete;
@@ -71,13 +83,22 @@ public:
     /// the process: a change says that what was set and not synchronised before is gone.
     uint64_t loadNumber() const;
 
-    /// The object under the key; nothing when there is none.
+    /// The object under the key; nothing when there is none. An entry a save left out for
+    /// room is read as if it were there, and is back in the state from then on, to be saved
+    /// again (see `synchronize`).
     std::optional<PlistValue> objectForKey(const std::string& key) const;
-    void setObject(const std::string& key, PlistValue value);
+    /// Sets the value; true when it is set. A value the file could never hold is refused
+    /// and the key keeps what it held: one nested deeper than `PlistLimits::kMaxDepth` (the
+    /// value lies at depth 1, under the file's dictionary), a date outside the years 0 to
+    /// 9999, or one that would take the values set since the load (their keys and the
+    /// file's dictionary counted) past what a read keeps (`PlistLimits`). A refusal is
+    /// logged once for each key, for the first few keys. Setting the value a key holds
+    /// already writes nothing.
+    bool setObject(const std::string& key, PlistValue value);
     /// Removes the key; nothing happens when it is absent.
     void removeObjectForKey(const std::string& key);
     /// True when the key holds the value read from the file at the last load: it was
-    /// neither set nor removed since.
+    /// neither set nor removed since (left out for room or not).
     bool holdsValueFromFile(const std::string& key) const;
 
     // Typed reads answer as the phone does: a missing key or a value of another kind gives
@@ -91,14 +112,15 @@ public:
     /// Data only.
     std::optional<PlistValue::Bytes> dataForKey(const std::string& key) const;
 
-    void setBool(const std::string& key, bool value);
-    void setInteger(const std::string& key, int64_t value);
-    void setFloat(const std::string& key, float value);
-    void setDouble(const std::string& key, double value);
-    void setString(const std::string& key, std::string value);
-    void setData(const std::string& key, PlistValue::Bytes value);
+    // Typed sets: true when set, as `setObject`.
+    bool setBool(const std::string& key, bool value);
+    bool setInteger(const std::string& key, int64_t value);
+    bool setFloat(const std::string& key, float value);
+    bool setDouble(const std::string& key, double value);
+    bool setString(const std::string& key, std::string value);
+    bool setData(const std::string& key, PlistValue::Bytes value);
 
-    /// All keys and values.
+    /// All keys and values, those left out for room too (they stay where they are).
     PlistValue::Dictionary dictionaryRepresentation() const;
 
     /// Writes the changes made since the last write to the file (creating its directory
@@ -109,11 +131,16 @@ public:
     /// holds more than a load keeps, entries read from the file and neither set nor removed
     /// since are left out of it, whole, until it holds at most 99% of either limit that it
     /// passed (those not read since either first, then the largest; of equal ones, the
-    /// last in byte order): the session's own values are never left out, and the file is
-    /// copied beside itself first as
-    /// "<path>.full-<time>" unless a copy holding every entry read is kept already. What is
-    /// left out is logged once. A failure is logged once until the reason changes or a
-    /// write succeeds, which is logged too.
+    /// last in byte order): the session's own values are never left out. Nothing is left
+    /// out that no file beside it holds: the file is copied beside itself first as
+    /// "<path>.full-<time>" while it is still the one the load read (the same size, time and
+    /// bytes); when it is not (removed, or replaced by another writer), the entries left out
+    /// are kept there instead, as a dictionary of their own. A copy that holds them already
+    /// is not made again. What is left out is logged once, with the file holding it. An
+    /// entry left out stays readable for the session (`objectForKey`,
+    /// `dictionaryRepresentation`); read or set, it is saved again at the next write, which
+    /// makes room from entries nothing has touched. A failure is logged once until the
+    /// reason changes or a write succeeds, which is logged too.
     bool synchronize();
     /// Why the last load or write failed; empty after success.
     std::string lastError() const;
@@ -135,8 +162,20 @@ private:
     bool retryMovingAsideLocked();
     // Copies the file as it stands beside itself as `kind`, before a write replaces it.
     bool keepFileBeforeWritingLocked(const std::string& kind, const char* what);
-    // Notes and logs where `what` was kept, or that it could not be (tried again a minute later).
-    bool notedKeptAsideLocked(bool kept, const char* what, const std::string& keptAs, const std::string& error);
+    // Keeps `bytes` beside the file as `kind`, or finds them kept already (`already`).
+    bool keepBytesLocked(const std::string& kind, std::string_view bytes, std::string* keptAs, std::string* error,
+                         bool* already);
+    // Makes sure a file beside the database holds each entry taken out; the files that do.
+    bool keepTakenOutLocked(TakenOut* taken, std::vector<std::string>* heldBy);
+    // Whether the file at the path is still the one the load read; its bytes when it is.
+    bool fileIsAsReadLocked(std::string* bytes) const;
+    // Notes and logs where `what` was kept as `kind`, or that it could not be (tried again a
+    // minute later); a new copy removes the oldest of its kind past `kCopiesKept`.
+    bool notedKeptAsideLocked(bool kept, const std::string& kind, const char* what, const std::string& keptAs,
+                              const std::string& error, bool already);
+    void removeOldCopiesLocked(const std::string& kind, const std::string& newest);
+    // Logs why a set is refused, once a key for the first few keys.
+    void refusedLocked(const std::string& key, const std::string& why);
     // Takes out entries read from the file until the database holds what a read keeps;
     // nothing when it holds no more already (or fails for another reason); false, with the
     // reason and taking nothing, when even that is not enough.
@@ -147,17 +186,25 @@ private:
     mutable std::mutex _mutex;
     std::string _path;
     uint64_t _loadNumber = 0;
-    PlistValue::Dictionary _values;
+    // Mutable: a read brings back an entry left out for room, to be saved again.
+    mutable PlistValue::Dictionary _values;
+    // Entries read from the file that a save left out for room: still the session's.
+    mutable PlistValue::Dictionary _leftOut;
     // The values set and those read since the load, by where they lie: an entry stays where
-    // it is for as long as it is in the database, and one made since the load is set.
-    std::unordered_set<const PlistValue*> _setSinceLoad;
+    // it is for as long as it is in the database (left out or not), and one made since the
+    // load is set. A value set holds its extent and its key's.
+    std::unordered_map<const PlistValue*, plist::Extent> _setSinceLoad;
     mutable std::unordered_set<const PlistValue*> _readSinceLoad;
-    bool _dirty = false;
+    // What the values set since the load hold, with the file's dictionary: what they alone
+    // take of the limits, which no set may pass.
+    plist::Extent _setExtent{1, 0};
+    mutable bool _dirty = false;
     std::string _lastError;
     FailureLog _lastLoggedFailure;
     std::string _keptAside;
     bool _cannotOpen = false;
     std::set<std::string> _reportedKeys;  // keys not UTF-8, logged once each
+    std::set<std::string> _refusedKeys;   // keys whose value was refused, logged once each
     // A file that could not be read, still to be moved aside before the first write.
     bool _unreadableToMove = false;
     std::optional<std::string> _unreadableBytes;
@@ -165,8 +212,15 @@ private:
     // The file read at the load, to be copied aside before the first write replaces it:
     // "damaged" (entries were left out), "binary" (when that write is XML), or nothing.
     std::string _copyBeforeFirstWrite;
-    // Whether a copy of the file holding every entry the load read has been kept.
-    bool _everyEntryReadIsKept = false;
+    // The file as the load read it: its size, modification time and a hash of its bytes.
+    bool _readFileKnown = false;
+    uint64_t _readFileSize = 0;
+    int64_t _readFileModified = 0;  // nanoseconds
+    uint64_t _readFileHash = 0;
+    // Where the file as read is kept, holding every entry the load read; empty while none is.
+    std::string _fileAsReadKeptAs;
+    // Entries left out for room by the copies of them alone that hold them.
+    std::map<std::string, std::string> _leftOutKeptIn;
 };
 
 }  // namespace host

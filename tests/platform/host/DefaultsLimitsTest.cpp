@@ -1,12 +1,15 @@
 // Saved states at the limits of what a read keeps and just past them, in either form: the
 // store reads each within the memory the README states, saves what the session adds to it,
-// and loses nothing the file held: whatever does not read back stands in the one copy kept
-// beside the save, whole.
+// and loses nothing the file held: whatever does not read back stands in a copy kept beside
+// the save, whole, and the copies stay few.
 
 #include "kumo/platform/host/Defaults.h"
 
+#include "kumo/platform/host/AtomicFile.h"
+#include "kumo/platform/host/Clock.h"
 #include "kumo/platform/host/Plist.h"
 #include "kumo/platform/host/PlistLimits.h"
+#include "ChildProcess.h"
 #include "PlistSamples.h"
 #include "PlistValuePrinter.h"
 #include "ScratchDirectory.h"
@@ -17,10 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -192,9 +200,30 @@ State repeated(uint64_t times, bool binary) {
     return asFile(withGame(entries), binary);
 }
 
+// 124,996 small entries ahead of the game's, to exactly the limit of values: the first an
+// array of one (3 values), the others a boolean (2). Each is smaller than any of the game's
+// but that first one, so a save that makes room before the game reads its state leaves out
+// the game's entries first, the last in byte order.
+State brim(bool binary) {
+    Entries entries{{"a000000", PlistValue(PlistValue::Array{PlistValue(true)})}};
+    for (int i = 1; i <= 124'995; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "a%06d", i);
+        entries.emplace_back(key, PlistValue(true));
+    }
+    return asFile(withGame(std::move(entries)), binary);
+}
+
+// What befalls the save around the first session beyond its load, its set and its save: the
+// file removed or replaced by another writer before the save that makes room; a launch
+// before it that kept its copy and died before its write; sessions after it that each add
+// more than the 1% the first left free.
+enum class Then { Nothing, FileRemoved, FileReplaced, WriteDiedOnce, Grows };
+
 struct LimitCase {
     const char* name;
     std::function<State()> make;
+    Then then = Then::Nothing;
 };
 
 // A save in a folder of its own, and the copies kept beside it.
@@ -205,24 +234,115 @@ protected:
     std::vector<std::string> copies() const {
         std::vector<std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            if (entry.path().filename().string().rfind("Defaults.plist.", 0) == 0) {
+            const std::string name = entry.path().filename().string();
+            // A write's temporary file is none: the next load removes what a crash left.
+            if (name.rfind("Defaults.plist.", 0) == 0 && name.find(".tmp.") == std::string::npos) {
                 found.push_back(entry.path().string());
             }
         }
+        std::sort(found.begin(), found.end());
         return found;
+    }
+
+    // The keys of `held` that neither the file nor any copy beside it holds with their
+    // value: a copy holds them all when it is the file as it was (`bytes`), or each one
+    // it holds itself.
+    std::vector<std::string> lostEntries(const PlistValue::Dictionary& held, const std::string& bytes) const {
+        PlistValue written;
+        Plist::readFile(file(), &written);
+        std::vector<PlistValue::Dictionary> kept{written.asDictionary() ? *written.asDictionary()
+                                                                        : PlistValue::Dictionary{}};
+        for (const std::string& copy : copies()) {
+            const std::string text = hosttest::readText(copy);
+            PlistValue value;
+            if (text == bytes) {
+                return {};
+            }
+            if (Plist::parse(text, &value) && value.asDictionary() != nullptr) {
+                kept.push_back(std::move(*value.asDictionary()));
+            }
+        }
+        std::vector<std::string> lost;
+        for (const auto& [key, value] : held) {
+            if (std::none_of(kept.begin(), kept.end(), [&](const PlistValue::Dictionary& in) {
+                    const auto found = in.find(key);
+                    return found != in.end() && found->second == value;
+                })) {
+                lost.push_back(key);
+            }
+        }
+        return lost;
     }
 
     hosttest::ScratchDirectory dir;
 };
 
-class DefaultsAtTheLimitsTest : public testing::TestWithParam<LimitCase>, protected SaveFolder {};
+// The files a log names as holding the entries left out for room; an empty name when a
+// line names none.
+std::vector<std::string> holdersNamed(const std::string& log) {
+    static const std::regex line("to make room for this session's values \\(.*\\); the files? holding (it|them) "
+                                 "(is|are) ([^\\n]*)");
+    std::vector<std::string> named;
+    for (std::sregex_iterator at(log.begin(), log.end(), line), end; at != end; ++at) {
+        const std::string files = (*at)[3].str();
+        if (files.empty()) {
+            named.emplace_back();
+        }
+        static const std::regex between(", | and ");
+        for (std::sregex_token_iterator name(files.begin(), files.end(), between, -1), last; name != last; ++name) {
+            named.push_back(*name);
+        }
+    }
+    return named;
+}
 
-// Read, set one new key, save, read again: the new key is there, the file reads back
-// whole, and every entry of the original either reads back or stands in the one copy kept
-// of the original, whole.
+// Every file the log names as holding entries left out stands beside the save.
+void expectHoldersKept(const std::string& log, const std::vector<std::string>& copies) {
+    for (const std::string& holder : holdersNamed(log)) {
+        EXPECT_TRUE(std::find(copies.begin(), copies.end(), holder) != copies.end())
+            << "the log names \"" << holder << "\" as holding what is left out\n"
+            << log.substr(0, 4000);
+    }
+}
+
+class DefaultsAtTheLimitsTest : public testing::TestWithParam<LimitCase>, protected SaveFolder {
+protected:
+    void TearDown() override { host::setAtomicWriteHookForTesting({}); }
+};
+
+// Read, set one new key, save, read what the load read (as the program does after its first
+// save) and save again, read the file again: the new key is there, the file reads back
+// whole, every entry the load read and the session read is in it, and every entry of the
+// original either reads back or stands in a copy kept beside it (while the file stays
+// where it is, the one copy, of the original as it was); the log names the copy holding
+// what was left out. Later sessions keep the copies few.
 TEST_P(DefaultsAtTheLimitsTest, TheSessionIsSavedAndNothingTheFileHeldIsLost) {
-    const State state = GetParam().make();
+    const LimitCase& c = GetParam();
+    const State state = c.make();
     hosttest::writeText(file(), state.bytes);
+    // Each session a minute after the one before, each copy with a time of its own.
+    host::VirtualClockScope clock(1715340615LL * 1000000000LL);
+    std::string log;
+    if (c.then == Then::WriteDiedOnce) {
+        testing::internal::CaptureStdout();
+        const int status = hosttest::exitStatusInChild(
+            [&] {
+                Defaults defaults(file());
+                defaults.setBool("new_key", true);
+                host::setAtomicWriteHookForTesting([](host::AtomicWriteStage) {
+                    std::fflush(stdout);
+                    _exit(0);
+                });
+                defaults.synchronize();
+                return 1;
+            },
+            std::chrono::seconds(600));
+        log = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(status, 0) << log.substr(0, 4000);
+        ASSERT_TRUE(hosttest::readText(file()) == state.bytes);
+        ASSERT_FALSE(copies().empty()) << "the launch that died kept no copy";
+        clock.clock().advance(std::chrono::minutes(1));
+    }
 
     testing::internal::CaptureStdout();
     std::unique_ptr<Defaults> defaults;
@@ -238,9 +358,23 @@ TEST_P(DefaultsAtTheLimitsTest, TheSessionIsSavedAndNothingTheFileHeldIsLost) {
     } else {
         defaults = std::make_unique<Defaults>(file());
     }
+    // What the launch that died left beside the file, its leftover temporary gone now.
+    const std::vector<std::string> keptBefore = copies();
+    const PlistValue::Dictionary loaded = defaults->dictionaryRepresentation();
+    if (c.then == Then::FileRemoved) {
+        std::filesystem::remove(file());
+    } else if (c.then == Then::FileReplaced) {
+        hosttest::writeText(file(), xmlFile({{"other_writer", PlistValue(1)}}));
+    }
     defaults->setBool("new_key", true);
-    const bool saved = defaults->synchronize();
-    std::string log = testing::internal::GetCapturedStdout();
+    bool saved = defaults->synchronize();
+    for (const auto& [key, value] : kGame) {
+        if (loaded.count(key) != 0) {
+            EXPECT_EQ(defaults->objectForKey(key), loaded.at(key)) << key << " reads back after the save";
+        }
+    }
+    saved = defaults->synchronize() && saved;
+    log += testing::internal::GetCapturedStdout();
     ASSERT_TRUE(saved) << defaults->lastError() << "\n" << log.substr(0, 4000);
     defaults.reset();
 
@@ -251,38 +385,76 @@ TEST_P(DefaultsAtTheLimitsTest, TheSessionIsSavedAndNothingTheFileHeldIsLost) {
     EXPECT_EQ(salvage.droppedCount, 0u) << "what is written reads back whole";
     const PlistValue::Dictionary& after = *written.asDictionary();
     EXPECT_EQ(after.at("new_key"), PlistValue(true));
-    bool everyEntryBack = true;
-    for (const auto& [key, value] : state.held) {
-        const auto found = after.find(key);
-        everyEntryBack = everyEntryBack && found != after.end() && found->second == value;
+    for (const auto& [key, value] : kGame) {
+        if (loaded.count(key) != 0) {
+            EXPECT_EQ(after.count(key), 1u) << key << " was read in the session and is not saved";
+        }
     }
+    const std::vector<std::string> lost = lostEntries(state.held, state.bytes);
+    EXPECT_TRUE(lost.empty()) << lost.size() << " entries of the file are gone and no copy holds them, such as \""
+                              << lost.front() << "\"\n"
+                              << log.substr(0, 4000);
     std::vector<std::string> kept = copies();
-    ASSERT_LE(kept.size(), 1u);
-    if (!everyEntryBack) {
-        ASSERT_EQ(kept.size(), 1u) << "entries of the file are gone and no copy holds them\n" << log.substr(0, 4000);
-        EXPECT_TRUE(hosttest::readText(kept[0]) == state.bytes) << "the copy is not the file as it was";
+    expectHoldersKept(log, kept);
+    if (c.then == Then::WriteDiedOnce) {
+        EXPECT_EQ(kept, keptBefore) << "the same bytes are kept twice\n" << log.substr(0, 4000);
+        EXPECT_NE(log.find(" kept already as " + keptBefore.front()), std::string::npos) << log.substr(0, 4000);
+    }
+    if (c.then != Then::FileRemoved && c.then != Then::FileReplaced) {
+        ASSERT_LE(kept.size(), 1u);
+        if (!kept.empty()) {
+            EXPECT_TRUE(hosttest::readText(kept[0]) == state.bytes) << "the copy is not the file as it was";
+        }
     }
 
-    // Later sessions each set a key of their own: one that has to leave out an entry for
-    // room keeps one copy more, leaving room for those after it, which keep none.
-    const auto session = [&](const std::string& key) {
+    // Later sessions each set keys of their own, and save them all.
+    const auto session = [&](const std::string& prefix, int keys) {
+        clock.clock().advance(std::chrono::minutes(1));
         testing::internal::CaptureStdout();
         {
             Defaults next(file());
-            next.setBool(key, true);
+            for (int i = 0; i < keys; ++i) {
+                next.setBool(prefix + std::to_string(i), true);
+            }
             EXPECT_TRUE(next.synchronize()) << next.lastError();
         }
-        return testing::internal::GetCapturedStdout();
+        const std::string said = testing::internal::GetCapturedStdout();
+        Defaults saved(file());
+        for (int i = 0; i < keys; ++i) {
+            EXPECT_TRUE(saved.boolForKey(prefix + std::to_string(i))) << prefix << i << " is not saved";
+        }
+        expectHoldersKept(said, copies());
+        return said;
     };
-    log = session("second_key");
+    if (c.then == Then::Grows) {
+        // Each adds 2,600 values to a state at 99% of the limit: each makes room, keeping a
+        // copy of the file it read, and past three the oldest copy goes.
+        for (int number = 2; number <= 6; ++number) {
+            SCOPED_TRACE("session " + std::to_string(number));
+            log = session("grown_" + std::to_string(number) + "_", 1'300);
+            const std::vector<std::string> now = copies();
+            ASSERT_EQ(now.size(), std::min<size_t>(kept.size() + 1, Defaults::kCopiesKept)) << log.substr(0, 4000);
+            if (kept.size() == Defaults::kCopiesKept) {
+                EXPECT_EQ(kumo::test::occurrences(log, "host: defaults remove the oldest full copy beside the saved "
+                                                       "state, " + kept.front() + ": 3 of each kind are kept"),
+                          1u)
+                    << log.substr(0, 4000);
+                EXPECT_TRUE(std::equal(kept.begin() + 1, kept.end(), now.begin())) << "not the oldest removed";
+            }
+            kept = now;
+        }
+        return;
+    }
+    // One that has to leave out an entry for room keeps one copy more, leaving room for
+    // those after it, which keep none.
+    log = session("second_key", 1);
     EXPECT_LE(copies().size(), kept.size() + 1) << log.substr(0, 4000);
     kept = copies();
-    log = session("third_key");
+    log = session("third_key", 1);
     EXPECT_EQ(copies(), kept) << log.substr(0, 4000);
     Defaults last(file());
     EXPECT_TRUE(last.boolForKey("new_key"));
-    EXPECT_TRUE(last.boolForKey("second_key"));
-    EXPECT_TRUE(last.boolForKey("third_key"));
+    EXPECT_TRUE(last.boolForKey("second_key0"));
 }
 
 constexpr uint64_t kValues = PlistLimits::kMaxValues;
@@ -315,7 +487,15 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"RepeatedKeysAtTheLimitXml", [] { return repeated(124'995, false); }},
                     LimitCase{"RepeatedKeysAtTheLimitBinary", [] { return repeated(124'995, true); }},
                     LimitCase{"RepeatedKeysOnePastXml", [] { return repeated(124'996, false); }},
-                    LimitCase{"RepeatedKeysOnePastBinary", [] { return repeated(124'996, true); }}),
+                    LimitCase{"RepeatedKeysOnePastBinary", [] { return repeated(124'996, true); }},
+                    LimitCase{"SmallEntriesBeforeTheGameXml", [] { return brim(false); }},
+                    LimitCase{"SmallEntriesBeforeTheGameBinary", [] { return brim(true); }},
+                    LimitCase{"FileRemovedBeforeTheSave", [] { return brim(false); }, Then::FileRemoved},
+                    LimitCase{"FileReplacedBeforeTheSave", [] { return brim(false); }, Then::FileReplaced},
+                    LimitCase{"WriteDiedOnceAfterItsCopy", [] { return brim(false); }, Then::WriteDiedOnce},
+                    LimitCase{"DamagedWriteDiedOnceAfterItsCopy", [] { return values(kValues + 1, false); },
+                              Then::WriteDiedOnce},
+                    LimitCase{"GrowsPastTheBrimAtEveryLaunch", [] { return brim(false); }, Then::Grows}),
     [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
 class DefaultsLaunchesTest : public testing::Test, protected SaveFolder {
@@ -383,8 +563,8 @@ TEST_F(DefaultsLaunchesTest, AStateReadToTheBrimSavesEverySessionAndIsKeptOnce) 
 }
 
 // A state the session fills past what a read keeps keeps every key the session set, however
-// small, and leaves out what came from the file; when the session's own values alone are
-// too many, nothing is saved and the file stays.
+// small, and leaves out what came from the file; a value that would make the session's own
+// values alone too many is refused when it is set, and the file stays.
 TEST_F(DefaultsLaunchesTest, TheSessionsValuesAreNeverLeftOut) {
     {
         Defaults defaults(file());
@@ -407,7 +587,7 @@ TEST_F(DefaultsLaunchesTest, TheSessionsValuesAreNeverLeftOut) {
         << log;
     ASSERT_EQ(copies().size(), 1u);
     EXPECT_TRUE(hosttest::readText(copies()[0]) == before);
-    EXPECT_FALSE(defaults.objectForKey("big_from_file").has_value()) << "the session reads what is saved";
+    EXPECT_TRUE(defaults.holdsValueFromFile("big_from_file")) << "left out of the file, not of the session";
     {
         Defaults next(file());
         EXPECT_FALSE(next.objectForKey("big_from_file").has_value());
@@ -416,16 +596,163 @@ TEST_F(DefaultsLaunchesTest, TheSessionsValuesAreNeverLeftOut) {
         EXPECT_EQ(next.integerForKey("small_from_session"), 2);
     }
 
-    // Too many of the session's own: not saved, nothing taken out, and the file stays.
+    // Too many of the session's own: refused when set, nothing taken out, and the file stays.
     const std::string onDisk = hosttest::readText(file());
-    defaults.setObject("bigger_from_session", PlistValue(PlistValue::Array(200'000, PlistValue(3))));
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(defaults.synchronize());
-    testing::internal::GetCapturedStdout();
-    EXPECT_NE(defaults.lastError().find("values a read keeps"), std::string::npos) << defaults.lastError();
+    EXPECT_FALSE(defaults.setObject("bigger_from_session", PlistValue(PlistValue::Array(200'000, PlistValue(3)))));
+    EXPECT_TRUE(defaults.synchronize());
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("host: defaults refuse the value set for \"bigger_from_session\" (the values set since the "
+                       "load would hold more than the 250000 values a read keeps)"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(defaults.objectForKey("bigger_from_session").has_value());
     EXPECT_TRUE(hosttest::readText(file()) == onDisk);
     EXPECT_EQ(defaults.integerForKey("small_from_file"), 1);
     EXPECT_EQ(copies().size(), 1u);
+}
+
+// An entry a save leaves out for room is the session's still: it reads back as if it were
+// there without coming back, comes back once read and is saved again, the next save making
+// room from what nothing touched; set, it is saved; removed, it is gone. Every entry left
+// out stands in a copy that the log names: the file as the load read it, or, when that file
+// was removed before the first save, copies of the entries themselves, each later one
+// holding what the earlier ones do not.
+TEST_F(DefaultsLaunchesTest, AnEntryLeftOutForRoomStaysTheSessions) {
+    const PlistValue big(std::string(5u << 20, 'x'));
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "the file removed before the first save" : "the file as it was read");
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        {
+            // 20 MiB of text and a few bytes, within the 24 MiB a read keeps.
+            Defaults defaults(file());
+            for (const char* key : {"big_a", "big_b", "big_c", "big_d"}) {
+                defaults.setObject(key, big);
+            }
+            defaults.setInteger("small", 1);
+            ASSERT_TRUE(defaults.synchronize());
+        }
+        const std::string before = hosttest::readText(file());
+        const PlistValue::Dictionary held = Defaults(file()).dictionaryRepresentation();
+        testing::internal::CaptureStdout();
+        Defaults defaults(file());
+        if (removed) {
+            std::filesystem::remove(file());
+        }
+        // 9 MiB more: the two last of the largest go.
+        defaults.setString("session", std::string(9u << 20, 'y'));
+        ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(kumo::test::occurrences(log, "host: defaults leave out 2 entries read from the file to make room "
+                                               "for this session's values (\"big_d\", \"big_c\")"),
+                  1u)
+            << log;
+        EXPECT_FALSE(Defaults(file()).objectForKey("big_d").has_value());
+
+        // Shown as it is, not brought back: nothing is written.
+        EXPECT_TRUE(defaults.holdsValueFromFile("big_d"));
+        EXPECT_EQ(defaults.dictionaryRepresentation().at("big_d"), big);
+        const std::string saved = hosttest::readText(file());
+        EXPECT_TRUE(defaults.synchronize());
+        EXPECT_TRUE(hosttest::readText(file()) == saved) << "written again with nothing changed";
+
+        // Read, it is back, and the next save leaves out what nothing has touched.
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(defaults.objectForKey("big_d"), big);
+        ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
+        std::string next = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(kumo::test::occurrences(next, "host: defaults leave out 1 entry read from the file to make room "
+                                                "for this session's values (\"big_b\")"),
+                  1u)
+            << next;
+        log += next;
+        {
+            Defaults again(file());
+            EXPECT_EQ(again.objectForKey("big_d"), big);
+            EXPECT_FALSE(again.objectForKey("big_b").has_value());
+        }
+
+        // Set, one is saved; removed, the other is gone.
+        EXPECT_TRUE(defaults.setInteger("big_c", 7));
+        defaults.removeObjectForKey("big_b");
+        EXPECT_FALSE(defaults.objectForKey("big_b").has_value());
+        EXPECT_FALSE(defaults.holdsValueFromFile("big_b"));
+        EXPECT_EQ(defaults.dictionaryRepresentation().count("big_b"), 0u);
+        ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
+        {
+            Defaults again(file());
+            EXPECT_EQ(again.integerForKey("big_c"), 7);
+            EXPECT_FALSE(again.objectForKey("big_b").has_value());
+            EXPECT_EQ(again.objectForKey("big_a"), big);
+            EXPECT_EQ(again.stringForKey("session")->size(), 9u << 20);
+        }
+
+        // Nothing the file held is lost, and the log names where each entry left out stands.
+        const std::vector<std::string> lost = lostEntries(held, before);
+        EXPECT_TRUE(lost.empty()) << lost.size() << " entries are in no copy, such as " << lost.front();
+        const std::vector<std::string> kept = copies();
+        expectHoldersKept(log, kept);
+        if (removed) {
+            // big_d and big_c alone; then big_b alone.
+            ASSERT_EQ(kept.size(), 2u) << log;
+            EXPECT_EQ(holdersNamed(log), (std::vector<std::string>{kept[0], kept[1]})) << log;
+            for (const std::string& copy : kept) {
+                EXPECT_FALSE(hosttest::readText(copy) == before);
+            }
+        } else {
+            ASSERT_EQ(kept.size(), 1u) << log;
+            EXPECT_TRUE(hosttest::readText(kept[0]) == before);
+            EXPECT_EQ(holdersNamed(log), (std::vector<std::string>{kept[0], kept[0]})) << log;
+        }
+    }
+}
+
+// A save that makes room keeps the file it read unless a copy of any kind holds its bytes
+// already; a copy more removes the oldest of its kind, by the time in the name and then the
+// number after it (10 after 2), and nothing else: no copy of another kind, no folder, no
+// name of another shape.
+TEST_F(DefaultsLaunchesTest, ACopyIsMadeOnceAndTheOldestOfItsKindGoes) {
+    host::VirtualClockScope clock(1715340615LL * 1000000000LL);  // 20240510T113015Z
+    // 20 MiB read, 5 MiB set: the file's entry is left out.
+    const std::string bytes = xmlFile({{"big", PlistValue(std::string(20u << 20, 'x'))}});
+    const auto session = [&] {
+        hosttest::writeText(file(), bytes);
+        testing::internal::CaptureStdout();
+        Defaults defaults(file());
+        EXPECT_TRUE(defaults.setString("mine", std::string(5u << 20, 'y')));
+        EXPECT_TRUE(defaults.synchronize()) << defaults.lastError();
+        return testing::internal::GetCapturedStdout();
+    };
+    const std::string kept = file() + ".unreadable-20200101T000000Z-2";
+    hosttest::writeText(kept, bytes);
+    std::string log = session();
+    EXPECT_NE(log.find("host: defaults find the file with the entries left out for room kept already as " + kept),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(copies(), std::vector<std::string>{kept});
+
+    std::filesystem::remove(kept);
+    const std::string stamp = file() + ".full-20240510T113014Z";
+    const std::vector<std::string> old{file() + ".full-20240101T000000Z-3", stamp + "-2", stamp + "-10", stamp + "-3"};
+    for (const std::string& copy : old) {
+        hosttest::writeText(copy, "an older state");
+    }
+    const std::vector<std::string> others{file() + ".damaged-20200101T000000Z", file() + ".full-old"};
+    for (const std::string& other : others) {
+        hosttest::writeText(other, "not the same kind");
+    }
+    std::filesystem::create_directories(file() + ".full-20230101T000000Z");
+    log = session();
+    EXPECT_EQ(kumo::test::occurrences(log, "host: defaults remove the oldest full copies beside the saved state, " +
+                                               old[0] + " and " + old[1] + ": 3 of each kind are kept"),
+              1u)
+        << log;
+    std::vector<std::string> left{old[2], old[3], file() + ".full-20240510T113015Z", others[0], others[1],
+                                  file() + ".full-20230101T000000Z"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(copies(), left);
+    EXPECT_TRUE(hosttest::readText(file() + ".full-20240510T113015Z") == bytes);
 }
 
 // A file kept aside is kept before the first write that replaces it, not at the load: a

@@ -3,6 +3,7 @@
 #include "kumo/platform/host/AtomicFile.h"
 #include "kumo/platform/host/Paths.h"
 #include "kumo/platform/host/Plist.h"
+#include "kumo/platform/host/PlistShared.h"
 #include "PlistSamples.h"
 #include "PlistValuePrinter.h"
 #include "ChildProcess.h"
@@ -461,53 +462,99 @@ TEST_F(DefaultsTest, ASharedDamagedDictionaryIsSalvagedAndLoggedOnce) {
     EXPECT_EQ(defaults.objectForKey("tutorial_end"), PlistValue(PlistValue::Dictionary{}));
 }
 
-// The store never writes a state the next launch would not read back whole: it keeps the
-// file there and says why, once for its cause however the state grows, and saves again once
-// the state fits. A state that only the XML form would make too large is saved in the binary
-// form.
-TEST_F(DefaultsTest, AStateTooLargeToReadAgainDoesNotReplaceTheFile) {
+// The store never writes a state the next launch would not read back whole, and never
+// takes a value that would make every later write fail: a value nested deeper than a read
+// takes, a date the forms cannot write, or one that takes the values set since the load past
+// what a read keeps, alone or with the others, is refused when it is set. The key keeps its
+// value, the refusal is logged once for the key however often it is tried, and the rest of
+// the session is saved. A state that only the XML form would make too large is saved in the
+// binary form.
+TEST_F(DefaultsTest, AValueTheFileCannotHoldIsRefusedWhenSet) {
+    using host::PlistLimits;
     struct Case {
         const char* name;
-        std::function<void(Defaults&, uint64_t over)> grow;
+        // Sets the refused value, `over` past what is refused, after what it needs first.
+        std::function<bool(Defaults&, uint64_t over)> set;
         const char* reason;
     };
     const Case cases[] = {
-        {"text", [](Defaults& d, uint64_t over) { d.setString("name", std::string(host::PlistLimits::kMaxTextBytes + over, '&')); },
-         "bytes of text and data a read keeps"},
-        {"values",
+        {"a text past the limit",
+         [](Defaults& d, uint64_t over) { return d.setString("name", std::string((25u << 20) + over, '&')); },
+         "the values set since the load would hold more than the 25165824 bytes of text and data a read keeps"},
+        {"values past the limit",
          [](Defaults& d, uint64_t over) {
-             d.setObject("list", PlistValue(PlistValue::Array(host::PlistLimits::kMaxValues + over, PlistValue(1))));
+             return d.setObject("name", PlistValue(PlistValue::Array(PlistLimits::kMaxValues + over, PlistValue(1))));
          },
-         "values a read keeps"},
+         "the values set since the load would hold more than the 250000 values a read keeps"},
+        {"texts past the limit together",
+         [](Defaults& d, uint64_t over) {
+             // 23 MiB under other keys: one MiB more is too much.
+             for (int i = 0; i < 23; ++i) {
+                 if (!d.setString("piece" + std::to_string(i), std::string(1u << 20, 'x'))) {
+                     return true;
+                 }
+             }
+             return d.setString("name", std::string((1u << 20) + over, 'x'));
+         },
+         "the values set since the load would hold more than the 25165824 bytes of text and data a read keeps"},
+        {"nesting past the limit",
+         [](Defaults& d, uint64_t over) {
+             return d.setObject("name", hosttest::nestedValue(PlistLimits::kMaxDepth + static_cast<int>(over % 64),
+                                                              over % 2 == 0, PlistValue(1)));
+         },
+         "a value nested too deeply to write"},
+        {"a date past the years the forms write",
+         [](Defaults& d, uint64_t over) {
+             const int64_t past = host::plist::kLastDate + 1 + static_cast<int64_t>(over);
+             return d.setObject("name", PlistValue(PlistValue::Date{past}));
+         },
+         "a date outside the years 0 to 9999"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
         {
             Defaults defaults(file());
             defaults.setString("current_count", "1234");
+            defaults.setString("name", "Tama");
             ASSERT_TRUE(defaults.synchronize());
         }
-        const std::string before = hosttest::readText(file());
         Defaults defaults(file());
         testing::internal::CaptureStdout();
         for (uint64_t over : {0u, 1u, 4096u}) {
-            c.grow(defaults, over);
-            EXPECT_FALSE(defaults.synchronize());
-            EXPECT_NE(defaults.lastError().find(c.reason), std::string::npos) << defaults.lastError();
+            EXPECT_FALSE(c.set(defaults, over));
+            EXPECT_EQ(defaults.stringForKey("name"), "Tama") << "the value from before is gone";
+        }
+        defaults.setString("current_count", "1235");
+        const bool saved = defaults.synchronize();
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(saved) << defaults.lastError() << "\n" << log.substr(0, 2000);
+        EXPECT_EQ(kumo::test::occurrences(log, "host: defaults refuse the value set for \"name\" (" +
+                                                   std::string(c.reason) + "): the key keeps what it held"),
+                  1u)
+            << log.substr(0, 2000);
+        EXPECT_EQ(kumo::test::occurrences(log, "host: defaults refuse"), 1u) << "logged once\n" << log.substr(0, 2000);
+        EXPECT_EQ(log.find("not saved"), std::string::npos) << log.substr(0, 2000);
+        Defaults again(file());
+        EXPECT_EQ(again.stringForKey("name"), "Tama");
+        EXPECT_EQ(again.stringForKey("current_count"), "1235");
+    }
+
+    // Keys refused in a loop are logged for the first few keys only.
+    {
+        Defaults looped(file());
+        testing::internal::CaptureStdout();
+        const PlistValue deep = hosttest::nestedValue(PlistLimits::kMaxDepth, false, PlistValue(1));
+        for (int i = 0; i < 1000; ++i) {
+            looped.setObject("deep" + std::to_string(i), deep);
         }
         const std::string log = testing::internal::GetCapturedStdout();
-        EXPECT_NE(log.find("host: defaults not saved: the property list holds more than the"), std::string::npos)
-            << log;
-        EXPECT_EQ(log.find("defaults not saved", log.find("defaults not saved") + 1), std::string::npos)
-            << "the same cause is logged once";
-        EXPECT_TRUE(hosttest::readText(file()) == before) << "the file from before is replaced";
-        EXPECT_EQ(Defaults(file()).stringForKey("current_count"), "1234");
-
-        // Once the state fits again, it is saved.
-        defaults.setString("name", "Tama");
-        defaults.removeObjectForKey("list");
-        EXPECT_TRUE(defaults.synchronize());
-        EXPECT_EQ(Defaults(file()).stringForKey("name"), "Tama");
+        EXPECT_EQ(kumo::test::occurrences(log, "host: defaults refuse the value set for \"deep"), 16u)
+            << log.substr(0, 2000);
+        EXPECT_EQ(kumo::test::occurrences(log, "values refused for other keys are not logged"), 1u);
+        EXPECT_TRUE(looped.setObject("deep", hosttest::nestedValue(PlistLimits::kMaxDepth - 1, false, PlistValue(1))))
+            << "nested to the limit is taken";
     }
 
     // 14 MiB of '&' is 70 MiB once written as XML, and 14 MiB in the binary form.
@@ -640,7 +687,7 @@ TEST_F(DefaultsTest, TextsThatAreNotUtf8AreSavedAsStrictReadersReadThem) {
 
 // A save at the limit of the text a read keeps, counted in UTF-8 while a binary file holds
 // UTF-16, and within the file's size. At the limit it reads back; one byte past it, the
-// store refuses to write and the file from before stays.
+// store refuses the value when it is set, and the key and the file keep what they held.
 struct TextLimitCase {
     const char* name;
     const char* character;  // the text's character, of 1, 2 or 3 bytes in UTF-8
@@ -697,11 +744,12 @@ TEST_P(DefaultsTextLimitTest, ATextAtTheLimitReadsBackAndOneByteMoreIsRefused) {
     const std::string before = hosttest::readText(file());
     Defaults defaults(file());
     std::string text = textOf(fillers + 1, characters);
-    defaults.setString("k", text);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(defaults.synchronize());
-    testing::internal::GetCapturedStdout();
-    EXPECT_NE(defaults.lastError().find(c.refusal), std::string::npos) << defaults.lastError();
+    EXPECT_FALSE(defaults.setString("k", text));
+    EXPECT_TRUE(defaults.synchronize()) << "nothing changed";
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find(c.refusal), std::string::npos) << log;
+    EXPECT_EQ(defaults.stringForKey("k"), "old");
     EXPECT_TRUE(hosttest::readText(file()) == before) << "the file from before is replaced";
 
     text.erase(prefix.size(), 1);

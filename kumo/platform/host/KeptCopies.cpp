@@ -1,0 +1,167 @@
+#include "kumo/platform/host/KeptCopies.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <tuple>
+
+namespace host {
+
+namespace {
+
+struct Split {
+    std::string directory;
+    std::string name;
+};
+
+Split split(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {".", path};
+    }
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A copy's time and number from what follows "<name>.<kind>-": "20240510T113015Z" and an
+// optional "-N". False for any other shape.
+bool parseStamp(std::string_view rest, std::string* stamp, unsigned long* number) {
+    constexpr size_t kStamp = 16;
+    if (rest.size() < kStamp || !allDigits(rest.substr(0, 8)) || rest[8] != 'T' || !allDigits(rest.substr(9, 6)) ||
+        rest[15] != 'Z') {
+        return false;
+    }
+    *stamp = std::string(rest.substr(0, kStamp));
+    *number = 1;
+    rest.remove_prefix(kStamp);
+    if (rest.empty()) {
+        return true;
+    }
+    // A number long enough to overflow is no number `moveAside` gives.
+    if (rest[0] != '-' || !allDigits(rest.substr(1)) || rest.size() > 10) {
+        return false;
+    }
+    *number = std::stoul(std::string(rest.substr(1)));
+    return *number >= 2;
+}
+
+// The names in the folder beginning with `prefix`.
+std::vector<std::string> namesStartingWith(const std::string& directory, const std::string& prefix) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) {
+        return names;
+    }
+    while (dirent* entry = readdir(dir)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    closedir(dir);
+    return names;
+}
+
+// Whether the regular file at `path` holds exactly `bytes`.
+bool holdsExactly(const std::string& path, std::string_view bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    bool same = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                static_cast<unsigned long long>(info.st_size) == bytes.size();
+    char buffer[65536];
+    size_t at = 0;
+    while (same) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            same = n == 0 && at == bytes.size();
+            break;
+        }
+        const size_t got = static_cast<size_t>(n);
+        same = got <= bytes.size() - at && std::memcmp(buffer, bytes.data() + at, got) == 0;
+        at += got;
+    }
+    close(fd);
+    return same;
+}
+
+}  // namespace
+
+std::string copyHoldingBytes(const std::string& path, const std::vector<std::string>& kinds,
+                             std::string_view bytes) {
+    const Split where = split(path);
+    for (const std::string& kind : kinds) {
+        for (const std::string& name : namesStartingWith(where.directory, where.name + "." + kind + "-")) {
+            const std::string copy = where.directory + "/" + name;
+            // Sizes first: a copy of another size is not read at all.
+            struct stat info {};
+            if (lstat(copy.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                static_cast<unsigned long long>(info.st_size) == bytes.size() && holdsExactly(copy, bytes)) {
+                return copy;
+            }
+        }
+    }
+    return {};
+}
+
+std::vector<std::string> copiesOldestFirst(const std::string& path, const std::string& kind) {
+    const Split where = split(path);
+    const std::string prefix = where.name + "." + kind + "-";
+    struct Copy {
+        std::string stamp;
+        unsigned long number;
+        std::string path;
+    };
+    std::vector<Copy> found;
+    for (const std::string& name : namesStartingWith(where.directory, prefix)) {
+        Copy copy{{}, 0, where.directory + "/" + name};
+        struct stat info {};
+        if (parseStamp(std::string_view(name).substr(prefix.size()), &copy.stamp, &copy.number) &&
+            lstat(copy.path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+            found.push_back(std::move(copy));
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Copy& a, const Copy& b) {
+        return std::tie(a.stamp, a.number) < std::tie(b.stamp, b.number);
+    });
+    std::vector<std::string> paths;
+    paths.reserve(found.size());
+    for (Copy& copy : found) {
+        paths.push_back(std::move(copy.path));
+    }
+    return paths;
+}
+
+std::vector<std::string> removeOldestCopies(const std::string& path, const std::string& kind, size_t keep,
+                                            const std::set<std::string>& spared) {
+    const std::vector<std::string> copies = copiesOldestFirst(path, kind);
+    std::vector<std::string> removed;
+    size_t left = copies.size();
+    for (const std::string& copy : copies) {
+        if (left <= keep) {
+            break;
+        }
+        if (spared.count(copy) != 0) {
+            continue;
+        }
+        if (unlink(copy.c_str()) == 0) {
+            removed.push_back(copy);
+            --left;
+        }
+    }
+    return removed;
+}
+
+}  // namespace host

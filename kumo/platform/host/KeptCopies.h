@@ -1,0 +1,28 @@
+#pragma once
+// The copies kept beside a file before it is replaced or moved away, named as
+// `keepBytesAside` and `moveAside` name them: "<path>.<kind>-<time>", then "-2", "-3", ...
+// for a name already taken, <time> in UTC as "20240510T113015Z".
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+/// A copy beside `path`, of one of `kinds`, that is a regular file holding exactly `bytes`;
+/// empty when there is none. Only copies of the same size are read, a block at a time.
+std::string copyHoldingBytes(const std::string& path, const std::vector<std::string>& kinds,
+                             std::string_view bytes);
+
+/// The copies of `kind` beside `path`, the oldest first: by the time in the name, then by
+/// the number after it. A name of another shape is no copy made here and is not listed,
+/// nor is a directory (a folder moved aside is never removed).
+std::vector<std::string> copiesOldestFirst(const std::string& path, const std::string& kind);
+
+/// Removes the oldest copies of `kind` beside `path` until `keep` are left, never one of
+/// `spared`; the paths removed, in that order.
+std::vector<std::string> removeOldestCopies(const std::string& path, const std::string& kind, size_t keep,
+                                            const std::set<std::string>& spared);
+
+}  // namespace host
