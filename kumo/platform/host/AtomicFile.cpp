@@ -14,6 +14,19 @@
 
 namespace host {
 
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 namespace {
 
 constexpr const char* kTemporaryInfix = ".tmp.";
@@ -37,14 +50,6 @@ void report(AtomicWriteStage stage) {
     if (h) {
         h(stage);
     }
-}
-
-std::string directoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool fail(std::string* error, const std::string& what) {
@@ -154,11 +159,6 @@ std::string_view fileOfLeftover(std::string_view name) {
         return {};
     }
     return name.substr(0, name.size() - 6 - infix);
-}
-
-std::string nameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The leftovers in a folder, by the name of the file they were for.

@@ -7,6 +7,10 @@
 
 namespace host {
 
+/// The folder a path lies in ("." for a bare name, "/" at the root), and its last name.
+std::string directoryOf(const std::string& path);
+std::string nameOf(const std::string& path);
+
 /// Replaces the file at `path` with `bytes` so that a crash at any moment leaves either
 /// the old file or the new one, never a torn mix: the bytes go to a temporary file beside
 /// it ("<path>.tmp.XXXXXX"), which is flushed to disk (fsync) and then renamed over the

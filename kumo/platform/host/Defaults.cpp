@@ -51,14 +51,6 @@ std::string timeStamp() {
 // write, which the game asks for many times a second.
 constexpr int64_t kAsideRetryNanoseconds = 60LL * 1000 * 1000 * 1000;
 
-std::string parentOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The values as one property-list value while it lives, moved there and back rather than
 // copied: a write of the whole state then costs no second copy of it.
 class LentValues {
@@ -134,63 +126,21 @@ uint64_t hashOf(std::string_view bytes) { return XXH3_64bits(bytes.data(), bytes
 
 int64_t nanosecondsOf(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; }
 
-// Whether a writer writes the value lying at `depth`: every container within the depth a
-// read takes, every date within the years the XML form writes; why not when it is not.
-bool writableAt(const PlistValue& value, int depth, const char** why) {
-    if (const PlistValue::Dictionary* dictionary = value.asDictionary()) {
-        if (!PlistLimits::containerFitsAt(depth)) {
-            *why = plist::kNestedTooDeeply;
-            return false;
-        }
-        for (const auto& [key, item] : *dictionary) {
-            if (!writableAt(item, depth + 1, why)) {
-                return false;
-            }
-        }
-        return true;
-    }
-    if (const PlistValue::Array* array = value.asArray()) {
-        if (!PlistLimits::containerFitsAt(depth)) {
-            *why = plist::kNestedTooDeeply;
-            return false;
-        }
-        for (const PlistValue& item : *array) {
-            if (!writableAt(item, depth + 1, why)) {
-                return false;
-            }
-        }
-        return true;
-    }
-    if (const PlistValue::Date* date = value.asDate()) {
-        if (date->secondsSinceEpoch < plist::kFirstDate || date->secondsSinceEpoch > plist::kLastDate) {
-            *why = plist::kDateOutOfRange;
-            return false;
-        }
-    }
-    return true;
-}
-
-// What a value set holds, counted as `plist::extentOf` counts it, and whether a writer writes
-// it where it lies, at depth 1; why not when it is not. The game sets single values many
-// times a second: those are counted at once, and only containers are walked.
-bool measuredForSetting(const PlistValue& value, plist::Extent* extent, const char** why) {
+// What a value set holds, counted as a read counts it, and whether a writer writes it where
+// it lies, at depth 1; why not when it is not. The game sets single values many times a
+// second: those are counted at once, and only containers and dates are walked.
+bool measuredForSetting(const PlistValue& value, plist::Extent* extent, std::string* why) {
     switch (value.type()) {
         case PlistValue::Type::Dictionary:
         case PlistValue::Type::Array:
-            if (!writableAt(value, 1, why)) {
-                return false;
-            }
-            *extent = plist::extentOf(value);
-            return true;
+        case PlistValue::Type::Date:
+            return plist::measureAt(value, 1, extent, why);
         case PlistValue::Type::String:
             *extent = {1, value.asString()->size()};  // in the written form already
             return true;
         case PlistValue::Type::Data:
             *extent = {1, value.asData()->size()};
             return true;
-        case PlistValue::Type::Date:
-            *extent = {1, 0};
-            return writableAt(value, 1, why);
         default:
             *extent = {1, 0};
             return true;
@@ -462,7 +412,7 @@ bool Defaults::setObject(const std::string& key, PlistValue value) {
     plist::toWrittenForm(&value, &keysMerged);
     // Measured before the lock, as a read counts it: the key (a value, and its bytes, in the
     // written form already) and what the value holds.
-    const char* unwritable = nullptr;
+    std::string unwritable;
     plist::Extent extent;
     const bool writable = measuredForSetting(value, &extent, &unwritable);
     extent.values += 1;
@@ -696,7 +646,7 @@ bool Defaults::synchronize() {
         }
         taken.clear();
     }
-    const std::string directory = parentOf(_path);
+    const std::string directory = directoryOf(_path);
     if (!Paths::createDirectories(directory, &error)) {
         failedLocked(error);
     } else if (!writeFileAtomically(_path, bytes, &error, 0600)) {
@@ -827,7 +777,8 @@ bool Defaults::makeRoomLocked(TakenOut* taken, std::string* error) {
         // Only limits are made room for; any other reason stands as it is.
         const LentValues lent(&_values);
         std::string why;
-        if (plist::measureForWriting(lent.root(), &extent, &why) || why == plist::kNestedTooDeeply) {
+        if (plist::measureForWriting(lent.root(), &extent, &why) || why == plist::kNestedTooDeeply ||
+            why == plist::kDateOutOfRange) {
             return true;
         }
         *error = why;

@@ -1,5 +1,7 @@
 #include "kumo/platform/host/KeptCopies.h"
 
+#include "kumo/platform/host/AtomicFile.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,19 +15,6 @@
 namespace host {
 
 namespace {
-
-struct Split {
-    std::string directory;
-    std::string name;
-};
-
-Split split(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return {".", path};
-    }
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
 
 bool allDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -97,36 +86,19 @@ bool holdsExactly(const std::string& path, std::string_view bytes) {
     return same;
 }
 
-}  // namespace
-
-std::string copyHoldingBytes(const std::string& path, const std::vector<std::string>& kinds,
-                             std::string_view bytes) {
-    const Split where = split(path);
-    for (const std::string& kind : kinds) {
-        for (const std::string& name : namesStartingWith(where.directory, where.name + "." + kind + "-")) {
-            const std::string copy = where.directory + "/" + name;
-            // Sizes first: a copy of another size is not read at all.
-            struct stat info {};
-            if (lstat(copy.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                static_cast<unsigned long long>(info.st_size) == bytes.size() && holdsExactly(copy, bytes)) {
-                return copy;
-            }
-        }
-    }
-    return {};
-}
-
+// The copies of `kind` beside `path`, the oldest first: by the time in the name, then by
+// the number after it. A name of another shape, or a directory, is no copy made here.
 std::vector<std::string> copiesOldestFirst(const std::string& path, const std::string& kind) {
-    const Split where = split(path);
-    const std::string prefix = where.name + "." + kind + "-";
+    const std::string directory = directoryOf(path);
+    const std::string prefix = nameOf(path) + "." + kind + "-";
     struct Copy {
         std::string stamp;
         unsigned long number;
         std::string path;
     };
     std::vector<Copy> found;
-    for (const std::string& name : namesStartingWith(where.directory, prefix)) {
-        Copy copy{{}, 0, where.directory + "/" + name};
+    for (const std::string& name : namesStartingWith(directory, prefix)) {
+        Copy copy{{}, 0, directory + "/" + name};
         struct stat info {};
         if (parseStamp(std::string_view(name).substr(prefix.size()), &copy.stamp, &copy.number) &&
             lstat(copy.path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
@@ -142,6 +114,25 @@ std::vector<std::string> copiesOldestFirst(const std::string& path, const std::s
         paths.push_back(std::move(copy.path));
     }
     return paths;
+}
+
+}  // namespace
+
+std::string copyHoldingBytes(const std::string& path, const std::vector<std::string>& kinds,
+                             std::string_view bytes) {
+    const std::string directory = directoryOf(path);
+    for (const std::string& kind : kinds) {
+        for (const std::string& name : namesStartingWith(directory, nameOf(path) + "." + kind + "-")) {
+            const std::string copy = directory + "/" + name;
+            // Sizes first: a copy of another size is not read at all.
+            struct stat info {};
+            if (lstat(copy.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                static_cast<unsigned long long>(info.st_size) == bytes.size() && holdsExactly(copy, bytes)) {
+                return copy;
+            }
+        }
+    }
+    return {};
 }
 
 std::vector<std::string> removeOldestCopies(const std::string& path, const std::string& kind, size_t keep,

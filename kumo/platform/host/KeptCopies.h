@@ -15,13 +15,9 @@ namespace host {
 std::string copyHoldingBytes(const std::string& path, const std::vector<std::string>& kinds,
                              std::string_view bytes);
 
-/// The copies of `kind` beside `path`, the oldest first: by the time in the name, then by
-/// the number after it. A name of another shape is no copy made here and is not listed,
-/// nor is a directory (a folder moved aside is never removed).
-std::vector<std::string> copiesOldestFirst(const std::string& path, const std::string& kind);
-
-/// Removes the oldest copies of `kind` beside `path` until `keep` are left, never one of
-/// `spared`; the paths removed, in that order.
+/// Removes the oldest copies of `kind` beside `path` (by the time in the name, then the
+/// number after it) until `keep` are left, never one of `spared` nor a directory (a folder
+/// moved aside is never removed); the paths removed, in that order.
 std::vector<std::string> removeOldestCopies(const std::string& path, const std::string& kind, size_t keep,
                                             const std::set<std::string>& spared);
 

@@ -5,6 +5,7 @@
 #include "kumo/platform/host/PlistBinary.h"
 #include "kumo/platform/host/PlistShared.h"
 #include "kumo/platform/host/PlistXml.h"
+#include "kumo/platform/host/PlistXmlReader.h"
 
 #include <sys/stat.h>
 
@@ -36,7 +37,7 @@ bool Plist::parse(std::string_view text, PlistValue* out, std::string* error, Sa
         if (binary && !PlistBinary::read(text, &value, &message, dropping)) {
             return failWith(error, "a damaged binary property list: " + message);
         }
-        if (!binary && !PlistXml::read(text, &value, error, dropping, &outOfMemory)) {
+        if (!binary && !PlistXmlReader::read(text, &value, error, dropping, &outOfMemory)) {
             if (salvage != nullptr) {
                 salvage->outOfMemory = outOfMemory;
             }

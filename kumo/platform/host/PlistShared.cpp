@@ -253,16 +253,28 @@ bool measureValue(const PlistValue& value, int depth, Keeping* keeping, std::str
     if (const PlistValue::Bytes* data = value.asData()) {
         return keep(keeping, 1, data->size(), why);
     }
+    if (const PlistValue::Date* date = value.asDate();
+        date != nullptr && (date->secondsSinceEpoch < kFirstDate || date->secondsSinceEpoch > kLastDate)) {
+        *why = kDateOutOfRange;
+        return false;
+    }
     return keep(keeping, 1, 0, why);
 }
 
 }  // namespace
 
-Extent extentOf(const PlistValue& value) {
+bool measureAt(const PlistValue& value, int depth, Extent* extent, std::string* why) {
     Keeping unlimited{UINT64_MAX, UINT64_MAX};
+    const bool writable = measureValue(value, depth, &unlimited, why);
+    *extent = {UINT64_MAX - unlimited.valuesLeft, UINT64_MAX - unlimited.textBytesLeft};
+    return writable;
+}
+
+Extent extentOf(const PlistValue& value) {
+    Extent extent;
     std::string why;
-    measureValue(value, 0, &unlimited, &why);
-    return {UINT64_MAX - unlimited.valuesLeft, UINT64_MAX - unlimited.textBytesLeft};
+    measureAt(value, 0, &extent, &why);
+    return extent;
 }
 
 bool measureForWriting(const PlistValue& value, Extent* extent, std::string* error) {
@@ -270,7 +282,7 @@ bool measureForWriting(const PlistValue& value, Extent* extent, std::string* err
     std::string why;
     if (!measureValue(value, 0, &keeping, &why)) {
         // Said the same way whatever the size, so that a lasting refusal reads alike.
-        return failWith(error, why == kNestedTooDeeply
+        return failWith(error, why == kNestedTooDeeply || why == kDateOutOfRange
                                    ? why
                                    : "the property list holds " + why + ", so it would not be read back whole");
     }

@@ -55,8 +55,8 @@ struct Keeping {
     std::string refusal(uint64_t values) const;
 };
 
-/// What the writers check before they write anything: the nesting, and no more values and
-/// text than a read keeps. `values` and `textBytes` are counted as `Keeping` takes them.
+/// What the writers check before they write anything: the nesting, the dates, and no more
+/// values and text than a read keeps. `values` and `textBytes` are counted as `Keeping` takes them.
 struct Extent {
     uint64_t values = 0;
     uint64_t textBytes = 0;
@@ -64,9 +64,12 @@ struct Extent {
 /// False, with the reason, for a value either reader would not read back whole; stops as
 /// soon as it knows.
 bool measureForWriting(const PlistValue& value, Extent* extent, std::string* error);
-/// The values and text a value holds, counted as `measureForWriting` counts them, however
-/// many: what leaving it out of a larger value gives back. Of a value nested deeper than a
-/// writer writes, only what lies within the depth is counted.
+/// The values and text a value lying at `depth` holds, counted as `measureForWriting` counts
+/// them, however many; false, with the reason, when no writer writes it there (a container
+/// too deep, a date out of range), and then only what was counted before that.
+bool measureAt(const PlistValue& value, int depth, Extent* extent, std::string* why);
+/// The same for a value at the top, whatever it holds: what leaving it out of a larger value
+/// gives back.
 Extent extentOf(const PlistValue& value);
 
 // --- dates -------------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #include "kumo/platform/host/PlistXml.h"
 
 #include "kumo/platform/host/PlistLimits.h"
-#include "kumo/platform/host/PlistXmlReader.h"
 #include "kumo/platform/host/PlistXmlText.h"
 
 #include <string>
@@ -233,11 +232,6 @@ private:
 };
 
 }  // namespace
-
-bool PlistXml::read(std::string_view text, PlistValue* out, std::string* error, plist::DropLog* dropped,
-                    bool* outOfMemory) {
-    return PlistXmlReader::read(text, out, error, dropped, outOfMemory);
-}
 
 bool PlistXml::canHold(const PlistValue& value) { return xmlCanHoldValue(value, 0); }
 

@@ -8,15 +8,11 @@
 
 namespace host {
 
-/// The XML form of a property list, read and written; `Plist` is the public face and says
-/// what either form does. Its limits are those of `PlistLimits`, which the binary form keeps
-/// too.
+/// The XML form of a property list, written (`PlistXmlReader` reads it); `Plist` is the
+/// public face and says what either form does. Its limits are those of `PlistLimits`, which
+/// the binary form keeps too.
 class PlistXml {
 public:
-    /// Reads a document in one streaming pass (see `PlistXmlReader`); with `dropped`, an
-    /// entry whose value cannot be read is left out and counted there.
-    static bool read(std::string_view text, PlistValue* out, std::string* error, plist::DropLog* dropped,
-                     bool* outOfMemory = nullptr);
     /// Whether every text of the value (keys too) can be written as XML text.
     static bool canHold(const PlistValue& value);
     /// The document of a value; a byte of a text that is no part of valid UTF-8 is written

@@ -63,7 +63,6 @@ void* allocate(size_t size) {
     }
     *static_cast<size_t*>(block) = size;
     account->held += size;
-    account->most = std::max(account->most, account->held);
     return static_cast<char*>(block) + kHeader;
 }
 
@@ -82,7 +81,6 @@ void* reallocate(void* pointer, size_t size) {
         return nullptr;
     }
     *static_cast<size_t*>(block) = size;
-    account->most = std::max(account->most, account->held + size);
     account->held = account->held - old + size;
     return static_cast<char*>(block) + kHeader;
 }
@@ -135,47 +133,49 @@ XmlStream::Outcome XmlStream::read(std::string_view document) {
         return failedForMemory();
     }
     const uint64_t size = plist::writtenTextSize(document);
-    XML_Status status = XML_STATUS_ERROR;
+    // Hands expat a piece of the document, as UTF-8, in expat's own buffer: the one copy made.
+    XML_Status status = XML_STATUS_OK;
+    const auto handOver = [this, &status](std::string_view piece, uint64_t pieceSize, bool last) {
+        void* buffer = XML_GetBuffer(_parser, static_cast<int>(pieceSize));
+        if (buffer == nullptr) {
+            return false;
+        }
+        if (pieceSize == piece.size()) {
+            std::memcpy(buffer, piece.data(), piece.size());  // UTF-8 already, as nearly always
+        } else {
+            plist::copyAsWritten(piece, static_cast<char*>(buffer));
+        }
+        status = XML_ParseBuffer(_parser, static_cast<int>(pieceSize), last ? XML_TRUE : XML_FALSE);
+        return true;
+    };
     if (size == 0) {
         status = XML_Parse(_parser, "", 0, XML_TRUE);
     } else if (size <= _mostBytes) {
-        // Handed over whole, in expat's own buffer: no markup is ever scanned twice however
-        // long it is, and the buffer is the one copy made.
-        void* buffer = XML_GetBuffer(_parser, static_cast<int>(size));
-        if (buffer == nullptr) {
+        // Whole: no markup is ever scanned twice, however long it is.
+        if (!handOver(document, size, true)) {
             return failedForMemory();
         }
-        if (size == document.size()) {
-            std::memcpy(buffer, document.data(), document.size());  // UTF-8 already, as nearly always
-        } else {
-            plist::copyAsWritten(document, static_cast<char*>(buffer));
-        }
-        status = XML_ParseBuffer(_parser, static_cast<int>(size), XML_TRUE);
     } else {
         // Repaired, the document would be larger than a file: it is handed over in pieces.
         // Expat scans markup cut by a piece's end again with the next, so a piece of markup
         // may only be so long (texts are handed on as they come, and cost nothing here).
+        const auto* bytes = reinterpret_cast<const unsigned char*>(document.data());
         size_t at = 0;
         uint64_t handed = 0;
-        status = XML_STATUS_OK;
         while (status != XML_STATUS_ERROR && at < document.size()) {
             size_t length = std::min(kPiece, document.size() - at);
-            const auto* bytes = reinterpret_cast<const unsigned char*>(document.data());
             for (int back = 0; back < 3 && at + length < document.size() && (bytes[at + length] & 0xC0) == 0x80;
                  ++back) {
                 --length;  // a character is not cut in two
             }
             const std::string_view piece = document.substr(at, length);
             const uint64_t pieceSize = plist::writtenTextSize(piece);
-            void* buffer = XML_GetBuffer(_parser, static_cast<int>(pieceSize));
-            if (buffer == nullptr) {
-                return failedForMemory();
-            }
-            plist::copyAsWritten(piece, static_cast<char*>(buffer));
             at += length;
             handed += pieceSize;
             const bool last = at == document.size();
-            status = XML_ParseBuffer(_parser, static_cast<int>(pieceSize), last ? XML_TRUE : XML_FALSE);
+            if (!handOver(piece, pieceSize, last)) {
+                return failedForMemory();
+            }
             const XML_Index from = XML_GetCurrentByteIndex(_parser);
             if (status != XML_STATUS_ERROR && !last && from >= 0 &&
                 handed - static_cast<uint64_t>(from) > kMostMarkupInPieces) {
@@ -210,8 +210,6 @@ void XmlStream::stop() {
 }
 
 uint64_t XmlStream::line() const { return _parser != nullptr ? XML_GetCurrentLineNumber(_parser) : 0; }
-
-uint64_t XmlStream::mostHeldAtOnce() const { return _account.most; }
 
 void XmlStream::refuseMemoryPastForTesting(std::optional<uint64_t> bytes) { gSystemLimitForTesting = bytes; }
 

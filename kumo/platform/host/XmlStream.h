@@ -53,9 +53,6 @@ public:
     /// Why the pass failed, for `Malformed`, `TooCostly` and `OutOfMemory`.
     const std::string& message() const { return _message; }
 
-    /// What expat held at once at most: for tests of the budget.
-    uint64_t mostHeldAtOnce() const;
-
     /// Makes every stream's allocations fail as the system's would once expat would hold
     /// more than `bytes`; `std::nullopt` lifts it. For tests of a read that runs out of memory;
     /// not safe while a stream reads on another thread.
@@ -64,7 +61,6 @@ public:
     /// The budget's accounts; public only for the allocation functions handed to expat.
     struct Account {
         uint64_t held = 0;
-        uint64_t most = 0;
         uint64_t budget = 0;
         bool overBudget = false;
         bool systemRefused = false;
