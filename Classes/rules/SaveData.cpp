@@ -1,5 +1,6 @@
 #include "Classes/rules/SaveData.h"
 
+#include "Classes/rules/SaveKeys.h"
 
 #include "kumo/foundation/UserDefault.h"
 #include "kumo/platform/host/Clock.h"
@@ -88,7 +89,10 @@ std::string SaveData::numberedKey(const char* pattern, int number) {
 }
 
 void SaveData::writeFirstLaunchData() {
+    // Before the first save: a store fuller than a read keeps makes room from what is not
+    // the game's, even of keys no screen has read yet.
     kumo::UserDefault* defaults = store();
+    defaults->markKeysInUse(SaveKeys::isGameKey);
     defaults->setIntegerForKey("play_bgm_id", 0);
     if (readTime("game_start_time") == 0) {
         writeTime("game_start_time", now());

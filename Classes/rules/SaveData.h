@@ -47,7 +47,8 @@ public:
     /// gives "class01_count".
     static std::string numberedKey(const char* pattern, int number);
 
-    /// At every launch, before the first scene: "play_bgm_id" 0, the sound handles of the
+    /// At every launch, before the first scene: the game's keys marked in use in the store
+    /// (see SaveKeys), "play_bgm_id" 0, the sound handles of the
     /// earlier run forgotten, "game_start_time" once, and, while the tutorial is not
     /// finished, a fresh run.
     static void writeFirstLaunchData();

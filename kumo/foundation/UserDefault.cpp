@@ -183,6 +183,10 @@ void UserDefault::setStringForKey(const char* key, const std::string& value) {
     dropLegacyEntry(key);
 }
 
+std::size_t UserDefault::markKeysInUse(const std::function<bool(std::string_view)>& isInUse) {
+    return database().markInUse(isInUse);
+}
+
 bool UserDefault::flush() { return synchronizeDatabase(); }
 
 }  // namespace kumo

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace kumo {
 
@@ -51,6 +54,12 @@ public:
     void setIntegerForKey(const char* key, int value);
     void setInteger64ForKey(const char* key, std::int64_t value);
     void setStringForKey(const char* key, const std::string& value);
+
+    /// Marks the keys of the database that `isInUse` accepts as in use, as reading each would:
+    /// a write that must leave entries out to make room (the database holds more than a read
+    /// keeps) leaves them out only after every entry nothing uses. A program calls it once at
+    /// launch, before its first write, with the keys of its own state. The number marked.
+    std::size_t markKeysInUse(const std::function<bool(std::string_view)>& isInUse);
 
     /// Writes the database to disk, then drops the legacy entries of the keys set since.
     /// False when the write failed (the values and the entries stay pending).

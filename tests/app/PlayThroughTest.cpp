@@ -4,6 +4,7 @@
 // before it left.
 #include "ProgramRunner.h"
 #include "SavedState.h"
+#include "Classes/rules/SaveKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,10 @@ TEST_F(PlayThroughTest, TheBossTheEndingAndAReincarnation) {
     EXPECT_GT(std::stod(at(state, "total_count")), 100000000.0);
     EXPECT_LT(std::stod(at(state, "current_count")), 100.0);
     EXPECT_EQ(at(state, "fecundity"), "1.100000");
+    // The game's list of its keys names every key it saved, so that none is left out for room.
+    for (const auto& [key, value] : state) {
+        EXPECT_TRUE(SaveKeys::isGameKey(key)) << key << " is saved but missing from the game's list of its keys";
+    }
 }
 
 }  // namespace

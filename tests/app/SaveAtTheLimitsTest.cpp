@@ -4,6 +4,7 @@
 
 #include "ProgramRunner.h"
 #include "SavedState.h"
+#include "Classes/rules/SaveKeys.h"
 #include "support/BinaryPlistWriter.h"
 #include "support/CostlySaves.h"
 
@@ -167,5 +168,69 @@ INSTANTIATE_TEST_SUITE_P(
         // which the game reads after all and saves again.
         BrimSave{"SmallEntriesBeforeTheGame", smallEntriesBeforeTheGame, 2, true}),
     [](const testing::TestParamInfo<BrimSave>& info) { return std::string(info.param.name); });
+
+// The game's post-tutorial save (90 keys, less the one every launch sets) filled to the brim
+// of what a read keeps with small entries whose keys sort before most of the game's. The
+// game saves before its screens read their keys, and a short run reads few of them (no
+// raid, no item, no record screen): every key of the game stays in the save all the same,
+// launch after launch, for it tells the store its keys are in use before its first save;
+// the room comes from the entries it does not know.
+TEST(SaveAtTheLimitsGameKeysTest, EveryKeyOfTheGameStaysInTheSave) {
+    std::string game = apptest::readFile(KUMO_POST_TUTORIAL_SAVE);
+    const std::map<std::string, std::string> gameKeys = apptest::readSavedState(KUMO_POST_TUTORIAL_SAVE);
+    ASSERT_EQ(gameKeys.size(), 90u);
+    // Without the key every launch sets, so that the first launch has to make room for it.
+    const std::string launched = "\t<key>did_finish_launching</key>\n\t<true/>\n";
+    ASSERT_NE(game.find(launched), std::string::npos);
+    game.erase(game.find(launched), launched.size());
+    const size_t gameValues = 1 + 2 * (gameKeys.size() - 1);
+    std::string entries = "\t<key>a000000</key>\n\t<array><true/></array>\n";
+    for (size_t i = 1; i <= (kMaxValues - gameValues - 3) / 2; ++i) {
+        char entry[48];
+        std::snprintf(entry, sizeof entry, "\t<key>a%06zu</key>\n\t<true/>\n", i);
+        entries += entry;
+    }
+    std::string bytes = game;
+    bytes.insert(bytes.find("<dict>\n") + 7, entries);
+
+    apptest::ScratchDirectory dir;
+    const std::string data = dir / "data";
+    std::filesystem::create_directories(data);
+    const std::string file = data + "/Defaults.plist";
+    apptest::writeFile(file, bytes);
+    // What a short run leaves as it was, among them what the screens it shows never read.
+    const std::vector<std::string> steady = {"class01_item",   "defense_max",      "raid_count",
+                                             "tap_count",      "tap_fecundity_count", "raid_datetime_01",
+                                             "beat_off_pattern_01", "raid_class_item_01", "game_start_time",
+                                             "tutorial_end",   "class12_item",     "status_flag"};
+    for (int launch = 1; launch <= 2; ++launch) {
+        SCOPED_TRACE("launch " + std::to_string(launch));
+        const apptest::ProgramResult result = apptest::runProgram(
+            {kProgram, "--headless", "--frames", "240", "--start-time", kStartText, "--seed", "1", "--data", data},
+            apptest::environmentWithout({}), dir.path());
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        if (launch == 1) {
+            EXPECT_NE(result.out.find("to make room for this session's values"), std::string::npos)
+                << "the brim makes no room\n" << result.out.substr(0, 4000);
+        }
+        const auto saved = apptest::readSavedState(file);
+        std::vector<std::string> missing;
+        for (const auto& [key, value] : gameKeys) {
+            if (saved.count(key) == 0) {
+                missing.push_back(key);
+            }
+        }
+        EXPECT_TRUE(missing.empty()) << missing.size() << " of the game's keys are not saved, such as "
+                                     << missing.front();
+        for (const std::string& key : steady) {
+            EXPECT_EQ(saved.count(key) != 0 ? saved.at(key) : "(none)", gameKeys.at(key)) << key;
+        }
+        for (const auto& [key, value] : saved) {
+            if (!SaveKeys::isGameKey(key)) {
+                EXPECT_EQ(key.front(), 'a') << key << " is saved but is no key of the game's";
+            }
+        }
+    }
+}
 
 }  // namespace

@@ -2,6 +2,7 @@
 // would: every tap after the first panel goes where the tutorial's arrow points.
 #include "ProgramRunner.h"
 #include "SavedState.h"
+#include "Classes/rules/SaveKeys.h"
 #include "support/PngReader.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,10 @@ TEST(TutorialRun, AScriptedFirstLaunchEndsTheTutorialWithTheTabsEnabled) {
     // of class 1, which cost its price of 100.
     EXPECT_NEAR(decimal(state, "total_count") - decimal(state, "current_count"), 100.0, 1e-6);
     EXPECT_GE(decimal(state, "total_count"), 150.0 + 100.0);
+    // The game's list of its keys names every key it saved, so that none is left out for room.
+    for (const auto& [key, value] : state) {
+        EXPECT_TRUE(SaveKeys::isGameKey(key)) << key << " is saved but missing from the game's list of its keys";
+    }
 
     // The tutorial ended once, and only then did the shop tab work: entering the shop arms
     // its raid timer.

@@ -319,7 +319,7 @@ bool Defaults::retryMovingAsideLocked() {
 }
 
 bool Defaults::notedKeptAsideLocked(bool kept, const std::string& kind, const char* what, const std::string& keptAs,
-                                    const std::string& error, bool already) {
+                                    const std::string& error, bool already, const std::set<std::string>& staying) {
     if (!kept) {
         _nextAsideTry = Clock::current().steadyNanoseconds() + kAsideRetryNanoseconds;
         host::log("defaults cannot keep %s aside (%s); it is not replaced until they can", what, error.c_str());
@@ -329,14 +329,13 @@ bool Defaults::notedKeptAsideLocked(bool kept, const std::string& kind, const ch
         host::log("defaults find %s kept already as %s", what, keptAs.c_str());
     } else {
         host::log("defaults keep %s as %s", what, keptAs.c_str());
-        removeOldCopiesLocked(kind, keptAs);
+        removeOldCopiesLocked(kind, keptAs, staying);
     }
     return true;
 }
 
-void Defaults::removeOldCopiesLocked(const std::string& kind, const std::string& newest) {
-    // What this session relies on stays, the newest first: the clock may have gone back.
-    std::set<std::string> spared{newest};
+std::set<std::string> Defaults::sparedCopiesLocked() const {
+    std::set<std::string> spared;
     for (const std::string* copy : {&_keptAside, &_fileAsReadKeptAs}) {
         if (!copy->empty()) {
             spared.insert(*copy);
@@ -345,7 +344,17 @@ void Defaults::removeOldCopiesLocked(const std::string& kind, const std::string&
     for (const auto& [key, copy] : _leftOutKeptIn) {
         spared.insert(copy);
     }
-    const std::vector<std::string> removed = removeOldestCopies(_path, kind, kCopiesKept, spared);
+    return spared;
+}
+
+void Defaults::removeOldCopiesLocked(const std::string& kind, const std::string& newest,
+                                     const std::set<std::string>& staying) {
+    // What this session relies on stays, the newest first: the clock may have gone back.
+    // A copy staying past the count leaves the others as they are.
+    std::set<std::string> spared = sparedCopiesLocked();
+    spared.insert(newest);
+    spared.insert(staying.begin(), staying.end());
+    const std::vector<std::string> removed = removeOldestCopies(_path, kind, kCopiesKept + staying.size(), spared);
     if (removed.empty()) {
         return;
     }
@@ -503,6 +512,29 @@ void Defaults::removeObjectForKey(const std::string& key) {
     } else if (!_leftOut.empty()) {
         _leftOut.erase(written.key());  // no longer in the file already
     }
+}
+
+size_t Defaults::markInUse(const std::function<bool(std::string_view)>& isInUse) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    std::vector<std::string> back;
+    for (const auto& [key, value] : _leftOut) {
+        if (isInUse(key)) {
+            back.push_back(key);
+        }
+    }
+    // Left out for room, and in use after all: back in the state, saved at the next write.
+    for (const std::string& key : back) {
+        _values.insert(_leftOut.extract(key));
+        _dirty = true;
+    }
+    size_t marked = 0;
+    for (const auto& [key, value] : _values) {
+        if (isInUse(key)) {
+            _readSinceLoad.insert(&value);
+            ++marked;
+        }
+    }
+    return marked;
 }
 
 bool Defaults::holdsValueFromFile(const std::string& key) const {
@@ -733,34 +765,55 @@ bool Defaults::keepTakenOutLocked(TakenOut* taken, std::vector<std::string>* hel
     if (unheld.empty()) {
         return true;
     }
+    // One more copy removes the oldest past the count: what only those hold goes into it.
+    PlistValue::Dictionary takenOver;
+    std::set<std::string> staying;
+    std::vector<std::string> takenFrom;
+    takeOverFromOldestLocked(*taken, unheld, &takenOver, &staying, &takenFrom);
     std::string bytes;
     std::string error;
     std::string keptAs;
     bool already = false;
-    if (fileIsAsReadLocked(&bytes)) {
+    if (takenOver.empty() && fileIsAsReadLocked(&bytes)) {
         // The file the load read holds every entry it read: kept as it is.
         const bool kept = keepBytesLocked("full", bytes, &keptAs, &error, &already);
         if (!notedKeptAsideLocked(kept, "full", "the file with the entries left out for room", keptAs, error,
-                                  already)) {
+                                  already, staying)) {
             return false;
         }
         _keptAside = keptAs;
         _fileAsReadKeptAs = keptAs;
     } else {
-        // Removed or replaced since the load: no file holds them but the one made of them,
-        // lent the entries rather than copying them.
-        PlistValue alone{PlistValue::Dictionary{}};
+        // Removed or replaced since the load, or what older copies alone held to be kept
+        // too: a file of the entries themselves, lent them rather than copying them, and
+        // given them back whatever befalls the write.
+        PlistValue alone{std::move(takenOver)};
         std::vector<std::string> keys;
+        keys.reserve(unheld.size());
+        const size_t olderEntries = alone.asDictionary()->size();
+        struct GiveBack {
+            TakenOut* taken;
+            const std::vector<size_t>& unheld;
+            const std::vector<std::string>& keys;
+            PlistValue::Dictionary* from;
+            ~GiveBack() {
+                for (size_t k = 0; k < keys.size(); ++k) {
+                    (*taken)[unheld[k]] = from->extract(keys[k]);
+                }
+            }
+        } giveBack{taken, unheld, keys, alone.asDictionary()};
         for (size_t i : unheld) {
             keys.push_back((*taken)[i].key());
             alone.asDictionary()->insert(std::move((*taken)[i]));
         }
         const bool encoded = Plist::encode(alone, &bytes, &error);
-        for (size_t k = 0; k < unheld.size(); ++k) {
-            (*taken)[unheld[k]] = alone.asDictionary()->extract(keys[k]);
+        std::string what = "the entries left out for room";
+        if (olderEntries > 0) {
+            what += ", with " + std::to_string(olderEntries) + (olderEntries == 1 ? " entry" : " entries") +
+                    " that only " + listed(takenFrom) + " held,";
         }
         const bool kept = encoded && keepBytesLocked("full", bytes, &keptAs, &error, &already);
-        if (!notedKeptAsideLocked(kept, "full", "the entries left out for room", keptAs, error, already)) {
+        if (!notedKeptAsideLocked(kept, "full", what.c_str(), keptAs, error, already, staying)) {
             return false;
         }
         for (const std::string& key : keys) {
@@ -769,6 +822,87 @@ bool Defaults::keepTakenOutLocked(TakenOut* taken, std::vector<std::string>* hel
     }
     heldIn(keptAs);
     return true;
+}
+
+void Defaults::takeOverFromOldestLocked(const TakenOut& taken, const std::vector<size_t>& unheld,
+                                        PlistValue::Dictionary* takenOver, std::set<std::string>* staying,
+                                        std::vector<std::string>* from) {
+    const std::vector<std::string> going = oldestCopiesPast(_path, "full", kCopiesKept - 1, sparedCopiesLocked());
+    if (going.empty()) {
+        return;
+    }
+    // The new copy holds its dictionary and the entries left out now, which always fit: they
+    // were read within what a read keeps. What is taken over fits beside them, or stays.
+    plist::Keeping room;
+    room.take(1, 0);
+    std::set<std::string> takenKeys;
+    for (const auto& node : taken) {
+        takenKeys.insert(node.key());
+    }
+    for (size_t i : unheld) {
+        const plist::Extent entry = plist::extentOf(taken[i].mapped());
+        room.take(entry.values + 1, entry.textBytes + plist::writtenTextSize(taken[i].key()));
+    }
+    for (const std::string& copy : going) {
+        const plist::Keeping before = room;
+        std::string why;
+        try {
+            // A copy that cannot be opened may hold anything: it stays. One damaged holds
+            // no more than what can be read of it, which is taken over as the rest is.
+            std::string bytes;
+            ReadFailure failure = ReadFailure::CannotAccess;
+            PlistValue read;
+            Plist::Salvage salvage;
+            if (!readRegularFile(copy, Plist::kMaxFileSize, &bytes, &why, &failure)) {
+                if (failure == ReadFailure::CannotAccess) {
+                    why = "it cannot be opened (" + why + ")";
+                } else {
+                    why.clear();  // no property list: nothing in it to take over
+                }
+            } else if (!Plist::parse(bytes, &read, &why, &salvage) && salvage.outOfMemory) {
+                why = "no memory to read it";
+            } else {
+                why.clear();
+            }
+            bytes = std::string();
+            if (why.empty()) {
+                // What a state of this session holds, set, read or left out, is newer there.
+                PlistValue::Dictionary none;
+                PlistValue::Dictionary* entries = read.asDictionary() != nullptr ? read.asDictionary() : &none;
+                std::vector<PlistValue::Dictionary::node_type> only;
+                for (auto at = entries->begin(); at != entries->end();) {
+                    const std::string& key = at->first;
+                    if (_values.count(key) != 0 || _leftOut.count(key) != 0 || takenKeys.count(key) != 0 ||
+                        takenOver->count(key) != 0) {
+                        ++at;
+                        continue;
+                    }
+                    const plist::Extent entry = plist::extentOf(at->second);
+                    if (!room.take(entry.values + 1, entry.textBytes + plist::writtenTextSize(key))) {
+                        why = "it holds more entries that no other file holds than the newest copy has room for";
+                        break;
+                    }
+                    only.push_back(entries->extract(at++));
+                }
+                if (why.empty()) {
+                    if (!only.empty()) {
+                        from->push_back(copy);
+                    }
+                    for (auto& node : only) {
+                        takenOver->insert(std::move(node));
+                    }
+                    continue;
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            why = "no memory to read it";
+        }
+        room = before;
+        staying->insert(copy);
+        host::log("defaults keep %s past the %zu copies of its kind: %s, so what only it holds cannot go into the "
+                  "newest",
+                  copy.c_str(), kCopiesKept, why.c_str());
+    }
 }
 
 bool Defaults::makeRoomLocked(TakenOut* taken, std::string* error) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -60,8 +61,10 @@ public:
     /// kind beside the file that holds them already is used instead (the log says so). At
     /// most `kCopiesKept` copies of a kind stay: keeping one more removes the oldest of that
     /// kind (by the time in the name, then the number), which the log names; a copy the
-    /// session relies on for entries it left out stays. Should keeping it fail, the file is
-    /// not replaced (`synchronize` fails) until a later try succeeds; tries are a minute apart.
+    /// session relies on for entries it left out stays, and a "full" copy goes only once
+    /// what only it holds is in the new one (see `synchronize`). Should keeping it fail, the
+    /// file is not replaced (`synchronize` fails) until a later try succeeds; tries are a
+    /// minute apart.
     explicit Defaults(std::string path);
     Defaults(const Defaults&) = delete;
     Defaults& operator=(const Defaults&) = delete;
@@ -101,6 +104,13 @@ public:
     /// neither set nor removed since (left out for room or not).
     bool holdsValueFromFile(const std::string& key) const;
 
+    /// Marks every key `isInUse` accepts as in use, as a read of it would (see `objectForKey`):
+    /// an entry left out for room is back in the state, and a save that must make room
+    /// leaves these out only after every entry nothing has read. A program calls it at
+    /// launch, before its first save, with the keys of its own state. `isInUse` must not
+    /// call the database. The number of keys marked.
+    size_t markInUse(const std::function<bool(std::string_view)>& isInUse);
+
     // Typed reads answer as the phone does: a missing key or a value of another kind gives
     // false / 0 / nothing, numbers and numeric text convert (see PlistValue).
     bool boolForKey(const std::string& key) const;
@@ -136,7 +146,11 @@ public:
     /// "<path>.full-<time>" while it is still the one the load read (the same size, time and
     /// bytes); when it is not (removed, or replaced by another writer), the entries left out
     /// are kept there instead, as a dictionary of their own. A copy that holds them already
-    /// is not made again. What is left out is logged once, with the file holding it. An
+    /// is not made again. Where one more copy removes the oldest "full" copy, the entries
+    /// only that one holds (no state of the session holds their keys) are taken over: the
+    /// new copy is made of them and the entries left out, within what a read keeps; an old
+    /// copy that cannot be opened, or whose entries do not fit, stays past the count, and
+    /// the log says why. What is left out is logged once, with the file holding it. An
     /// entry left out stays readable for the session (`objectForKey`,
     /// `dictionaryRepresentation`); read or set, it is saved again at the next write, which
     /// makes room from entries nothing has touched. A failure is logged once until the
@@ -171,9 +185,21 @@ private:
     bool fileIsAsReadLocked(std::string* bytes) const;
     // Notes and logs where `what` was kept as `kind`, or that it could not be (tried again a
     // minute later); a new copy removes the oldest of its kind past `kCopiesKept`.
+    // `staying`: old copies of the kind that stay past the count (see takeOverFromOldestLocked).
     bool notedKeptAsideLocked(bool kept, const std::string& kind, const char* what, const std::string& keptAs,
-                              const std::string& error, bool already);
-    void removeOldCopiesLocked(const std::string& kind, const std::string& newest);
+                              const std::string& error, bool already, const std::set<std::string>& staying = {});
+    void removeOldCopiesLocked(const std::string& kind, const std::string& newest,
+                               const std::set<std::string>& staying);
+    // The copies this session relies on: none of them is removed.
+    std::set<std::string> sparedCopiesLocked() const;
+    // Before one more full copy is kept beside the entries `taken[unheld]`: reads the oldest
+    // copies it would remove and moves what only they hold (what no state of this session
+    // holds) into `takenOver`, for the new copy, within what a read keeps. A copy whose
+    // entries cannot all be taken over (it cannot be read whole, or they do not fit) stays,
+    // in `staying`, past the count; `from` names those taken over from.
+    void takeOverFromOldestLocked(const TakenOut& taken, const std::vector<size_t>& unheld,
+                                  PlistValue::Dictionary* takenOver, std::set<std::string>* staying,
+                                  std::vector<std::string>* from);
     // Logs why a set is refused, once a key for the first few keys.
     void refusedLocked(const std::string& key, const std::string& why);
     // Takes out entries read from the file until the database holds what a read keeps;

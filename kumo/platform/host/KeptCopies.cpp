@@ -135,21 +135,24 @@ std::string copyHoldingBytes(const std::string& path, const std::vector<std::str
     return {};
 }
 
+std::vector<std::string> oldestCopiesPast(const std::string& path, const std::string& kind, size_t keep,
+                                          const std::set<std::string>& spared) {
+    const std::vector<std::string> copies = copiesOldestFirst(path, kind);
+    std::vector<std::string> past;
+    for (size_t i = 0; i < copies.size() && copies.size() - past.size() > keep; ++i) {
+        if (spared.count(copies[i]) == 0) {
+            past.push_back(copies[i]);
+        }
+    }
+    return past;
+}
+
 std::vector<std::string> removeOldestCopies(const std::string& path, const std::string& kind, size_t keep,
                                             const std::set<std::string>& spared) {
-    const std::vector<std::string> copies = copiesOldestFirst(path, kind);
     std::vector<std::string> removed;
-    size_t left = copies.size();
-    for (const std::string& copy : copies) {
-        if (left <= keep) {
-            break;
-        }
-        if (spared.count(copy) != 0) {
-            continue;
-        }
+    for (const std::string& copy : oldestCopiesPast(path, kind, keep, spared)) {
         if (unlink(copy.c_str()) == 0) {
             removed.push_back(copy);
-            --left;
         }
     }
     return removed;

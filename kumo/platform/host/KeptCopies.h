@@ -15,6 +15,10 @@ namespace host {
 std::string copyHoldingBytes(const std::string& path, const std::vector<std::string>& kinds,
                              std::string_view bytes);
 
+/// The copies `removeOldestCopies` would remove with the same arguments, oldest first.
+std::vector<std::string> oldestCopiesPast(const std::string& path, const std::string& kind, size_t keep,
+                                          const std::set<std::string>& spared);
+
 /// Removes the oldest copies of `kind` beside `path` (by the time in the name, then the
 /// number after it) until `keep` are left, never one of `spared` nor a directory (a folder
 /// moved aside is never removed); the paths removed, in that order.

@@ -30,6 +30,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -428,10 +429,17 @@ TEST_P(DefaultsAtTheLimitsTest, TheSessionIsSavedAndNothingTheFileHeldIsLost) {
     };
     if (c.then == Then::Grows) {
         // Each adds 2,600 values to a state at 99% of the limit: each makes room, keeping a
-        // copy of the file it read, and past three the oldest copy goes.
+        // copy of the file it read, and past three the oldest copy goes, what only it held
+        // taken over by the new one: no entry any session held is lost.
+        PlistValue::Dictionary everHeld = state.held;
+        everHeld.emplace("new_key", PlistValue(true));
         for (int number = 2; number <= 6; ++number) {
             SCOPED_TRACE("session " + std::to_string(number));
-            log = session("grown_" + std::to_string(number) + "_", 1'300);
+            const std::string prefix = "grown_" + std::to_string(number) + "_";
+            log = session(prefix, 1'300);
+            for (int i = 0; i < 1'300; ++i) {
+                everHeld.emplace(prefix + std::to_string(i), PlistValue(true));
+            }
             const std::vector<std::string> now = copies();
             ASSERT_EQ(now.size(), std::min<size_t>(kept.size() + 1, Defaults::kCopiesKept)) << log.substr(0, 4000);
             if (kept.size() == Defaults::kCopiesKept) {
@@ -439,10 +447,18 @@ TEST_P(DefaultsAtTheLimitsTest, TheSessionIsSavedAndNothingTheFileHeldIsLost) {
                                                        "state, " + kept.front() + ": 3 of each kind are kept"),
                           1u)
                     << log.substr(0, 4000);
+                EXPECT_NE(log.find("host: defaults keep the entries left out for room, with "), std::string::npos)
+                    << log.substr(0, 4000);
+                EXPECT_NE(log.find(" entries that only " + kept.front() + " held, as " + now.back()),
+                          std::string::npos)
+                    << log.substr(0, 4000);
                 EXPECT_TRUE(std::equal(kept.begin() + 1, kept.end(), now.begin())) << "not the oldest removed";
             }
             kept = now;
         }
+        // An entry once in no file is in none for good: one look at the end finds them all.
+        const std::vector<std::string> gone = lostEntries(everHeld, "");
+        EXPECT_TRUE(gone.empty()) << gone.size() << " entries are in no file, such as " << gone.front();
         return;
     }
     // One that has to leave out an entry for room keeps one copy more, leaving room for
@@ -706,6 +722,164 @@ TEST_F(DefaultsLaunchesTest, AnEntryLeftOutForRoomStaysTheSessions) {
             EXPECT_EQ(holdersNamed(log), (std::vector<std::string>{kept[0], kept[0]})) << log;
         }
     }
+}
+
+// Keys a program marks in use before its first save are kept as read ones are: the room comes
+// from entries nothing uses, though the keys sort last and no screen has read them yet; and
+// marked once left out, they are back in the state and saved again.
+TEST_F(DefaultsLaunchesTest, KeysMarkedInUseStayInTheSave) {
+    const State state = brim(false);
+    const auto isGame = [](std::string_view key) {
+        return std::any_of(kGame.begin(), kGame.end(), [key](const auto& entry) { return entry.first == key; });
+    };
+    const auto setSessionKeys = [](Defaults* defaults) {
+        for (int i = 0; i < 28; ++i) {
+            defaults->setInteger("game_key_" + std::to_string(i), i);
+        }
+    };
+    const auto expectGameSaved = [this] {
+        Defaults saved(file());
+        for (const auto& [key, value] : kGame) {
+            EXPECT_EQ(saved.objectForKey(key), value) << key << " is not in the save";
+        }
+        EXPECT_EQ(saved.integerForKey("game_key_27"), 27);
+    };
+    for (const bool markedFirst : {true, false}) {
+        SCOPED_TRACE(markedFirst ? "marked before the first save" : "marked once left out");
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        hosttest::writeText(file(), state.bytes);
+        testing::internal::CaptureStdout();
+        Defaults defaults(file());
+        if (markedFirst) {
+            EXPECT_EQ(defaults.markInUse(isGame), kGame.size());
+        }
+        setSessionKeys(&defaults);
+        ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
+        if (!markedFirst) {
+            // Smaller than the game's, the entries ahead of it stay, and the game's go.
+            EXPECT_FALSE(Defaults(file()).objectForKey("tutorial_end").has_value());
+            EXPECT_EQ(defaults.markInUse(isGame), kGame.size());
+            ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
+        }
+        const std::string log = testing::internal::GetCapturedStdout();
+        expectGameSaved();
+        if (markedFirst) {
+            EXPECT_EQ(log.find("\"tutorial_end\""), std::string::npos) << "left out\n" << log.substr(0, 3000);
+        }
+        EXPECT_TRUE(lostEntries(state.held, state.bytes).empty());
+    }
+}
+
+// One more copy removes the oldest full copy past three; before it goes, the new copy takes
+// over what only it held: the entries no state of the session holds. A copy whose entries
+// do not fit beside the new copy's stays past the count, and the log says why.
+struct TakeOverCase {
+    const char* name;
+    std::string oldest;     // the oldest copy's bytes
+    bool goes;              // it is removed
+    bool takenOver;         // its entry "only_old" stands in the new copy
+    const char* logged;     // a line of the log
+};
+
+void PrintTo(const TakeOverCase& c, std::ostream* out) { *out << c.name; }
+
+class DefaultsTakeOverTest : public testing::TestWithParam<TakeOverCase>, protected SaveFolder {};
+
+TEST_P(DefaultsTakeOverTest, TheOldestCopyGoesOnlyOnceWhatOnlyItHeldIsKept) {
+    const TakeOverCase& c = GetParam();
+    host::VirtualClockScope clock(1715340615LL * 1000000000LL);  // 20240510T113015Z
+    // 20 MiB read, 5 MiB set: the file's entry is left out, and a copy more is kept.
+    const std::string bytes = xmlFile({{"big", PlistValue(std::string(20u << 20, 'x'))}, {"small", PlistValue(1)}});
+    hosttest::writeText(file(), bytes);
+    const std::string oldest = file() + ".full-20240101T000000Z";
+    const std::vector<std::string> others{file() + ".full-20240102T000000Z", file() + ".full-20240103T000000Z"};
+    hosttest::writeText(oldest, c.oldest);
+    for (const std::string& other : others) {
+        hosttest::writeText(other, xmlFile({{"other", PlistValue(other)}}));
+    }
+    testing::internal::CaptureStdout();
+    {
+        Defaults defaults(file());
+        EXPECT_TRUE(defaults.setString("mine", std::string(5u << 20, 'y')));
+        EXPECT_TRUE(defaults.synchronize()) << defaults.lastError();
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string newest = file() + ".full-20240510T113015Z";
+    std::vector<std::string> expected = others;
+    expected.push_back(newest);
+    if (!c.goes) {
+        expected.insert(expected.begin(), oldest);
+    }
+    EXPECT_EQ(copies(), expected) << log;
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    PlistValue kept;
+    ASSERT_TRUE(Plist::readFile(newest, &kept));
+    const PlistValue::Dictionary& held = *kept.asDictionary();
+    EXPECT_EQ(held.count("big"), 1u) << "the entry left out is in the new copy";
+    EXPECT_EQ(held.count("only_old"), c.takenOver ? 1u : 0u);
+    if (c.takenOver) {
+        EXPECT_EQ(held.at("only_old"), PlistValue("kept"));
+        EXPECT_EQ(held.count("small"), 0u) << "what the save holds is not taken over";
+    } else {
+        EXPECT_TRUE(hosttest::readText(newest) == bytes) << "the file as read is the copy";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, DefaultsTakeOverTest,
+    testing::Values(
+        TakeOverCase{"WhatOnlyItHeldIsTakenOver",
+                     xmlFile({{"only_old", PlistValue("kept")}, {"small", PlistValue(0)}}), true, true,
+                     "host: defaults keep the entries left out for room, with 1 entry that only "},
+        TakeOverCase{"NothingOnlyItHeld", xmlFile({{"small", PlistValue(0)}, {"big", PlistValue("older")}}), true,
+                     false, "host: defaults remove the oldest full copy beside the saved state, "},
+        // Only what can be read of a damaged copy is there to take over.
+        TakeOverCase{"Damaged", "an older state", true, false,
+                     "host: defaults remove the oldest full copy beside the saved state, "},
+        TakeOverCase{"PartlyDamaged",
+                     "<plist><dict><key>only_old</key><string>kept</string><key>bad</key><integer>x</integer>"
+                     "</dict></plist>",
+                     true, true, " entry that only "},
+        // 20 MiB left out and 5 MiB only the oldest held: more than a copy keeps.
+        TakeOverCase{"NoRoomBesideWhatIsLeftOut",
+                     xmlFile({{"only_old", PlistValue("kept")},
+                              {"only_old_big", PlistValue(std::string(5u << 20, 'z'))}}),
+                     false, false,
+                     ".full-20240101T000000Z past the 3 copies of its kind: it holds more entries that no other file "
+                     "holds than the newest copy has room for"},
+        TakeOverCase{"SameKeyNewerInTheState", xmlFile({{"mine", PlistValue("older")}}), true, false,
+                     "host: defaults remove the oldest full copy beside the saved state, "}),
+    [](const testing::TestParamInfo<TakeOverCase>& info) { return std::string(info.param.name); });
+
+// With the file removed after the load, each save that makes room keeps the entries it
+// leaves out in a copy of their own; the session relies on every one, so none goes, however
+// many there are past three, and no entry is lost.
+TEST_F(DefaultsLaunchesTest, CopiesTheSessionReliesOnStayPastTheCount) {
+    host::VirtualClockScope clock(1715340615LL * 1000000000LL);
+    const State state = brim(false);
+    hosttest::writeText(file(), state.bytes);
+    PlistValue::Dictionary everHeld = state.held;
+    testing::internal::CaptureStdout();
+    {
+        Defaults defaults(file());
+        std::filesystem::remove(file());
+        for (int save = 1; save <= 4; ++save) {
+            for (int i = 0; i < 1'300; ++i) {
+                const std::string key = "save" + std::to_string(save) + "_" + std::to_string(i);
+                defaults.setBool(key, true);
+                everHeld.emplace(key, PlistValue(true));
+            }
+            ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
+        }
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(kumo::test::occurrences(log, "to make room for this session's values"), 4u) << log.substr(0, 4000);
+    EXPECT_EQ(log.find("remove the oldest"), std::string::npos) << log.substr(0, 4000);
+    EXPECT_EQ(copies().size(), 4u);
+    expectHoldersKept(log, copies());
+    const std::vector<std::string> gone = lostEntries(everHeld, "");
+    EXPECT_TRUE(gone.empty()) << gone.size() << " entries are in no file, such as " << gone.front();
 }
 
 // A save that makes room keeps the file it read unless a copy of any kind holds its bytes
