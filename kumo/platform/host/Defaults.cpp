@@ -810,7 +810,7 @@ bool Defaults::keepTakenOutLocked(TakenOut* taken, std::vector<std::string>* hel
         std::string what = "the entries left out for room";
         if (olderEntries > 0) {
             what += ", with " + std::to_string(olderEntries) + (olderEntries == 1 ? " entry" : " entries") +
-                    " that only " + listed(takenFrom) + " held,";
+                    " taken over from " + listed(takenFrom) + ",";
         }
         const bool kept = encoded && keepBytesLocked("full", bytes, &keptAs, &error, &already);
         if (!notedKeptAsideLocked(kept, "full", what.c_str(), keptAs, error, already, staying)) {

@@ -449,7 +449,7 @@ TEST_P(DefaultsAtTheLimitsTest, TheSessionIsSavedAndNothingTheFileHeldIsLost) {
                     << log.substr(0, 4000);
                 EXPECT_NE(log.find("host: defaults keep the entries left out for room, with "), std::string::npos)
                     << log.substr(0, 4000);
-                EXPECT_NE(log.find(" entries that only " + kept.front() + " held, as " + now.back()),
+                EXPECT_NE(log.find(" entries taken over from " + kept.front() + ", as " + now.back()),
                           std::string::npos)
                     << log.substr(0, 4000);
                 EXPECT_TRUE(std::equal(kept.begin() + 1, kept.end(), now.begin())) << "not the oldest removed";
@@ -831,7 +831,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TakeOverCase{"WhatOnlyItHeldIsTakenOver",
                      xmlFile({{"only_old", PlistValue("kept")}, {"small", PlistValue(0)}}), true, true,
-                     "host: defaults keep the entries left out for room, with 1 entry that only "},
+                     "host: defaults keep the entries left out for room, with 1 entry taken over from "},
         TakeOverCase{"NothingOnlyItHeld", xmlFile({{"small", PlistValue(0)}, {"big", PlistValue("older")}}), true,
                      false, "host: defaults remove the oldest full copy beside the saved state, "},
         // Only what can be read of a damaged copy is there to take over.
@@ -840,7 +840,7 @@ INSTANTIATE_TEST_SUITE_P(
         TakeOverCase{"PartlyDamaged",
                      "<plist><dict><key>only_old</key><string>kept</string><key>bad</key><integer>x</integer>"
                      "</dict></plist>",
-                     true, true, " entry that only "},
+                     true, true, " entry taken over from "},
         // 20 MiB left out and 5 MiB only the oldest held: more than a copy keeps.
         TakeOverCase{"NoRoomBesideWhatIsLeftOut",
                      xmlFile({{"only_old", PlistValue("kept")},
