@@ -128,6 +128,49 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedSave{"TheBinaryForm", binarySave(), "binary", true}),
     [](const ::testing::TestParamInfo<DamagedSave>& info) { return std::string(info.param.name); });
 
+// The game's own save, as the tutorial leaves it, with one 'x' typed before its second key,
+// as a player editing it by hand may leave it: the stray character costs that spot alone.
+// The game reads every key and plays on from it, and keeps the file aside as damaged, not as
+// unreadable.
+TEST(StrayCharacterSaveTest, OneCharacterTypedIntoTheGamesOwnSaveCostsOnlyThatSpot) {
+    const std::string original = apptest::readFile(KUMO_POST_TUTORIAL_SAVE);
+    const size_t first = original.find("<key>");
+    ASSERT_NE(first, std::string::npos);
+    std::string typed = original;
+    typed.insert(typed.find("<key>", first + 1), "x");
+    const std::map<std::string, std::string> game = apptest::readSavedState(KUMO_POST_TUTORIAL_SAVE);
+    ASSERT_GT(game.size(), 80u);
+
+    apptest::ScratchDirectory dir;
+    const std::string data = dir / "data";
+    std::filesystem::create_directories(data);
+    const std::string file = data + "/Defaults.plist";
+    apptest::writeFile(file, typed);
+    const ProgramResult result = apptest::runProgram(
+        {kProgram, "--headless", "--frames", "30", "--start-time", kStartText, "--seed", "1", "--data", data},
+        apptest::environmentWithout({}), dir.path());
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+
+    EXPECT_EQ(result.out.find("host: defaults start empty"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("skipped the text \"x\" between the entries of a <dict>"), std::string::npos)
+        << result.out;
+    const std::string kept = file + ".damaged-" + kStamp;
+    EXPECT_EQ(apptest::readFile(kept), typed) << result.out;
+    EXPECT_FALSE(std::filesystem::exists(file + ".unreadable-" + kStamp));
+
+    const auto saved = apptest::readSavedState(file);
+    for (const auto& [key, value] : game) {
+        EXPECT_EQ(saved.count(key), 1u) << key;
+    }
+    // What the short run leaves as it was: the key before the 'x' and the one after the key
+    // after it, and the game after its tutorial, which a new game would not be.
+    for (const char* key : {"20", "22", "tutorial_end", "class01_item", "beat_off_pattern_01", "highest_count",
+                            "item_boost_time1", "status_flag"}) {
+        ASSERT_EQ(saved.count(key), 1u) << key;
+        EXPECT_EQ(saved.at(key), game.at(key)) << key;
+    }
+}
+
 // What a file is on disk: its bytes (read with its rights given back for the moment),
 // which file it is, its mode and its time.
 struct FileState {

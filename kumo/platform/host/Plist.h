@@ -39,8 +39,9 @@ public:
 
     /// What a salvaging read found: whether the bytes were the binary form, how many
     /// dictionary entries were left out because their key or value could not be read (each
-    /// entry of the file once, however many uses of a shared dictionary left it out), and
-    /// a line for each of the first `kNamedDrops` of them.
+    /// entry of the file once, however many uses of a shared dictionary left it out) and how
+    /// many stray spots of the XML form were skipped, and a line for each of the first
+    /// `kNamedDrops` of them.
     struct Salvage {
         static constexpr size_t kNamedDrops = 8;
         bool binary = false;
@@ -53,10 +54,12 @@ public:
 
     /// Parses a property list in either form. Given `salvage`, an entry of a dictionary
     /// whose value cannot be read (an integer beyond 64 bits, a real beyond the double
-    /// range, an unknown element, an entry nested deeper than `kMaxDepth`, one that would
-    /// take the read past what it keeps, a key the dictionary holds already, ...) is left
-    /// out and counted there, and the rest of the document is kept; damage to the
-    /// document's structure still fails it. A container the binary form uses more than
+    /// range, a leaf spelled as other readers refuse it, an entry nested deeper than
+    /// `kMaxDepth`, one that would take the read past what it keeps, a key the dictionary
+    /// holds already, ...) is left out and counted there, and the rest of the document is
+    /// kept; in XML, text or an element no property list has between a container's entries
+    /// or items is skipped and counted alone; damage to the document's structure still
+    /// fails it. A container the binary form uses more than
     /// once, through one index of its offset table or many, is salvaged once. Without
     /// `salvage`, a repeated key keeps its last value. A read that fails for want of memory
     /// fails as any other, and says so in `salvage`; it never aborts the program.

@@ -529,16 +529,13 @@ private:
     void leaveOut(uint64_t keyAt, const std::string* key) {
         if (firstLeftOut(keyAt)) {
             if (_dropped->named.size() < Plist::Salvage::kNamedDrops) {
-                _dropped->add("key \"" + (key != nullptr ? shortened(*key) : std::string("?")) + "\": " + _message);
+                _dropped->add("key \"" + (key != nullptr ? plist::shownText(*key) : std::string("?")) + "\": " +
+                              _message);
             } else {
                 ++_dropped->count;  // past the few described, only counted
             }
         }
         _message.clear();
-    }
-
-    static std::string shortened(const std::string& text) {
-        return text.size() <= 40 ? text : text.substr(0, 40) + "...";
     }
 
     // Whether the entry whose key reference lies at `keyAt` is left out for the first time.

@@ -14,11 +14,20 @@ bool failWith(std::string* error, const std::string& message) {
     return false;
 }
 
+bool DropLog::describes() const { return named.size() < Plist::Salvage::kNamedDrops; }
+
 void DropLog::add(std::string description) {
     ++count;
     if (named.size() < Plist::Salvage::kNamedDrops) {
         named.push_back(std::move(description));
     }
+}
+
+std::string shownText(std::string_view text, bool more) {
+    if (text.size() <= kShownBytes && !more) {
+        return std::string(text);
+    }
+    return std::string(text.substr(0, characterCut(text, kShownBytes))) + "...";
 }
 
 Utf8Sequence utf8SequenceAt(const unsigned char* p, size_t left) {
@@ -42,6 +51,22 @@ Utf8Sequence utf8SequenceAt(const unsigned char* p, size_t left) {
         return {};
     }
     return {length, c};
+}
+
+size_t characterCut(std::string_view text, size_t at) {
+    if (at >= text.size()) {
+        return text.size();
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    // A sequence that reaches past `at` starts at the nearest byte before it that is no
+    // continuation byte, within a sequence's length.
+    for (size_t back = 1; back <= 3 && back <= at; ++back) {
+        const size_t start = at - back;
+        if ((p[start] & 0xC0) != 0x80) {
+            return start + utf8SequenceAt(p + start, text.size() - start).length > at ? start : at;
+        }
+    }
+    return at;
 }
 
 size_t encodeUtf8(uint32_t c, char* out) {

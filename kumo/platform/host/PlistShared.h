@@ -26,7 +26,17 @@ struct DropLog {
     std::vector<std::string> named;
 
     void add(std::string description);
+    /// Whether a description added now would be kept: past the first few, a drop that
+    /// could come millions of times is counted without one.
+    bool describes() const;
 };
+
+/// What a message shows of a text (a key, a value's text, what a read skipped): its first
+/// `kShownBytes` bytes, cut where no character is cut in two.
+constexpr size_t kShownBytes = 40;
+/// The text as a message shows it: whole when it is short, else its first `kShownBytes`
+/// bytes at most and "..."; `more` says that the text went on past what is given.
+std::string shownText(std::string_view text, bool more = false);
 
 /// Why a dictionary entry is left out when its key was seen before (in the file, or once
 /// its text is read as written): a store holds one value a key.
@@ -105,6 +115,12 @@ struct Utf8Sequence {
     uint32_t codePoint = 0;
 };
 Utf8Sequence utf8SequenceAt(const unsigned char* at, size_t left);
+
+/// The place at or before `at` nearest to it where the text may be cut without cutting a
+/// valid UTF-8 sequence in two: `at` itself, or the start of the sequence that reaches past
+/// it (at most 3 bytes before). A byte that is no part of valid UTF-8 stands alone, so both
+/// sides of a cut read as the whole text does. The text's end, for `at` past it.
+size_t characterCut(std::string_view text, size_t at);
 
 /// Writes the UTF-8 of a code point up to U+10FFFF at `out` (1 to 4 bytes); its length.
 size_t encodeUtf8(uint32_t codePoint, char* out);

@@ -41,9 +41,8 @@ const char* nameOf(Kind kind) {
 
 bool blank(std::string_view text) { return plist::trimmed(text).empty(); }
 
-std::string shortened(const std::string& text) {
-    return text.size() <= plist::kShownBytes ? text : text.substr(0, plist::kShownBytes) + "...";
-}
+// An element's name as a message shows it: names may be as long as the parser holds.
+std::string tag(const char* name) { return "<" + plist::shownText(name) + ">"; }
 
 // The kind of value an element of this name holds; Other for a name no value has.
 Kind valueKind(const char* name) {
@@ -59,6 +58,12 @@ Kind valueKind(const char* name) {
         }
     }
     return Kind::Other;
+}
+
+// Whether no property list has an element of this name: a salvaging read skips it where it
+// stands between the entries or items of a container.
+bool foreignElement(const char* name, Kind kind) {
+    return kind == Kind::Other && std::strcmp(name, "key") != 0 && std::strcmp(name, "plist") != 0;
 }
 
 // An element being read: <plist>, a container under way, or a leaf value.
@@ -148,11 +153,12 @@ private:
     static void XMLCALL onEntityDeclaration(void* data, const XML_Char* name, int, const XML_Char*, int,
                                             const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
         guarded(data, [name](Reader* r) {
-            r->fatal(std::string("the entity declaration of \"") + name + "\", which no property list has");
+            r->fatal("the entity declaration of \"" + plist::shownText(name) + "\", which no property list has");
         });
     }
     static void XMLCALL onSkippedEntity(void* data, const XML_Char* name, int) {
-        guarded(data, [name](Reader* r) { r->fatal(std::string("the entity &") + name + "; is declared nowhere"); });
+        guarded(data,
+                [name](Reader* r) { r->fatal("the entity &" + plist::shownText(name) + "; is declared nowhere"); });
     }
 
     // --- events -------------------------------------------------------------------------
@@ -166,15 +172,28 @@ private:
             ++_skipping;
             return;
         }
+        if (_stray.any) {
+            skipStrayText();
+        }
         if (_open.empty()) {
             if (std::strcmp(name, "plist") != 0) {
-                fatal(std::string("the root element is <") + name + ">, not <plist>: no property list");
+                fatal("the root element is " + tag(name) + ", not <plist>: no property list");
                 return;
             }
             push(Kind::Plist, 0);
             return;
         }
         Open& parent = _open.back();
+        if (parent.kind == Kind::Dict && parent.entry == Open::Entry::NeedsKey && std::strcmp(name, "key") == 0) {
+            startKey();
+            return;
+        }
+        const Kind kind = valueKind(name);
+        if (_dropped != nullptr && (parent.kind == Kind::Dict || parent.kind == Kind::Array) &&
+            foreignElement(name, kind)) {
+            skipStrayElement(name);
+            return;
+        }
         switch (parent.kind) {
             case Kind::Plist:
                 if (parent.holdsValue) {
@@ -182,25 +201,23 @@ private:
                     return;
                 }
                 parent.holdsValue = true;
-                startValue(name, 0);
+                startValue(name, kind, 0);
                 return;
             case Kind::Dict:
                 if (parent.entry == Open::Entry::HasKey) {
-                    startValue(name, parent.depth + 1);
+                    startValue(name, kind, parent.depth + 1);
                 } else if (parent.entry == Open::Entry::KeyLeftOut) {
                     parent.entry = Open::Entry::NeedsKey;  // the value goes with its key
                     _skipping = 1;
-                } else if (std::strcmp(name, "key") != 0) {
-                    fail(std::string("<dict> holds <") + name + "> where a <key> belongs", 1);
                 } else {
-                    startKey();
+                    fail("<dict> holds " + tag(name) + " where a <key> belongs", 1);
                 }
                 return;
             case Kind::Array:
-                startValue(name, parent.depth + 1);
+                startValue(name, kind, parent.depth + 1);
                 return;
             default:
-                fail(std::string("<") + nameOf(parent.kind) + "> cannot hold the element <" + name + ">", 1);
+                fail(std::string("<") + nameOf(parent.kind) + "> cannot hold the element " + tag(name), 1);
                 return;
         }
     }
@@ -220,8 +237,7 @@ private:
         }
     }
 
-    void startValue(const char* name, int depth) {
-        const Kind kind = valueKind(name);
+    void startValue(const char* name, Kind kind, int depth) {
         push(kind, depth);
         if (!_keeping.take(1, 0)) {
             fail(_keeping.refusal(1));
@@ -254,9 +270,78 @@ private:
             case Kind::False:
                 return;
             default:
-                fail(std::string("unknown element <") + name + ">");
+                fail("unknown element " + tag(name));
                 return;
         }
+    }
+
+    // --- what a salvaging read skips between a container's entries or items ---------------
+
+    // Where the spot lies, for the message that counts it.
+    std::string spot() const {
+        const Open& container = _open.back();
+        if (container.kind == Kind::Array) {
+            return "between the items of an <array>";
+        }
+        switch (container.entry) {
+            case Open::Entry::HasKey:
+                return "between the key \"" + plist::shownText(container.key) + "\" and its value";
+            case Open::Entry::KeyLeftOut: return "between a key left out and its value";
+            case Open::Entry::NeedsKey: break;
+        }
+        return "between the entries of a <dict>";
+    }
+
+    // An element no property list has: skipped with everything in it and counted alone; the
+    // entry under way goes on after it.
+    void skipStrayElement(const char* name) {
+        if (_dropped->describes()) {
+            _dropped->add("line " + std::to_string(_stream->line()) + ": skipped " + tag(name) +
+                          ", an element no property list has, " + spot());
+        } else {
+            ++_dropped->count;
+        }
+        _skipping = 1;
+    }
+
+    // Text where only elements belong: held (its start, to show) until the next element
+    // starts or ends, then skipped and counted as one spot, however many pieces expat
+    // hands it in.
+    void strayText(std::string_view text) {
+        if (!_stray.any) {
+            _stray.any = true;
+            _stray.line = _dropped->describes() ? _stream->line() : 0;
+            text = plist::trimmed(text);  // blank text before it is no part of it
+        }
+        for (const char c : text) {
+            if (_stray.shown.size() >= plist::kShownBytes + 4) {
+                // Held past what is shown by a character's length, as a cut needs.
+                if (!plist::isXmlSpace(c)) {
+                    _stray.more = true;
+                    break;
+                }
+                continue;
+            }
+            if (!plist::isXmlSpace(c)) {
+                _stray.shown.push_back(c);
+            } else if (!_stray.shown.empty() && _stray.shown.back() != ' ') {
+                _stray.shown.push_back(' ');  // one line of log, however the text runs
+            }
+        }
+    }
+
+    void skipStrayText() {
+        std::string_view shown = _stray.shown;
+        while (!_stray.more && !shown.empty() && shown.back() == ' ') {
+            shown.remove_suffix(1);
+        }
+        if (_dropped->describes()) {
+            _dropped->add("line " + std::to_string(_stray.line) + ": skipped the text \"" +
+                          plist::shownText(shown, _stray.more) + "\" " + spot());
+        } else {
+            ++_dropped->count;
+        }
+        _stray = {};
     }
 
     void characters(std::string_view text) {
@@ -269,8 +354,14 @@ private:
                 return;
             case Kind::Dict:
             case Kind::Array:
-                if (!blank(text)) {
-                    fail(std::string("text outside a value in <") + nameOf(open.kind) + ">");
+                if (_stray.any) {
+                    strayText(text);
+                } else if (!blank(text)) {
+                    if (_dropped == nullptr) {
+                        fail(std::string("text outside a value in <") + nameOf(open.kind) + ">");
+                    } else {
+                        strayText(text);
+                    }
                 }
                 return;
             case Kind::Key:
@@ -314,6 +405,9 @@ private:
             --_skipping;
             return;
         }
+        if (_stray.any) {
+            skipStrayText();
+        }
         Open& open = _open.back();
         std::optional<PlistValue> value;
         switch (open.kind) {
@@ -345,7 +439,10 @@ private:
                 const std::optional<std::string_view> text = _short->text();
                 int64_t integer = 0;
                 if (!text || !plist::parseInteger(*text, &integer)) {
-                    fail("not an integer in range: \"" + _short->shown() + "\"", 0, false);
+                    fail((text && plist::hexadecimalAfterSignOrSpace(*text)
+                              ? "a hexadecimal integer after a sign or white space: \""
+                              : "not an integer in range: \"") +
+                             _short->shown() + "\"", 0, false);
                     return;
                 }
                 value.emplace(static_cast<long long>(integer));
@@ -364,7 +461,10 @@ private:
                 const std::optional<std::string_view> text = _short->text();
                 PlistValue::Date date;
                 if (!text || !plist::parseDate(*text, &date)) {
-                    fail("not a date of the form YYYY-MM-DDTHH:MM:SSZ: \"" + _short->shown() + "\"", 0, false);
+                    fail((text && !text->empty() && plist::isXmlSpace(text->front())
+                              ? "a date after white space: \""
+                              : "not a date of the form YYYY-MM-DDTHH:MM:SSZ: \"") +
+                             _short->shown() + "\"", 0, false);
                     return;
                 }
                 value.emplace(date);
@@ -373,7 +473,10 @@ private:
             case Kind::Data: {
                 PlistValue::Bytes bytes;
                 if (!_data->finish(&bytes)) {
-                    fail(_data->tooLarge() ? _keeping.refusal(0) : "data that is not base64", 0, false);
+                    fail(_data->tooLarge()   ? _keeping.refusal(0)
+                         : _data->unpadded() ? "base64 data whose last group lacks its '=' padding"
+                                             : "data that is not base64",
+                         0, false);
                     return;
                 }
                 _keeping.take(0, bytes.size());  // within what the decoder was allowed
@@ -412,7 +515,11 @@ private:
             // One value a key, the last as in a plain read; the others are counted.
             const auto [at, added] = parent.value.asDictionary()->insert_or_assign(std::move(parent.key), std::move(value));
             if (!added && _dropped != nullptr) {
-                _dropped->add("key \"" + shortened(at->first) + "\": " + plist::kRepeatedKey);
+                if (_dropped->describes()) {
+                    _dropped->add("key \"" + plist::shownText(at->first) + "\": " + plist::kRepeatedKey);
+                } else {
+                    ++_dropped->count;
+                }
             }
             parent.key.clear();
             parent.entry = Open::Entry::NeedsKey;
@@ -446,7 +553,7 @@ private:
         _keeping = dictionary.keptBeforeEntry;
         _dropped->count = dictionary.droppedBeforeEntry;
         _dropped->named.resize(std::min(_dropped->named.size(), dictionary.namedBeforeEntry));
-        _dropped->add("key \"" + shortened(key) + "\": " + described);
+        _dropped->add("key \"" + plist::shownText(key) + "\": " + described);
         _skipping = _open.size() - entry - (stillOpen ? 0 : 1) + children;
         _open.resize(entry);
         dictionary.key.clear();
@@ -466,7 +573,14 @@ private:
     plist::Keeping _keeping;
     std::vector<Open> _open;
     uint64_t _openElements = 0;
-    uint64_t _skipping = 0;  // elements open within an entry left out
+    uint64_t _skipping = 0;  // elements open within an entry left out, or an element skipped
+    struct StrayText {
+        bool any = false;
+        std::string shown;  // its first bytes, white space as one space
+        bool more = false;
+        uint64_t line = 0;
+    };
+    StrayText _stray;
     // The leaf under way: its text, or what reads it.
     std::string _text;
     std::optional<plist::ShortText> _short;

@@ -20,6 +20,10 @@ namespace host {
 /// elements nest more than `kMostOpenElements` deep, or when expat would hold more than
 /// `kMostHeldByTheParser` for it. Within <plist>, a value that cannot be read fails the
 /// dictionary entry it lies in: a salvaging read leaves that entry out, whole, and counts it.
+/// Text that is not blank, or an element no property list has, between the entries or items
+/// of a container (or between a key and its value) is a stray spot: a salvaging read skips
+/// it, with all the element holds, and counts it alone; the entry under way goes on after
+/// it. A read without salvaging refuses the document for either.
 class PlistXmlReader {
 public:
     /// Elements open at once at most: far deeper than any value nests (`PlistLimits::kMaxDepth`),

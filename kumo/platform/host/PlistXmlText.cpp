@@ -52,8 +52,8 @@ char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' +
 
 bool isLetter(char c) { return lowered(c) >= 'a' && lowered(c) <= 'z'; }
 
-std::string shownText(const std::string& text, bool more) {
-    return text.size() <= kShownBytes && !more ? text : text.substr(0, kShownBytes) + "...";
+bool startsHexadecimal(std::string_view text) {
+    return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
 }
 
 }  // namespace
@@ -70,6 +70,9 @@ std::string_view trimmed(std::string_view text) {
 
 // "YYYY-MM-DDTHH:MM:SSZ"
 bool parseDate(std::string_view text, PlistValue::Date* out) {
+    if (!text.empty() && isXmlSpace(text.front())) {
+        return false;  // a date is read from the text's first character, as other readers do
+    }
     text = trimmed(text);
     static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:ddZ";
     if (text.size() != kShape.size()) {
@@ -119,16 +122,18 @@ bool formatDate(PlistValue::Date date, std::string* out) {
 }
 
 bool parseInteger(std::string_view text, int64_t* out) {
+    // Hexadecimal only where "0x" starts the text, as other readers have it: they read
+    // "-0x10" and " 0x10" as decimals, and refuse them.
+    const bool hexadecimal = startsHexadecimal(text);
     text = trimmed(text);
     bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
     int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    if (hexadecimal) {
         base = 16;
         text.remove_prefix(2);
+    } else if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
     }
     if (text.empty() || text.front() == '+' || text.front() == '-') {
         return false;
@@ -151,6 +156,17 @@ bool parseInteger(std::string_view text, int64_t* out) {
         *out = static_cast<int64_t>(magnitude);
     }
     return true;
+}
+
+bool hexadecimalAfterSignOrSpace(std::string_view text) {
+    if (startsHexadecimal(text)) {
+        return false;
+    }
+    text = trimmed(text);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        text.remove_prefix(1);
+    }
+    return startsHexadecimal(text);
 }
 
 std::string formatReal(double value) {
@@ -196,7 +212,9 @@ std::string encodeBase64(const PlistValue::Bytes& bytes) {
 void ShortText::add(std::string_view run) {
     for (const char c : run) {
         if (isXmlSpace(c)) {
-            if (!_text.empty() && _spaces.size() <= kMostHeld) {
+            if (_text.empty()) {
+                _text.push_back(' ');  // white space before the text, however long
+            } else if (!onlySpaceSoFar() && _spaces.size() <= kMostHeld) {
                 _spaces.push_back(c);
             }
             continue;
@@ -217,7 +235,7 @@ std::optional<std::string_view> ShortText::text() const {
     return _tooLong ? std::nullopt : std::optional<std::string_view>(_text);
 }
 
-std::string ShortText::shown() const { return shownText(_text, _tooLong); }
+std::string ShortText::shown() const { return shownText(trimmed(_text), _tooLong); }
 
 // Whether a '0' now would lengthen a run of leading zeros already two long.
 bool ShortText::leadingZeros() const {
@@ -225,18 +243,20 @@ bool ShortText::leadingZeros() const {
     if (!_spaces.empty() || n < 2 || _text[n - 1] != '0' || _text[n - 2] != '0') {
         return false;
     }
-    return n == 2 || std::string_view("+-xX").find(_text[n - 3]) != std::string_view::npos;
+    return n == 2 || std::string_view(" +-xX").find(_text[n - 3]) != std::string_view::npos;
 }
 
 // --- RealText ------------------------------------------------------------------------------
 
 void RealText::add(std::string_view run) {
     for (const char c : run) {
-        if (_part == Part::Wrong) {
+        // Held past what is shown by a character's length, so that the cut finds it whole.
+        if (_shown.size() < kShownBytes + 4) {
+            if (!_shown.empty() || !isXmlSpace(c)) {
+                _shown.push_back(c);
+            }
+        } else if (_part == Part::Wrong) {
             return;
-        }
-        if (_shown.size() <= kShownBytes && (!_shown.empty() || !isXmlSpace(c))) {
-            _shown.push_back(c);
         }
         take(c);
     }
@@ -425,6 +445,12 @@ void Base64Decoder::add(std::string_view run) {
 
 bool Base64Decoder::finish(PlistValue::Bytes* out) {
     if (failed() || _padding > 2 || _pending == 1) {
+        return false;
+    }
+    // Unpadded, the last group is refused by other readers: it may be what is left of a
+    // text cut short.
+    if ((_pending == 2 && _padding < 2) || (_pending == 3 && _padding < 1)) {
+        _unpadded = true;
         return false;
     }
     const size_t tail = _pending == 0 ? 0 : static_cast<size_t>(_pending - 1);

@@ -2,6 +2,7 @@
 // The texts of the XML form's leaf values (numbers, dates, base64 data), as its reader takes
 // them in pieces and as its writer writes them. Plist.h is the public face.
 
+#include "kumo/platform/host/PlistShared.h"
 #include "kumo/platform/host/PlistValue.h"
 
 #include <cstddef>
@@ -17,24 +18,26 @@ constexpr bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' ||
 /// The text without the white space around it.
 std::string_view trimmed(std::string_view text);
 
-/// "YYYY-MM-DDTHH:MM:SSZ", white space around it allowed.
+/// "YYYY-MM-DDTHH:MM:SSZ" from the text's first character, white space after it allowed.
 bool parseDate(std::string_view text, PlistValue::Date* out);
 /// The text of a date; false outside the years 0 to 9999, which it cannot hold.
 bool formatDate(PlistValue::Date date, std::string* out);
 
-/// A decimal integer, or a hexadecimal one after "0x", with an optional sign, in the
-/// signed 64-bit range.
+/// A decimal integer with an optional sign and white space around it, or a hexadecimal one
+/// whose "0x" or "0X" is the text's first characters (no sign, no white space before it),
+/// white space after it allowed; in the signed 64-bit range.
 bool parseInteger(std::string_view text, int64_t* out);
+/// Whether the text is a hexadecimal integer after a sign or white space, which does not
+/// read: for the message that says so.
+bool hexadecimalAfterSignOrSpace(std::string_view text);
 /// The shortest text that reads back as the same real; "nan", "+infinity", "-infinity".
 std::string formatReal(double value);
 
 std::string encodeBase64(const PlistValue::Bytes& bytes);
 
-/// What a message shows of a value's text: its first 40 bytes.
-constexpr size_t kShownBytes = 40;
-
-/// The text of an integer or a date without the white space around it, of which at most
-/// `kMostHeld` bytes are held: no integer or date in range is longer. An integer's runs of
+/// The text of an integer or a date, of which at most `kMostHeld` bytes are held: no integer
+/// or date in range is longer. White space before the text is held as one space, which
+/// reads as any run of it does; white space after it is not held. An integer's runs of
 /// leading zeros (of the whole, after a sign or "0x") are held as two zeros, which read as
 /// the run does, so that any number of them still reads.
 class ShortText {
@@ -44,12 +47,14 @@ public:
     explicit ShortText(bool integer) : _integer(integer) {}
 
     void add(std::string_view run);
-    /// The text, or nothing when it was longer than any that reads.
+    /// The text as held, or nothing when it was longer than any that reads.
     std::optional<std::string_view> text() const;
+    /// What a message shows of it: without the white space around it.
     std::string shown() const;
 
 private:
     bool leadingZeros() const;
+    bool onlySpaceSoFar() const { return _text.size() == 1 && _text[0] == ' '; }
 
     bool _integer;
     std::string _text;
@@ -95,8 +100,10 @@ private:
 };
 
 /// The base64 of a <data>, decoded as its pieces come, white space anywhere between its
-/// digits; it stops (and `failed` says so) at a character with no place in base64, and once
-/// it would hold more than `mostBytes`.
+/// digits; it stops (and `failed` says so) at a character with no place in base64, at a
+/// digit after the padding, and once it would hold more than `mostBytes`. A last group of
+/// two digits takes two '=', one of three one or two; after a whole group one or two '='
+/// read as none. More than two never read.
 class Base64Decoder {
 public:
     explicit Base64Decoder(uint64_t mostBytes) : _mostBytes(mostBytes) {}
@@ -106,6 +113,8 @@ public:
     bool failed() const { return _foreign || _tooLarge; }
     /// The bytes decoded; false when the text was no base64.
     bool finish(PlistValue::Bytes* out);
+    /// After `finish` failed: whether for a last group without its padding.
+    bool unpadded() const { return _unpadded; }
 
 private:
     uint64_t _mostBytes;
@@ -115,6 +124,7 @@ private:
     int _padding = 0;
     bool _foreign = false;
     bool _tooLarge = false;
+    bool _unpadded = false;
 };
 
 }  // namespace host::plist

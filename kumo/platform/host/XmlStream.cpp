@@ -97,11 +97,6 @@ void release(void* pointer) {
 
 const XML_Memory_Handling_Suite kAccountedMemory = {allocate, reallocate, release};
 
-// A document handed over in pieces (see `read`): the bytes of a piece, and the most markup
-// left waiting for the next.
-constexpr size_t kPiece = 1u << 20;
-constexpr uint64_t kMostMarkupInPieces = 8u << 20;
-
 }  // namespace
 
 XmlStream::XmlStream(uint64_t mostBytes, uint64_t mostHeld) : _mostBytes(mostBytes) {
@@ -159,18 +154,14 @@ XmlStream::Outcome XmlStream::read(std::string_view document) {
         // Repaired, the document would be larger than a file: it is handed over in pieces.
         // Expat scans markup cut by a piece's end again with the next, so a piece of markup
         // may only be so long (texts are handed on as they come, and cost nothing here).
-        const auto* bytes = reinterpret_cast<const unsigned char*>(document.data());
         size_t at = 0;
         uint64_t handed = 0;
         while (status != XML_STATUS_ERROR && at < document.size()) {
-            size_t length = std::min(kPiece, document.size() - at);
-            for (int back = 0; back < 3 && at + length < document.size() && (bytes[at + length] & 0xC0) == 0x80;
-                 ++back) {
-                --length;  // a character is not cut in two
-            }
-            const std::string_view piece = document.substr(at, length);
+            // A piece reads as the whole does: no character is cut in two.
+            const size_t end = plist::characterCut(document, at + std::min(kPieceBytes, document.size() - at));
+            const std::string_view piece = document.substr(at, end - at);
             const uint64_t pieceSize = plist::writtenTextSize(piece);
-            at += length;
+            at = end;
             handed += pieceSize;
             const bool last = at == document.size();
             if (!handOver(piece, pieceSize, last)) {

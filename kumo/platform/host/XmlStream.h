@@ -32,6 +32,11 @@ public:
         OutOfMemory,  // the system refused memory within the budget
     };
 
+    /// In pieces: the bytes of the document handed over at a time (less where a character
+    /// would be cut in two), and the most markup one piece may leave waiting for the next.
+    static constexpr size_t kPieceBytes = 1u << 20;
+    static constexpr uint64_t kMostMarkupInPieces = 8u << 20;
+
     XmlStream(uint64_t mostBytes, uint64_t mostHeld);
     ~XmlStream();
     XmlStream(const XmlStream&) = delete;

@@ -50,9 +50,10 @@ const std::string kTail = std::string(kGameXml) + "</dict></plist>";
 
 // What a shape reads as.
 struct Outcome {
-    enum Kind { Whole, EntryLeftOut, Refused } kind;
-    PlistValue read;     // Whole and EntryLeftOut: the game, and the costly entry where kept
-    const char* reason;  // EntryLeftOut and Refused: why
+    enum Kind { Whole, EntryLeftOut, Skipped, Refused } kind;
+    PlistValue read;     // but for Refused: the game, and the costly entry where kept
+    const char* reason;  // EntryLeftOut, Skipped and Refused: why
+    size_t spots = 0;    // Skipped: the stray spots skipped and counted
 };
 
 struct Shape {
@@ -205,8 +206,17 @@ std::vector<Shape> costlyShapes() {
          }},
         {"an element name of 8 MB",
          [](Outcome* o) {
-             *o = leftOut("unknown element <aaaa");
-             return filled("<key>aa_junk</key><a", "a", "/>", nullptr, 8'000'000);
+             // No property list has it: skipped and counted, and the key pairs with the value after it.
+             *o = {Outcome::Skipped, withGame("aa_junk", PlistValue(true)), "skipped <aaaa", 1};
+             return filled("<key>aa_junk</key><a", "a", "/><true/>", nullptr, 8'000'000);
+         }},
+        {"stray spots between a key and its value, as many as fit",
+         [](Outcome* o) {
+             size_t pieces = 0;
+             std::string bytes = filled("<key>aa_junk</key>", "stray text<spot/>", "<true/>", &pieces);
+             *o = {Outcome::Skipped, withGame("aa_junk", PlistValue(true)), "skipped the text \"stray text\"",
+                   2 * pieces};
+             return bytes;
          }},
     };
 }
@@ -242,8 +252,10 @@ TEST(PlistXmlCost, CostlyDocumentsAreReadWithinWhatAReadMayHold) {
         }
         ASSERT_TRUE(read) << error;
         EXPECT_TRUE(value == outcome.read) << "the game is kept, and the costly entry where it fits";
-        EXPECT_EQ(salvage.droppedCount, outcome.kind == Outcome::EntryLeftOut ? 1u : 0u);
-        if (outcome.kind == Outcome::EntryLeftOut && !salvage.dropped.empty()) {
+        EXPECT_EQ(salvage.droppedCount, outcome.kind == Outcome::EntryLeftOut ? 1u
+                                        : outcome.kind == Outcome::Skipped    ? outcome.spots
+                                                                              : 0u);
+        if (outcome.kind != Outcome::Whole && !salvage.dropped.empty()) {
             EXPECT_NE(salvage.dropped[0].find(outcome.reason), std::string::npos) << salvage.dropped[0];
         }
     }

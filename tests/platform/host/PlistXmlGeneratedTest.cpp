@@ -1,9 +1,12 @@
 // XML property lists made from a fixed seed, read by this reader and by Python's plistlib:
 // XML's declarations, comments, processing instructions, CDATA, references, attributes,
 // quotes and brackets in every place a document may hold them, and XML's faults in the same
-// places. Where plistlib reads a document this reader reads the same value, whole, but for
-// what it refuses by its own rules (an internal DTD subset, a root other than <plist>);
-// where the XML is at fault, both refuse.
+// places; leaves spelled as plistlib refuses them and as it takes them; stray text and
+// elements no property list has between the entries and items of containers. Where
+// plistlib reads a document this reader reads the same value, whole, but for what it refuses
+// by its own rules (an internal DTD subset, a root other than <plist>) and what it skips and
+// counts (the stray spots, which plistlib passes over silently); where the XML or a leaf's
+// spelling is at fault, both refuse.
 
 #include "kumo/platform/host/Plist.h"
 #include "kumo/platform/host/PlistShared.h"
@@ -139,6 +142,8 @@ enum class Kind {
     EntityDeclaration,  // an internal subset declaring an entity: both refuse
     InternalSubset,     // an internal subset without entities: plistlib reads, this reader refuses
     RootNotPlist,       // plistlib reads the value under any root, this reader refuses
+    StraySpots,         // stray text or elements between entries: plistlib reads silently, this reader skips and counts
+    RefusedSpelling,    // a leaf spelled as plistlib refuses it: both refuse it
 };
 
 struct Fault {
@@ -223,6 +228,8 @@ struct Document {
     Slot faultSlot = Slot::Text;        // where the fault lies
     bool externalSubset = false;        // a DOCTYPE naming an external DTD
     bool standalone = false;            // standalone="yes"
+    size_t spots = 0;                   // StraySpots: how many
+    const char* spelling = nullptr;     // RefusedSpelling: which
 };
 
 // DOCTYPE internal subsets: without entities, and declaring one (`usesEntity`: its "&e;"
@@ -258,7 +265,11 @@ public:
     Document make(Kind kind, const std::pair<size_t, Slot>* faultPlace) {
         _out.clear();
         _marks.clear();
+        _between.clear();
+        _gaps = 0;
         _entityUsable = false;
+        _spelling = nullptr;
+        _spellingWanted = kind == Kind::RefusedSpelling;
         Document doc;
         doc.kind = kind;
         const Slot need = faultPlace != nullptr ? faultPlace->second : Slot::Text;
@@ -270,6 +281,16 @@ public:
             doc.expected = plistRoot();
         }
         misc(Slot::AfterRoot);
+        if (kind == Kind::RefusedSpelling) {
+            if (_spelling == nullptr) {
+                return Document{};  // no leaf took it this time: the caller makes another
+            }
+            doc.spelling = _spelling;
+            doc.about = _spelling;
+        }
+        if (kind == Kind::StraySpots && !straySpots(&doc)) {
+            return Document{};
+        }
         if (faultPlace != nullptr) {
             const Fault& fault = kFaults[faultPlace->first];
             std::vector<size_t> at;
@@ -292,7 +313,47 @@ public:
     }
 
 private:
-    void mark(Slot slot) { _marks.emplace_back(_out.size(), slot); }
+    void mark(Slot slot) {
+        _marks.emplace_back(_out.size(), slot);
+        if (_inGap) {
+            _between.emplace_back(_out.size(), _gaps);
+        }
+    }
+
+    // Stray text, or an element no property list has, in one to three gaps between the
+    // entries or items of containers, one a gap (text in one gap is one run, however it lies).
+    bool straySpots(Document* doc) {
+        static const char* const kStrays[] = {
+            "x",           "junk",          "x y",         "a&amp;b",      "&#120;",
+            "<![CDATA[x]]>", "\xC3\xA9",      "0",           "<foo/>",       "<foo>x</foo>",
+            "<foo a=\"1\"><bar>y</bar><!-- c --></foo>",     "<Key>k</Key>", "<dictionary/>",
+            "<plists/>",   "<x:y/>",        "<foo>&amp;<baz/></foo>",
+        };
+        if (_between.empty()) {
+            return false;
+        }
+        std::map<size_t, size_t> chosen;  // gap, offset
+        const size_t wanted = 1 + _r.below(3);
+        for (size_t i = 0; i < wanted; ++i) {
+            const auto& [offset, gap] = _between[_r.below(_between.size())];
+            chosen.emplace(gap, offset);
+        }
+        std::vector<size_t> offsets;
+        for (const auto& [gap, offset] : chosen) {
+            offsets.push_back(offset);
+        }
+        std::sort(offsets.rbegin(), offsets.rend());  // the last first, so that the others stay put
+        std::string strays;
+        for (const size_t offset : offsets) {
+            const char* stray = _r.pick(kStrays);
+            _out.insert(offset, stray);
+            strays = std::string(stray) + (strays.empty() ? "" : " ") + strays;
+        }
+        doc->spots = offsets.size();
+        doc->focus = offsets.back();
+        doc->about = "stray " + strays;
+        return true;
+    }
 
     // --- around the root ---
 
@@ -379,7 +440,9 @@ private:
 
     // White space, comments and processing instructions: all the prolog and what follows the
     // root may hold. Between elements, white space may be spelled as references or CDATA too.
-    void misc(Slot slot) {
+    void misc(Slot slot, bool inContainer = false) {
+        _inGap = inContainer;
+        _gaps += inContainer ? 1 : 0;
         mark(slot);
         const size_t count = _r.below(4);
         for (size_t i = 0; i < count; ++i) {
@@ -391,6 +454,7 @@ private:
             }
             mark(slot);
         }
+        _inGap = false;
     }
 
     void whiteSpace() {
@@ -413,6 +477,17 @@ private:
             spelledSpace();
         } else {
             whiteSpace();
+        }
+    }
+
+    // White space that is there, as it lies or spelled otherwise: never empty CDATA.
+    void someSpace() {
+        static const char* const kSpelled[] = {"&#32;", "&#x20;", "&#9;", "&#10;", "&#13;", "<![CDATA[ ]]>",
+                                               "<![CDATA[\r\n\t]]>"};
+        if (_r.oneIn(2)) {
+            whiteSpace();
+        } else {
+            _out += _r.pick(kSpelled);
         }
     }
 
@@ -572,7 +647,7 @@ private:
         startTag("dict", false);
         const size_t count = _r.below(5);
         for (size_t i = 0; i < count; ++i) {
-            misc(Slot::Content);
+            misc(Slot::Content, true);
             // A key the dictionary holds already would be left out: it is made again.
             const size_t size = _out.size();
             const size_t marks = _marks.size();
@@ -585,10 +660,10 @@ private:
                 _out.resize(size);
                 _marks.resize(marks);
             }
-            misc(Slot::Content);
+            misc(Slot::Content, true);
             entries.emplace(key, value(depth + 1));
         }
-        misc(Slot::Content);
+        misc(Slot::Content, true);
         endTag("dict");
         return PlistValue(std::move(entries));
     }
@@ -615,10 +690,10 @@ private:
         startTag("array", false);
         const size_t count = _r.below(5);
         for (size_t i = 0; i < count; ++i) {
-            misc(Slot::Content);
+            misc(Slot::Content, true);
             items.push_back(value(depth + 1));
         }
-        misc(Slot::Content);
+        misc(Slot::Content, true);
         endTag("array");
         return PlistValue(std::move(items));
     }
@@ -643,12 +718,34 @@ private:
             n = static_cast<int64_t>(_r.next() % limit);
             n = _r.oneIn(3) ? -n : n;
         }
-        std::string digits = std::to_string(n);
-        if (_r.oneIn(8)) {
-            digits.insert(n < 0 ? 1 : 0, std::string(1 + _r.below(3), '0'));
-        }
         startTag("integer", false);
-        valueText(digits, true, true, false);
+        if (takeSpelling()) {
+            // A hexadecimal integer after a sign or white space, which plistlib reads as a
+            // decimal and refuses.
+            char hex[32];
+            std::snprintf(hex, sizeof hex, _r.oneIn(2) ? "0x%llx" : "0X%llX",
+                          static_cast<unsigned long long>(n < 0 ? -(n + 1) : n));
+            if (_r.oneIn(2)) {
+                _spelling = "a sign before a hexadecimal integer";
+                _out += _r.oneIn(2) ? "-" : "+";
+                valueText(hex, false, true, false);
+            } else {
+                _spelling = "white space before a hexadecimal integer";
+                someSpace();
+                valueText(hex, false, true, false);
+            }
+        } else if (n >= 0 && _r.oneIn(6)) {
+            // Hexadecimal from the text's first character, white space after it allowed.
+            char hex[32];
+            std::snprintf(hex, sizeof hex, _r.oneIn(2) ? "0x%llx" : "0X%llX", static_cast<unsigned long long>(n));
+            valueText(hex, false, true, false);
+        } else {
+            std::string digits = std::to_string(n);
+            if (_r.oneIn(8)) {
+                digits.insert(n < 0 ? 1 : 0, std::string(1 + _r.below(3), '0'));
+            }
+            valueText(digits, true, true, false);
+        }
         endTag("integer");
         return PlistValue(static_cast<long long>(n));
     }
@@ -724,7 +821,12 @@ private:
                       static_cast<int>(month), static_cast<int>(day), static_cast<int>(hour),
                       static_cast<int>(minute), static_cast<int>(second));
         startTag("date", false);
-        // plistlib matches a date from the text's first character: no white space before it.
+        // plistlib matches a date from the text's first character: no white space before it,
+        // but where a refused spelling is wanted.
+        if (takeSpelling()) {
+            _spelling = "white space before a date";
+            someSpace();
+        }
         valueText(text, false, true, false);
         endTag("date");
         const int64_t seconds = host::plist::daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
@@ -741,7 +843,15 @@ private:
             return PlistValue(bytes);
         }
         startTag("data", false);
-        valueText(base64(bytes), true, true, true);
+        std::string text = base64(bytes);
+        if (bytes.size() % 3 != 0 && takeSpelling()) {
+            // The last group without all of its padding, which plistlib refuses.
+            _spelling = "base64 without its padding";
+            text.resize(text.find('=') + _r.below(text.size() - text.find('=')));
+        } else if (!bytes.empty() && bytes.size() % 3 != 1 && _r.oneIn(6)) {
+            text += bytes.size() % 3 == 0 && _r.oneIn(2) ? "==" : "=";  // more '=' than needed, which both read
+        }
+        valueText(text, true, true, true);
         endTag("data");
         return PlistValue(std::move(bytes));
     }
@@ -900,11 +1010,26 @@ private:
         }
     }
 
+    // Whether this leaf is to be spelled as plistlib refuses it: the first leaf that can be,
+    // or a later one.
+    bool takeSpelling() {
+        if (!_spellingWanted || !_r.oneIn(2)) {
+            return false;
+        }
+        _spellingWanted = false;
+        return true;
+    }
+
     Random& _r;
     std::string _out;
     std::vector<std::pair<size_t, Slot>> _marks;
+    std::vector<std::pair<size_t, size_t>> _between;  // offsets between a container's entries, and their gap
+    size_t _gaps = 0;
+    bool _inGap = false;
     bool _entityUsable = false;
     bool _attributesWanted = false;
+    bool _spellingWanted = false;
+    const char* _spelling = nullptr;
 };
 
 std::vector<Document> makeDocuments() {
@@ -915,8 +1040,15 @@ std::vector<Document> makeDocuments() {
     size_t malformed = 0;
     while (documents.size() < kDocuments) {
         const size_t roll = random.below(100);
-        if (roll < 50) {
+        if (roll < 40) {
             documents.push_back(maker.make(Kind::Readable, nullptr));
+        } else if (roll < 52) {
+            const Kind kind = roll < 47 ? Kind::StraySpots : Kind::RefusedSpelling;
+            Document doc;
+            while (doc.spots == 0 && doc.spelling == nullptr) {
+                doc = maker.make(kind, nullptr);
+            }
+            documents.push_back(std::move(doc));
         } else if (roll < 85) {
             Document doc;
             while (doc.fault == nullptr) {
@@ -1220,6 +1352,7 @@ struct OurReading {
     std::string error;
     Plist::Salvage salvage;
     std::optional<uint64_t> held;  // in the sanitizer builds
+    std::optional<bool> plainRead;  // where it matters: whether a read without salvaging reads it
 };
 
 struct Batch {
@@ -1292,6 +1425,10 @@ Batch makeBatch() {
     }
     for (const Document& doc : batch.documents) {
         batch.ours.push_back(readWithOurs(doc.bytes));
+        if (doc.kind == Kind::RefusedSpelling) {
+            PlistValue value;
+            batch.ours.back().plainRead = Plist::parse(doc.bytes, &value);
+        }
     }
     if (!kumo::test::heapCountedExactly()) {
         // Without exact counting each figure costs a child process: a sample of them, read in one.
@@ -1401,7 +1538,8 @@ public:
                 }
                 message << ": " << shown(doc.bytes, doc.focus) << "\n    plistlib: " << cut(batch.plistlib[i].line)
                         << "\n    ours:     " << describeOurs(batch.ours[i]);
-                if (doc.kind == Kind::Readable || doc.kind == Kind::InternalSubset || doc.kind == Kind::RootNotPlist) {
+                if (doc.kind == Kind::Readable || doc.kind == Kind::InternalSubset || doc.kind == Kind::RootNotPlist ||
+                    doc.kind == Kind::StraySpots) {
                     message << "\n    made as:  " << cut(canonical(doc.expected));
                 }
             }
@@ -1433,6 +1571,7 @@ void checkTheDocumentsAreAsMade(const Batch& b, Findings* findings) {
             case Kind::Readable:
             case Kind::InternalSubset:
             case Kind::RootNotPlist:
+            case Kind::StraySpots:
                 if (!reference.read) {
                     findings->add("(harness) plistlib refuses a document made to be read", i);
                 } else if (!reference.value) {
@@ -1451,6 +1590,11 @@ void checkTheDocumentsAreAsMade(const Batch& b, Findings* findings) {
                     findings->add("(harness) plistlib reads an entity declaration", i);
                 }
                 break;
+            case Kind::RefusedSpelling:
+                if (reference.read || reference.xmlFault) {
+                    findings->add(std::string("(harness) plistlib does not refuse ") + doc.spelling + " as a value", i);
+                }
+                break;
         }
     }
 }
@@ -1464,7 +1608,7 @@ size_t checkWhatPlistlibReadsIsRead(const Batch& b, Findings* findings) {
         const PlistlibReading& reference = b.plistlib[i];
         const OurReading& ours = b.ours[i];
         if (!reference.read || !reference.value || doc.kind == Kind::InternalSubset ||
-            doc.kind == Kind::RootNotPlist || entitySkipped(doc)) {
+            doc.kind == Kind::RootNotPlist || doc.kind == Kind::StraySpots || entitySkipped(doc)) {
             continue;
         }
         ++compared;
@@ -1519,6 +1663,57 @@ size_t checkOwnRulesRefuse(const Batch& b, Findings* findings) {
     return cases;
 }
 
+// Stray text and elements between entries, which plistlib passes over silently: this reader
+// skips each spot alone and counts it, and reads the same value as plistlib otherwise.
+size_t checkStraySpotsAreSkippedAndCounted(const Batch& b, Findings* findings) {
+    size_t cases = 0;
+    for (size_t i = 0; i < b.documents.size(); ++i) {
+        const Document& doc = b.documents[i];
+        const PlistlibReading& reference = b.plistlib[i];
+        const OurReading& ours = b.ours[i];
+        if (doc.kind != Kind::StraySpots || !reference.read || !reference.value) {
+            continue;
+        }
+        ++cases;
+        if (!ours.read) {
+            findings->add("refuses stray spots plistlib reads past: " + errorGroup(ours.error), i);
+        } else if (ours.value != *reference.value) {
+            findings->add("reads another value than plistlib around stray spots", i);
+        } else if (ours.salvage.droppedCount != doc.spots) {
+            findings->add("counts other than each stray spot once", i);
+        } else {
+            for (const std::string& line : ours.salvage.dropped) {
+                if (line.find(": skipped ") == std::string::npos) {
+                    findings->add("names a stray spot as other than skipped", i);
+                    break;
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+// A leaf spelled as plistlib refuses it is refused here too: a plain read refuses the
+// document, a salvaging read leaves out the entry it lies in, or refuses the document where
+// it lies in none.
+size_t checkRefusedSpellingsAreRefused(const Batch& b, Findings* findings) {
+    size_t cases = 0;
+    for (size_t i = 0; i < b.documents.size(); ++i) {
+        const Document& doc = b.documents[i];
+        if (doc.kind != Kind::RefusedSpelling || b.plistlib[i].read) {
+            continue;
+        }
+        ++cases;
+        const OurReading& ours = b.ours[i];
+        if (!ours.plainRead || *ours.plainRead) {
+            findings->add(std::string("a plain read reads ") + doc.spelling, i);
+        } else if (ours.read && ours.salvage.droppedCount == 0) {
+            findings->add(std::string("a salvaging read keeps ") + doc.spelling, i);
+        }
+    }
+    return cases;
+}
+
 // One test over one batch: each process that runs it pays for the documents and plistlib
 // once.
 TEST(PlistXmlGenerated, ReadsAsPlistlibDoesAndRefusesWhatXmlForbids) {
@@ -1530,6 +1725,8 @@ TEST(PlistXmlGenerated, ReadsAsPlistlibDoesAndRefusesWhatXmlForbids) {
     EXPECT_GT(checkWhatPlistlibReadsIsRead(b, &findings), kDocuments / 3) << "most documents are read by both";
     EXPECT_GT(checkXmlFaultsAreRefused(b, &findings), kDocuments / 4) << "a good share are at fault";
     EXPECT_GT(checkOwnRulesRefuse(b, &findings), kDocuments / 20);
+    EXPECT_GT(checkStraySpotsAreSkippedAndCounted(b, &findings), kDocuments / 25);
+    EXPECT_GT(checkRefusedSpellingsAreRefused(b, &findings), kDocuments / 40);
     findings.report(b);
 
     if (!kumo::test::heapCountedExactly()) {

@@ -1,14 +1,21 @@
 // How the XML form reads a document: as a strict XML reader does, references, line ends and
-// white space included; what is no property list is refused whole; numbers however long.
+// white space included; what is no property list is refused whole; numbers however long;
+// what a salvaging read skips between entries; the leaf spellings other readers refuse; how
+// messages show long texts; how deep elements may open.
 
 #include "kumo/platform/host/Plist.h"
+#include "kumo/platform/host/PlistShared.h"
 
+#include "PlistSamples.h"
 #include "PlistValuePrinter.h"
+#include "support/BinaryPlistWriter.h"
 #include "support/CostlySaves.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -255,8 +262,7 @@ TEST(PlistXml, NumbersReadAsAStrictReaderReadsThemHoweverLong) {
         {"<real>.5</real>", PlistValue(0.5), nullptr},
         {"<real>5.E1</real>", PlistValue(50.0), nullptr},
         {"<real>" + spaces + "-inf" + spaces + "</real>", PlistValue(-HUGE_VAL), nullptr},
-        {"<date>" + spaces + "2024-02-29T12:34:56Z" + spaces + "</date>", PlistValue(PlistValue::Date{1709210096}),
-         nullptr},
+        {"<date>2024-02-29T12:34:56Z" + spaces + "</date>", PlistValue(PlistValue::Date{1709210096}), nullptr},
         {"<integer>1" + zeros + "</integer>", std::nullopt, "not an integer in range: \"100000"},
         {"<integer>000x5</integer>", std::nullopt, "not an integer in range"},
         {"<integer>5" + spaces + "5</integer>", std::nullopt, "not an integer in range"},
@@ -268,6 +274,7 @@ TEST(PlistXml, NumbersReadAsAStrictReaderReadsThemHoweverLong) {
         {"<real>infinite</real>", std::nullopt, "not a real number in range"},
         {"<real>0x1p3</real>", std::nullopt, "not a real number in range"},
         {"<date>0" + zeros + "2024-02-29T12:34:56Z</date>", std::nullopt, "not a date"},
+        {"<date>" + spaces + "2024-02-29T12:34:56Z</date>", std::nullopt, "a date after white space"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element.substr(0, 60));
@@ -285,6 +292,302 @@ TEST(PlistXml, NumbersReadAsAStrictReaderReadsThemHoweverLong) {
         ASSERT_EQ(salvage.dropped.size(), 1u);
         EXPECT_NE(salvage.dropped[0].find(c.reason), std::string::npos) << salvage.dropped[0];
         EXPECT_LE(salvage.dropped[0].size(), 200u) << "the message shows the start of the text";
+    }
+}
+
+using Dict = PlistValue::Dictionary;
+using Array = PlistValue::Array;
+
+// What a salvaging read makes of a document, and what a plain read does.
+struct Readings {
+    bool read = false;
+    PlistValue value;
+    std::string error;
+    Plist::Salvage salvage;
+    bool plainRead = false;
+    std::string plainError;
+};
+
+Readings readBothWays(const std::string& bytes) {
+    Readings r;
+    r.read = Plist::parse(bytes, &r.value, &r.error, &r.salvage);
+    PlistValue plain;
+    r.plainRead = Plist::parse(bytes, &plain, &r.plainError);
+    return r;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+        out += "\n  " + line;
+    }
+    return out;
+}
+
+// Text that is not blank, or an element no property list has, between a container's
+// entries or items (top or nested, between a key and its value too): a salvaging read skips
+// that spot alone, with all the element holds, and counts it with its line, so that the
+// store keeps the file aside as damaged; the key before it still pairs with the value after
+// it. A plain read refuses the document.
+TEST(PlistXml, ASalvagingReadSkipsStrayTextAndElementsBetweenEntriesAlone) {
+    struct Case {
+        const char* name;
+        std::string body;  // inside <plist>, which starts on line 3
+        PlistValue read;
+        size_t spots;
+        std::vector<std::string> named;  // in the lines that count them, in order
+    };
+    std::string manyBody = "<dict>";
+    Dict manyRead;
+    for (int i = 0; i < 10; ++i) {
+        const std::string n = std::to_string(i);
+        manyBody += "\n<key>k" + n + "</key>" + (i % 2 == 0 ? "x" + n : "<foo" + n + "/>") + "<integer>" + n +
+                    "</integer>";
+        manyRead.emplace("k" + n, PlistValue(i));
+    }
+    manyBody += "\n</dict>";
+    const Case cases[] = {
+        {"one character typed before a key of the top dictionary",
+         "<dict>\n\t<key>a</key>\n\t<integer>1</integer>\n\tx<key>b</key>\n\t<true/>\n</dict>",
+         PlistValue(Dict{{"a", PlistValue(1)}, {"b", PlistValue(true)}}), 1,
+         {"line 6: skipped the text \"x\" between the entries of a <dict>"}},
+        {"text before the first key and after the last value",
+         "<dict>junk<key>a</key><integer>1</integer>\nmore junk\n</dict>", PlistValue(Dict{{"a", PlistValue(1)}}), 2,
+         {"line 3: skipped the text \"junk\" between the entries of a <dict>",
+          "line 4: skipped the text \"more junk\" between the entries of a <dict>"}},
+        {"an element where a key belongs", "<dict><key>a</key><integer>1</integer><foo/><key>b</key><true/></dict>",
+         PlistValue(Dict{{"a", PlistValue(1)}, {"b", PlistValue(true)}}), 1,
+         {"line 3: skipped <foo>, an element no property list has, between the entries of a <dict>"}},
+        {"text in a nested dictionary",
+         "<dict><key>n</key><dict><key>a</key><integer>1</integer>x<key>b</key><integer>2</integer></dict>"
+         "<key>z</key><true/></dict>",
+         PlistValue(Dict{{"n", PlistValue(Dict{{"a", PlistValue(1)}, {"b", PlistValue(2)}})}, {"z", PlistValue(true)}}),
+         1, {"line 3: skipped the text \"x\" between the entries of a <dict>"}},
+        {"text and an element between the items of an array",
+         "<dict><key>list</key><array><integer>1</integer>x<bar>y</bar><integer>2</integer></array></dict>",
+         PlistValue(Dict{{"list", PlistValue(Array{PlistValue(1), PlistValue(2)})}}), 2,
+         {"skipped the text \"x\" between the items of an <array>",
+          "skipped <bar>, an element no property list has, between the items of an <array>"}},
+        {"a top-level array", "<array>x<true/><Key>k</Key></array>", PlistValue(Array{PlistValue(true)}), 2,
+         {"the text \"x\" between the items", "skipped <Key>, an element no property list has"}},
+        {"text between a key and its value", "<dict><key>a</key>\n x \n<integer>1</integer></dict>",
+         PlistValue(Dict{{"a", PlistValue(1)}}), 1,
+         {"line 4: skipped the text \"x\" between the key \"a\" and its value"}},
+        {"an element with children between a key and its value",
+         "<dict><key>a</key><foo n=\"1\"><string>inner</string><bar><dict/></bar>text</foo>"
+         "<integer>1</integer></dict>",
+         PlistValue(Dict{{"a", PlistValue(1)}}), 1,
+         {"skipped <foo>, an element no property list has, between the key \"a\" and its value"}},
+        {"text in many pieces, around a comment", "<dict>a&amp;b\n\t\tc<!-- note -->d&#120;<key>a</key><true/></dict>",
+         PlistValue(Dict{{"a", PlistValue(true)}}), 1, {"line 3: skipped the text \"a&b cdx\" between the entries"}},
+        {"a long text", "<dict>" + std::string(100, 'x') + "<key>a</key><true/></dict>",
+         PlistValue(Dict{{"a", PlistValue(true)}}), 1, {"skipped the text \"" + std::string(40, 'x') + "...\""}},
+        {"many spots", manyBody, PlistValue(manyRead), 10,
+         {"line 4: skipped the text \"x0\" between the key \"k0\" and its value",
+          "line 5: skipped <foo1>, an element no property list has, between the key \"k1\" and its value"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Readings r = readBothWays(wrap(c.body));
+        ASSERT_TRUE(r.read) << r.error;
+        EXPECT_EQ(r.value, c.read);
+        EXPECT_EQ(r.salvage.droppedCount, c.spots) << joined(r.salvage.dropped);
+        EXPECT_EQ(r.salvage.dropped.size(), std::min(c.spots, Plist::Salvage::kNamedDrops));
+        for (size_t i = 0; i < c.named.size() && i < r.salvage.dropped.size(); ++i) {
+            EXPECT_NE(r.salvage.dropped[i].find(c.named[i]), std::string::npos) << r.salvage.dropped[i];
+        }
+        EXPECT_FALSE(r.plainRead) << "a plain read refuses it";
+    }
+}
+
+// Everything else that stands where it does not belong fails as before: the entry it lies
+// in, or the whole document when it lies in no entry.
+TEST(PlistXml, WhatIsNoStraySpotFailsItsEntryAsBefore) {
+    const std::string game = "<key>name</key><string>Tama</string>";
+    const PlistValue kept(Dict{{"name", PlistValue("Tama")}});
+    struct Case {
+        const char* name;
+        std::string body;                // inside the top <dict>, before the game
+        std::optional<PlistValue> read;  // nothing: refused whole
+        const char* reason;
+        size_t dropped;
+    };
+    const Case cases[] = {
+        {"a value where a key belongs", "<string>x</string>", std::nullopt,
+         "<dict> holds <string> where a <key> belongs", 0},
+        {"<plist> where a key belongs", "<plist/>", std::nullopt, "<dict> holds <plist> where a <key> belongs", 0},
+        {"a value where a key belongs, nested", "<key>n</key><dict><true/></dict>", kept, "where a <key> belongs", 1},
+        {"a <key> in an array", "<key>n</key><array><key>k</key></array>", kept, "unknown element <key>", 1},
+        {"text inside a number", "<key>n</key><integer>1 x</integer>", kept, "not an integer", 1},
+        {"text inside a boolean", "<key>n</key><true>x</true>", kept, "a boolean holds no text", 1},
+        {"an element inside a text", "<key>n</key><string>a<foo/>b</string>", kept,
+         "<string> cannot hold the element <foo>", 1},
+        {"an element inside a key", "<key>n<foo/></key><true/>", kept, "<key> cannot hold the element <foo>", 1},
+        // The spot lies inside the entry, and goes with it: the entry is counted once.
+        {"a stray spot in an entry whose value fails", "<key>n</key>x<integer>x</integer>", kept, "not an integer", 1},
+        {"a stray spot in an entry nested too deeply", "<key>n</key>" + hosttest::nestedXml(97, false, "x<foo/>"),
+         kept, "nested too deeply", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Readings r = readBothWays(wrap("<dict>" + c.body + game + "</dict>"));
+        EXPECT_FALSE(r.plainRead);
+        if (!c.read) {
+            EXPECT_FALSE(r.read);
+            EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+            continue;
+        }
+        ASSERT_TRUE(r.read) << r.error;
+        EXPECT_EQ(r.value, *c.read);
+        EXPECT_EQ(r.salvage.droppedCount, c.dropped) << joined(r.salvage.dropped);
+        ASSERT_FALSE(r.salvage.dropped.empty());
+        EXPECT_NE(r.salvage.dropped[0].find(c.reason), std::string::npos) << r.salvage.dropped[0];
+    }
+    // An element no property list has as the value of <plist> is no property list.
+    expectRefused(wrap("<foo/>"), "unknown element <foo>");
+}
+
+// The spellings of leaves other readers refuse are refused too, each failing its entry as
+// any bad leaf does: base64 whose last group lacks its '=' padding, a date after white
+// space, a hexadecimal integer after a sign or white space. Their neighbours that other
+// readers take still read.
+TEST(PlistXml, LeafSpellingsOtherReadersRefuseAreRefused) {
+    constexpr const char* kDate = "2024-02-29T12:34:56Z";
+    const PlistValue date(PlistValue::Date{1709210096});
+    const PlistValue a(PlistValue::Bytes{'A'});
+    const PlistValue ab(PlistValue::Bytes{'A', 'B'});
+    struct Case {
+        std::string element;
+        std::optional<PlistValue> read;  // nothing: the entry is left out, for the reason
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"<integer>0x10</integer>", PlistValue(16), nullptr},
+        {"<integer>0X1f</integer>", PlistValue(31), nullptr},
+        {"<integer>0x10 \r\n</integer>", PlistValue(16), nullptr},
+        {"<integer><!-- n -->0x10</integer>", PlistValue(16), nullptr},
+        {"<integer>&#48;x10</integer>", PlistValue(16), nullptr},
+        {"<integer>0x000010</integer>", PlistValue(16), nullptr},
+        {"<integer> \t16\n</integer>", PlistValue(16), nullptr},
+        {"<integer>+16</integer>", PlistValue(16), nullptr},
+        {"<integer>-16</integer>", PlistValue(-16), nullptr},
+        {"<integer>-0x10</integer>", std::nullopt, "a hexadecimal integer after a sign or white space: \"-0x10\""},
+        {"<integer>+0x10</integer>", std::nullopt, "a hexadecimal integer after a sign or white space"},
+        {"<integer> 0x10</integer>", std::nullopt, "a hexadecimal integer after a sign or white space: \"0x10\""},
+        {"<integer>\n0X10</integer>", std::nullopt, "a hexadecimal integer after a sign or white space"},
+        {"<integer>&#32;0x10</integer>", std::nullopt, "a hexadecimal integer after a sign or white space"},
+        {"<integer>0x-10</integer>", std::nullopt, "not an integer in range"},
+        {"<integer>00x10</integer>", std::nullopt, "not an integer in range"},
+        {"<integer>0x</integer>", std::nullopt, "not an integer in range"},
+        {std::string("<date>") + kDate + "</date>", date, nullptr},
+        {std::string("<date>") + kDate + " \n\t</date>", date, nullptr},
+        {std::string("<date><!-- d -->") + kDate + "</date>", date, nullptr},
+        {std::string("<date> ") + kDate + "</date>", std::nullopt,
+         "a date after white space: \"2024-02-29T12:34:56Z\""},
+        {std::string("<date>\r\n") + kDate + "</date>", std::nullopt, "a date after white space"},
+        {std::string("<date>&#9;") + kDate + "</date>", std::nullopt, "a date after white space"},
+        {std::string("<date><![CDATA[ ]]>") + kDate + "</date>", std::nullopt, "a date after white space"},
+        {"<data>QQ==</data>", a, nullptr},
+        {"<data> Q Q\n=\t= </data>", a, nullptr},
+        {"<data>QUI=</data>", ab, nullptr},
+        {"<data>QUI==</data>", ab, nullptr},
+        {"<data>QUJD</data>", PlistValue(PlistValue::Bytes{'A', 'B', 'C'}), nullptr},
+        {"<data>QUJD=</data>", PlistValue(PlistValue::Bytes{'A', 'B', 'C'}), nullptr},
+        {"<data></data>", PlistValue(PlistValue::Bytes{}), nullptr},
+        {"<data>QQ</data>", std::nullopt, "base64 data whose last group lacks its '=' padding"},
+        {"<data>QQ=</data>", std::nullopt, "base64 data whose last group lacks its '=' padding"},
+        {"<data>QUI</data>", std::nullopt, "base64 data whose last group lacks its '=' padding"},
+        {"<data>QUJDQQ\n</data>", std::nullopt, "base64 data whose last group lacks its '=' padding"},
+        {"<data>Q</data>", std::nullopt, "data that is not base64"},
+        {"<data>QQ===</data>", std::nullopt, "data that is not base64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        const Readings r = readBothWays(wrap("<dict><key>a</key>" + c.element + kGameXml + "</dict>"));
+        ASSERT_TRUE(r.read) << r.error;
+        if (c.read) {
+            PlistValue::Dictionary expected = *kGame.asDictionary();
+            expected.emplace("a", *c.read);
+            EXPECT_EQ(r.value, PlistValue(expected));
+            EXPECT_EQ(r.salvage.droppedCount, 0u) << joined(r.salvage.dropped);
+            EXPECT_TRUE(r.plainRead) << r.plainError;
+            continue;
+        }
+        EXPECT_EQ(r.value, kGame);
+        ASSERT_EQ(r.salvage.dropped.size(), 1u);
+        EXPECT_EQ(r.salvage.dropped[0].rfind("key \"a\": line ", 0), 0u) << r.salvage.dropped[0];
+        EXPECT_NE(r.salvage.dropped[0].find(c.reason), std::string::npos) << r.salvage.dropped[0];
+        EXPECT_FALSE(r.plainRead);
+    }
+}
+
+// A message shows the start of a long text (a key, a number's or a date's text, text
+// skipped) cut where no character is cut in two, so that each log line is UTF-8 throughout.
+TEST(PlistXml, MessagesCutLongTextsBetweenCharacters) {
+    // A character of each length whose bytes lie across the 40th byte, and one after it.
+    for (const std::string character : {"\xC3\xA9", "\xE3\x81\x82", "\xF0\x9F\x98\x80"}) {
+        for (size_t before : {37, 38, 39}) {
+            const std::string text = std::string(before, '1') + character + "11111";
+            SCOPED_TRACE(testing::Message() << before << " bytes, then " << testing::PrintToString(character));
+            const bool across = before + character.size() > 40;
+            const std::string shown = text.substr(0, across ? before : 40) + "...";
+            const std::string entries = "<key>" + text + "</key><integer>x</integer><key>b</key><integer>" + text +
+                                        "</integer><key>c</key><real>" + text + "</real><key>d</key><date>" + text +
+                                        "</date><key>e</key>" + text + "<true/><key>f</key><dict/><key>f</key><true/>";
+            const Readings r = readBothWays(wrap("<dict>" + entries + "</dict>"));
+            ASSERT_TRUE(r.read) << r.error;
+            const std::vector<std::string> expected = {
+                "key \"" + shown + "\": line 3: not an integer in range: \"x\"",
+                "key \"b\": line 3: not an integer in range: \"" + shown + "\"",
+                "key \"c\": line 3: not a real number in range: \"" + shown + "\"",
+                "key \"d\": line 3: not a date of the form YYYY-MM-DDTHH:MM:SSZ: \"" + shown + "\"",
+                "line 3: skipped the text \"" + shown + "\" between the key \"e\" and its value",
+                "key \"f\": a key the dictionary holds already",
+            };
+            ASSERT_EQ(r.salvage.dropped.size(), expected.size()) << joined(r.salvage.dropped);
+            for (size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(r.salvage.dropped[i], expected[i]);
+                EXPECT_TRUE(Plist::readsBackAsItIs(r.salvage.dropped[i])) << r.salvage.dropped[i];
+            }
+        }
+    }
+    // Short texts are shown whole; the cut leaves a text of 40 bytes whole.
+    EXPECT_EQ(host::plist::shownText(std::string(40, 'x')), std::string(40, 'x'));
+    EXPECT_EQ(host::plist::shownText(std::string(38, 'x') + "\xC3\xA9"), std::string(38, 'x') + "\xC3\xA9");
+    EXPECT_EQ(host::plist::shownText("ab", true), "ab...");
+    // A key is shown the same way in what the binary form leaves out.
+    std::vector<std::uint16_t> key(39, 'k');
+    key.push_back(0x3042);
+    kumo::test::BinaryPlistWriter w;
+    const std::string binary =
+        w.finish(w.dictionary({{w.utf16(key), w.boolean(false)}, {w.utf16(key), w.boolean(true)}}));
+    Plist::Salvage salvage;
+    PlistValue value;
+    ASSERT_TRUE(Plist::parse(binary, &value, nullptr, &salvage));
+    ASSERT_EQ(salvage.dropped.size(), 1u);
+    EXPECT_EQ(salvage.dropped[0].rfind("key \"" + std::string(39, 'k') + "...\": ", 0), 0u) << salvage.dropped[0];
+}
+
+// Elements open at once are counted up to 10,000, <plist> too: a document that opens as
+// many is read (what lies too deep is left out), one more is refused whole.
+TEST(PlistXml, TenThousandElementsOpenAtOnceAreReadAndOneMoreIsRefused) {
+    for (const size_t open : {size_t{10'000}, size_t{10'001}}) {
+        SCOPED_TRACE(open);
+        const size_t arrays = open - 2;  // within <plist> and <dict>
+        const std::string bytes = "<plist><dict><key>deep</key>" + repeated("<array>", arrays) +
+                                  repeated("</array>", arrays) + kGameXml + "</dict></plist>";
+        const Readings r = readBothWays(bytes);
+        EXPECT_FALSE(r.plainRead);
+        if (open == 10'000) {
+            ASSERT_TRUE(r.read) << r.error;
+            EXPECT_EQ(r.value, kGame);
+            ASSERT_EQ(r.salvage.dropped.size(), 1u);
+            EXPECT_NE(r.salvage.dropped[0].find("key \"deep\": line 1: nested too deeply"), std::string::npos)
+                << r.salvage.dropped[0];
+        } else {
+            EXPECT_FALSE(r.read);
+            EXPECT_NE(r.error.find("elements nested more than 10000 deep"), std::string::npos) << r.error;
+        }
     }
 }
 
