@@ -152,7 +152,9 @@ TEST(StrayCharacterSaveTest, OneCharacterTypedIntoTheGamesOwnSaveCostsOnlyThatSp
     ASSERT_EQ(result.status, 0) << result.out << result.err;
 
     EXPECT_EQ(result.out.find("host: defaults start empty"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("skipped the text \"x\" between the entries of a <dict>"), std::string::npos)
+    EXPECT_NE(result.out.find("host: defaults leave out what they cannot read: line 7: skipped the text \"x\" "
+                              "between the entries of a <dict>"),
+              std::string::npos)
         << result.out;
     const std::string kept = file + ".damaged-" + kStamp;
     EXPECT_EQ(apptest::readFile(kept), typed) << result.out;

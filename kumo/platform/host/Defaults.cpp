@@ -272,7 +272,9 @@ void Defaults::loadLocked() {
     } else if (PlistValue::Dictionary* dictionary = root.asDictionary()) {
         _values = std::move(*dictionary);
         for (const std::string& dropped : salvage.dropped) {
-            host::log("defaults leave out an entry they cannot read: %s", dropped.c_str());
+            // An entry is named by its key; what stood between entries, by its line.
+            const bool entry = dropped.rfind("key ", 0) == 0;
+            host::log("defaults leave out %s they cannot read: %s", entry ? "an entry" : "what", dropped.c_str());
         }
         if (salvage.droppedCount > salvage.dropped.size()) {
             host::log("defaults leave out %zu more entries they cannot read (%zu in all)",
