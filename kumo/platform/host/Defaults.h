@@ -18,6 +18,8 @@
 
 namespace host {
 
+enum class ReadFailure;
+
 /// The user-defaults database: values by key that persist between runs, kept as a property
 /// list file (XML, or binary when a text holds characters XML cannot carry). Setting a value
 /// changes memory only; `synchronize` writes the file atomically (temporary file, fsync,
@@ -160,15 +162,23 @@ private:
     // `bytes` (what was read of it) beside it.
     bool moveAsideLocked(std::optional<std::string> bytes);
     bool retryMovingAsideLocked();
+    bool synchronizeLocked(TakenOut* taken);
     // Copies the file as it stands beside itself as `kind`, before a write replaces it.
     bool keepFileBeforeWritingLocked(const std::string& kind, const char* what);
     // Keeps `bytes` beside the file as `kind`, or finds them kept already (`already`).
     bool keepBytesLocked(const std::string& kind, std::string_view bytes, std::string* keptAs, std::string* error,
                          bool* already);
+    // Keeps the file as it stands beside itself as `kind`, a block at a time, or finds it kept
+    // already; `asRead` says whether the copy holds the bytes the load read, `failure` why
+    // nothing could be kept (see `keepFileAside`).
+    bool keepFileLocked(const std::string& kind, std::string* keptAs, std::string* error, bool* already,
+                        bool* asRead, ReadFailure* failure);
     // Makes sure a file beside the database holds each entry taken out; the files that do.
     bool keepTakenOutLocked(TakenOut* taken, std::vector<std::string>* heldBy);
-    // Whether the file at the path is still the one the load read; its bytes when it is.
-    bool fileIsAsReadLocked(std::string* bytes) const;
+    // Whether the file at the path is still the one the load read (size, time and hash), or
+    // looks it (size and time: what a copy of it, hashed as it is copied, then tells).
+    bool fileIsAsReadLocked() const;
+    bool fileLooksAsReadLocked() const;
     // Notes and logs where `what` was kept as `kind`, or that it could not be (tried again a
     // minute later); a new copy removes the oldest of its kind past `kCopiesKept`.
     bool notedKeptAsideLocked(bool kept, const std::string& kind, const char* what, const std::string& keptAs,
@@ -182,6 +192,8 @@ private:
     bool makeRoomLocked(TakenOut* taken, std::string* error);
     void giveBackLocked(TakenOut* taken);
     void failedLocked(const std::string& why);
+    // The same for a save that ran out of memory, allocating nothing.
+    void outOfMemoryLocked() noexcept;
 
     mutable std::mutex _mutex;
     std::string _path;
