@@ -142,7 +142,10 @@ public:
     /// entry left out stays readable for the session (`objectForKey`,
     /// `dictionaryRepresentation`); read or set, it is saved again at the next write, which
     /// makes room from entries nothing has touched. A failure is logged once until the
-    /// reason changes or a write succeeds, which is logged too.
+    /// reason changes or a write succeeds, which is logged too. A write refused memory at any
+    /// step fails as any other ("out of memory"): the file as it was, nothing held lost, the
+    /// changes still pending. The file is copied and hashed a block at a time, never held
+    /// whole by a write.
     bool synchronize();
     /// Why the last load or write failed; empty after success.
     std::string lastError() const;
