@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -66,13 +67,73 @@ bool failPlain(std::string* error, const std::string& what) {
     return false;
 }
 
-void syncDirectoryOf(const std::string& path) {
-    const int directory = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        fsync(directory);
-        close(directory);
+void syncDirectory(const std::string& directory) {
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
     }
 }
+
+void syncDirectoryOf(const std::string& path) { syncDirectory(directoryOf(path)); }
+
+// A file opened for reading, closed however the work on it ends; errno stays as it was.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : _fd(fd) {}
+    ~OpenFile() {
+        if (_fd >= 0) {
+            const int saved = errno;
+            close(_fd);
+            errno = saved;
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    int fd() const { return _fd; }
+    int release() {
+        const int fd = _fd;
+        _fd = -1;
+        return fd;
+    }
+
+private:
+    int _fd;
+};
+
+// A file being made at `path`: closed, and removed unless it is kept, however the work on it
+// ends (an exception too, such as a refusal of memory for a message); errno stays as the
+// failure set it.
+class NewFile {
+public:
+    NewFile(int fd, const char* path) : _fd(fd), _path(path) {}
+    ~NewFile() {
+        const int saved = errno;
+        if (_fd >= 0) {
+            ::close(_fd);
+        }
+        if (_path != nullptr) {
+            unlink(_path);
+        }
+        errno = saved;
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    int fd() const { return _fd; }
+    // The last step that may fail; false with errno set.
+    bool close() {
+        const int fd = _fd;
+        _fd = -1;
+        return ::close(fd) == 0;
+    }
+    void keep() { _path = nullptr; }
+
+private:
+    int _fd;
+    const char* _path;
+};
 
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -98,6 +159,8 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
         return fail(error, "cannot write a file without a name");
     }
     removeStaleTemporaryFilesOnce(path);
+    // Made before the file: nothing past the rename may fail for want of memory.
+    const std::string directory = directoryOf(path);
     std::string pattern = path + kTemporaryInfix + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -105,46 +168,36 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     if (fd < 0) {
         return fail(error, "cannot create a temporary file beside " + path);
     }
-    const std::string temporary(name.data());
+    // On a failure before the rename the temporary file goes and the old one stays. The
+    // reasons name the file being written, not the temporary's random name, so one lasting
+    // cause (a full disk) reads the same at every try.
+    NewFile temporary(fd, name.data());
     report(AtomicWriteStage::TemporaryCreated);
-
-    // On a failure before the rename: report, drop the temporary file, keep the old one.
-    // The reasons name the file being written, not the temporary's random name, so one
-    // lasting cause (a full disk) reads the same at every try.
-    auto abandon = [&](const std::string& what) {
-        fail(error, what);
-        close(fd);
-        unlink(temporary.c_str());
-        return false;
-    };
     const size_t half = bytes.size() / 2;
     if (!writeAll(fd, bytes.data(), half)) {
-        return abandon("cannot write the new " + path);
+        return fail(error, "cannot write the new " + path);
     }
     report(AtomicWriteStage::HalfWritten);
     if (!writeAll(fd, bytes.data() + half, bytes.size() - half)) {
-        return abandon("cannot write the new " + path);
+        return fail(error, "cannot write the new " + path);
     }
     report(AtomicWriteStage::Written);
     if (fchmod(fd, mode) != 0) {
-        return abandon("cannot set the mode of the new " + path);
+        return fail(error, "cannot set the mode of the new " + path);
     }
     if (fsync(fd) != 0) {
-        return abandon("cannot flush the new " + path);
+        return fail(error, "cannot flush the new " + path);
     }
-    if (close(fd) != 0) {
-        fail(error, "cannot close the new " + path);
-        unlink(temporary.c_str());
-        return false;
+    if (!temporary.close()) {
+        return fail(error, "cannot close the new " + path);
     }
     report(AtomicWriteStage::Synced);
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        fail(error, "cannot put the new " + path + " in place");
-        unlink(temporary.c_str());
-        return false;
+    if (rename(name.data(), path.c_str()) != 0) {
+        return fail(error, "cannot put the new " + path + " in place");
     }
+    temporary.keep();
     // Make the rename itself durable; the new file is in place whatever this answers.
-    syncDirectoryOf(path);
+    syncDirectory(directory);
     report(AtomicWriteStage::Renamed);
     return true;
 }
@@ -217,13 +270,17 @@ void removeStaleTemporaryFilesOnce(const std::string& path) {
     removeAll(stale);
 }
 
-bool readRegularFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* error,
-                     ReadFailure* failure) {
+namespace {
+
+// Opens the file at `path` for reading when it is a regular file of at most `maxBytes` bytes,
+// without waiting on it, its size in `size`; -1, with the reason and its kind, when it is not.
+int openRegularFile(const std::string& path, size_t maxBytes, uint64_t* size, std::string* error,
+                    ReadFailure* failure) {
     auto failed = [failure](ReadFailure kind) {
         if (failure != nullptr) {
             *failure = kind;
         }
-        return false;
+        return -1;
     };
     // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -238,55 +295,122 @@ bool readRegularFile(const std::string& path, size_t maxBytes, std::string* byte
         fail(error, "cannot open " + path);
         return failed(noFile ? ReadFailure::NotARegularFile : ReadFailure::CannotAccess);
     }
+    OpenFile file(fd);
     struct stat info {};
     if (fstat(fd, &info) != 0) {
-        const int saved = errno;
-        close(fd);
-        errno = saved;
         fail(error, "cannot read " + path);
         return failed(ReadFailure::CannotAccess);
     }
     if (!S_ISREG(info.st_mode)) {
-        close(fd);
         failPlain(error, path + " is not a regular file");
         return failed(ReadFailure::NotARegularFile);
     }
-    auto tooLarge = [&] {
-        close(fd);
+    if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
         failPlain(error, path + " is larger than " + std::to_string(maxBytes) + " bytes");
         return failed(ReadFailure::TooLarge);
-    };
-    if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
-        return tooLarge();
     }
-    std::string content;
-    content.reserve(static_cast<size_t>(info.st_size));
-    char buffer[65536];
+    *size = static_cast<uint64_t>(info.st_size);
+    return file.release();
+}
+
+// Reads the open file `fd` from its start into `buffer` a block at a time, handing each block
+// to `take`, which answers false with errno set to stop; false with errno set when a read
+// fails, or EFBIG (and `tooLarge`) once it holds more than `maxBytes`: also a file that grows
+// meanwhile is read no further.
+template <typename Take>
+bool forEachBlock(int fd, char* buffer, size_t maxBytes, bool* tooLarge, Take take) {
+    uint64_t at = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = pread(fd, buffer, kFileBlockBytes, static_cast<off_t>(at));
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            const int saved = errno;
-            close(fd);
-            errno = saved;
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        if (static_cast<uint64_t>(n) > maxBytes - at) {
+            *tooLarge = true;
+            errno = EFBIG;
+            return false;
+        }
+        if (!take(std::string_view(buffer, static_cast<size_t>(n)))) {
+            return false;
+        }
+        at += static_cast<uint64_t>(n);
+    }
+}
+
+}  // namespace
+
+bool readRegularFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* error,
+                     ReadFailure* failure) {
+    uint64_t size = 0;
+    const OpenFile file(openRegularFile(path, maxBytes, &size, error, failure));
+    if (file.fd() < 0) {
+        return false;
+    }
+    std::string content;
+    content.reserve(static_cast<size_t>(size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.fd(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
             fail(error, "cannot read " + path);
-            return failed(ReadFailure::CannotAccess);
+            if (failure != nullptr) {
+                *failure = ReadFailure::CannotAccess;
+            }
+            return false;
         }
         if (n == 0) {
             break;
         }
         if (static_cast<size_t>(n) > maxBytes - content.size()) {
-            return tooLarge();
+            failPlain(error, path + " is larger than " + std::to_string(maxBytes) + " bytes");
+            if (failure != nullptr) {
+                *failure = ReadFailure::TooLarge;
+            }
+            return false;
         }
         content.append(buffer, static_cast<size_t>(n));
     }
-    close(fd);
     if (bytes != nullptr) {
         *bytes = std::move(content);
     }
     return true;
+}
+
+bool readRegularFileInBlocks(const std::string& path, size_t maxBytes,
+                             const std::function<void(std::string_view)>& eachBlock, std::string* error,
+                             ReadFailure* failure) {
+    uint64_t size = 0;
+    const OpenFile file(openRegularFile(path, maxBytes, &size, error, failure));
+    if (file.fd() < 0) {
+        return false;
+    }
+    const std::unique_ptr<char[]> buffer(new char[kFileBlockBytes]);
+    bool tooLarge = false;
+    const auto take = [&eachBlock](std::string_view block) {
+        eachBlock(block);
+        return true;
+    };
+    if (forEachBlock(file.fd(), buffer.get(), maxBytes, &tooLarge, take)) {
+        return true;
+    }
+    if (tooLarge) {
+        failPlain(error, path + " is larger than " + std::to_string(maxBytes) + " bytes");
+    } else {
+        fail(error, "cannot read " + path);
+    }
+    if (failure != nullptr) {
+        *failure = tooLarge ? ReadFailure::TooLarge : ReadFailure::CannotAccess;
+    }
+    return false;
 }
 
 namespace {
@@ -363,6 +487,57 @@ bool keepBytesAside(const std::string& path, const std::string& suffix, std::str
     return underAFreeName(
         path, suffix, "the bytes of " + path, [&](const std::string& name) { return writeNewFile(name, bytes); },
         keptAs, error);
+}
+
+namespace {
+
+// Copies the open file `from` into a new file `to` through `buffer` (see `keepFileAside`);
+// false with errno set (EEXIST when `to` exists), and nothing left at `to` then.
+bool copyIntoNewFile(const std::string& to, int from, size_t maxBytes, char* buffer,
+                     const std::function<void(std::string_view)>& eachBlock, bool* tooLarge) {
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        return false;
+    }
+    NewFile copy(out, to.c_str());
+    const auto take = [&](std::string_view block) {
+        if (eachBlock) {
+            eachBlock(block);
+        }
+        return writeAll(out, block.data(), block.size());
+    };
+    if (!forEachBlock(from, buffer, maxBytes, tooLarge, take) || fsync(out) != 0 || !copy.close()) {
+        if (errno == EEXIST || errno == 0) {
+            errno = EIO;  // the name was free: no other name is tried
+        }
+        return false;
+    }
+    copy.keep();
+    return true;
+}
+
+}  // namespace
+
+bool keepFileAside(const std::string& path, const std::string& suffix, size_t maxBytes, std::string* keptAs,
+                   std::string* error, ReadFailure* failure, const std::function<void(std::string_view)>& eachBlock) {
+    uint64_t size = 0;
+    const OpenFile file(openRegularFile(path, maxBytes, &size, error, failure));
+    if (file.fd() < 0) {
+        return false;
+    }
+    // Had before any copy is made, so that a refusal leaves nothing behind.
+    const std::unique_ptr<char[]> buffer(new char[kFileBlockBytes]);
+    bool tooLarge = false;
+    const auto copy = [&](const std::string& name) {
+        return copyIntoNewFile(name, file.fd(), maxBytes, buffer.get(), eachBlock, &tooLarge);
+    };
+    if (underAFreeName(path, suffix, path, copy, keptAs, error)) {
+        return true;
+    }
+    if (failure != nullptr) {
+        *failure = tooLarge ? ReadFailure::TooLarge : ReadFailure::CannotAccess;
+    }
+    return false;
 }
 
 void setAtomicWriteHookForTesting(std::function<void(AtomicWriteStage)> h) {

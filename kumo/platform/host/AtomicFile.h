@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,17 @@ enum class ReadFailure {
 bool readRegularFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* error = nullptr,
                      ReadFailure* failure = nullptr);
 
+/// The blocks a file is read in where it is not held whole (hashed, copied, compared): held
+/// on the heap, so that a refusal of memory reaches its caller as any other would.
+constexpr size_t kFileBlockBytes = 256u << 10;
+
+/// Reads the file at `path` as `readRegularFile` does, but a block at a time, handing each
+/// block to `eachBlock` in turn and holding no more than one: the same refusals, the same
+/// reasons.
+bool readRegularFileInBlocks(const std::string& path, size_t maxBytes,
+                             const std::function<void(std::string_view)>& eachBlock, std::string* error = nullptr,
+                             ReadFailure* failure = nullptr);
+
 /// Moves whatever is at `path` (a file, a link, a pipe, a directory) to a new name beside it,
 /// "<path>.<suffix>", or "<path>.<suffix>-2", "-3", ... when that name is taken: an entry
 /// already there is never replaced. Nothing is read or copied: a link is moved as a link,
@@ -64,6 +76,16 @@ bool moveAside(const std::string& path, const std::string& suffix, std::string* 
 /// file beside it, under the same choice of names, flushed to disk with its directory.
 bool keepBytesAside(const std::string& path, const std::string& suffix, std::string_view bytes,
                     std::string* keptAs, std::string* error = nullptr);
+
+/// Copies the regular file at `path`, which stays where it is, into a new file beside it under
+/// the names `keepBytesAside` gives, a block at a time, flushed to disk with its directory;
+/// `eachBlock` is handed each block copied, in turn, so that it sees exactly the copy's bytes.
+/// The file is read as `readRegularFile` reads it: false, with the reason in `error` and its
+/// kind in `failure`, for anything it refuses (a file that grows past `maxBytes` while it is
+/// copied is `TooLarge`); a copy that cannot be written is `CannotAccess`. Nothing is left
+/// beside the file on a failure, an exception included.
+bool keepFileAside(const std::string& path, const std::string& suffix, size_t maxBytes, std::string* keptAs,
+                   std::string* error, ReadFailure* failure, const std::function<void(std::string_view)>& eachBlock);
 
 /// The steps of an atomic write, reported to the test hook.
 enum class AtomicWriteStage {

@@ -9,6 +9,9 @@
 #include "kumo/platform/host/PlistShared.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+// The streaming hash's state is held on the stack: nothing to allocate for it.
+#define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -123,6 +127,37 @@ const std::vector<std::string>& copyKinds() {
 }
 
 uint64_t hashOf(std::string_view bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
+
+// `hashOf` bytes that come a block at a time, and how many came.
+class BlockHash {
+public:
+    BlockHash() { XXH3_64bits_reset(&_state); }
+    BlockHash(const BlockHash&) = delete;
+    BlockHash& operator=(const BlockHash&) = delete;
+
+    // What takes the blocks in turn.
+    std::function<void(std::string_view)> taker() {
+        return [this](std::string_view block) {
+            XXH3_64bits_update(&_state, block.data(), block.size());
+            _bytes += block.size();
+        };
+    }
+    uint64_t value() const { return XXH3_64bits_digest(&_state); }
+    uint64_t bytes() const { return _bytes; }
+
+private:
+    XXH3_state_t _state;
+    uint64_t _bytes = 0;
+};
+
+// A save that runs out of memory, said without allocating: the memory it ran out of may be
+// wanting for a line too. The reason is held within a string itself, with no block of its own.
+constexpr char kOutOfMemory[] = "out of memory";
+static_assert(sizeof kOutOfMemory - 1 <= std::string().capacity());
+const std::string kOutOfMemoryReason = kOutOfMemory;
+const std::string kOutOfMemoryLine = std::string("defaults not saved: ") + kOutOfMemory +
+                                     "; the file is left as it is and the save is tried again";
+const std::string kSavedAgain = "defaults saved again";
 
 int64_t nanosecondsOf(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; }
 
@@ -375,6 +410,11 @@ void Defaults::failedLocked(const std::string& why) {
     _lastLoggedFailure.failed(why, "defaults not saved: " + why);
 }
 
+void Defaults::outOfMemoryLocked() noexcept {
+    _lastError = kOutOfMemoryReason;
+    _lastLoggedFailure.failed(kOutOfMemoryReason, kOutOfMemoryLine);
+}
+
 bool Defaults::cannotOpenFile() const {
     std::lock_guard<std::mutex> lock(_mutex);
     return _cannotOpen;
@@ -607,6 +647,19 @@ PlistValue::Dictionary Defaults::dictionaryRepresentation() const {
 
 bool Defaults::synchronize() {
     std::lock_guard<std::mutex> lock(_mutex);
+    // Entries taken out to make room, given back however the save ends.
+    TakenOut taken;
+    try {
+        return synchronizeLocked(&taken);
+    } catch (const std::bad_alloc&) {
+        // A failed save like any other: the file as it was, the state still to save.
+        giveBackLocked(&taken);
+        outOfMemoryLocked();
+        return false;
+    }
+}
+
+bool Defaults::synchronizeLocked(TakenOut* taken) {
     if (!_dirty) {
         return true;
     }
@@ -633,13 +686,12 @@ bool Defaults::synchronize() {
         return Plist::encode(lent.root(), &bytes, &error, &binary);
     };
     // A state past what a read keeps makes room, and is encoded again.
-    TakenOut taken;
     bool encoded = encode();
-    if (!encoded && makeRoomLocked(&taken, &error) && !taken.empty()) {
+    if (!encoded && makeRoomLocked(taken, &error) && !taken->empty()) {
         encoded = encode();
     }
     if (!encoded) {
-        giveBackLocked(&taken);
+        giveBackLocked(taken);
         failedLocked(error);
         return false;
     }
@@ -649,36 +701,36 @@ bool Defaults::synchronize() {
     if (!copy.empty()) {
         const char* what = copy == "damaged" ? "the file with the entries left out" : "the binary form, read whole,";
         if (Clock::current().steadyNanoseconds() < _nextAsideTry || !keepFileBeforeWritingLocked(copy, what)) {
-            giveBackLocked(&taken);
+            giveBackLocked(taken);
             failedLocked("the file read at launch could not be kept aside; it is left as it is");
             return false;
         }
         _copyBeforeFirstWrite.clear();
     }
     // Entries left out for room are left out only once a file beside this one holds them.
-    if (!taken.empty()) {
+    if (!taken->empty()) {
         std::vector<std::string> heldBy;
-        if (Clock::current().steadyNanoseconds() < _nextAsideTry || !keepTakenOutLocked(&taken, &heldBy)) {
-            giveBackLocked(&taken);
+        if (Clock::current().steadyNanoseconds() < _nextAsideTry || !keepTakenOutLocked(taken, &heldBy)) {
+            giveBackLocked(taken);
             failedLocked("the entries to leave out for room could not be kept aside; the file is left as it is");
             return false;
         }
         std::string keys;
-        for (size_t i = 0; i < taken.size() && i < Plist::Salvage::kNamedDrops; ++i) {
-            keys += (i == 0 ? "" : ", ") + printable(taken[i].key());
+        for (size_t i = 0; i < taken->size() && i < Plist::Salvage::kNamedDrops; ++i) {
+            keys += (i == 0 ? "" : ", ") + printable((*taken)[i].key());
         }
-        const bool one = taken.size() == 1;
+        const bool one = taken->size() == 1;
         host::log("defaults leave out %zu %s read from the file to make room for this session's values "
                   "(%s%s); the %s holding %s %s %s",
-                  taken.size(), one ? "entry" : "entries", keys.c_str(),
-                  taken.size() > Plist::Salvage::kNamedDrops ? ", ..." : "", heldBy.size() == 1 ? "file" : "files",
+                  taken->size(), one ? "entry" : "entries", keys.c_str(),
+                  taken->size() > Plist::Salvage::kNamedDrops ? ", ..." : "", heldBy.size() == 1 ? "file" : "files",
                   one ? "it" : "them", heldBy.size() == 1 ? "is" : "are", listed(heldBy).c_str());
         // Still the session's: read or set, an entry is back, and saved again.
-        for (auto& node : taken) {
+        for (auto& node : *taken) {
             _readSinceLoad.erase(&node.mapped());
             _leftOut.insert(std::move(node));
         }
-        taken.clear();
+        taken->clear();
     }
     const std::string directory = directoryOf(_path);
     if (!Paths::createDirectories(directory, &error)) {
@@ -690,28 +742,25 @@ bool Defaults::synchronize() {
         _copyBeforeFirstWrite.clear();
         _dirty = false;
         _lastError.clear();
-        _lastLoggedFailure.succeeded("defaults saved again");
+        _lastLoggedFailure.succeeded(kSavedAgain);  // made beforehand: the file is saved now
         return true;
     }
     return false;
 }
 
 bool Defaults::keepFileBeforeWritingLocked(const std::string& kind, const char* what) {
-    std::string bytes;
     std::string error;
     std::string keptAs;
     ReadFailure failure = ReadFailure::CannotAccess;
-    bool kept = false;
     bool already = false;
     // Another writer's file, should one stand there now, is kept too, but holds none of
     // what the load read.
-    const bool asRead = fileIsAsReadLocked(&bytes);
-    if (asRead || readRegularFile(_path, Plist::kMaxFileSize, &bytes, &error, &failure)) {
-        kept = keepBytesLocked(kind, bytes, &keptAs, &error, &already);
-    } else if (failure != ReadFailure::CannotAccess) {
+    bool asRead = false;
+    bool kept = keepFileLocked(kind, &keptAs, &error, &already, &asRead, &failure);
+    if (!kept && failure != ReadFailure::CannotAccess) {
         // Something else stands there now: it moves aside as it is.
         kept = moveAside(_path, kind + "-" + timeStamp(), &keptAs, &error);
-    } else {
+    } else if (!kept) {
         struct stat info {};
         if (lstat(_path.c_str(), &info) != 0 && errno == ENOENT) {
             return true;  // gone: nothing is left to keep
@@ -736,15 +785,42 @@ bool Defaults::keepBytesLocked(const std::string& kind, std::string_view bytes, 
     return *already || keepBytesAside(_path, kind + "-" + timeStamp(), bytes, keptAs, error);
 }
 
-bool Defaults::fileIsAsReadLocked(std::string* bytes) const {
-    // Size and time first: a file that changed is seldom read again to tell.
-    struct stat info {};
-    if (!_readFileKnown || stat(_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<uint64_t>(info.st_size) != _readFileSize || nanosecondsOf(info.st_mtim) != _readFileModified) {
+bool Defaults::keepFileLocked(const std::string& kind, std::string* keptAs, std::string* error, bool* already,
+                              bool* asRead, ReadFailure* failure) {
+    *asRead = false;
+    // As `keepBytesLocked`, compared with the file a block at a time.
+    *keptAs = copyHoldingTheFile(_path, copyKinds());
+    *already = !keptAs->empty();
+    if (*already) {
+        *asRead = fileIsAsReadLocked();
+        return true;
+    }
+    // Copied a block at a time and hashed as it is copied: what the copy holds is the file
+    // the load read only when its hash is the load's, whatever changed meanwhile.
+    BlockHash hash;
+    if (!keepFileAside(_path, kind + "-" + timeStamp(), Plist::kMaxFileSize, keptAs, error, failure,
+                       hash.taker())) {
         return false;
     }
-    return readRegularFile(_path, Plist::kMaxFileSize, bytes) && bytes->size() == _readFileSize &&
-           hashOf(*bytes) == _readFileHash;
+    *asRead = _readFileKnown && hash.bytes() == _readFileSize && hash.value() == _readFileHash;
+    return true;
+}
+
+bool Defaults::fileLooksAsReadLocked() const {
+    struct stat info {};
+    return _readFileKnown && stat(_path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           static_cast<uint64_t>(info.st_size) == _readFileSize && nanosecondsOf(info.st_mtim) == _readFileModified;
+}
+
+bool Defaults::fileIsAsReadLocked() const {
+    // Size and time first: a file that changed is seldom read again to tell.
+    if (!fileLooksAsReadLocked()) {
+        return false;
+    }
+    // Hashed a block at a time: a save never holds the file whole.
+    BlockHash hash;
+    return readRegularFileInBlocks(_path, _readFileSize, hash.taker()) && hash.bytes() == _readFileSize &&
+           hash.value() == _readFileHash;
 }
 
 bool Defaults::keepTakenOutLocked(TakenOut* taken, std::vector<std::string>* heldBy) {
@@ -776,39 +852,50 @@ bool Defaults::keepTakenOutLocked(TakenOut* taken, std::vector<std::string>* hel
     std::string error;
     std::string keptAs;
     bool already = false;
-    if (takenOver.empty() && fileIsAsReadLocked(&bytes)) {
-        // The file the load read holds every entry it read: kept as it is.
-        const bool kept = keepBytesLocked("full", bytes, &keptAs, &error, &already);
-        if (!notedKeptAsideLocked(kept, "full", "the file with the entries left out for room", keptAs, error,
-                                  already, staying)) {
-            return false;
+    bool asRead = takenOver.empty() && fileLooksAsReadLocked();
+    if (asRead) {
+        // The file the load read holds every entry it read: kept as it is, so long as the
+        // bytes copied are the ones the load read.
+        const bool kept = keepFileLocked("full", &keptAs, &error, &already, &asRead, nullptr);
+        if (kept && !asRead) {
+            // Replaced since the load: a copy of another file holds none of them.
+            if (!already) {
+                unlink(keptAs.c_str());
+            }
+        } else {
+            if (!notedKeptAsideLocked(kept, "full", "the file with the entries left out for room", keptAs, error,
+                                      already, staying)) {
+                return false;
+            }
+            _keptAside = keptAs;
+            _fileAsReadKeptAs = keptAs;
         }
-        _keptAside = keptAs;
-        _fileAsReadKeptAs = keptAs;
-    } else {
+    }
+    if (!asRead) {
         // Removed or replaced since the load, or what older copies alone held to be kept
-        // too: a file of the entries themselves, lent them rather than copying them, and
-        // given them back whatever befalls the write.
+        // too: a file of the entries themselves, lent them rather than copying them.
         PlistValue alone{std::move(takenOver)};
+        const size_t olderEntries = alone.asDictionary()->size();
         std::vector<std::string> keys;
         keys.reserve(unheld.size());
-        const size_t olderEntries = alone.asDictionary()->size();
-        struct GiveBack {
-            TakenOut* taken;
-            const std::vector<size_t>& unheld;
-            const std::vector<std::string>& keys;
-            PlistValue::Dictionary* from;
-            ~GiveBack() {
-                for (size_t k = 0; k < keys.size(); ++k) {
-                    (*taken)[unheld[k]] = from->extract(keys[k]);
-                }
+        // Given back however the encoding ends: it may run out of memory.
+        const auto giveBack = [&] {
+            for (size_t k = 0; k < keys.size(); ++k) {
+                (*taken)[unheld[k]] = alone.asDictionary()->extract(keys[k]);
             }
-        } giveBack{taken, unheld, keys, alone.asDictionary()};
-        for (size_t i : unheld) {
-            keys.push_back((*taken)[i].key());
-            alone.asDictionary()->insert(std::move((*taken)[i]));
+        };
+        bool encoded = false;
+        try {
+            for (size_t i : unheld) {
+                keys.push_back((*taken)[i].key());
+                alone.asDictionary()->insert(std::move((*taken)[i]));
+            }
+            encoded = Plist::encode(alone, &bytes, &error);
+        } catch (...) {
+            giveBack();
+            throw;
         }
-        const bool encoded = Plist::encode(alone, &bytes, &error);
+        giveBack();
         std::string what = "the entries left out for room";
         if (olderEntries > 0) {
             what += ", with " + std::to_string(olderEntries) + (olderEntries == 1 ? " entry" : " entries") +
@@ -979,6 +1066,7 @@ bool Defaults::makeRoomLocked(TakenOut* taken, std::string* error) {
     if (total.values > PlistLimits::kMaxValues || total.textBytes > PlistLimits::kMaxTextBytes) {
         return false;  // the session's own values alone hold more: `error` says so
     }
+    taken->reserve(chosen.size());  // no entry is ever out of both
     for (const std::string* key : chosen) {
         taken->push_back(_values.extract(*key));
     }

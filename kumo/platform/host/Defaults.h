@@ -19,6 +19,8 @@
 
 namespace host {
 
+enum class ReadFailure;
+
 /// The user-defaults database: values by key that persist between runs, kept as a property
 /// list file (XML, or binary when a text holds characters XML cannot carry). Setting a value
 /// changes memory only; `synchronize` writes the file atomically (temporary file, fsync,
@@ -154,7 +156,10 @@ public:
     /// entry left out stays readable for the session (`objectForKey`,
     /// `dictionaryRepresentation`); read or set, it is saved again at the next write, which
     /// makes room from entries nothing has touched. A failure is logged once until the
-    /// reason changes or a write succeeds, which is logged too.
+    /// reason changes or a write succeeds, which is logged too. A write refused memory at any
+    /// step fails as any other ("out of memory"): the file as it was, nothing held lost, the
+    /// changes still pending. The file is copied and hashed a block at a time, never held
+    /// whole by a write.
     bool synchronize();
     /// Why the last load or write failed; empty after success.
     std::string lastError() const;
@@ -174,15 +179,23 @@ private:
     // `bytes` (what was read of it) beside it.
     bool moveAsideLocked(std::optional<std::string> bytes);
     bool retryMovingAsideLocked();
+    bool synchronizeLocked(TakenOut* taken);
     // Copies the file as it stands beside itself as `kind`, before a write replaces it.
     bool keepFileBeforeWritingLocked(const std::string& kind, const char* what);
     // Keeps `bytes` beside the file as `kind`, or finds them kept already (`already`).
     bool keepBytesLocked(const std::string& kind, std::string_view bytes, std::string* keptAs, std::string* error,
                          bool* already);
+    // Keeps the file as it stands beside itself as `kind`, a block at a time, or finds it kept
+    // already; `asRead` says whether the copy holds the bytes the load read, `failure` why
+    // nothing could be kept (see `keepFileAside`).
+    bool keepFileLocked(const std::string& kind, std::string* keptAs, std::string* error, bool* already,
+                        bool* asRead, ReadFailure* failure);
     // Makes sure a file beside the database holds each entry taken out; the files that do.
     bool keepTakenOutLocked(TakenOut* taken, std::vector<std::string>* heldBy);
-    // Whether the file at the path is still the one the load read; its bytes when it is.
-    bool fileIsAsReadLocked(std::string* bytes) const;
+    // Whether the file at the path is still the one the load read (size, time and hash), or
+    // looks it (size and time: what a copy of it, hashed as it is copied, then tells).
+    bool fileIsAsReadLocked() const;
+    bool fileLooksAsReadLocked() const;
     // Notes and logs where `what` was kept as `kind`, or that it could not be (tried again a
     // minute later); a new copy removes the oldest of its kind past `kCopiesKept`.
     // `staying`: old copies of the kind that stay past the count (see takeOverFromOldestLocked).
@@ -208,6 +221,8 @@ private:
     bool makeRoomLocked(TakenOut* taken, std::string* error);
     void giveBackLocked(TakenOut* taken);
     void failedLocked(const std::string& why);
+    // The same for a save that ran out of memory, allocating nothing.
+    void outOfMemoryLocked() noexcept;
 
     mutable std::mutex _mutex;
     std::string _path;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <tuple>
 
 namespace host {
@@ -45,18 +46,36 @@ bool parseStamp(std::string_view rest, std::string* stamp, unsigned long* number
 // The names in the folder beginning with `prefix`.
 std::vector<std::string> namesStartingWith(const std::string& directory, const std::string& prefix) {
     std::vector<std::string> names;
-    DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr) {
+    // Closed however the listing ends, a refusal of memory too.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
+    if (!dir) {
         return names;
     }
-    while (dirent* entry = readdir(dir)) {
+    while (dirent* entry = readdir(dir.get())) {
         if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) {
             names.emplace_back(entry->d_name);
         }
     }
-    closedir(dir);
     return names;
 }
+
+// A file open for reading, closed however the work on it ends.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : _fd(fd) {}
+    ~OpenFile() {
+        if (_fd >= 0) {
+            close(_fd);
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    int fd() const { return _fd; }
+
+private:
+    int _fd;
+};
 
 // Whether the regular file at `path` holds exactly `bytes`.
 bool holdsExactly(const std::string& path, std::string_view bytes) {
@@ -83,6 +102,42 @@ bool holdsExactly(const std::string& path, std::string_view bytes) {
         at += got;
     }
     close(fd);
+    return same;
+}
+
+// Reads up to `size` bytes at `at` of the open file `fd`, as many as there are.
+size_t readAt(int fd, char* buffer, size_t size, uint64_t at) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, buffer + got, size - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
+// Whether the regular file at `copy` holds exactly the `size` bytes of the open file `fd`,
+// compared a block at a time through `buffers` (two blocks).
+bool holdsTheSameBytes(const std::string& copy, int fd, uint64_t size, char* buffers) {
+    const OpenFile other(open(copy.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    bool same = other.fd() >= 0 && fstat(other.fd(), &info) == 0 && S_ISREG(info.st_mode) &&
+                static_cast<uint64_t>(info.st_size) == size;
+    for (uint64_t at = 0; same; at += kFileBlockBytes) {
+        const size_t mine = readAt(fd, buffers, kFileBlockBytes, at);
+        const size_t theirs = readAt(other.fd(), buffers + kFileBlockBytes, kFileBlockBytes, at);
+        same = mine == theirs && std::memcmp(buffers, buffers + kFileBlockBytes, mine) == 0;
+        if (mine < kFileBlockBytes) {
+            // The end of both, where the size seen ends, should either have changed since.
+            same = same && at + mine == size;
+            break;
+        }
+    }
     return same;
 }
 
@@ -145,6 +200,35 @@ std::vector<std::string> oldestCopiesPast(const std::string& path, const std::st
         }
     }
     return past;
+}
+
+std::string copyHoldingTheFile(const std::string& path, const std::vector<std::string>& kinds) {
+    // Read as a load reads it, through a link.
+    const OpenFile file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (file.fd() < 0 || fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return {};
+    }
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    const std::string directory = directoryOf(path);
+    std::unique_ptr<char[]> buffers;  // had only once a copy of the size is there to compare
+    for (const std::string& kind : kinds) {
+        for (const std::string& name : namesStartingWith(directory, nameOf(path) + "." + kind + "-")) {
+            const std::string copy = directory + "/" + name;
+            struct stat seen {};
+            if (lstat(copy.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode) ||
+                static_cast<uint64_t>(seen.st_size) != size) {
+                continue;
+            }
+            if (!buffers) {
+                buffers.reset(new char[2 * kFileBlockBytes]);
+            }
+            if (holdsTheSameBytes(copy, file.fd(), size, buffers.get())) {
+                return copy;
+            }
+        }
+    }
+    return {};
 }
 
 std::vector<std::string> removeOldestCopies(const std::string& path, const std::string& kind, size_t keep,

@@ -19,6 +19,12 @@ std::string copyHoldingBytes(const std::string& path, const std::vector<std::str
 std::vector<std::string> oldestCopiesPast(const std::string& path, const std::string& kind, size_t keep,
                                           const std::set<std::string>& spared);
 
+/// A copy beside `path`, of one of `kinds`, that is a regular file holding exactly what the
+/// file at `path` holds now; empty when there is none (or the file is no regular file). Only
+/// copies of the file's size are read, each beside the file a block at a time: the file is
+/// never held whole.
+std::string copyHoldingTheFile(const std::string& path, const std::vector<std::string>& kinds);
+
 /// Removes the oldest copies of `kind` beside `path` (by the time in the name, then the
 /// number after it) until `keep` are left, never one of `spared` nor a directory (a folder
 /// moved aside is never removed); the paths removed, in that order.

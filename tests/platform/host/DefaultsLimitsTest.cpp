@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -576,6 +578,62 @@ TEST_F(DefaultsLaunchesTest, AStateReadToTheBrimSavesEverySessionAndIsKeptOnce) 
     EXPECT_TRUE(last.boolForKey("aa0124998")) << "an entry in use stays";
     EXPECT_FALSE(last.objectForKey("aa0124996").has_value());
     EXPECT_EQ(last.dictionaryRepresentation().size(), 124'999u - 1278u + 28u);
+}
+
+// Another writer's file of the same size and the same modification time as the one the
+// load read, holding other entries, is not that file: what its bytes hash to tells. The
+// entries the save leaves out for room are kept in a file of their own, with the values the
+// session holds, and no copy of the other file counts as holding them: whether the save
+// copies the file itself, or finds a copy of those bytes beside it already.
+TEST_F(DefaultsLaunchesTest, AFileReplacedWithTheSameSizeAndTimeIsNotTheFileRead) {
+    const PlistValue big(std::string(5u << 20, 'x'));
+    for (const bool copiedBefore : {false, true}) {
+        SCOPED_TRACE(copiedBefore ? "a copy of the other file beside it already" : "nothing beside it");
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        {
+            // 20 MiB of text and a few bytes, within the 24 MiB a read keeps.
+            Defaults defaults(file());
+            for (const char* key : {"big_a", "big_b", "big_c", "big_d"}) {
+                defaults.setObject(key, big);
+            }
+            ASSERT_TRUE(defaults.synchronize());
+        }
+        struct stat read {};
+        ASSERT_EQ(stat(file().c_str(), &read), 0);
+        testing::internal::CaptureStdout();
+        Defaults defaults(file());
+
+        // The same bytes but one, in the text of an entry the save leaves out.
+        std::string other = hosttest::readText(file());
+        other[other.rfind('x')] = 'z';
+        hosttest::writeText(file(), other);
+        const timespec times[2] = {read.st_atim, read.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, file().c_str(), times, 0), 0);
+        struct stat now {};
+        ASSERT_EQ(stat(file().c_str(), &now), 0);
+        ASSERT_EQ(now.st_size, read.st_size);
+        ASSERT_EQ(now.st_mtim.tv_nsec, read.st_mtim.tv_nsec);
+        const std::string copyOfOther = dir / "Defaults.plist.damaged-20240101T000000Z";
+        if (copiedBefore) {
+            hosttest::writeText(copyOfOther, other);
+        }
+
+        // 9 MiB more: the two last of the largest go.
+        defaults.setString("session", std::string(9u << 20, 'y'));
+        ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log.find("the file with the entries left out for room"), std::string::npos) << log;
+        EXPECT_EQ(kumo::test::occurrences(log, "host: defaults keep the entries left out for room as "), 1u) << log;
+        std::vector<std::string> kept = copies();
+        kept.erase(std::remove(kept.begin(), kept.end(), copyOfOther), kept.end());
+        ASSERT_EQ(kept.size(), 1u) << log;
+        EXPECT_EQ(holdersNamed(log), kept) << log;
+        PlistValue alone;
+        ASSERT_TRUE(Plist::readFile(kept[0], &alone));
+        EXPECT_EQ(alone, PlistValue(PlistValue::Dictionary{{"big_c", big}, {"big_d", big}}));
+        EXPECT_EQ(std::filesystem::exists(copyOfOther), copiedBefore);
+    }
 }
 
 // A state the session fills past what a read keeps keeps every key the session set, however

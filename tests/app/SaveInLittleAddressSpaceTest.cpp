@@ -1,0 +1,115 @@
+// Costly saves under an address-space limit at which the game's own save plays: the store
+// reads each and saves again without ever holding the file whole a second time, and where a
+// save still runs out of memory it fails as any failed save does, with a line in the log;
+// the program never aborts. The figures are where, on this machine, the program played a
+// first launch with room to spare and aborted in the save before (each save's own: the
+// graphics driver's compiler needs room of its own, and its failures do not move with the
+// store's). The sanitizer runtime reserves terabytes of address space for itself: these
+// runs are for the builds without it.
+
+#include "ProgramRunner.h"
+#include "SavedState.h"
+#include "support/CostlySaves.h"
+#include "support/HeapPeak.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kProgram = KUMO_CATS_PROGRAM;
+constexpr const char* kStartText = "1715340615";  // 11:30:15 UTC
+constexpr size_t kMaxFileSize = 64u << 20;
+
+const std::map<std::string, std::string>& kGame = apptest::kPostTutorialGame;
+
+std::string gameXml() {
+    const std::string whole = apptest::savedStateText(kGame);
+    const size_t from = whole.find("<dict>\n") + 7;
+    return whole.substr(from, whole.find("</dict>") - from);
+}
+
+// The program in `data` with at most `limitKiB` of address space; the renderer on the
+// drawing thread alone, as the tests run it, so that its threads take none.
+apptest::ProgramResult runWithin(long limitKiB, const std::string& data, const apptest::ScratchDirectory& dir) {
+    std::vector<std::string> environment = apptest::environmentWithout({"LP_NUM_THREADS", "MESA_SHADER_CACHE_DISABLE"});
+    environment.push_back("LP_NUM_THREADS=0");
+    environment.push_back("MESA_SHADER_CACHE_DISABLE=true");
+    return apptest::runProgram({"prlimit", "--as=" + std::to_string(limitKiB * 1024), "--", kProgram, "--headless",
+                                "--frames", "240", "--start-time", kStartText, "--seed", "1", "--data", data},
+                               environment, dir.path());
+}
+
+struct LimitedSave {
+    const char* name;
+    std::function<std::string()> bytes;
+    long limitKiB;
+};
+
+TEST(SaveInLittleAddressSpaceTest, ACostlySaveNeverAbortsTheProgram) {
+    if (kumo::test::heapCountedExactly()) {
+        GTEST_SKIP() << "the sanitizer runtime cannot start within a limit of address space";
+    }
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    const std::string tail = gameXml() + "</dict>\n</plist>\n";
+    const LimitedSave saves[] = {
+        {"a 64 MiB string of bytes that are not UTF-8",
+         [&] {
+             return kumo::test::filledDocument(head + "<key>aa_junk</key><string>", "\xFF", "</string>" + tail,
+                                               kMaxFileSize);
+         },
+         390'000},
+        {"the most entries a read keeps, beside a text",
+         [&] {
+             std::string entries;
+             for (size_t i = 0; i < 124'980; ++i) {
+                 char key[32];
+                 std::snprintf(key, sizeof key, "k%06zu", i);
+                 entries += std::string("<key>") + key + "</key><string>x</string>";
+             }
+             return kumo::test::filledDocument(head + "<key>aa_junk</key><string>", "y",
+                                               "</string>" + entries + kumo::test::repeated("<!---->", 3000) + tail,
+                                               kMaxFileSize);
+         },
+         410'000},
+    };
+    for (const LimitedSave& save : saves) {
+        SCOPED_TRACE(std::string(save.name) + " within " + std::to_string(save.limitKiB) + " KiB");
+        {
+            // The game's own save plays there.
+            apptest::ScratchDirectory dir;
+            const apptest::ProgramResult first = runWithin(save.limitKiB, dir / "data", dir);
+            ASSERT_EQ(first.status, 0) << "a first launch does not play here\n" << first.out.substr(0, 4000) << first.err;
+            EXPECT_EQ(apptest::readSavedState(dir / "data/Defaults.plist").at("did_finish_launching"), "true");
+        }
+        apptest::ScratchDirectory dir;
+        const std::string data = dir / "data";
+        std::filesystem::create_directories(data);
+        const std::string bytes = save.bytes();
+        apptest::writeFile(data + "/Defaults.plist", bytes);
+        const apptest::ProgramResult result = runWithin(save.limitKiB, data, dir);
+        ASSERT_EQ(result.status, 0) << result.out.substr(0, 4000) << result.err;
+        // The file was kept whole before it was replaced, and the game saved; a save that
+        // ran out of memory says so.
+        const auto saved = apptest::readSavedState(data + "/Defaults.plist");
+        ASSERT_EQ(saved.count("did_finish_launching"), 1u) << result.out.substr(0, 4000);
+        for (const std::string& key : apptest::kSteadyGameKeys) {
+            EXPECT_EQ(saved.at(key), kGame.at(key)) << key;
+        }
+        EXPECT_EQ(std::filesystem::file_size(data + "/Defaults.plist.damaged-20240510T113015Z"), bytes.size());
+        const size_t failed = result.out.find("defaults not saved");
+        if (failed != std::string::npos) {
+            EXPECT_NE(result.out.find("defaults not saved: out of memory; the file is left as it is"),
+                      std::string::npos)
+                << result.out.substr(failed, 400);
+        }
+    }
+}
+
+}  // namespace
