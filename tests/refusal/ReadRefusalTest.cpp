@@ -95,4 +95,51 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadRefusalTest,
                                          LongTextFile{"Binary", binaryWithALongText()}),
                          [](const testing::TestParamInfo<LongTextFile>& info) { return std::string(info.param.name); });
 
+// Every allocation of a salvaging read refused in turn, of either form, the XML one with a
+// spot to skip and an entry to leave out: the read fails for want of memory and leaves the
+// value as it was, or reads what a read with memory reads; it never ends the program.
+TEST(ReadRefusalSweepTest, EveryAllocationOfAReadRefusedInTurn) {
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>class01_count</key>\n\t<integer>10</integer>\nx\n\t<key>bad</key>\n\t<integer>ten</integer>\n"
+        "\t<key>list</key>\n\t<array><string>a &amp; b</string><real>1.5</real><data>QUJD</data></array>\n"
+        "\t<key>when</key>\n\t<date>2024-05-10T11:30:15Z</date>\n\t<key>deep</key>\n\t<dict><key>yes</key><true/>"
+        "</dict>\n</dict>\n</plist>\n";
+    kumo::test::BinaryPlistWriter w;
+    const std::string binary = w.finish(w.dictionary(
+        {{w.ascii("class01_count"), w.integer(10)},
+         {w.ascii("list"), w.array({w.ascii("a & b"), w.boolean(true)})},
+         {w.ascii("deep"), w.dictionary({{w.ascii("yes"), w.boolean(true)}})}}));
+    for (const std::string* bytes : {&xml, &binary}) {
+        SCOPED_TRACE(bytes == &xml ? "XML" : "binary");
+        PlistValue whole;
+        Plist::Salvage wholeSalvage;
+        ASSERT_TRUE(Plist::parse(*bytes, &whole, nullptr, &wholeSalvage));
+        for (uint64_t from = 0;; ++from) {
+            PlistValue value("untouched");
+            Plist::Salvage salvage;
+            std::string error;
+            bool read = false;
+            uint64_t refusedCount = 0;
+            {
+                const RefusedMemory refused(from);
+                read = Plist::parse(*bytes, &value, &error, &salvage);
+                refusedCount = refused.refused();
+            }
+            if (refusedCount == 0) {
+                ASSERT_TRUE(read) << error;
+                EXPECT_EQ(value, whole);
+                break;
+            }
+            if (read) {
+                EXPECT_EQ(value, whole) << "allocation " << from;
+                EXPECT_EQ(salvage.droppedCount, wholeSalvage.droppedCount) << "allocation " << from;
+            } else {
+                EXPECT_TRUE(salvage.outOfMemory) << "allocation " << from << ": " << error;
+                EXPECT_EQ(value, PlistValue("untouched")) << "allocation " << from;
+            }
+        }
+    }
+}
+
 }  // namespace

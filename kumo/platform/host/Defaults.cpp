@@ -271,9 +271,14 @@ void Defaults::loadLocked() {
     std::string error;
     ReadFailure failure = ReadFailure::CannotAccess;
     bool read = false;
+    bool noMemory = false;
     try {
         read = readRegularFile(_path, Plist::kMaxFileSize, &bytes, &error, &failure);
     } catch (const std::bad_alloc&) {
+        noMemory = true;  // said below: nothing is asked of the allocator while it refuses
+    }
+    if (noMemory) {
+        failure = ReadFailure::CannotAccess;
         error = _path + ": no memory to read it";
     }
     if (!read) {
@@ -505,27 +510,46 @@ bool Defaults::setObject(const std::string& key, PlistValue value) {
         refusedLocked(written.key(), "the values set since the load would hold " + room.refusal(extent.values));
         return false;
     }
-    _setExtent.values += extent.values - before.values;
-    _setExtent.textBytes += extent.textBytes - before.textBytes;
     // Set in this session, so never left out to make room (see synchronize).
     if (set != _setSinceLoad.end()) {
         found->second = std::move(value);
         set->second = extent;
+        _setExtent.values += extent.values - before.values;
+        _setExtent.textBytes += extent.textBytes - before.textBytes;
         _dirty = true;
         return true;
     }
+    // What may want memory comes first, undone should the next step be refused it: the key
+    // in the state (one left out for room moves back whole), then its note as set.
+    bool made = false;
+    bool fromLeftOut = false;
     if (found == _values.end()) {
-        if (!_leftOut.empty()) {
-            _leftOut.erase(written.key());  // left out for room, and set now
+        auto node = _leftOut.empty() ? PlistValue::Dictionary::node_type() : _leftOut.extract(written.key());
+        fromLeftOut = !node.empty();
+        found = fromLeftOut ? _values.insert(std::move(node)).position
+                            : _values.emplace(written.key(), std::move(value)).first;
+        made = true;
+    }
+    try {
+        _setSinceLoad.emplace(&found->second, extent);
+    } catch (...) {
+        if (made) {
+            auto node = _values.extract(found);
+            if (fromLeftOut) {
+                _leftOut.insert(std::move(node));
+            }
         }
-        found = _values.emplace(written.key(), std::move(value)).first;
-        _dirty = true;
-    } else if (found->second != value) {
+        throw;
+    }
+    _setExtent.values += extent.values;
+    _setExtent.textBytes += extent.textBytes;
+    // (The value from the file set again leaves nothing to write, but is the session's now.)
+    if (fromLeftOut || (!made && found->second != value)) {
         found->second = std::move(value);
         _dirty = true;
+    } else if (made) {
+        _dirty = true;
     }
-    // (The value from the file set again leaves nothing to write, but is the session's now.)
-    _setSinceLoad.emplace(&found->second, extent);
     return true;
 }
 

@@ -48,7 +48,7 @@ bool Plist::parse(std::string_view text, PlistValue* out, std::string* error, Sa
         if (salvage != nullptr) {
             salvage->outOfMemory = true;
         }
-        return failWith(error, "no memory to read it");
+        return plist::failForWantOfMemory(error);
     }
     *out = std::move(value);
     if (salvage != nullptr) {

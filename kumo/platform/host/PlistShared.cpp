@@ -3,6 +3,7 @@
 #include "kumo/platform/host/Plist.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace host::plist {
@@ -10,6 +11,17 @@ namespace host::plist {
 bool failWith(std::string* error, const std::string& message) {
     if (error != nullptr) {
         *error = message;
+    }
+    return false;
+}
+
+bool failForWantOfMemory(std::string* error) noexcept {
+    if (error != nullptr) {
+        try {
+            *error = "no memory to read it";
+        } catch (const std::bad_alloc&) {
+            error->clear();
+        }
     }
     return false;
 }

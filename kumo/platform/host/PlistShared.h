@@ -16,6 +16,9 @@ namespace host::plist {
 
 /// Sets `error` (when given) and answers false.
 bool failWith(std::string* error, const std::string& message);
+/// Says that a read failed for want of memory, and answers false, needing none to say it:
+/// where even the message cannot be had, `error` is left empty.
+bool failForWantOfMemory(std::string* error) noexcept;
 
 /// What either writer says of a container deeper than `PlistLimits` lets it lie.
 constexpr const char* kNestedTooDeeply = "a value nested too deeply to write";

@@ -100,8 +100,12 @@ public:
     }
 
     bool finish(XmlStream::Outcome outcome, PlistValue* out, std::string* error, bool* outOfMemory) {
-        *outOfMemory = _outOfMemory || outcome == XmlStream::Outcome::OutOfMemory;
+        *outOfMemory = _stop == Stop::OutOfMemory || outcome == XmlStream::Outcome::OutOfMemory;
         if (outcome == XmlStream::Outcome::Stopped) {
+            if (_fatal.empty()) {
+                return failWith(error, "line " + std::to_string(_stopLine) + ": " +
+                                           (_stop == Stop::OutOfMemory ? "no memory to read it" : "the read failed"));
+            }
             return failWith(error, _fatal);
         }
         if (outcome != XmlStream::Outcome::Read) {
@@ -123,13 +127,14 @@ private:
         if (reader->_stream->stopped()) {
             return;
         }
+        // What a failure here does allocates nothing: an exception from within a catch
+        // would cross expat's frames. `finish` says why.
         try {
             work(reader);
         } catch (const std::bad_alloc&) {
-            reader->_outOfMemory = true;
-            reader->fatal("no memory to read it");
+            reader->stopFor(Stop::OutOfMemory);
         } catch (...) {
-            reader->fatal("the read failed");
+            reader->stopFor(Stop::Failed);
         }
     }
 
@@ -423,7 +428,7 @@ private:
                     return;
                 }
                 _open.pop_back();
-                _open.back().key = std::move(_text);
+                _open.back().key = takeText();
                 _open.back().entry = Open::Entry::HasKey;
                 _text.clear();
                 return;
@@ -432,7 +437,7 @@ private:
                     fail(_keeping.refusal(0), 0, false);
                     return;
                 }
-                value.emplace(std::move(_text));
+                value.emplace(takeText());
                 _text.clear();
                 break;
             case Kind::Integer: {
@@ -558,8 +563,37 @@ private:
         _open.resize(entry);
         dictionary.key.clear();
         dictionary.entry = keyLeftOut ? Open::Entry::KeyLeftOut : Open::Entry::NeedsKey;
-        _text.clear();
+        releaseText();
     }
+
+    enum class Stop : uint8_t { No, OutOfMemory, Failed };
+
+    void stopFor(Stop why) {
+        if (_stop == Stop::No) {
+            _stop = why;
+            _stopLine = _stream->line();
+        }
+        _stream->stop();
+    }
+
+    // The text read, in a buffer of its own size: a buffer grown for a longer text before
+    // (one left out, say) goes with no value, and is let go.
+    std::string takeText() {
+        if (_text.capacity() <= 2 * _text.size() + kTextKeptRoom) {
+            return std::move(_text);
+        }
+        std::string text(_text);
+        releaseText();
+        return text;
+    }
+    void releaseText() {
+        if (_text.capacity() > kTextKeptRoom) {
+            std::string().swap(_text);
+        } else {
+            _text.clear();
+        }
+    }
+    static constexpr size_t kTextKeptRoom = 4096;
 
     void fatal(const std::string& message, bool withLine = true) {
         if (_fatal.empty()) {
@@ -588,7 +622,8 @@ private:
     std::optional<plist::Base64Decoder> _data;
     std::optional<PlistValue> _result;
     std::string _fatal;
-    bool _outOfMemory = false;
+    Stop _stop = Stop::No;
+    uint64_t _stopLine = 0;
 };
 
 }  // namespace
@@ -603,7 +638,7 @@ bool PlistXmlReader::read(std::string_view text, PlistValue* out, std::string* e
         read = reader.finish(stream.read(text), out, error, &wantOfMemory);
     } catch (const std::bad_alloc&) {
         wantOfMemory = true;
-        read = failWith(error, "no memory to read it");
+        read = plist::failForWantOfMemory(error);
     }
     if (outOfMemory != nullptr) {
         *outOfMemory = wantOfMemory;

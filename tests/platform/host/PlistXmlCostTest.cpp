@@ -265,6 +265,27 @@ TEST(PlistXmlCost, CostlyDocumentsAreReadWithinWhatAReadMayHold) {
 // saves afterwards, and the program goes on: a read that runs out of memory fails, it never
 // aborts. The sanitizer runtime reserves terabytes of address space for itself, so this
 // runs in builds without it.
+// A text left out for the limits, however long, leaves nothing of its room to the values
+// read after it: the short key and string that follow hold their own few bytes, not the
+// buffer the long text grew, for as long as the state lives.
+TEST(PlistXmlCost, WhatALongTextLeftOutGrewIsNotKeptByTheValuesAfterIt) {
+    if (!kumo::test::heapCountedExactly()) {
+        GTEST_SKIP() << "the heap is counted exactly only in the sanitizer builds";
+    }
+    // In lines, as expat hands a text over a line at a time: the text grows before it fails.
+    const std::string document = "<plist><dict><key>aa_long</key><string>" +
+                                 repeated(std::string((1u << 20) - 1, 'x') + "\n", 25) + "</string><key>b</key><string>short</string><key>c</key><integer>1</integer>"
+                                 "</dict></plist>";
+    const int64_t before = kumo::test::heapdetail::held().load();
+    PlistValue value;
+    Plist::Salvage salvage;
+    ASSERT_TRUE(Plist::parse(document, &value, nullptr, &salvage));
+    EXPECT_EQ(salvage.droppedCount, 1u);
+    ASSERT_EQ(value.asDictionary()->size(), 2u);
+    EXPECT_EQ(value.asDictionary()->at("b"), PlistValue("short"));
+    EXPECT_LT(kumo::test::heapdetail::held().load() - before, 64 << 10) << "the state holds the long text's room";
+}
+
 TEST(PlistXmlCost, CostlyFilesAreReadAndSavedInOneGigabyteOfAddressSpace) {
     if (kumo::test::heapCountedExactly()) {
         GTEST_SKIP() << "the sanitizer runtime cannot start within 1 GiB of address space";
