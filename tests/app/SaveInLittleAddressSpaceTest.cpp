@@ -1,11 +1,12 @@
 // Costly saves under an address-space limit at which the game's own save plays: the store
 // reads each and saves again without ever holding the file whole a second time, and where a
 // save still runs out of memory it fails as any failed save does, with a line in the log;
-// the program never aborts. The figures are where, on this machine, the program played a
-// first launch with room to spare and aborted in the save before (each save's own: the
-// graphics driver's compiler needs room of its own, and its failures do not move with the
-// store's). The sanitizer runtime reserves terabytes of address space for itself: these
-// runs are for the builds without it.
+// the program never aborts. The program draws with Mesa's softpipe here: llvmpipe's
+// compiler asks for memory of its own as it goes and fails at a limit more or less at random,
+// softpipe's needs stay put. The figures are where, on this machine, a first launch plays
+// with room to spare (from about 480,000 KiB) and the saves aborted before. The sanitizer
+// runtime reserves terabytes of address space for itself: these runs are for the builds
+// without it.
 
 #include "ProgramRunner.h"
 #include "SavedState.h"
@@ -35,14 +36,16 @@ std::string gameXml() {
     return whole.substr(from, whole.find("</dict>") - from);
 }
 
-// The program in `data` with at most `limitKiB` of address space; the renderer on the
-// drawing thread alone, as the tests run it, so that its threads take none.
+// The program in `data` with at most `limitKiB` of address space, for the first second of
+// play (its first saves are made by then), drawn by softpipe on the drawing thread alone.
 apptest::ProgramResult runWithin(long limitKiB, const std::string& data, const apptest::ScratchDirectory& dir) {
-    std::vector<std::string> environment = apptest::environmentWithout({"LP_NUM_THREADS", "MESA_SHADER_CACHE_DISABLE"});
+    std::vector<std::string> environment =
+        apptest::environmentWithout({"LP_NUM_THREADS", "MESA_SHADER_CACHE_DISABLE", "GALLIUM_DRIVER"});
     environment.push_back("LP_NUM_THREADS=0");
     environment.push_back("MESA_SHADER_CACHE_DISABLE=true");
+    environment.push_back("GALLIUM_DRIVER=softpipe");
     return apptest::runProgram({"prlimit", "--as=" + std::to_string(limitKiB * 1024), "--", kProgram, "--headless",
-                                "--frames", "240", "--start-time", kStartText, "--seed", "1", "--data", data},
+                                "--frames", "60", "--start-time", kStartText, "--seed", "1", "--data", data},
                                environment, dir.path());
 }
 
@@ -64,7 +67,7 @@ TEST(SaveInLittleAddressSpaceTest, ACostlySaveNeverAbortsTheProgram) {
              return kumo::test::filledDocument(head + "<key>aa_junk</key><string>", "\xFF", "</string>" + tail,
                                                kMaxFileSize);
          },
-         390'000},
+         560'000},
         {"the most entries a read keeps, beside a text",
          [&] {
              std::string entries;
@@ -77,7 +80,7 @@ TEST(SaveInLittleAddressSpaceTest, ACostlySaveNeverAbortsTheProgram) {
                                                "</string>" + entries + kumo::test::repeated("<!---->", 3000) + tail,
                                                kMaxFileSize);
          },
-         410'000},
+         580'000},
     };
     for (const LimitedSave& save : saves) {
         SCOPED_TRACE(std::string(save.name) + " within " + std::to_string(save.limitKiB) + " KiB");
@@ -85,7 +88,8 @@ TEST(SaveInLittleAddressSpaceTest, ACostlySaveNeverAbortsTheProgram) {
             // The game's own save plays there.
             apptest::ScratchDirectory dir;
             const apptest::ProgramResult first = runWithin(save.limitKiB, dir / "data", dir);
-            ASSERT_EQ(first.status, 0) << "a first launch does not play here\n" << first.out.substr(0, 4000) << first.err;
+            ASSERT_EQ(first.status, 0) << "a first launch does not play here\n"
+                                       << first.out.substr(0, 4000) << first.err;
             EXPECT_EQ(apptest::readSavedState(dir / "data/Defaults.plist").at("did_finish_launching"), "true");
         }
         apptest::ScratchDirectory dir;
