@@ -191,6 +191,15 @@ std::string listed(const std::vector<std::string>& items) {
     return text;
 }
 
+template <typename Nodes>
+std::set<std::string> keysOf(const Nodes& nodes) {
+    std::set<std::string> keys;
+    for (const auto& node : nodes) {
+        keys.insert(node.key());
+    }
+    return keys;
+}
+
 }  // namespace
 
 Defaults::Defaults(std::string path) : _path(std::move(path)) {
@@ -724,7 +733,7 @@ bool Defaults::synchronizeLocked(TakenOut* taken) {
     const std::string copy = _copyBeforeFirstWrite == "binary" && binary ? "" : _copyBeforeFirstWrite;
     if (!copy.empty()) {
         const char* what = copy == "damaged" ? "the file with the entries left out" : "the binary form, read whole,";
-        if (Clock::current().steadyNanoseconds() < _nextAsideTry || !keepFileBeforeWritingLocked(copy, what)) {
+        if (Clock::current().steadyNanoseconds() < _nextAsideTry || !keepFileBeforeWritingLocked(copy, what, *taken)) {
             giveBackLocked(taken);
             failedLocked("the file read at launch could not be kept aside; it is left as it is");
             return false;
@@ -772,7 +781,7 @@ bool Defaults::synchronizeLocked(TakenOut* taken) {
     return false;
 }
 
-bool Defaults::keepFileBeforeWritingLocked(const std::string& kind, const char* what) {
+bool Defaults::keepFileBeforeWritingLocked(const std::string& kind, const char* what, const TakenOut& taken) {
     std::string error;
     std::string keptAs;
     ReadFailure failure = ReadFailure::CannotAccess;
@@ -790,7 +799,9 @@ bool Defaults::keepFileBeforeWritingLocked(const std::string& kind, const char* 
             return true;  // gone: nothing is left to keep
         }
     }
-    if (!notedKeptAsideLocked(kept, kind, what, keptAs, error, already)) {
+    const std::set<std::string> staying =
+        kept && !already ? keepWhatOldestAloneHoldLocked(kind, keptAs, keysOf(taken)) : std::set<std::string>{};
+    if (!notedKeptAsideLocked(kept, kind, what, keptAs, error, already, staying)) {
         return false;
     }
     _keptAside = keptAs;
@@ -948,14 +959,17 @@ void Defaults::takeOverFromOldestLocked(const TakenOut& taken, const std::vector
     // were read within what a read keeps. What is taken over fits beside them, or stays.
     plist::Keeping room;
     room.take(1, 0);
-    std::set<std::string> takenKeys;
-    for (const auto& node : taken) {
-        takenKeys.insert(node.key());
-    }
     for (size_t i : unheld) {
         const plist::Extent entry = plist::extentOf(taken[i].mapped());
         room.take(entry.values + 1, entry.textBytes + plist::writtenTextSize(taken[i].key()));
     }
+    takeOverFromCopiesLocked(going, keysOf(taken), &room, takenOver, staying, from);
+}
+
+void Defaults::takeOverFromCopiesLocked(const std::vector<std::string>& going, const std::set<std::string>& takenKeys,
+                                        plist::Keeping* keeping, PlistValue::Dictionary* takenOver,
+                                        std::set<std::string>* staying, std::vector<std::string>* from) {
+    plist::Keeping& room = *keeping;
     for (const std::string& copy : going) {
         const plist::Keeping before = room;
         std::string why;
@@ -1016,6 +1030,51 @@ void Defaults::takeOverFromOldestLocked(const TakenOut& taken, const std::vector
                   "newest",
                   copy.c_str(), kCopiesKept, why.c_str());
     }
+}
+
+std::set<std::string> Defaults::keepWhatOldestAloneHoldLocked(const std::string& kind, const std::string& newest,
+                                                              const std::set<std::string>& takenKeys) {
+    std::set<std::string> spared = sparedCopiesLocked();
+    spared.insert(newest);
+    const std::vector<std::string> going = oldestCopiesPast(_path, kind, kCopiesKept, spared);
+    std::set<std::string> staying;
+    if (going.empty()) {
+        return staying;
+    }
+    // A copy of a file as it stood takes nothing in: what only the oldest holds goes into a
+    // full copy of its own, which takes over from the oldest full copy in its turn.
+    PlistValue::Dictionary takenOver;
+    std::vector<std::string> from;
+    plist::Keeping room;
+    room.take(1, 0);
+    takeOverFromCopiesLocked(going, takenKeys, &room, &takenOver, &staying, &from);
+    if (takenOver.empty()) {
+        return staying;
+    }
+    std::set<std::string> fullStaying;
+    takeOverFromCopiesLocked(oldestCopiesPast(_path, "full", kCopiesKept - 1, sparedCopiesLocked()), takenKeys, &room,
+                             &takenOver, &fullStaying, &from);
+    const size_t count = takenOver.size();
+    std::string bytes;
+    std::string error;
+    std::string keptAs;
+    bool already = false;
+    if (Plist::encode(PlistValue(std::move(takenOver)), &bytes, &error) &&
+        keepBytesLocked("full", bytes, &keptAs, &error, &already)) {
+        const std::string what =
+            std::to_string(count) + (count == 1 ? " entry" : " entries") + " taken over from " + listed(from) + ",";
+        notedKeptAsideLocked(true, "full", what.c_str(), keptAs, error, already, fullStaying);
+        return staying;
+    }
+    // Nothing is taken over: the copies it came from stay as they are.
+    for (const std::string& copy : going) {
+        if (std::find(from.begin(), from.end(), copy) != from.end() && staying.insert(copy).second) {
+            host::log("defaults keep %s past the %zu copies of its kind: what only it holds cannot be kept in a copy "
+                      "of its own (%s)",
+                      copy.c_str(), kCopiesKept, error.c_str());
+        }
+    }
+    return staying;
 }
 
 bool Defaults::makeRoomLocked(TakenOut* taken, std::string* error) {

@@ -181,7 +181,8 @@ private:
     bool retryMovingAsideLocked();
     bool synchronizeLocked(TakenOut* taken);
     // Copies the file as it stands beside itself as `kind`, before a write replaces it.
-    bool keepFileBeforeWritingLocked(const std::string& kind, const char* what);
+    // `taken`: the entries left out for room by this save.
+    bool keepFileBeforeWritingLocked(const std::string& kind, const char* what, const TakenOut& taken);
     // Keeps `bytes` beside the file as `kind`, or finds them kept already (`already`).
     bool keepBytesLocked(const std::string& kind, std::string_view bytes, std::string* keptAs, std::string* error,
                          bool* already);
@@ -213,6 +214,16 @@ private:
     void takeOverFromOldestLocked(const TakenOut& taken, const std::vector<size_t>& unheld,
                                   PlistValue::Dictionary* takenOver, std::set<std::string>* staying,
                                   std::vector<std::string>* from);
+    // The same for the copies `going`, within `room` (what the new copy holds already); keys
+    // in `takenKeys` are held by this session too.
+    void takeOverFromCopiesLocked(const std::vector<std::string>& going, const std::set<std::string>& takenKeys,
+                                  plist::Keeping* room, PlistValue::Dictionary* takenOver,
+                                  std::set<std::string>* staying, std::vector<std::string>* from);
+    // Before one more copy of the file as it stood (`kind`, kept as `newest`) removes the
+    // oldest of its kind: what only those hold is kept in a full copy of its own; the copies
+    // that stay past the count, should that fail.
+    std::set<std::string> keepWhatOldestAloneHoldLocked(const std::string& kind, const std::string& newest,
+                                                        const std::set<std::string>& takenKeys);
     // Logs why a set is refused, once a key for the first few keys.
     void refusedLocked(const std::string& key, const std::string& why);
     // Takes out entries read from the file until the database holds what a read keeps;

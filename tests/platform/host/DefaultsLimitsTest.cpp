@@ -249,7 +249,7 @@ protected:
 
     // The keys of `held` that neither the file nor any copy beside it holds with their
     // value: a copy holds them all when it is the file as it was (`bytes`), or each one
-    // it holds itself.
+    // it holds itself (what can be read of a damaged one).
     std::vector<std::string> lostEntries(const PlistValue::Dictionary& held, const std::string& bytes) const {
         PlistValue written;
         Plist::readFile(file(), &written);
@@ -261,7 +261,9 @@ protected:
             if (text == bytes) {
                 return {};
             }
-            if (Plist::parse(text, &value) && value.asDictionary() != nullptr) {
+            Plist::Salvage salvage;
+            Plist::parse(text, &value, nullptr, &salvage);
+            if (value.asDictionary() != nullptr) {
                 kept.push_back(std::move(*value.asDictionary()));
             }
         }
@@ -910,6 +912,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "host: defaults remove the oldest full copy beside the saved state, "}),
     [](const testing::TestParamInfo<TakeOverCase>& info) { return std::string(info.param.name); });
 
+// Sets 1,300 new keys `prefix0`…, more than the room a save at the brim leaves, and notes
+// them among those some file must hold.
+void setNewKeys(Defaults* defaults, const std::string& prefix, PlistValue::Dictionary* everHeld) {
+    for (int i = 0; i < 1'300; ++i) {
+        const std::string key = prefix + std::to_string(i);
+        defaults->setBool(key, true);
+        everHeld->emplace(key, PlistValue(true));
+    }
+}
+
 // With the file removed after the load, each save that makes room keeps the entries it
 // leaves out in a copy of their own; the session relies on every one, so none goes, however
 // many there are past three, and no entry is lost.
@@ -923,11 +935,7 @@ TEST_F(DefaultsLaunchesTest, CopiesTheSessionReliesOnStayPastTheCount) {
         Defaults defaults(file());
         std::filesystem::remove(file());
         for (int save = 1; save <= 4; ++save) {
-            for (int i = 0; i < 1'300; ++i) {
-                const std::string key = "save" + std::to_string(save) + "_" + std::to_string(i);
-                defaults.setBool(key, true);
-                everHeld.emplace(key, PlistValue(true));
-            }
+            setNewKeys(&defaults, "save" + std::to_string(save) + "_", &everHeld);
             ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
         }
     }
@@ -938,6 +946,71 @@ TEST_F(DefaultsLaunchesTest, CopiesTheSessionReliesOnStayPastTheCount) {
     expectHoldersKept(log, copies());
     const std::vector<std::string> gone = lostEntries(everHeld, "");
     EXPECT_TRUE(gone.empty()) << gone.size() << " entries are in no file, such as " << gone.front();
+}
+
+// A save read damaged, or in the binary form, is kept as it stood, with the entries left out
+// for room; past three copies of its kind the oldest goes, but what only it held (no state
+// of the session holds it) goes first into a full copy of its own, which takes over from the
+// oldest full copy in its turn. Launches at the brim, each reading such a file, lose nothing.
+TEST_F(DefaultsLaunchesTest, WhatOnlyTheOldestCopyOfAFileAsItStoodHeldIsKept) {
+    for (const bool binary : {false, true}) {
+        const std::string kind = binary ? "binary" : "damaged";
+        SCOPED_TRACE(kind);
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        host::VirtualClockScope clock(1715340615LL * 1000000000LL);
+        const State state = brim(false);
+        hosttest::writeText(file(), state.bytes);
+        PlistValue::Dictionary everHeld = state.held;
+        std::vector<std::string> asItStood;
+        // The full copies' own turn comes alike for either kind: once is enough.
+        for (int launch = 1; launch <= (binary ? 4 : 7); ++launch) {
+            SCOPED_TRACE("launch " + std::to_string(launch));
+            clock.clock().advance(std::chrono::minutes(1));
+            std::string bytes = hosttest::readText(file());
+            if (binary) {
+                PlistValue read;
+                ASSERT_TRUE(Plist::parse(bytes, &read));
+                bytes = binaryFile(Entries(read.asDictionary()->begin(), read.asDictionary()->end()));
+            } else {
+                bytes.insert(bytes.find("<dict>") + 6, "x");  // typed by hand: one spot lost, no entry
+            }
+            hosttest::writeText(file(), bytes);
+            testing::internal::CaptureStdout();
+            {
+                Defaults defaults(file());
+                setNewKeys(&defaults, "launch" + std::to_string(launch) + "_", &everHeld);
+                ASSERT_TRUE(defaults.synchronize()) << defaults.lastError();
+            }
+            const std::string log = testing::internal::GetCapturedStdout();
+            const std::vector<std::string> now = copies();
+            const auto ofKind = [&](const std::string& of) {
+                return std::count_if(now.begin(), now.end(), [&](const std::string& copy) {
+                    return copy.find("." + of + "-") != std::string::npos;
+                });
+            };
+            const auto newest = std::find_if(now.rbegin(), now.rend(), [&](const std::string& copy) {
+                return copy.find("." + kind + "-") != std::string::npos;
+            });
+            ASSERT_NE(newest, now.rend()) << log.substr(0, 4000);
+            asItStood.push_back(*newest);
+            EXPECT_EQ(ofKind(kind), std::min(launch, 3)) << log.substr(0, 4000);
+            EXPECT_EQ(ofKind("full"), std::min(std::max(launch - 3, 0), 3)) << log.substr(0, 4000);
+            if (launch > 3) {
+                const std::string gone = asItStood[launch - 4];
+                EXPECT_FALSE(std::filesystem::exists(gone)) << log.substr(0, 4000);
+                EXPECT_NE(log.find(" entries taken over from " + gone), std::string::npos) << log.substr(0, 4000);
+            }
+            if (launch == 7) {
+                // The first full copy goes in its turn, what only it held taken over.
+                EXPECT_NE(log.find("host: defaults remove the oldest full copy beside the saved state, "),
+                          std::string::npos)
+                    << log.substr(0, 4000);
+            }
+        }
+        const std::vector<std::string> lost = lostEntries(everHeld, "");
+        EXPECT_TRUE(lost.empty()) << lost.size() << " entries are in no file, such as " << lost.front();
+    }
 }
 
 // A save that makes room keeps the file it read unless a copy of any kind holds its bytes
