@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,7 +30,12 @@ inline void putBig32(FileBytes& b, size_t at, uint32_t v) {
     }
 }
 
-inline void append(FileBytes& to, const FileBytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+// Grown, then filled: GCC 12 at -O2 takes the range insert's copy for an overflow.
+inline void append(FileBytes& to, const FileBytes& bytes) {
+    const size_t at = to.size();
+    to.resize(at + bytes.size());
+    std::copy(bytes.begin(), bytes.end(), to.begin() + static_cast<std::ptrdiff_t>(at));
+}
 
 /// An ETC1 block from its two big-endian words.
 inline FileBytes etc1Block(uint32_t high, uint32_t low) {

@@ -75,10 +75,12 @@ protected:
     // A texture of width x height opaque pixels of one colour (0xRRGGBBAA), sampled nearest.
     Texture2D* solidTexture(const std::string& key, int width, int height, std::uint32_t rgba,
                             bool premultiplied = false) {
-        std::vector<std::uint8_t> pixels;
-        for (int i = 0; i < width * height; ++i) {
-            pixels.insert(pixels.end(), {static_cast<std::uint8_t>(rgba >> 24), static_cast<std::uint8_t>(rgba >> 16),
-                                         static_cast<std::uint8_t>(rgba >> 8), static_cast<std::uint8_t>(rgba)});
+        std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            pixels[i] = static_cast<std::uint8_t>(rgba >> 24);
+            pixels[i + 1] = static_cast<std::uint8_t>(rgba >> 16);
+            pixels[i + 2] = static_cast<std::uint8_t>(rgba >> 8);
+            pixels[i + 3] = static_cast<std::uint8_t>(rgba);
         }
         auto* image = new Image();
         EXPECT_TRUE(image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width, height, 8,
