@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -110,7 +109,7 @@ TEST(CostlySaveTest, KeepsTheGameAndSavesAgainWithinABoundOfMemory) {
 TEST(CostlySaveTest, FilesMadeToGrowTheReadersBookkeepingCostABoundedRead) {
     const long firstLaunch = firstLaunchPeakKiB();
     ASSERT_GT(firstLaunch, 0);
-    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    const std::string& head = kumo::test::kXmlSaveHead;
     const std::string tail = gameXml() + "</dict>\n</plist>\n";
     const std::string comments = kumo::test::repeated("<!---->", 260000);
     const struct {
@@ -127,25 +126,10 @@ TEST(CostlySaveTest, FilesMadeToGrowTheReadersBookkeepingCostABoundedRead) {
                                                "]]></string>" + comments + tail, kMaxFileSize);
          },
          true},
-        {"a string of bytes that are not UTF-8",
-         [&] {
-             return kumo::test::filledDocument(head + "<key>aa_junk</key><string>", "\xFF", "</string>" + tail,
-                                               kMaxFileSize);
-         },
+        {"a string of bytes that are not UTF-8", [] { return kumo::test::notUtf8TextSave(kMaxFileSize, gameXml()); },
          true},
         {"the most entries a read keeps, beside a text",
-         [&] {
-             std::string entries;
-             for (size_t i = 0; i < 124'980; ++i) {
-                 char key[32];
-                 std::snprintf(key, sizeof key, "k%06zu", i);
-                 entries += std::string("<key>") + key + "</key><string>x</string>";
-             }
-             return kumo::test::filledDocument(head + "<key>aa_junk</key><string>", "y",
-                                               "</string>" + entries + kumo::test::repeated("<!---->", 3000) + tail,
-                                               kMaxFileSize);
-         },
-         true},
+         [] { return kumo::test::mostEntriesBesideATextSave(kMaxFileSize, gameXml()); }, true},
         {"one dictionary met through 5,000,000 indices",
          [] { return kumo::test::oneObjectThroughManyIndices(5'000'000, 1, true); }, false},
         {"95 nested arrays each claiming 250,000 items", [] { return kumo::test::nestedArraysClaimingWhatAReadKeeps(); },

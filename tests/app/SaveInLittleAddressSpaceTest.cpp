@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -59,28 +58,11 @@ TEST(SaveInLittleAddressSpaceTest, ACostlySaveNeverAbortsTheProgram) {
     if (kumo::test::heapCountedExactly()) {
         GTEST_SKIP() << "the sanitizer runtime cannot start within a limit of address space";
     }
-    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
-    const std::string tail = gameXml() + "</dict>\n</plist>\n";
     const LimitedSave saves[] = {
         {"a 64 MiB string of bytes that are not UTF-8",
-         [&] {
-             return kumo::test::filledDocument(head + "<key>aa_junk</key><string>", "\xFF", "</string>" + tail,
-                                               kMaxFileSize);
-         },
-         560'000},
+         [] { return kumo::test::notUtf8TextSave(kMaxFileSize, gameXml()); }, 560'000},
         {"the most entries a read keeps, beside a text",
-         [&] {
-             std::string entries;
-             for (size_t i = 0; i < 124'980; ++i) {
-                 char key[32];
-                 std::snprintf(key, sizeof key, "k%06zu", i);
-                 entries += std::string("<key>") + key + "</key><string>x</string>";
-             }
-             return kumo::test::filledDocument(head + "<key>aa_junk</key><string>", "y",
-                                               "</string>" + entries + kumo::test::repeated("<!---->", 3000) + tail,
-                                               kMaxFileSize);
-         },
-         580'000},
+         [] { return kumo::test::mostEntriesBesideATextSave(kMaxFileSize, gameXml()); }, 580'000},
     };
     for (const LimitedSave& save : saves) {
         SCOPED_TRACE(std::string(save.name) + " within " + std::to_string(save.limitKiB) + " KiB");

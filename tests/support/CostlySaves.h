@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -68,6 +69,30 @@ inline std::string manyElementsSave(std::size_t fileSize, const std::string& gam
         text += element;
     }
     return text + rest;
+}
+
+/// The start of an XML save, up to its top dictionary's first key.
+inline const std::string kXmlSaveHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+
+/// "aa_junk", a text of bytes 0xFF (none of them UTF-8), then the game's entries; the
+/// document is just under `fileSize` bytes.
+inline std::string notUtf8TextSave(std::size_t fileSize, const std::string& gameEntries) {
+    return filledDocument(kXmlSaveHead + "<key>aa_junk</key><string>", "\xFF",
+                          "</string>" + gameEntries + "</dict>\n</plist>\n", fileSize);
+}
+
+/// "aa_junk", a text filling the file, then 124,980 small entries (close to the most values
+/// a read keeps) and the game's entries; the document is just under `fileSize` bytes.
+inline std::string mostEntriesBesideATextSave(std::size_t fileSize, const std::string& gameEntries) {
+    std::string entries;
+    for (std::size_t i = 0; i < 124'980; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "k%06zu", i);
+        entries += std::string("<key>") + key + "</key><string>x</string>";
+    }
+    return filledDocument(kXmlSaveHead + "<key>aa_junk</key><string>", "y",
+                          "</string>" + entries + repeated("<!---->", 3000) + gameEntries + "</dict>\n</plist>\n",
+                          fileSize);
 }
 
 }  // namespace kumo::test

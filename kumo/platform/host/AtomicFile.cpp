@@ -107,34 +107,26 @@ private:
 // failure set it.
 class NewFile {
 public:
-    NewFile(int fd, const char* path) : _fd(fd), _path(path) {}
+    NewFile(int fd, const char* path) : _file(fd), _path(path) {}
     ~NewFile() {
-        const int saved = errno;
-        if (_fd >= 0) {
-            ::close(_fd);
-        }
         if (_path != nullptr) {
+            const int saved = errno;
             unlink(_path);
+            errno = saved;
         }
-        errno = saved;
     }
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
 
-    int fd() const { return _fd; }
+    int fd() const { return _file.fd(); }
     // The last step that may fail; false with errno set.
-    bool close() {
-        const int fd = _fd;
-        _fd = -1;
-        return ::close(fd) == 0;
-    }
+    bool close() { return ::close(_file.release()) == 0; }
     void keep() { _path = nullptr; }
 
 private:
-    int _fd;
+    OpenFile _file;  // closed after the name is let go, should it not be kept
     const char* _path;
 };
-
 
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
