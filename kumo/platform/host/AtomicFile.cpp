@@ -1,5 +1,7 @@
 #include "kumo/platform/host/AtomicFile.h"
 
+#include "kumo/platform/host/OpenFile.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,31 +78,6 @@ void syncDirectory(const std::string& directory) {
 }
 
 void syncDirectoryOf(const std::string& path) { syncDirectory(directoryOf(path)); }
-
-// A file opened for reading, closed however the work on it ends; errno stays as it was.
-class OpenFile {
-public:
-    explicit OpenFile(int fd) : _fd(fd) {}
-    ~OpenFile() {
-        if (_fd >= 0) {
-            const int saved = errno;
-            close(_fd);
-            errno = saved;
-        }
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-
-    int fd() const { return _fd; }
-    int release() {
-        const int fd = _fd;
-        _fd = -1;
-        return fd;
-    }
-
-private:
-    int _fd;
-};
 
 // A file being made at `path`: closed, and removed unless it is kept, however the work on it
 // ends (an exception too, such as a refusal of memory for a message); errno stays as the
@@ -305,15 +282,15 @@ int openRegularFile(const std::string& path, size_t maxBytes, uint64_t* size, st
     return file.release();
 }
 
-// Reads the open file `fd` from its start into `buffer` a block at a time, handing each block
-// to `take`, which answers false with errno set to stop; false with errno set when a read
-// fails, or EFBIG (and `tooLarge`) once it holds more than `maxBytes`: also a file that grows
-// meanwhile is read no further.
+// Reads the open file `fd` from its start into `buffer` (`blockBytes` long) a block at a
+// time, handing each block to `take`, which answers false with errno set to stop; false with
+// errno set when a read fails, or EFBIG (and `tooLarge`) once it holds more than `maxBytes`:
+// also a file that grows meanwhile is read no further.
 template <typename Take>
-bool forEachBlock(int fd, char* buffer, size_t maxBytes, bool* tooLarge, Take take) {
+bool forEachBlock(int fd, char* buffer, size_t blockBytes, size_t maxBytes, bool* tooLarge, Take take) {
     uint64_t at = 0;
     for (;;) {
-        const ssize_t n = pread(fd, buffer, kFileBlockBytes, static_cast<off_t>(at));
+        const ssize_t n = pread(fd, buffer, blockBytes, static_cast<off_t>(at));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -335,6 +312,20 @@ bool forEachBlock(int fd, char* buffer, size_t maxBytes, bool* tooLarge, Take ta
     }
 }
 
+// Says why a read of the regular file at `path` stopped (see `forEachBlock`); false.
+bool readStopped(const std::string& path, size_t maxBytes, bool tooLarge, std::string* error,
+                 ReadFailure* failure) {
+    if (tooLarge) {
+        failPlain(error, path + " is larger than " + std::to_string(maxBytes) + " bytes");
+    } else {
+        fail(error, "cannot read " + path);
+    }
+    if (failure != nullptr) {
+        *failure = tooLarge ? ReadFailure::TooLarge : ReadFailure::CannotAccess;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool readRegularFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* error,
@@ -347,29 +338,13 @@ bool readRegularFile(const std::string& path, size_t maxBytes, std::string* byte
     std::string content;
     content.reserve(static_cast<size_t>(size));
     char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.fd(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            fail(error, "cannot read " + path);
-            if (failure != nullptr) {
-                *failure = ReadFailure::CannotAccess;
-            }
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        if (static_cast<size_t>(n) > maxBytes - content.size()) {
-            failPlain(error, path + " is larger than " + std::to_string(maxBytes) + " bytes");
-            if (failure != nullptr) {
-                *failure = ReadFailure::TooLarge;
-            }
-            return false;
-        }
-        content.append(buffer, static_cast<size_t>(n));
+    bool tooLarge = false;
+    const auto append = [&content](std::string_view block) {
+        content.append(block);
+        return true;
+    };
+    if (!forEachBlock(file.fd(), buffer, sizeof buffer, maxBytes, &tooLarge, append)) {
+        return readStopped(path, maxBytes, tooLarge, error, failure);
     }
     if (bytes != nullptr) {
         *bytes = std::move(content);
@@ -391,18 +366,8 @@ bool readRegularFileInBlocks(const std::string& path, size_t maxBytes,
         eachBlock(block);
         return true;
     };
-    if (forEachBlock(file.fd(), buffer.get(), maxBytes, &tooLarge, take)) {
-        return true;
-    }
-    if (tooLarge) {
-        failPlain(error, path + " is larger than " + std::to_string(maxBytes) + " bytes");
-    } else {
-        fail(error, "cannot read " + path);
-    }
-    if (failure != nullptr) {
-        *failure = tooLarge ? ReadFailure::TooLarge : ReadFailure::CannotAccess;
-    }
-    return false;
+    return forEachBlock(file.fd(), buffer.get(), kFileBlockBytes, maxBytes, &tooLarge, take) ||
+           readStopped(path, maxBytes, tooLarge, error, failure);
 }
 
 namespace {
@@ -498,7 +463,7 @@ bool copyIntoNewFile(const std::string& to, int from, size_t maxBytes, char* buf
         }
         return writeAll(out, block.data(), block.size());
     };
-    if (!forEachBlock(from, buffer, maxBytes, tooLarge, take) || fsync(out) != 0 || !copy.close()) {
+    if (!forEachBlock(from, buffer, kFileBlockBytes, maxBytes, tooLarge, take) || fsync(out) != 0 || !copy.close()) {
         if (errno == EEXIST || errno == 0) {
             errno = EIO;  // the name was free: no other name is tried
         }

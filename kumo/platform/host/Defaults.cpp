@@ -967,11 +967,10 @@ void Defaults::takeOverFromOldestLocked(const TakenOut& taken, const std::vector
 }
 
 void Defaults::takeOverFromCopiesLocked(const std::vector<std::string>& going, const std::set<std::string>& takenKeys,
-                                        plist::Keeping* keeping, PlistValue::Dictionary* takenOver,
+                                        plist::Keeping* room, PlistValue::Dictionary* takenOver,
                                         std::set<std::string>* staying, std::vector<std::string>* from) {
-    plist::Keeping& room = *keeping;
     for (const std::string& copy : going) {
-        const plist::Keeping before = room;
+        const plist::Keeping before = *room;
         std::string why;
         try {
             // A copy that cannot be opened may hold anything: it stays. One damaged holds
@@ -1005,7 +1004,7 @@ void Defaults::takeOverFromCopiesLocked(const std::vector<std::string>& going, c
                         continue;
                     }
                     const plist::Extent entry = plist::extentOf(at->second);
-                    if (!room.take(entry.values + 1, entry.textBytes + plist::writtenTextSize(key))) {
+                    if (!room->take(entry.values + 1, entry.textBytes + plist::writtenTextSize(key))) {
                         why = "it holds more entries that no other file holds than the newest copy has room for";
                         break;
                     }
@@ -1024,7 +1023,7 @@ void Defaults::takeOverFromCopiesLocked(const std::vector<std::string>& going, c
         } catch (const std::bad_alloc&) {
             why = "no memory to read it";
         }
-        room = before;
+        *room = before;
         staying->insert(copy);
         host::log("defaults keep %s past the %zu copies of its kind: %s, so what only it holds cannot go into the "
                   "newest",

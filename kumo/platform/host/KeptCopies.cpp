@@ -1,6 +1,7 @@
 #include "kumo/platform/host/KeptCopies.h"
 
 #include "kumo/platform/host/AtomicFile.h"
+#include "kumo/platform/host/OpenFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -59,27 +60,10 @@ std::vector<std::string> namesStartingWith(const std::string& directory, const s
     return names;
 }
 
-// A file open for reading, closed however the work on it ends.
-class OpenFile {
-public:
-    explicit OpenFile(int fd) : _fd(fd) {}
-    ~OpenFile() {
-        if (_fd >= 0) {
-            close(_fd);
-        }
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-
-    int fd() const { return _fd; }
-
-private:
-    int _fd;
-};
-
 // Whether the regular file at `path` holds exactly `bytes`.
 bool holdsExactly(const std::string& path, std::string_view bytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const OpenFile file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    const int fd = file.fd();
     if (fd < 0) {
         return false;
     }
@@ -101,7 +85,6 @@ bool holdsExactly(const std::string& path, std::string_view bytes) {
         same = got <= bytes.size() - at && std::memcmp(buffer, bytes.data() + at, got) == 0;
         at += got;
     }
-    close(fd);
     return same;
 }
 

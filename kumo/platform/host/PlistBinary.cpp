@@ -528,12 +528,9 @@ private:
     // `_message`, unless it was counted before.
     void leaveOut(uint64_t keyAt, const std::string* key) {
         if (firstLeftOut(keyAt)) {
-            if (_dropped->named.size() < Plist::Salvage::kNamedDrops) {
-                _dropped->add("key \"" + (key != nullptr ? plist::shownText(*key) : std::string("?")) + "\": " +
-                              _message);
-            } else {
-                ++_dropped->count;  // past the few described, only counted
-            }
+            _dropped->addDescribedBy([&] {
+                return "key \"" + (key != nullptr ? plist::shownText(*key) : std::string("?")) + "\": " + _message;
+            });
         }
         _message.clear();
     }

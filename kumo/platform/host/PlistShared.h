@@ -32,6 +32,16 @@ struct DropLog {
     /// Whether a description added now would be kept: past the first few, a drop that
     /// could come millions of times is counted without one.
     bool describes() const;
+    /// Counts one drop more, described by what `describe()` answers while descriptions are
+    /// kept; past them, no description is made.
+    template <typename Describe>
+    void addDescribedBy(Describe describe) {
+        if (describes()) {
+            add(describe());
+        } else {
+            ++count;
+        }
+    }
 };
 
 /// What a message shows of a text (a key, a value's text, what a read skipped): its first

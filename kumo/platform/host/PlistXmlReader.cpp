@@ -300,12 +300,10 @@ private:
     // An element no property list has: skipped with everything in it and counted alone; the
     // entry under way goes on after it.
     void skipStrayElement(const char* name) {
-        if (_dropped->describes()) {
-            _dropped->add("line " + std::to_string(_stream->line()) + ": skipped " + tag(name) +
-                          ", an element no property list has, " + spot());
-        } else {
-            ++_dropped->count;
-        }
+        _dropped->addDescribedBy([&] {
+            return "line " + std::to_string(_stream->line()) + ": skipped " + tag(name) +
+                   ", an element no property list has, " + spot();
+        });
         _skipping = 1;
     }
 
@@ -340,12 +338,10 @@ private:
         while (!_stray.more && !shown.empty() && shown.back() == ' ') {
             shown.remove_suffix(1);
         }
-        if (_dropped->describes()) {
-            _dropped->add("line " + std::to_string(_stray.line) + ": skipped the text \"" +
-                          plist::shownText(shown, _stray.more) + "\" " + spot());
-        } else {
-            ++_dropped->count;
-        }
+        _dropped->addDescribedBy([&] {
+            return "line " + std::to_string(_stray.line) + ": skipped the text \"" +
+                   plist::shownText(shown, _stray.more) + "\" " + spot();
+        });
         _stray = {};
     }
 
@@ -520,11 +516,8 @@ private:
             // One value a key, the last as in a plain read; the others are counted.
             const auto [at, added] = parent.value.asDictionary()->insert_or_assign(std::move(parent.key), std::move(value));
             if (!added && _dropped != nullptr) {
-                if (_dropped->describes()) {
-                    _dropped->add("key \"" + plist::shownText(at->first) + "\": " + plist::kRepeatedKey);
-                } else {
-                    ++_dropped->count;
-                }
+                _dropped->addDescribedBy(
+                    [&key = at->first] { return "key \"" + plist::shownText(key) + "\": " + plist::kRepeatedKey; });
             }
             parent.key.clear();
             parent.entry = Open::Entry::NeedsKey;
