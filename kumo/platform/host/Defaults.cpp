@@ -151,9 +151,11 @@ private:
 };
 
 // A save that runs out of memory, said without allocating: the memory it ran out of may be
-// wanting for a line too. The reason is held within a string itself, with no block of its own.
+// wanting for a line too. The reason is held within a string itself, with no block of its own:
+// 15 characters fit the short buffer of libstdc++, of MSVC's library and of libc++ on 64-bit
+// targets (a string's capacity is no constant expression to clang 14 over libstdc++).
 constexpr char kOutOfMemory[] = "out of memory";
-static_assert(sizeof kOutOfMemory - 1 <= std::string().capacity());
+static_assert(sizeof kOutOfMemory - 1 <= 15);
 const std::string kOutOfMemoryReason = kOutOfMemory;
 const std::string kOutOfMemoryLine = std::string("defaults not saved: ") + kOutOfMemory +
                                      "; the file is left as it is and the save is tried again";
