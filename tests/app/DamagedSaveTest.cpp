@@ -128,50 +128,151 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedSave{"TheBinaryForm", binarySave(), "binary", true}),
     [](const ::testing::TestParamInfo<DamagedSave>& info) { return std::string(info.param.name); });
 
-// The game's own save, as the tutorial leaves it, with one 'x' typed before its second key,
-// as a player editing it by hand may leave it: the stray character costs that spot alone.
-// The game reads every key and plays on from it, and keeps the file aside as damaged, not as
-// unreadable.
-TEST(StrayCharacterSaveTest, OneCharacterTypedIntoTheGamesOwnSaveCostsOnlyThatSpot) {
+// The game's own save, as the tutorial leaves it, edited by hand as players of the genre do:
+// one line typed, deleted, doubled or misspelt in its dictionary. Each edit costs the entry
+// it touches, or only the spot it made: the game reads every other key and plays on from
+// it, and keeps the file as it stood aside as damaged, not as unreadable.
+struct HandEdit {
+    const char* name;
+    // Edits the save's text.
+    std::string (*edit)(const std::string& save);
+    const char* lostKey;  // the one key of the game the edit costs, if any
+    const char* logged;   // what the log says of it
+};
+
+// The line of the save that holds `text` (its first), with its line end.
+size_t lineStart(const std::string& save, const std::string& text) {
+    const size_t at = save.find(text);
+    EXPECT_NE(at, std::string::npos) << text;
+    return save.rfind('\n', at) + 1;
+}
+size_t lineLength(const std::string& save, size_t start) { return save.find('\n', start) + 1 - start; }
+// The value line after the key line that holds `key`.
+size_t valueLineOf(const std::string& save, const std::string& key) {
+    const size_t keyLine = lineStart(save, "<key>" + key + "</key>");
+    return keyLine + lineLength(save, keyLine);
+}
+std::string replaced(std::string save, const std::string& from, const std::string& to) {
+    const size_t at = save.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return save.replace(at, from.size(), to);
+}
+
+const HandEdit kHandEdits[] = {
+    {"OneCharacterTypedBeforeAKey",
+     [](const std::string& s) { return std::string(s).insert(s.find("<key>", s.find("<key>") + 1), "x"); }, nullptr,
+     "what they cannot read: line 7: skipped the text \"x\" between the entries of a <dict>"},
+    {"AnIntegerTagMisspelt",
+     [](const std::string& s) {
+         return replaced(s, "<key>beat_off_count</key>\n\t<integer>1</integer>",
+                         "<key>beat_off_count</key>\n\t<integr>1</integr>");
+     },
+     "beat_off_count",
+     "an entry they cannot read: key \"beat_off_count\": line 32: <integr>, an element no property list has, where "
+     "its value belongs"},
+    {"AnIntegerTagInCapitals",
+     [](const std::string& s) {
+         return replaced(s, "<key>raid_class_item_01</key>\n\t<integer>1</integer>",
+                         "<key>raid_class_item_01</key>\n\t<Integer>1</Integer>");
+     },
+     "raid_class_item_01", "key \"raid_class_item_01\": line 152: <Integer>"},
+    {"AStringTagMisspelt",
+     [](const std::string& s) {
+         return replaced(s, "<string>05/10 11:30</string>", "<strin>05/10 11:30</strin>");
+     },
+     "raid_datetime_01", "key \"raid_datetime_01\": line 156: <strin>"},
+    {"AKeyLineDeleted",
+     [](const std::string& s) {
+         const size_t line = lineStart(s, "<key>defense_max</key>");
+         return std::string(s).erase(line, lineLength(s, line));
+     },
+     "defense_max",
+     "what they cannot read: line 111: skipped <integer>, a value where a <key> belongs, between the entries of a "
+     "<dict>"},
+    {"AValueLineDeleted",
+     [](const std::string& s) {
+         const size_t line = valueLineOf(s, "beat_off_pattern_01");
+         return std::string(s).erase(line, lineLength(s, line));
+     },
+     "beat_off_pattern_01", "key \"beat_off_pattern_01\": line 34: no value before the next <key>"},
+    {"AValueLineTypedTwice",
+     [](const std::string& s) {
+         const size_t line = valueLineOf(s, "item_boost_time1");
+         return std::string(s).insert(line, s.substr(line, lineLength(s, line)));
+     },
+     nullptr, "line 147: skipped <integer>, a value where a <key> belongs"},
+    {"AKeyWithNoValueBetweenEntries",
+     [](const std::string& s) { return std::string(s).insert(lineStart(s, "<key>class01_count"), "\t<key>orphan</key>\n"); },
+     nullptr, "key \"orphan\": line 36: no value before the next <key>"},
+    {"AKeyWithNoValueLastInTheDictionary",
+     [](const std::string& s) { return std::string(s).insert(lineStart(s, "</dict>"), "\t<key>orphan</key>\n"); },
+     nullptr, "key \"orphan\": line 186: no value before the end of the <dict>"},
+    {"ANoteTypedBetweenEntries",
+     [](const std::string& s) {
+         return std::string(s).insert(lineStart(s, "<key>tutorial_end"), "\tnote <string>mine</string>\n");
+     },
+     nullptr,
+     "line 183: skipped the text \"note\" and <string>, a value where a <key> belongs, between the entries of a "
+     "<dict>"},
+};
+
+class HandEditedSaveTest : public ::testing::TestWithParam<HandEdit> {};
+
+TEST_P(HandEditedSaveTest, CostsOnlyTheEntryOrTheSpotItTouches) {
+    const HandEdit& edit = GetParam();
     const std::string original = apptest::readFile(KUMO_POST_TUTORIAL_SAVE);
-    const size_t first = original.find("<key>");
-    ASSERT_NE(first, std::string::npos);
-    std::string typed = original;
-    typed.insert(typed.find("<key>", first + 1), "x");
+    const std::string edited = edit.edit(original);
+    ASSERT_NE(edited, original);
     const std::map<std::string, std::string> game = apptest::readSavedState(KUMO_POST_TUTORIAL_SAVE);
-    ASSERT_GT(game.size(), 80u);
+    ASSERT_EQ(game.size(), 90u);
 
     apptest::ScratchDirectory dir;
     const std::string data = dir / "data";
     std::filesystem::create_directories(data);
     const std::string file = data + "/Defaults.plist";
-    apptest::writeFile(file, typed);
+    apptest::writeFile(file, edited);
     const ProgramResult result = apptest::runProgram(
         {kProgram, "--headless", "--frames", "30", "--start-time", kStartText, "--seed", "1", "--data", data},
         apptest::environmentWithout({}), dir.path());
     ASSERT_EQ(result.status, 0) << result.out << result.err;
 
     EXPECT_EQ(result.out.find("host: defaults start empty"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("host: defaults leave out what they cannot read: line 7: skipped the text \"x\" "
-                              "between the entries of a <dict>"),
+    EXPECT_NE(result.out.find("host: defaults leave out "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(edit.logged), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("host: defaults leave out ", result.out.find("host: defaults leave out ") + 1),
               std::string::npos)
-        << result.out;
+        << "one thing left out:\n" << result.out;
     const std::string kept = file + ".damaged-" + kStamp;
-    EXPECT_EQ(apptest::readFile(kept), typed) << result.out;
+    EXPECT_EQ(apptest::readFile(kept), edited) << result.out;
     EXPECT_FALSE(std::filesystem::exists(file + ".unreadable-" + kStamp));
 
+    // Every other key of the game is in the next save; what the short run leaves as it was
+    // reads as it was, the game after its tutorial, which a new game would not be.
     const auto saved = apptest::readSavedState(file);
+    size_t keptKeys = 0;
     for (const auto& [key, value] : game) {
+        if (edit.lostKey != nullptr && key == edit.lostKey) {
+            EXPECT_TRUE(saved.count(key) == 0 || saved.at(key) != value) << key << " was lost";
+            continue;
+        }
+        keptKeys += saved.count(key);
         EXPECT_EQ(saved.count(key), 1u) << key;
     }
-    // What the short run leaves as it was: the key before the 'x' and the one after the key
-    // after it, and the game after its tutorial, which a new game would not be.
-    for (const char* key : {"20", "22", "tutorial_end", "class01_item", "beat_off_pattern_01", "highest_count",
-                            "item_boost_time1", "status_flag"}) {
+    EXPECT_EQ(keptKeys, edit.lostKey != nullptr ? 89u : 90u);
+    for (const char* key : {"20", "22", "tutorial_end", "class01_item", "class01_count", "beat_off_count",
+                            "beat_off_pattern_01", "defense_max", "raid_class_item_01", "raid_datetime_01",
+                            "highest_count", "item_boost_time1", "status_flag"}) {
+        if (edit.lostKey != nullptr && std::string(key) == edit.lostKey) {
+            continue;
+        }
         ASSERT_EQ(saved.count(key), 1u) << key;
         EXPECT_EQ(saved.at(key), game.at(key)) << key;
     }
+    EXPECT_EQ(saved.count("orphan"), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Edits, HandEditedSaveTest, ::testing::ValuesIn(kHandEdits),
+                         [](const ::testing::TestParamInfo<HandEdit>& info) { return std::string(info.param.name); });
 
 // What a file is on disk: its bytes (read with its rights given back for the moment),
 // which file it is, its mode and its time.

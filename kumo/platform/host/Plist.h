@@ -57,9 +57,10 @@ public:
     /// range, a leaf spelled as other readers refuse it, an entry nested deeper than
     /// `kMaxDepth`, one that would take the read past what it keeps, a key the dictionary
     /// holds already, ...) is left out and counted there, and the rest of the document is
-    /// kept; in XML, text or an element no property list has between a container's entries
-    /// or items is skipped and counted alone; damage to the document's structure still
-    /// fails it. A container the binary form uses more than
+    /// kept; in XML, what a hand edit leaves where it does not belong (stray text, an
+    /// element no property list has, a value where a key belongs, a key without a value)
+    /// costs that spot or that entry alone (see `PlistXmlReader`); a document that is not
+    /// well-formed XML still fails whole. A container the binary form uses more than
     /// once, through one index of its offset table or many, is salvaged once. Without
     /// `salvage`, a repeated key keeps its last value. A read that fails for want of memory
     /// fails as any other, and says so in `salvage`; it never aborts the program.

@@ -60,10 +60,17 @@ Kind valueKind(const char* name) {
     return Kind::Other;
 }
 
-// Whether no property list has an element of this name: a salvaging read skips it where it
-// stands between the entries or items of a container.
+// Whether no property list has an element of this name anywhere.
 bool foreignElement(const char* name, Kind kind) {
     return kind == Kind::Other && std::strcmp(name, "key") != 0 && std::strcmp(name, "plist") != 0;
+}
+
+// What an element skipped as a spot is, for the message that counts it.
+const char* strayWhat(const char* name, Kind kind) {
+    if (kind != Kind::Other) {
+        return "a value where a <key> belongs";
+    }
+    return foreignElement(name, kind) ? "an element no property list has" : "out of place";
 }
 
 // An element being read: <plist>, a container under way, or a leaf value.
@@ -177,9 +184,6 @@ private:
             ++_skipping;
             return;
         }
-        if (_stray.any) {
-            skipStrayText();
-        }
         if (_open.empty()) {
             if (std::strcmp(name, "plist") != 0) {
                 fatal("the root element is " + tag(name) + ", not <plist>: no property list");
@@ -189,14 +193,16 @@ private:
             return;
         }
         Open& parent = _open.back();
-        if (parent.kind == Kind::Dict && parent.entry == Open::Entry::NeedsKey && std::strcmp(name, "key") == 0) {
-            startKey();
+        const bool key = std::strcmp(name, "key") == 0;
+        const Kind kind = valueKind(name);
+        if (_dropped != nullptr && salvagedAt(parent, name, key, kind)) {
             return;
         }
-        const Kind kind = valueKind(name);
-        if (_dropped != nullptr && (parent.kind == Kind::Dict || parent.kind == Kind::Array) &&
-            foreignElement(name, kind)) {
-            skipStrayElement(name);
+        if (_stray.any) {
+            skipStrayText();
+        }
+        if (parent.kind == Kind::Dict && parent.entry == Open::Entry::NeedsKey && key) {
+            startKey();
             return;
         }
         switch (parent.kind) {
@@ -282,9 +288,66 @@ private:
 
     // --- what a salvaging read skips between a container's entries or items ---------------
 
+    // What a salvaging read does with an element that starts in `parent` where it does not
+    // belong; true when it is skipped (the element's content and end with it). A spot never
+    // costs the container that holds it: the dictionary, the array or the document reads on.
+    bool salvagedAt(Open& parent, const char* name, bool key, Kind kind) {
+        switch (parent.kind) {
+            case Kind::Plist:
+            case Kind::Array:
+                // Beside the document's one value, or among an array's items, only values belong.
+                if (kind == Kind::Other) {
+                    skipStrayElement(name, strayWhat(name, kind));
+                    return true;
+                }
+                return false;
+            case Kind::Dict:
+                break;
+            default:
+                return false;  // inside a leaf: the entry fails
+        }
+        switch (parent.entry) {
+            case Open::Entry::NeedsKey:
+                // A value typed twice, or whose key line is gone: that spot alone.
+                if (!key) {
+                    skipStrayElement(name, strayWhat(name, kind));
+                    return true;
+                }
+                return false;
+            case Open::Entry::HasKey:
+                if (key) {
+                    // The key before it has no value: that entry alone is left out.
+                    leaveOutKeyWithoutValue("the next <key>");
+                    return false;
+                }
+                if (kind == Kind::Other) {
+                    holdInValuePlace(name);
+                    return true;
+                }
+                if (_inValuePlace.any) {
+                    countInValuePlaceAsSpot();  // a value follows: the key pairs with it
+                }
+                return false;
+            case Open::Entry::KeyLeftOut:
+                if (key) {
+                    parent.entry = Open::Entry::NeedsKey;  // the key left out had no value
+                    return false;
+                }
+                if (foreignElement(name, kind)) {
+                    skipStrayElement(name, strayWhat(name, kind));
+                    return true;
+                }
+                return false;
+        }
+        return false;
+    }
+
     // Where the spot lies, for the message that counts it.
     std::string spot() const {
         const Open& container = _open.back();
+        if (container.kind == Kind::Plist) {
+            return "beside the value of <plist>";
+        }
         if (container.kind == Kind::Array) {
             return "between the items of an <array>";
         }
@@ -297,14 +360,69 @@ private:
         return "between the entries of a <dict>";
     }
 
-    // An element no property list has: skipped with everything in it and counted alone; the
+    // An element where it does not belong: skipped with everything in it and counted alone,
+    // with the stray text just before it (`note <string>mine</string>` is one spot); the
     // entry under way goes on after it.
-    void skipStrayElement(const char* name) {
+    void skipStrayElement(const char* name, const char* what) {
         _dropped->addDescribedBy([&] {
-            return "line " + std::to_string(_stream->line()) + ": skipped " + tag(name) +
+            return "line " + std::to_string(spotLine()) + ": skipped " + strayTextBefore() + tag(name) + ", " + what +
+                   ", " + spot();
+        });
+        _stray = {};
+        _skipping = 1;
+    }
+
+    // The line a spot starts on: its stray text's, if any.
+    uint64_t spotLine() const { return _stray.any && _stray.line > 0 ? _stray.line : _stream->line(); }
+    std::string strayTextBefore() const { return _stray.any ? strayTextShown() + " and " : std::string(); }
+
+    // An element no property list has where a key's value belongs: a misspelt value, or a
+    // spot before the value. Which one the next element tells: a value pairs with the key
+    // and the element was a spot; the next key, or the dictionary's end, leaves the entry out.
+    void holdInValuePlace(const char* name) {
+        if (_inValuePlace.any) {
+            countInValuePlaceAsSpot();
+        }
+        _inValuePlace.any = true;
+        if (_dropped->describes()) {
+            _inValuePlace.line = spotLine();
+            _inValuePlace.shown = strayTextBefore() + tag(name);
+        }
+        _stray = {};
+        _skipping = 1;
+    }
+
+    void countInValuePlaceAsSpot() {
+        _dropped->addDescribedBy([&] {
+            return "line " + std::to_string(_inValuePlace.line) + ": skipped " + _inValuePlace.shown +
                    ", an element no property list has, " + spot();
         });
-        _skipping = 1;
+        _inValuePlace = {};
+    }
+
+    // The key read last has no value: its entry is left out, once, with what stood in the
+    // value's place, and what it took is given back.
+    void leaveOutKeyWithoutValue(const char* before) {
+        Open& dictionary = _open.back();
+        _keeping = dictionary.keptBeforeEntry;
+        _dropped->count = dictionary.droppedBeforeEntry;
+        _dropped->named.resize(std::min(_dropped->named.size(), dictionary.namedBeforeEntry));
+        _dropped->addDescribedBy([&] {
+            std::string why;
+            if (_inValuePlace.any && !_inValuePlace.shown.empty()) {
+                why = "line " + std::to_string(_inValuePlace.line) + ": " + _inValuePlace.shown +
+                      ", an element no property list has, where its value belongs";
+            } else if (_stray.any) {
+                why = "line " + std::to_string(spotLine()) + ": " + strayTextShown() + " where its value belongs";
+            } else {
+                why = "line " + std::to_string(_stream->line()) + ": no value before " + before;
+            }
+            return "key \"" + plist::shownText(dictionary.key) + "\": " + why;
+        });
+        _inValuePlace = {};
+        _stray = {};
+        dictionary.key.clear();
+        dictionary.entry = Open::Entry::NeedsKey;
     }
 
     // Text where only elements belong: held (its start, to show) until the next element
@@ -334,15 +452,17 @@ private:
     }
 
     void skipStrayText() {
+        _dropped->addDescribedBy(
+            [&] { return "line " + std::to_string(_stray.line) + ": skipped " + strayTextShown() + " " + spot(); });
+        _stray = {};
+    }
+
+    std::string strayTextShown() const {
         std::string_view shown = _stray.shown;
         while (!_stray.more && !shown.empty() && shown.back() == ' ') {
             shown.remove_suffix(1);
         }
-        _dropped->addDescribedBy([&] {
-            return "line " + std::to_string(_stray.line) + ": skipped the text \"" +
-                   plist::shownText(shown, _stray.more) + "\" " + spot();
-        });
-        _stray = {};
+        return "the text \"" + plist::shownText(shown, _stray.more) + "\"";
     }
 
     void characters(std::string_view text) {
@@ -406,10 +526,13 @@ private:
             --_skipping;
             return;
         }
+        Open& open = _open.back();
+        if (_dropped != nullptr && open.kind == Kind::Dict && open.entry == Open::Entry::HasKey) {
+            leaveOutKeyWithoutValue("the end of the <dict>");
+        }
         if (_stray.any) {
             skipStrayText();
         }
-        Open& open = _open.back();
         std::optional<PlistValue> value;
         switch (open.kind) {
             case Kind::Plist:
@@ -489,7 +612,9 @@ private:
                 value.emplace(open.kind == Kind::True);
                 break;
             case Kind::Dict:
-                if (open.entry != Open::Entry::NeedsKey) {
+                // Only a plain read gets here with a key waiting (a key left out in a
+                // salvaging read is counted already).
+                if (open.entry == Open::Entry::HasKey) {
                     fail("a <key> without a value", 0, false);
                     return;
                 }
@@ -556,6 +681,7 @@ private:
         _open.resize(entry);
         dictionary.key.clear();
         dictionary.entry = keyLeftOut ? Open::Entry::KeyLeftOut : Open::Entry::NeedsKey;
+        _inValuePlace = {};
         releaseText();
     }
 
@@ -608,6 +734,13 @@ private:
         uint64_t line = 0;
     };
     StrayText _stray;
+    // An element no property list has where the innermost dictionary's value belongs.
+    struct InValuePlace {
+        bool any = false;
+        uint64_t line = 0;
+        std::string shown;  // what stood there, while descriptions are kept
+    };
+    InValuePlace _inValuePlace;
     // The leaf under way: its text, or what reads it.
     std::string _text;
     std::optional<plist::ShortText> _short;

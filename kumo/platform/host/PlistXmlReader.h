@@ -20,10 +20,19 @@ namespace host {
 /// elements nest more than `kMostOpenElements` deep, or when expat would hold more than
 /// `kMostHeldByTheParser` for it. Within <plist>, a value that cannot be read fails the
 /// dictionary entry it lies in: a salvaging read leaves that entry out, whole, and counts it.
-/// Text that is not blank, or an element no property list has, between the entries or items
-/// of a container (or between a key and its value) is a stray spot: a salvaging read skips
-/// it, with all the element holds, and counts it alone; the entry under way goes on after
-/// it. A read without salvaging refuses the document for either.
+/// What a hand edit leaves where it does not belong costs a salvaging read that spot or that
+/// entry alone, never the container holding it, at every level:
+/// - text that is not blank, or an element no property list has, between the entries or
+///   items of a container or between a key and its value, and a value where a <key>
+///   belongs (a value typed twice, or whose key line is gone), is a stray spot: skipped, with
+///   all an element holds and the text just before it, and counted alone; the entry under
+///   way goes on after it;
+/// - a key followed by the next <key> or by the dictionary's end (its value gone) is left
+///   out and counted, and so is one whose value is an element no property list has
+///   (`<integr>`) with no value after it;
+/// - a <key> or <plist> among an array's items, or an element no property list has beside
+///   the document's one value, is a stray spot.
+/// A read without salvaging refuses the document for any of these.
 class PlistXmlReader {
 public:
     /// Elements open at once at most: far deeper than any value nests (`PlistLimits::kMaxDepth`),

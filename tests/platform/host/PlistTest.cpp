@@ -426,9 +426,9 @@ TEST(Plist, SalvageLeavesOutOnlyTheEntriesItCannotRead) {
     EXPECT_EQ(value, PlistValue(PlistValue::Dictionary{{"good", PlistValue(7)}}));
     EXPECT_EQ(binary.dropped.size(), 3u);
 
-    // Damage to the structure is not an entry to leave out.
+    // XML that is not well-formed is not an entry to leave out.
     EXPECT_FALSE(Plist::parse(wrap("<dict><key>a</key><true/><key>b</key>"), &value, &error, &salvage));
-    EXPECT_FALSE(Plist::parse(wrap("<dict><true/><key>a</key></dict>"), &value, &error, &salvage));
+    EXPECT_FALSE(Plist::parse(wrap("<dict><key>a</key><string>x</dict>"), &value, &error, &salvage));
 }
 
 // One entry nested too deeply is left out alone, as an entry whose value cannot be read is;

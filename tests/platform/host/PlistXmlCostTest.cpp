@@ -214,8 +214,8 @@ std::vector<Shape> costlyShapes() {
          [](Outcome* o) {
              size_t pieces = 0;
              std::string bytes = filled("<key>aa_junk</key>", "stray text<spot/>", "<true/>", &pieces);
-             *o = {Outcome::Skipped, withGame("aa_junk", PlistValue(true)), "skipped the text \"stray text\"",
-                   2 * pieces};
+             *o = {Outcome::Skipped, withGame("aa_junk", PlistValue(true)),
+                   "skipped the text \"stray text\" and <spot>", pieces};
              return bytes;
          }},
     };

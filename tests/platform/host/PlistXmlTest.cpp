@@ -364,10 +364,39 @@ TEST(PlistXml, ASalvagingReadSkipsStrayTextAndElementsBetweenEntriesAlone) {
          PlistValue(Dict{{"n", PlistValue(Dict{{"a", PlistValue(1)}, {"b", PlistValue(2)}})}, {"z", PlistValue(true)}}),
          1, {"line 3: skipped the text \"x\" between the entries of a <dict>"}},
         {"text and an element between the items of an array",
-         "<dict><key>list</key><array><integer>1</integer>x<bar>y</bar><integer>2</integer></array></dict>",
+         "<dict><key>list</key><array><integer>1</integer>x<bar>y</bar>z <integer>2</integer></array></dict>",
          PlistValue(Dict{{"list", PlistValue(Array{PlistValue(1), PlistValue(2)})}}), 2,
-         {"skipped the text \"x\" between the items of an <array>",
-          "skipped <bar>, an element no property list has, between the items of an <array>"}},
+         {"skipped the text \"x\" and <bar>, an element no property list has, between the items of an <array>",
+          "skipped the text \"z\" between the items of an <array>"}},
+        {"a value where a key belongs (a value typed twice, or one whose key line is gone)",
+         "<dict>\n<key>a</key>\n<integer>1</integer>\n<integer>1</integer>\n<key>b</key><true/></dict>",
+         PlistValue(Dict{{"a", PlistValue(1)}, {"b", PlistValue(true)}}), 1,
+         {"line 6: skipped <integer>, a value where a <key> belongs, between the entries of a <dict>"}},
+        {"text and a value typed between entries, one spot",
+         "<dict><key>a</key><integer>1</integer>\n\tnote <string>mine</string>\n<key>b</key><true/></dict>",
+         PlistValue(Dict{{"a", PlistValue(1)}, {"b", PlistValue(true)}}), 1,
+         {"line 4: skipped the text \"note\" and <string>, a value where a <key> belongs, between the entries"}},
+        {"a container where a key belongs, with all it holds",
+         "<dict><key>a</key><integer>1</integer><dict><key>x</key><array><integer>7</integer></array></dict>"
+         "<key>b</key><true/></dict>",
+         PlistValue(Dict{{"a", PlistValue(1)}, {"b", PlistValue(true)}}), 1,
+         {"skipped <dict>, a value where a <key> belongs"}},
+        {"<plist> where a key belongs", "<dict><plist/><key>b</key><true/></dict>",
+         PlistValue(Dict{{"b", PlistValue(true)}}), 1,
+         {"skipped <plist>, out of place, between the entries of a <dict>"}},
+        {"a value where a key belongs, nested",
+         "<dict><key>n</key><dict><true/><key>a</key><integer>1</integer></dict><key>z</key><true/></dict>",
+         PlistValue(Dict{{"n", PlistValue(Dict{{"a", PlistValue(1)}})}, {"z", PlistValue(true)}}), 1,
+         {"skipped <true>, a value where a <key> belongs"}},
+        {"a key among the items of an array",
+         "<dict><key>n</key><array><integer>1</integer>\n<key>k</key><integer>2</integer></array></dict>",
+         PlistValue(Dict{{"n", PlistValue(Array{PlistValue(1), PlistValue(2)})}}), 1,
+         {"line 4: skipped <key>, out of place, between the items of an <array>"}},
+        {"elements beside the value of <plist>",
+         "<foo/>\n<dict><key>a</key><integer>1</integer></dict><bar>x</bar>", PlistValue(Dict{{"a", PlistValue(1)}}),
+         2,
+         {"line 3: skipped <foo>, an element no property list has, beside the value of <plist>",
+          "line 4: skipped <bar>, an element no property list has, beside the value of <plist>"}},
         {"a top-level array", "<array>x<true/><Key>k</Key></array>", PlistValue(Array{PlistValue(true)}), 2,
          {"the text \"x\" between the items", "skipped <Key>, an element no property list has"}},
         {"text between a key and its value", "<dict><key>a</key>\n x \n<integer>1</integer></dict>",
@@ -413,11 +442,6 @@ TEST(PlistXml, WhatIsNoStraySpotFailsItsEntryAsBefore) {
         size_t dropped;
     };
     const Case cases[] = {
-        {"a value where a key belongs", "<string>x</string>", std::nullopt,
-         "<dict> holds <string> where a <key> belongs", 0},
-        {"<plist> where a key belongs", "<plist/>", std::nullopt, "<dict> holds <plist> where a <key> belongs", 0},
-        {"a value where a key belongs, nested", "<key>n</key><dict><true/></dict>", kept, "where a <key> belongs", 1},
-        {"a <key> in an array", "<key>n</key><array><key>k</key></array>", kept, "unknown element <key>", 1},
         {"text inside a number", "<key>n</key><integer>1 x</integer>", kept, "not an integer", 1},
         {"text inside a boolean", "<key>n</key><true>x</true>", kept, "a boolean holds no text", 1},
         {"an element inside a text", "<key>n</key><string>a<foo/>b</string>", kept,
@@ -443,8 +467,107 @@ TEST(PlistXml, WhatIsNoStraySpotFailsItsEntryAsBefore) {
         ASSERT_FALSE(r.salvage.dropped.empty());
         EXPECT_NE(r.salvage.dropped[0].find(c.reason), std::string::npos) << r.salvage.dropped[0];
     }
-    // An element no property list has as the value of <plist> is no property list.
-    expectRefused(wrap("<foo/>"), "unknown element <foo>");
+    // An element no property list has as the value of <plist> is no property list: a
+    // salvaging read skips it, and finds no value.
+    for (const bool salvaging : {false, true}) {
+        PlistValue value("untouched");
+        std::string error;
+        Plist::Salvage salvage;
+        EXPECT_FALSE(Plist::parse(wrap("<foo/>"), &value, &error, salvaging ? &salvage : nullptr));
+        EXPECT_NE(error.find(salvaging ? "<plist> holds no value" : "unknown element <foo>"), std::string::npos)
+            << error;
+        EXPECT_EQ(value, PlistValue("untouched"));
+    }
+}
+
+// A key whose value is gone (a value line deleted, a key line typed with no value, an
+// element no property list has in the value's place, the text of a value without its tags)
+// costs its entry alone, counted once with what stood in the value's place, at every level:
+// the next <key> starts the next entry, and a dictionary that ends after it closes as usual.
+// A plain read refuses the document.
+TEST(PlistXml, AKeyWithoutAValueCostsItsEntryAlone) {
+    struct Case {
+        const char* name;
+        std::string entries;  // in a dictionary, before the key "z"
+        Dict read;            // besides "z"
+        const char* named;
+    };
+    const Case cases[] = {
+        {"a value line deleted", "<key>a</key>\n<key>b</key><integer>2</integer>", Dict{{"b", PlistValue(2)}},
+         "key \"a\": line 4: no value before the next <key>"},
+        {"a key typed with no value, between entries",
+         "<key>a</key><integer>1</integer>\n<key>orphan</key>\n<key>b</key><integer>2</integer>",
+         Dict{{"a", PlistValue(1)}, {"b", PlistValue(2)}}, "key \"orphan\": line 5: no value before the next <key>"},
+        {"a misspelt value", "<key>a</key>\n<integr>1</integr>\n<key>b</key><integer>2</integer>",
+         Dict{{"b", PlistValue(2)}},
+         "key \"a\": line 4: <integr>, an element no property list has, where its value belongs"},
+        {"a value whose tag is in capitals", "<key>a</key><Integer>1</Integer><key>b</key><integer>2</integer>",
+         Dict{{"b", PlistValue(2)}}, "<Integer>, an element no property list has, where its value belongs"},
+        {"text and a misspelt value", "<key>a</key>x <strin>s</strin>y<key>b</key><integer>2</integer>",
+         Dict{{"b", PlistValue(2)}}, "key \"a\": line 3: the text \"x\" and <strin>, an element no property list has"},
+        {"a value's text without its tags", "<key>a</key>\n 1 \n<key>b</key><integer>2</integer>",
+         Dict{{"b", PlistValue(2)}}, "key \"a\": line 4: the text \"1\" where its value belongs"},
+        {"stray spots in the place of a value", "<key>a</key><foo/>x<bar/><key>b</key><integer>2</integer>",
+         Dict{{"b", PlistValue(2)}}, "key \"a\": line 3: the text \"x\" and <bar>"},
+    };
+    for (const Case& c : cases) {
+        for (const bool nested : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (nested ? ", nested" : ""));
+            // In the top dictionary, at its end too; or inside another, which keeps its other entries.
+            const std::string dictionary = "<dict>" + c.entries + "<key>z</key><true/></dict>";
+            const std::string atTheEnd = "<dict><key>z</key><true/>" + c.entries.substr(0, c.entries.rfind("<key>")) +
+                                         "</dict>";
+            for (const bool last : {false, true}) {
+                const std::string& body = last ? atTheEnd : dictionary;
+                Dict expected = c.read;
+                expected.emplace("z", PlistValue(true));
+                if (last) {
+                    expected.erase("b");
+                }
+                const Readings r = readBothWays(wrap(nested ? "<dict><key>n</key>" + body + "<key>y</key><integer>9</integer></dict>"
+                                                            : body));
+                ASSERT_TRUE(r.read) << r.error;
+                const PlistValue value(expected);
+                EXPECT_EQ(r.value, nested ? PlistValue(Dict{{"n", value}, {"y", PlistValue(9)}}) : value);
+                EXPECT_EQ(r.salvage.droppedCount, 1u) << joined(r.salvage.dropped);
+                ASSERT_EQ(r.salvage.dropped.size(), 1u);
+                if (!last) {
+                    EXPECT_NE(r.salvage.dropped[0].find(c.named), std::string::npos) << r.salvage.dropped[0];
+                }
+                EXPECT_FALSE(r.plainRead);
+            }
+        }
+    }
+}
+
+// At the end of a dictionary, a key without its value is named as such.
+TEST(PlistXml, AKeyLastInItsDictionaryWithoutAValueIsNamed) {
+    const Readings r = readBothWays(wrap("<dict><key>z</key><true/>\n<key>orphan</key>\n</dict>"));
+    ASSERT_TRUE(r.read) << r.error;
+    EXPECT_EQ(r.value, PlistValue(Dict{{"z", PlistValue(true)}}));
+    ASSERT_EQ(r.salvage.dropped.size(), 1u);
+    EXPECT_EQ(r.salvage.dropped[0], "key \"orphan\": line 5: no value before the end of the <dict>");
+    EXPECT_FALSE(r.plainRead);
+}
+
+// What is not well-formed XML stays refused whole, salvaging or not: reading on past it could
+// put wrong values in the game. (A plain read may stop sooner, at the first element out of
+// place.)
+TEST(PlistXml, AHandEditThatBreaksTheXmlRefusesTheWholeDocument) {
+    const char* const cases[] = {
+        "<dict><key>a</key><string>x\n<key>b</key><true/></dict>",        // a deleted </string>
+        "<dict><key>a</key><string>x</strin><key>b</key><true/></dict>",  // a misspelt end tag
+        "<dict><key>a</key><integer>1</integer><key>b</key><true/>",      // an element left open
+        "<dict><key>a</key><integer>1</integer><key>b<true/></dict>",     // a deleted </key>
+    };
+    for (const char* body : cases) {
+        SCOPED_TRACE(body);
+        const Readings r = readBothWays(wrap(body));
+        EXPECT_FALSE(r.read);
+        EXPECT_NE(r.error.find("malformed XML"), std::string::npos) << r.error;
+        EXPECT_EQ(r.salvage.droppedCount, 0u);
+        EXPECT_FALSE(r.plainRead);
+    }
 }
 
 // The spellings of leaves other readers refuse are refused too, each failing its entry as
