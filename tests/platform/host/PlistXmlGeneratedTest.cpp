@@ -1746,3 +1746,56 @@ TEST(PlistXmlGenerated, ReadsAsPlistlibDoesAndRefusesWhatXmlForbids) {
 }
 
 }  // namespace
+
+namespace {
+
+// Spellings Python's plistlib reads by Python's own leniency (int() and float() take '_'
+// between digits, digits of other scripts and white space other than ASCII; a2b_base64
+// passes over characters outside base64; the date pattern takes a shorter form and whatever
+// follows its 'Z'; a boolean's text is never looked at) and this reader refuses, as other
+// readers do: each costs its entry alone.
+TEST(PlistXmlGenerated, SpellingsOnlyPythonsLeniencyReadsCostTheirEntry) {
+    const std::string spellings[] = {
+        "<integer>1_000</integer>",
+        "<integer>\u0661\u0662</integer>",   // Arabic-Indic digits
+        "<integer>\uff11\uff12</integer>",   // full-width digits
+        "<integer>\u00a012</integer>",       // a no-break space
+        "<integer>12\u3000</integer>",       // an ideographic space
+        "<real>1_0.5</real>",
+        "<real>\u0661.5</real>",
+        "<data>QUJD!</data>",
+        "<data>QU*JD</data>",
+        "<date>2024-05-10T11:30Z</date>",
+        "<date>2024-05-10Z</date>",
+        "<date>2024-05-10T11:30:15Zjunk</date>",
+        "<true>x</true>",
+        "<false>0</false>",
+    };
+    hosttest::ScratchDirectory folder;
+    std::vector<std::string> documents;
+    for (const std::string& spelling : spellings) {
+        documents.push_back("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>a</key>" +
+                            spelling + "<key>b</key><true/></dict></plist>");
+        char name[32];
+        std::snprintf(name, sizeof name, "%05zu.plist", documents.size() - 1);
+        hosttest::writeText(folder / name, documents.back());
+    }
+    std::istringstream lines(runCommand("python3 '" KUMO_PLISTLIB_READER "' '" + folder.path() + "' 2>&1"));
+    for (size_t i = 0; i < documents.size(); ++i) {
+        SCOPED_TRACE(spellings[i]);
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line.find(" ok {\"d\":{\"a\":"), 5u) << "plistlib reads it: " << line;
+
+        PlistValue value;
+        std::string error;
+        Plist::Salvage salvage;
+        ASSERT_TRUE(Plist::parse(documents[i], &value, &error, &salvage)) << error;
+        EXPECT_EQ(value, PlistValue(PlistValue::Dictionary{{"b", PlistValue(true)}}));
+        ASSERT_EQ(salvage.dropped.size(), 1u);
+        EXPECT_EQ(salvage.dropped[0].rfind("key \"a\": ", 0), 0u) << salvage.dropped[0];
+        EXPECT_FALSE(Plist::parse(documents[i], &value));
+    }
+}
+
+}  // namespace
