@@ -1,0 +1,215 @@
+// A save edited by hand, one line at a time, as players of the genre do: a key line or a
+// value line deleted, a value line typed twice, a key typed with no value, a value's tag
+// misspelt, a note typed between entries, a key typed among an array's items. Made from a
+// fixed seed at every entry boundary of documents nested a few levels deep, each edit costs
+// the salvaging read the entry or the item it touches, or only the spot it makes, counted
+// once: never the container that holds it, whatever its level.
+
+#include "kumo/platform/host/Plist.h"
+
+#include "PlistValuePrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::Plist;
+using host::PlistValue;
+using Dict = PlistValue::Dictionary;
+using Array = PlistValue::Array;
+
+// splitmix64: the same documents with every standard library.
+class Random {
+public:
+    explicit Random(uint64_t seed) : _state(seed) {}
+    uint64_t next() {
+        uint64_t z = (_state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    size_t below(size_t n) { return static_cast<size_t>(next() % n); }
+
+private:
+    uint64_t _state;
+};
+
+// Where an entry or an item lies: the keys and indexes from the top value down to it.
+struct Step {
+    std::string key;  // empty for an array's item
+    size_t index = 0;
+};
+using Path = std::vector<Step>;
+
+// One line of a document as a player sees it in an editor, and the value it belongs to.
+struct Line {
+    enum class Role { Key, Leaf, Open, Close };
+    std::string text;
+    Role role;
+    Path at;              // a key's or a leaf's entry or item; a container's own place
+    bool inDict = false;  // an entry of a dictionary, not an item of an array
+};
+
+PlistValue leaf(Random& r, std::string* text) {
+    switch (r.below(5)) {
+        case 0: {
+            const int64_t n = static_cast<int64_t>(r.below(2000)) - 1000;
+            *text = "<integer>" + std::to_string(n) + "</integer>";
+            return PlistValue(static_cast<long long>(n));
+        }
+        case 1: {
+            const std::string s = "text " + std::to_string(r.below(100));
+            *text = "<string>" + s + "</string>";
+            return PlistValue(s);
+        }
+        case 2: *text = "<true/>"; return PlistValue(true);
+        case 3: *text = "<false/>"; return PlistValue(false);
+        default: *text = "<data>QUJD</data>"; return PlistValue(PlistValue::Bytes{'A', 'B', 'C'});
+    }
+}
+
+// A value and its lines, a few levels deep; `path` is where it lies.
+PlistValue makeValue(Random& r, int depth, const Path& path, bool inDict, std::vector<Line>* lines) {
+    const size_t roll = depth == 0 ? 0 : depth >= 3 ? 9 : r.below(10);
+    if (roll < 3) {
+        const bool dict = depth == 0 || roll < 2;
+        const size_t count = depth == 0 ? 3 + r.below(4) : r.below(4);
+        lines->push_back({dict ? "<dict>" : "<array>", Line::Role::Open, path, inDict});
+        PlistValue value = dict ? PlistValue(Dict{}) : PlistValue(Array{});
+        for (size_t i = 0; i < count; ++i) {
+            Path inner = path;
+            if (dict) {
+                inner.push_back({"k" + std::to_string(depth) + "_" + std::to_string(i), 0});
+                lines->push_back({"<key>" + inner.back().key + "</key>", Line::Role::Key, inner, true});
+                value.asDictionary()->emplace(inner.back().key, makeValue(r, depth + 1, inner, true, lines));
+            } else {
+                inner.push_back({"", i});
+                value.asArray()->push_back(makeValue(r, depth + 1, inner, false, lines));
+            }
+        }
+        lines->push_back({dict ? "</dict>" : "</array>", Line::Role::Close, path, inDict});
+        return value;
+    }
+    std::string text;
+    PlistValue value = leaf(r, &text);
+    lines->push_back({text, Line::Role::Leaf, path, inDict});
+    return value;
+}
+
+std::string document(const std::vector<Line>& lines) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
+    for (const Line& line : lines) {
+        out += "\t" + line.text + "\n";
+    }
+    return out + "</plist>\n";
+}
+
+// The value without the entry or item at `path`.
+PlistValue without(PlistValue value, const Path& path) {
+    PlistValue* container = &value;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        container = path[i].key.empty() ? &(*container->asArray())[path[i].index]
+                                        : &container->asDictionary()->at(path[i].key);
+    }
+    if (path.back().key.empty()) {
+        container->asArray()->erase(container->asArray()->begin() + static_cast<ptrdiff_t>(path.back().index));
+    } else {
+        container->asDictionary()->erase(path.back().key);
+    }
+    return value;
+}
+
+// A leaf's tag misspelt, at its start and its end alike ("<integer>" as "<integr>").
+std::string misspelt(const std::string& text) {
+    const size_t end = text.find_first_of(" />", 1);
+    const std::string name = text.substr(1, end - 1);
+    const std::string wrong = name.substr(0, name.size() - 2) + name.back();
+    std::string out = "<" + wrong + text.substr(end);
+    const size_t close = out.rfind("</" + name + ">");
+    if (close != std::string::npos) {
+        out.replace(close, name.size() + 3, "</" + wrong + ">");
+    }
+    return out;
+}
+
+struct Edit {
+    std::string name;
+    std::vector<Line> lines;
+    PlistValue expected;
+};
+
+// Every edit that fits at line `i`.
+std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistValue& value) {
+    std::vector<Edit> edits;
+    const Line& line = lines[i];
+    auto edited = [&](const std::string& name, std::vector<Line> changed, PlistValue expected) {
+        edits.push_back({name + " at line " + std::to_string(i + 3) + " (" + line.text + ")", std::move(changed),
+                         std::move(expected)});
+    };
+    auto erased = [&](size_t at) {
+        std::vector<Line> changed = lines;
+        changed.erase(changed.begin() + static_cast<ptrdiff_t>(at));
+        return changed;
+    };
+    auto inserted = [&](size_t at, const std::string& text) {
+        std::vector<Line> changed = lines;
+        changed.insert(changed.begin() + static_cast<ptrdiff_t>(at), Line{text, Line::Role::Leaf, {}, false});
+        return changed;
+    };
+    const bool dictionaryGap = line.role == Line::Role::Key || (line.role == Line::Role::Close && line.text == "</dict>");
+    // Before an item of an array (its first line), or before the array's end.
+    const bool arrayGap = ((line.role == Line::Role::Leaf || line.role == Line::Role::Open) && !line.inDict &&
+                           !line.at.empty()) ||
+                          (line.role == Line::Role::Close && line.text == "</array>");
+    if (line.role == Line::Role::Key) {
+        edited("a key line deleted", erased(i), without(value, line.at));
+    }
+    if (line.role == Line::Role::Leaf && line.inDict) {
+        edited("a value line deleted", erased(i), without(value, line.at));
+        edited("a value line typed twice", inserted(i, line.text), value);
+    }
+    if (line.role == Line::Role::Leaf && !line.at.empty()) {
+        std::vector<Line> changed = lines;
+        changed[i].text = misspelt(line.text);
+        edited("a value's tag misspelt", changed, without(value, line.at));
+    }
+    if (dictionaryGap) {
+        edited("a key typed with no value", inserted(i, "<key>orphan</key>"), value);
+        edited("a note typed between entries", inserted(i, "note <string>mine</string>"), value);
+    }
+    if (arrayGap) {
+        edited("a key typed among the items of an array", inserted(i, "<key>orphan</key>"), value);
+    }
+    return edits;
+}
+
+TEST(PlistXmlHandEdit, OneLineEditedCostsTheEntryOrTheSpotItTouchesAtEveryLevel) {
+    Random r(0x68616e64656474ULL);
+    size_t edits = 0;
+    for (int documents = 0; documents < 120; ++documents) {
+        std::vector<Line> lines;
+        const PlistValue value = makeValue(r, 0, {}, false, &lines);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            for (const Edit& edit : editsAt(lines, i, value)) {
+                ++edits;
+                const std::string bytes = document(edit.lines);
+                SCOPED_TRACE(edit.name + "\n" + bytes);
+                PlistValue read;
+                std::string error;
+                Plist::Salvage salvage;
+                ASSERT_TRUE(Plist::parse(bytes, &read, &error, &salvage)) << error;
+                EXPECT_EQ(read, edit.expected);
+                EXPECT_EQ(salvage.droppedCount, 1u);
+                PlistValue plain;
+                EXPECT_FALSE(Plist::parse(bytes, &plain)) << "a plain read refuses it";
+            }
+        }
+    }
+    EXPECT_GT(edits, 2000u);
+}
+
+}  // namespace
