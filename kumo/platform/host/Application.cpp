@@ -11,6 +11,7 @@
 #include "kumo/platform/host/Paths.h"
 #include "kumo/platform/host/PngFile.h"
 #include "kumo/platform/host/RunLoop.h"
+#include "kumo/platform/host/SavedStateNotice.h"
 #include "kumo/platform/host/Screen.h"
 #include "kumo/platform/host/Surface.h"
 #include "kumo/platform/host/TextInput.h"
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -183,7 +185,7 @@ int Application::main(int argc, const char* const argv[], const DelegateFactory&
                           "disk or free some memory, then start the game again.");
     }
 
-    Application application(std::move(options), std::move(script));
+    Application application(name, std::move(options), std::move(script));
     const LaunchOptions& opts = application.options_;
     if (!opts.headless) {
         // Sized on the command line, the window is exactly that; else it fits the display.
@@ -223,8 +225,8 @@ int Application::requestedStatus() { return termination().status; }
 
 void Application::clearTerminationRequest() { termination() = Termination(); }
 
-Application::Application(LaunchOptions options, Script script)
-    : options_(std::move(options)), script_(std::move(script)) {
+Application::Application(std::string name, LaunchOptions options, Script script)
+    : name_(std::move(name)), options_(std::move(options)), script_(std::move(script)) {
     g_application = this;
 }
 
@@ -261,6 +263,8 @@ int Application::run(const DelegateFactory& makeDelegate) {
         log("the application did not finish launching; the program ends");
         return 1;
     }
+    // Once the launch has saved, which keeps a file read in part beside the new one first.
+    tellOfTheSavedState();
     if (Surface* surface = Surface::screenSurface()) {
         // Frames are read back only when screenshots want them: reading back costs time.
         surface->setKeepsPresentedFrames(!options_.captureDirectory.empty());
@@ -435,6 +439,17 @@ void Application::writeFrameTimes() const {
     std::string error;
     if (!writeFileAtomically(options_.frameTimesPath, text, &error)) {
         log("frame times %s cannot be written: %s", options_.frameTimesPath.c_str(), error.c_str());
+    }
+}
+
+void Application::tellOfTheSavedState() const {
+    const std::optional<SavedStateNotice> notice = savedStateNotice(Defaults::standard().loadReport());
+    if (!notice) {
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", name_.c_str(), notice->line.c_str());
+    if (window_) {
+        showMessageBox(name_, notice->box);
     }
 }
 

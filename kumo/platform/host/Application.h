@@ -75,7 +75,7 @@ public:
     void enterForeground(double secondsAway);
 
 private:
-    Application(LaunchOptions options, Script script);
+    Application(std::string name, LaunchOptions options, Script script);
     ~Application() override;
 
     int run(const DelegateFactory& makeDelegate);
@@ -83,6 +83,9 @@ private:
     void capture(std::uint64_t frame);
     void waitForRefresh(std::int64_t deadline);
     void writeFrameTimes() const;
+    // Tells the player of a saved state the launch could not read whole: on stderr, and in a
+    // box when there is a window.
+    void tellOfTheSavedState() const;
     // From the background: willEnterForeground, then `beforeActive` when given, then
     // didBecomeActive.
     void comeToForeground(double secondsAway, const std::function<void()>& beforeActive);
@@ -94,6 +97,7 @@ private:
     // The screen becomes width x height points and the delegate is told.
     void resizeScreen(int width, int height);
 
+    std::string name_;  // the program's, for what it says on stderr and in boxes
     LaunchOptions options_;
     Script script_;
     std::unique_ptr<Window> window_;

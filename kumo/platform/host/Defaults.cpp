@@ -259,13 +259,27 @@ void Defaults::loadLocked() {
     _fileAsReadKeptAs.clear();
     _leftOutKeptIn.clear();
     _cannotOpen = false;
+    _loaded = LoadReport();
+    // Why the file could not be read, told to a player who knows it as "the saved game":
+    // it is named as "the file" rather than by its path.
+    const auto noted = [this](LoadReport::Read read, const std::string& why) {
+        _loaded.read = read;
+        if (why.compare(0, _path.size() + 2, _path + ": ") == 0) {
+            _loaded.reason = why.substr(_path.size() + 2);
+        } else if (why.compare(0, _path.size() + 1, _path + " ") == 0) {
+            _loaded.reason = "the file" + why.substr(_path.size());
+        } else {
+            _loaded.reason = why;
+        }
+    };
     // What an interrupted write left behind is never part of the database.
     removeStaleTemporaryFiles(_path);
     // Nothing is known of a file that cannot be opened: it may hold the whole game. It stays
     // where it is, and nothing is written over it or moved onto its name.
-    auto leaveAsItIs = [this](const std::string& why) {
+    auto leaveAsItIs = [this, &noted](const std::string& why) {
         _lastError = why;
         _cannotOpen = true;
+        noted(LoadReport::Read::CannotOpen, why);
         host::log("defaults cannot open the saved state (%s): it is left as it is and nothing is saved over it",
                   why.c_str());
     };
@@ -298,6 +312,7 @@ void Defaults::loadLocked() {
             return;
         }
         _lastError = error;
+        noted(LoadReport::Read::Unreadable, error);
         host::log("defaults start empty: %s", _lastError.c_str());
         // Nothing was read: what is there moves aside whole, whatever it is.
         moveAsideLocked(std::nullopt);
@@ -331,6 +346,11 @@ void Defaults::loadLocked() {
             host::log("defaults leave out %zu more entries they cannot read (%zu in all)",
                       salvage.droppedCount - salvage.dropped.size(), salvage.droppedCount);
         }
+        _loaded.read = salvage.droppedCount > 0 ? LoadReport::Read::EntriesLeftOut : LoadReport::Read::Whole;
+        _loaded.leftOutCount = salvage.droppedCount;
+        if (!salvage.dropped.empty()) {
+            _loaded.firstLeftOut = salvage.dropped.front();
+        }
         // The file stays as it is until a write replaces it, which copies it beside itself
         // first where it holds what the new one will not: the entries left out, or the form.
         if (salvage.droppedCount > 0) {
@@ -342,6 +362,7 @@ void Defaults::loadLocked() {
     } else {
         _lastError = _path + ": the property list is not a dictionary";
     }
+    noted(LoadReport::Read::Unreadable, _lastError);
     host::log("defaults start empty: %s", _lastError.c_str());
     moveAsideLocked(std::move(bytes));
 }
@@ -439,6 +460,16 @@ bool Defaults::cannotOpenFile() const {
 std::string Defaults::keptAsidePath() const {
     std::lock_guard<std::mutex> lock(_mutex);
     return _keptAside;
+}
+
+Defaults::LoadReport Defaults::loadReport() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    LoadReport report = _loaded;
+    report.path = _path;
+    report.keptAs = _keptAside;
+    // A binary file read whole is copied before the first write too, but holds nothing lost.
+    report.toBeKept = _unreadableToMove || _copyBeforeFirstWrite == "damaged";
+    return report;
 }
 
 std::string Defaults::path() const {

@@ -170,6 +170,36 @@ public:
     /// try); empty while it is kept nowhere.
     std::string keptAsidePath() const;
 
+    /// What the last load made of the file it found, and where that file is now: what the
+    /// program tells the player of a saved state that could not be read whole.
+    struct LoadReport {
+        enum class Read {
+            NoFile,          // nothing there: a first run
+            Whole,           // read whole, in either form: nothing was lost
+            EntriesLeftOut,  // read with entries, or spots between them, left out
+            Unreadable,      // nothing could be read: the database started empty
+            CannotOpen,      // there but not opened or read (see `cannotOpenFile`)
+        };
+        Read read = Read::NoFile;
+        /// The file the load looked for.
+        std::string path;
+        /// Unreadable, CannotOpen: why, as "line 185: malformed XML: mismatched tag" or "the
+        /// file is larger than ..." (the file is not named by its path).
+        std::string reason;
+        /// EntriesLeftOut: how many entries and spots were left out, and the first as the
+        /// log describes it.
+        size_t leftOutCount = 0;
+        std::string firstLeftOut;
+        /// Where the file found is kept beside the database (see `keptAsidePath`); empty
+        /// while it is kept nowhere.
+        std::string keptAs;
+        /// True while the file found stands where it was, to be kept beside itself before a
+        /// write replaces it: an unreadable file not moved aside yet, a file read with entries
+        /// left out before the first write.
+        bool toBeKept = false;
+    };
+    LoadReport loadReport() const;
+
 private:
     // Entries taken out of the database to make room, given back should the write not go ahead.
     using TakenOut = std::vector<PlistValue::Dictionary::node_type>;
@@ -254,6 +284,9 @@ private:
     std::string _lastError;
     FailureLog _lastLoggedFailure;
     std::string _keptAside;
+    // What the load made of the file (`read`, `reason`, what it left out); the rest of the
+    // report is filled in when asked.
+    LoadReport _loaded;
     bool _cannotOpen = false;
     std::set<std::string> _reportedKeys;  // keys not UTF-8, logged once each
     std::set<std::string> _refusedKeys;   // keys whose value was refused, logged once each

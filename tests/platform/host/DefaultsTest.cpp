@@ -304,6 +304,111 @@ TEST_F(DefaultsTest, KeptFilesAreNeverOverwritten) {
     EXPECT_EQ(hosttest::readText(paths[2]), "third <plist");
 }
 
+// The load's report says what the launch made of the file, in the player's terms (the file
+// named as "the file", not by its path), and where the file as it stood is before and after
+// the first write: an unreadable file is kept aside at once, one read in part at that write,
+// one read whole in either form is nothing to tell.
+TEST_F(DefaultsTest, TheLoadReportSaysWhatTheLoadMadeOfTheFile) {
+    using Read = Defaults::LoadReport::Read;
+    host::VirtualClockScope clock(1715340615LL * 1000000000LL);
+    const std::string stamp = "-20240510T113015Z";
+    kumo::test::BinaryPlistWriter w;
+    const std::string binary = w.finish(w.dictionary({{w.ascii("tutorial_end"), w.boolean(true)}}));
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;  // nothing: no file
+        Read read;
+        std::string reason;
+        size_t leftOut;
+        std::string firstLeftOut;
+        std::string keptAtLoad;   // the kind of copy, "" for none
+        std::string keptAtWrite;  // the same after the first write
+    };
+    const auto text = [](std::string content) {
+        return [content](const std::string& path) { hosttest::writeText(path, content); };
+    };
+    const Case cases[] = {
+        {"no file", nullptr, Read::NoFile, "", 0, "", "", ""},
+        {"torn XML", text("<plist><dict><key>a</key>"), Read::Unreadable, "line 1: ", 0, "", "unreadable",
+         "unreadable"},
+        {"not a dictionary", text("<plist><array/></plist>"), Read::Unreadable,
+         "the property list is not a dictionary", 0, "", "unreadable", "unreadable"},
+        {"too large",
+         [](const std::string& path) { std::filesystem::resize_file(path, host::Plist::kMaxFileSize + 1); },
+         Read::Unreadable, "the file is larger than " + std::to_string(host::Plist::kMaxFileSize) + " bytes", 0, "",
+         "unreadable", "unreadable"},
+        {"two entries left out",
+         text("<plist><dict><key>x</key><integer>18446744073709551616</integer>" + kGoodEntries +
+              "<key>y</key><real>1e999</real></dict></plist>"),
+         Read::EntriesLeftOut, "", 2, "key \"x\"", "", "damaged"},
+        {"XML read whole", text("<plist><dict>" + kGoodEntries + "</dict></plist>"), Read::Whole, "", 0, "", "", ""},
+        {"the binary form read whole", text(binary), Read::Whole, "", 0, "", "", "binary"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        if (c.make) {
+            hosttest::writeText(file(), "");
+            c.make(file());
+        }
+        testing::internal::CaptureStdout();
+        Defaults defaults(file());
+        Defaults::LoadReport report = defaults.loadReport();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(report.read, c.read);
+        EXPECT_EQ(report.path, file());
+        EXPECT_EQ(report.reason.rfind(c.reason, 0), 0u) << report.reason;
+        EXPECT_EQ(report.reason.find(file()), std::string::npos) << report.reason;
+        EXPECT_EQ(report.leftOutCount, c.leftOut);
+        EXPECT_EQ(report.firstLeftOut.rfind(c.firstLeftOut, 0), 0u) << report.firstLeftOut;
+        const auto copy = [&](const std::string& kind) { return kind.empty() ? "" : file() + "." + kind + stamp; };
+        EXPECT_EQ(report.keptAs, copy(c.keptAtLoad));
+        // Read in part, the file stays where it is until the first write copies it.
+        EXPECT_EQ(report.toBeKept, c.read == Read::EntriesLeftOut);
+
+        defaults.setBool("ok", true);
+        testing::internal::CaptureStdout();
+        const bool saved = defaults.synchronize();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(saved) << defaults.lastError();
+        report = defaults.loadReport();
+        EXPECT_EQ(report.read, c.read) << "what the load made of the file stays";
+        EXPECT_EQ(report.leftOutCount, c.leftOut);
+        EXPECT_EQ(report.keptAs, copy(c.keptAtWrite));
+        EXPECT_FALSE(report.toBeKept);
+    }
+}
+
+// An unreadable file that cannot be moved aside stays where it is, still to be kept, until a
+// later try keeps it.
+TEST_F(DefaultsTest, TheLoadReportSaysAnUnreadableFileIsStillToBeKept) {
+    host::VirtualClockScope clock(1715340615LL * 1000000000LL);
+    const std::string stamp = file() + ".unreadable-20240510T113015Z";
+    hosttest::writeText(stamp, "");
+    for (int i = 2; i <= 1000; ++i) {
+        hosttest::writeText(stamp + "-" + std::to_string(i), "");
+    }
+    hosttest::writeText(file(), "<plist><dict><key>a</key>");
+    testing::internal::CaptureStdout();
+    Defaults defaults(file());
+    testing::internal::GetCapturedStdout();
+    Defaults::LoadReport report = defaults.loadReport();
+    EXPECT_EQ(report.read, Defaults::LoadReport::Read::Unreadable);
+    EXPECT_EQ(report.keptAs, "");
+    EXPECT_TRUE(report.toBeKept);
+
+    clock.clock().advance(std::chrono::seconds(61));
+    defaults.setBool("ok", true);
+    testing::internal::CaptureStdout();
+    const bool saved = defaults.synchronize();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(saved) << defaults.lastError();
+    report = defaults.loadReport();
+    EXPECT_EQ(report.keptAs, file() + ".unreadable-20240510T113116Z");
+    EXPECT_FALSE(report.toBeKept);
+}
+
 // When the file cannot be kept aside, it is not replaced; the store does not try again at
 // every write, and once a later try can keep it, the game is saved.
 TEST_F(DefaultsTest, AFileThatCannotBeKeptAsideIsNotReplaced) {

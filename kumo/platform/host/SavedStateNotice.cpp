@@ -1,0 +1,65 @@
+#include "kumo/platform/host/SavedStateNotice.h"
+
+namespace host {
+
+namespace {
+
+using Read = Defaults::LoadReport::Read;
+
+// Where the file as it stood is, as the end of a sentence (the line) and as the end of the
+// box's text, the path on a line of its own.
+struct Whereabouts {
+    std::string line;
+    std::string box;
+};
+
+Whereabouts whereabouts(const Defaults::LoadReport& report, const std::string& file) {
+    if (!report.keptAs.empty()) {
+        return {file + " is kept as it was, nothing in it changed, as " + report.keptAs,
+                "The " + file + " is kept as it was, nothing in it changed, as\n" + report.keptAs};
+    }
+    if (report.toBeKept) {
+        // Not moved or copied aside yet (no save yet, or the try failed): no save replaces
+        // it before it is.
+        return {file + " stays as it was at " + report.path +
+                    ", and is kept beside it before the first save replaces it",
+                "The " + file + " stays as it was at\n" + report.path +
+                    "\nand is kept beside it before the first save replaces it."};
+    }
+    // Removed by someone else before it could be kept.
+    return {file + " is no longer at " + report.path, "The " + file + " is no longer at\n" + report.path};
+}
+
+}  // namespace
+
+std::optional<SavedStateNotice> savedStateNotice(const Defaults::LoadReport& report) {
+    switch (report.read) {
+        case Read::Unreadable: {
+            const Whereabouts where = whereabouts(report, "old file");
+            return SavedStateNotice{
+                "the saved game could not be read (" + report.reason + "); a new game starts, and the " + where.line,
+                "The saved game could not be read:\n" + report.reason + "\n\nA new game starts. " + where.box};
+        }
+        case Read::EntriesLeftOut: {
+            const bool one = report.leftOutCount == 1;
+            const std::string count =
+                std::to_string(report.leftOutCount) + (one ? " entry or spot" : " entries or spots");
+            const std::string first = report.firstLeftOut.empty() ? "" : (one ? "it: " : "the first: ");
+            const Whereabouts where = whereabouts(report, "file as it stood");
+            return SavedStateNotice{
+                "the saved game was read in part: " + count + " could not be read and " + (one ? "was" : "were") +
+                    " left out" + (first.empty() ? "" : " (" + first + report.firstLeftOut + ")") +
+                    "; the game goes on with the rest, and the " + where.line,
+                "Part of the saved game could not be read: " + count + (one ? " was" : " were") + " left out" +
+                    (first.empty() ? "." : ". " + std::string(one ? "It" : "The first") + ":\n" + report.firstLeftOut) +
+                    "\n\nThe game goes on with the rest. " + where.box};
+        }
+        case Read::NoFile:
+        case Read::Whole:
+        case Read::CannotOpen:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace host
