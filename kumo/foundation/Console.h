@@ -99,7 +99,6 @@ private:
     /// Runs the function on the main thread, in the director's next scheduler step.
     static void performInMainThread(const std::function<void()>& function);
 
-    int _listenfd = -1;
     std::vector<int> _fds;
     std::thread _thread;
     fd_set _read_set;

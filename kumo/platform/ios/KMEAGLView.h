@@ -137,5 +137,4 @@ private:
     CGRect originalRect_;
     std::optional<host::KeyboardNotification> keyboardShowNotification_;
     bool isKeyboardShown_ = false;
-    bool observingKeyboard_ = false;
 };

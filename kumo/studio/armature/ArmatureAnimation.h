@@ -56,6 +56,7 @@ public:
     /// Plays the movement: `durationTo` -1 and a negative `loop` take the movement's own.
     /// An unknown name is logged and changes nothing.
     virtual void play(const std::string& animationName, int durationTo = -1, int loop = -1);
+    using ProcessBase::play;
     virtual void playByIndex(int animationIndex, int durationTo = -1, int loop = -1);
     /// The movement at the index of the names in the order added; an index outside them
     /// is logged and changes nothing.

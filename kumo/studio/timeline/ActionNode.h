@@ -83,8 +83,6 @@ private:
     void addFrame(int list, ActionFrame* frame);
     void releaseActions();
 
-    int _currentFrameIndex = 0;
-    int _destFrameIndex = 0;
     float _unitTime = 0.1f;
     int _actionTag = 0;
     kumo::Spawn* _actionSpawn = nullptr;
