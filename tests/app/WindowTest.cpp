@@ -193,6 +193,47 @@ TEST_P(ResizeTest, AResizedScreenKeepsTheGamesShapeAndItsTouches) {
     EXPECT_GT(drawnRightEdge, kHeight / 4 / 2);
 }
 
+// A saved game that cannot be read is told to the player in a box over the window, as well as
+// on standard error: the game waits until the box is closed, then plays on, a new game.
+TEST_F(WindowTest, ASaveThatCannotBeReadIsToldInABoxOverTheWindow) {
+    if (!apptest::onPath("xdotool") || !apptest::onPath("xwininfo")) {
+        GTEST_SKIP() << "xdotool or xwininfo is not installed";
+    }
+    const std::string data = dir / "data";
+    std::filesystem::create_directories(data);
+    apptest::writeFile(data + "/Defaults.plist", "<?xml version=\"1.0\"?>\n<plist><dict><key>a</key><true/></plist>");
+    // Waits for the box (a second window of the program's name), says whether the program
+    // still waits on it a second later, closes it with Return and waits for the program.
+    const std::string script = R"sh(
+        timeout 300 "$1" --clock virtual --frames 30 --data "$2" & program=$!
+        ids=
+        for i in $(seq 600); do
+            ids=$(xwininfo -root -tree 2>/dev/null | awk '/ "kumo-cats": / {print $1}')
+            [ "$(echo $ids | wc -w)" -ge 2 ] && break
+            kill -0 $program 2>/dev/null || break
+            sleep 0.1
+        done
+        echo "windows: $(echo $ids | wc -w)"
+        sleep 1
+        kill -0 $program 2>/dev/null && echo "the program waits on the box"
+        for id in $ids; do xdotool key --window $id Return 2>/dev/null; done
+        wait $program
+        echo "status: $?"
+    )sh";
+    const ProgramResult result =
+        apptest::runProgram({"xvfb-run", "-a", "-s", kFullHd, "sh", "-c", script, "sh", kProgram, data},
+                            apptest::environmentWithout({}), dir.path());
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("windows: 2"), std::string::npos) << result.out << result.err;
+    EXPECT_NE(result.out.find("the program waits on the box"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("status: 0"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("no message box can be shown"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("kumo-cats: the saved game could not be read (line 2: malformed XML: mismatched tag)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_TRUE(std::filesystem::exists(data + "/Defaults.plist")) << "the new game saved";
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, ResizeTest,
                          ::testing::Values(ResizeCase{"Headless", false}, ResizeCase{"Window", true}),
                          [](const ::testing::TestParamInfo<ResizeCase>& info) { return std::string(info.param.name); });

@@ -449,7 +449,7 @@ void Application::tellOfTheSavedState() const {
     }
     std::fprintf(stderr, "%s: %s\n", name_.c_str(), notice->line.c_str());
     if (window_) {
-        showMessageBox(name_, notice->box);
+        window_->showMessage(name_, notice->box);
     }
 }
 

@@ -338,4 +338,14 @@ void Window::handleEvent(const void* raw, WindowEventHandler& handler) {
     }
 }
 
+bool Window::showMessage(const std::string& title, const std::string& text) {
+    // Over its own window the box is drawn by the window's system (X11), centred on the game.
+    const bool shown =
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), native_->window) == 0;
+    if (!shown) {
+        log("no message box can be shown: %s", sdlError().c_str());
+    }
+    return shown;
+}
+
 }  // namespace host

@@ -72,6 +72,9 @@ public:
     /// until the window has it, for up to `milliseconds`. False when it did not come; the
     /// size the window gets is reported either way.
     bool requestSize(int width, int height, WindowEventHandler& handler, int milliseconds);
+    /// Shows a message in a box over the window and waits until the player closes it; the
+    /// game draws nothing meanwhile. False when no box can be shown.
+    bool showMessage(const std::string& title, const std::string& text);
 
 private:
     Window() = default;
