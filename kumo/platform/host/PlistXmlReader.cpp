@@ -194,7 +194,7 @@ private:
         }
         Open& parent = _open.back();
         const bool key = std::strcmp(name, "key") == 0;
-        const Kind kind = valueKind(name);
+        const Kind kind = key ? Kind::Other : valueKind(name);
         if (_dropped != nullptr && salvagedAt(parent, name, key, kind)) {
             return;
         }
