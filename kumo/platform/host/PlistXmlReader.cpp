@@ -60,9 +60,11 @@ Kind valueKind(const char* name) {
     return Kind::Other;
 }
 
+bool isKey(const char* name) { return name[0] == 'k' && name[1] == 'e' && name[2] == 'y' && name[3] == '\0'; }
+
 // Whether no property list has an element of this name anywhere.
 bool foreignElement(const char* name, Kind kind) {
-    return kind == Kind::Other && std::strcmp(name, "key") != 0 && std::strcmp(name, "plist") != 0;
+    return kind == Kind::Other && !isKey(name) && std::strcmp(name, "plist") != 0;
 }
 
 // What an element skipped as a spot is, for the message that counts it.
@@ -193,7 +195,7 @@ private:
             return;
         }
         Open& parent = _open.back();
-        const bool key = std::strcmp(name, "key") == 0;
+        const bool key = isKey(name);
         const Kind kind = key ? Kind::Other : valueKind(name);
         if (_dropped != nullptr && salvagedAt(parent, name, key, kind)) {
             return;
@@ -363,7 +365,7 @@ private:
     // An element where it does not belong: skipped with everything in it and counted alone,
     // with the stray text just before it (`note <string>mine</string>` is one spot); the
     // entry under way goes on after it.
-    void skipStrayElement(const char* name, const char* what) {
+    [[gnu::noinline]] void skipStrayElement(const char* name, const char* what) {
         _dropped->addDescribedBy([&] {
             return "line " + std::to_string(spotLine()) + ": skipped " + strayTextBefore() + tag(name) + ", " + what +
                    ", " + spot();
@@ -379,7 +381,7 @@ private:
     // An element no property list has where a key's value belongs: a misspelt value, or a
     // spot before the value. Which one the next element tells: a value pairs with the key
     // and the element was a spot; the next key, or the dictionary's end, leaves the entry out.
-    void holdInValuePlace(const char* name) {
+    [[gnu::noinline]] void holdInValuePlace(const char* name) {
         if (_inValuePlace.any) {
             countInValuePlaceAsSpot();
         }
@@ -392,7 +394,7 @@ private:
         _skipping = 1;
     }
 
-    void countInValuePlaceAsSpot() {
+    [[gnu::noinline]] void countInValuePlaceAsSpot() {
         _dropped->addDescribedBy([&] {
             return "line " + std::to_string(_inValuePlace.line) + ": skipped " + _inValuePlace.shown +
                    ", an element no property list has, " + spot();
@@ -402,7 +404,7 @@ private:
 
     // The key read last has no value: its entry is left out, once, with what stood in the
     // value's place, and what it took is given back.
-    void leaveOutKeyWithoutValue(const char* before) {
+    [[gnu::noinline]] void leaveOutKeyWithoutValue(const char* before) {
         Open& dictionary = _open.back();
         _keeping = dictionary.keptBeforeEntry;
         _dropped->count = dictionary.droppedBeforeEntry;
@@ -451,7 +453,7 @@ private:
         }
     }
 
-    void skipStrayText() {
+    [[gnu::noinline]] void skipStrayText() {
         _dropped->addDescribedBy(
             [&] { return "line " + std::to_string(_stray.line) + ": skipped " + strayTextShown() + " " + spot(); });
         _stray = {};
