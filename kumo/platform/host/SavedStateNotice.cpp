@@ -44,14 +44,15 @@ std::optional<SavedStateNotice> savedStateNotice(const Defaults::LoadReport& rep
             const bool one = report.leftOutCount == 1;
             const std::string count =
                 std::to_string(report.leftOutCount) + (one ? " entry or spot" : " entries or spots");
-            const std::string first = report.firstLeftOut.empty() ? "" : (one ? "it: " : "the first: ");
+            const bool named = !report.firstLeftOut.empty();
             const Whereabouts where = whereabouts(report, "file as it stood");
             return SavedStateNotice{
                 "the saved game was read in part: " + count + " could not be read and " + (one ? "was" : "were") +
-                    " left out" + (first.empty() ? "" : " (" + first + report.firstLeftOut + ")") +
+                    " left out" +
+                    (named ? " (" + std::string(one ? "" : "the first: ") + report.firstLeftOut + ")" : "") +
                     "; the game goes on with the rest, and the " + where.line,
                 "Part of the saved game could not be read: " + count + (one ? " was" : " were") + " left out" +
-                    (first.empty() ? "." : ". " + std::string(one ? "It" : "The first") + ":\n" + report.firstLeftOut) +
+                    (named ? std::string(one ? ":\n" : ". The first:\n") + report.firstLeftOut : ".") +
                     "\n\nThe game goes on with the rest. " + where.box};
         }
         case Read::NoFile:

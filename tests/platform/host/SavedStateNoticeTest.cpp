@@ -124,10 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "kept beside it before the first save replaces it."},
                    {".damaged-", "new game"}},
         NoticeCase{"OneEntryLeftOut", leftOut(1, kDamagedCopy, false),
-                   "the saved game was read in part: 1 entry or spot could not be read and was left out (it: key "
+                   "the saved game was read in part: 1 entry or spot could not be read and was left out (key "
                    "\"boost_time\": line 3: an integer beyond 64 bits); the game goes on with the rest, and the "
                    "file as it stood is kept as it was, nothing in it changed, as " + kDamagedCopy,
-                   {"1 entry or spot was left out. It:\nkey \"boost_time\""},
+                   {"1 entry or spot was left out:\nkey \"boost_time\""},
                    {"entries", "were"}},
         // Nothing lost: nothing to say.
         NoticeCase{"NoFile", readAs(Read::NoFile), "", {}, {}},
