@@ -44,6 +44,17 @@ protected:
 
     std::string file() const { return dir / "Defaults.plist"; }
 
+    // Takes every name the store may give an unreadable file kept aside at 11:30:15 UTC on
+    // 2024-05-10, but for the last, which it answers.
+    std::string takeEveryNameOfTheUnreadableCopy() const {
+        const std::string stamp = file() + ".unreadable-20240510T113015Z";
+        hosttest::writeText(stamp, "");
+        for (int i = 2; i <= 1000; ++i) {
+            hosttest::writeText(stamp + "-" + std::to_string(i), "");
+        }
+        return stamp + "-1000";
+    }
+
     ScratchDirectory dir;
 };
 
@@ -384,11 +395,7 @@ TEST_F(DefaultsTest, TheLoadReportSaysWhatTheLoadMadeOfTheFile) {
 // later try keeps it.
 TEST_F(DefaultsTest, TheLoadReportSaysAnUnreadableFileIsStillToBeKept) {
     host::VirtualClockScope clock(1715340615LL * 1000000000LL);
-    const std::string stamp = file() + ".unreadable-20240510T113015Z";
-    hosttest::writeText(stamp, "");
-    for (int i = 2; i <= 1000; ++i) {
-        hosttest::writeText(stamp + "-" + std::to_string(i), "");
-    }
+    takeEveryNameOfTheUnreadableCopy();
     hosttest::writeText(file(), "<plist><dict><key>a</key>");
     testing::internal::CaptureStdout();
     Defaults defaults(file());
@@ -414,17 +421,13 @@ TEST_F(DefaultsTest, TheLoadReportSaysAnUnreadableFileIsStillToBeKept) {
 TEST_F(DefaultsTest, AFileThatCannotBeKeptAsideIsNotReplaced) {
     host::VirtualClockScope clock(1715340615LL * 1000000000LL);
     // Every name the store may choose is taken.
-    const std::string stamp = file() + ".unreadable-20240510T113015Z";
-    hosttest::writeText(stamp, "");
-    for (int i = 2; i <= 1000; ++i) {
-        hosttest::writeText(stamp + "-" + std::to_string(i), "");
-    }
+    const std::string last = takeEveryNameOfTheUnreadableCopy();
     hosttest::writeText(file(), "<plist><dict><key>a</key>");
     testing::internal::CaptureStdout();
     Defaults defaults(file());
     defaults.setBool("ok", true);
     const bool saved = defaults.synchronize();
-    std::filesystem::remove(stamp + "-1000");
+    std::filesystem::remove(last);
     // Many writes later, within the minute: no new try, no new log line.
     bool savedLater = false;
     for (int i = 0; i < 100; ++i) {
@@ -434,7 +437,7 @@ TEST_F(DefaultsTest, AFileThatCannotBeKeptAsideIsNotReplaced) {
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(saved);
     EXPECT_FALSE(savedLater);
-    EXPECT_FALSE(std::filesystem::exists(stamp + "-1000"));
+    EXPECT_FALSE(std::filesystem::exists(last));
     auto count = [&log](std::string_view part) { return kumo::test::occurrences(log, part); };
     EXPECT_EQ(count("host: defaults cannot keep the unreadable file aside"), 1u) << log;
     EXPECT_EQ(count("host: defaults not saved"), 1u) << log;

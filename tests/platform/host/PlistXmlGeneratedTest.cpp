@@ -15,6 +15,7 @@
 #include "ScratchDirectory.h"
 #include "support/HeapPeak.h"
 #include "support/ReadCost.h"
+#include "support/SeededRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -40,28 +41,7 @@ using host::PlistValue;
 constexpr uint64_t kSeed = 0x6b756d6f786d6cULL;
 constexpr size_t kDocuments = 4000;
 
-// splitmix64, so that the documents are the same with every standard library (their
-// distributions differ).
-class Random {
-public:
-    explicit Random(uint64_t seed) : _state(seed) {}
-
-    uint64_t next() {
-        uint64_t z = (_state += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    size_t below(size_t n) { return static_cast<size_t>(next() % n); }
-    bool oneIn(size_t n) { return below(n) == 0; }
-    template <typename T, size_t N>
-    const T& pick(const T (&items)[N]) {
-        return items[below(N)];
-    }
-
-private:
-    uint64_t _state;
-};
+using Random = kumo::test::SeededRandom;
 
 // --- small helpers -------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "kumo/platform/host/Plist.h"
 
 #include "PlistValuePrinter.h"
+#include "support/SeededRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -22,21 +23,7 @@ using host::PlistValue;
 using Dict = PlistValue::Dictionary;
 using Array = PlistValue::Array;
 
-// splitmix64: the same documents with every standard library.
-class Random {
-public:
-    explicit Random(uint64_t seed) : _state(seed) {}
-    uint64_t next() {
-        uint64_t z = (_state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    size_t below(size_t n) { return static_cast<size_t>(next() % n); }
-
-private:
-    uint64_t _state;
-};
+using Random = kumo::test::SeededRandom;
 
 // Where an entry or an item lies: the keys and indexes from the top value down to it.
 struct Step {
