@@ -55,6 +55,15 @@ protected:
         return stamp + "-1000";
     }
 
+    // Sets a value and saves, the store's log kept out of the test's output.
+    static bool setAndSaveQuietly(Defaults& defaults) {
+        defaults.setBool("ok", true);
+        testing::internal::CaptureStdout();
+        const bool saved = defaults.synchronize();
+        testing::internal::GetCapturedStdout();
+        return saved;
+    }
+
     ScratchDirectory dir;
 };
 
@@ -378,11 +387,7 @@ TEST_F(DefaultsTest, TheLoadReportSaysWhatTheLoadMadeOfTheFile) {
         // Read in part, the file stays where it is until the first write copies it.
         EXPECT_EQ(report.toBeKept, c.read == Read::EntriesLeftOut);
 
-        defaults.setBool("ok", true);
-        testing::internal::CaptureStdout();
-        const bool saved = defaults.synchronize();
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(saved) << defaults.lastError();
+        ASSERT_TRUE(setAndSaveQuietly(defaults)) << defaults.lastError();
         report = defaults.loadReport();
         EXPECT_EQ(report.read, c.read) << "what the load made of the file stays";
         EXPECT_EQ(report.leftOutCount, c.leftOut);
@@ -406,11 +411,7 @@ TEST_F(DefaultsTest, TheLoadReportSaysAnUnreadableFileIsStillToBeKept) {
     EXPECT_TRUE(report.toBeKept);
 
     clock.clock().advance(std::chrono::seconds(61));
-    defaults.setBool("ok", true);
-    testing::internal::CaptureStdout();
-    const bool saved = defaults.synchronize();
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(saved) << defaults.lastError();
+    ASSERT_TRUE(setAndSaveQuietly(defaults)) << defaults.lastError();
     report = defaults.loadReport();
     EXPECT_EQ(report.keptAs, file() + ".unreadable-20240510T113116Z");
     EXPECT_FALSE(report.toBeKept);
