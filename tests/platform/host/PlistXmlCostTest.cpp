@@ -210,6 +210,21 @@ std::vector<Shape> costlyShapes() {
              *o = {Outcome::Skipped, withGame("aa_junk", PlistValue(true)), "skipped <aaaa", 1};
              return filled("<key>aa_junk</key><a", "a", "/><true/>", nullptr, 8'000'000);
          }},
+        {"keys without a value, as many as fit",
+         [](Outcome* o) {
+             size_t pieces = 0;
+             std::string bytes = filled("", "<key>orphan</key>", "", &pieces);
+             *o = {Outcome::Skipped, kGame, "key \"orphan\": line 2: no value before the next <key>", pieces};
+             return bytes;
+         }},
+        {"keys whose value is misspelt, as many as fit",
+         [](Outcome* o) {
+             size_t pieces = 0;
+             std::string bytes = filled("", "<key>k</key><integr/>", "", &pieces);
+             *o = {Outcome::Skipped, kGame, "<integr>, an element no property list has, where its value belongs",
+                   pieces};
+             return bytes;
+         }},
         {"stray spots between a key and its value, as many as fit",
          [](Outcome* o) {
              size_t pieces = 0;
