@@ -36,12 +36,7 @@ std::string xmlSave(const std::string& extraEntry = "") {
 }
 
 // The same game in the binary form, as a phone may have written it.
-std::string binarySave() {
-    kumo::test::BinaryPlistWriter w;
-    std::vector<std::pair<kumo::test::BinaryPlistWriter::Ref, kumo::test::BinaryPlistWriter::Ref>> entries;
-    apptest::addBinarySavedState(w, entries, kGame);
-    return w.finish(w.dictionary(entries));
-}
+std::string binarySave() { return apptest::binarySavedStateText(kGame); }
 
 struct DamagedSave {
     const char* name;
@@ -69,6 +64,25 @@ TEST_P(DamagedSaveTest, LeavesItsBytesBesideTheNewSave) {
     EXPECT_EQ(apptest::readFile(kept), save.bytes) << result.out;
     EXPECT_NE(result.out.find("host: defaults keep "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find(" as " + kept), std::string::npos) << result.out;
+    // The player is told once of what was lost, and where the file as it stood is; of a
+    // binary form read whole, nothing.
+    const std::vector<std::string> told = apptest::programLines(result.err);
+    if (std::string(save.kind) == "binary") {
+        EXPECT_EQ(told, std::vector<std::string>{}) << result.err;
+    } else if (std::string(save.kind) == "unreadable") {
+        const std::string reason = apptest::loggedAfter(result.out, "host: defaults start empty: " + file + ": ");
+        ASSERT_FALSE(reason.empty()) << result.out;
+        EXPECT_EQ(told, std::vector<std::string>{"kumo-cats: the saved game could not be read (" + reason +
+                                                 "); a new game starts, and the old file is kept as it was, "
+                                                 "nothing in it changed, as " + kept})
+            << result.err;
+    } else {
+        ASSERT_EQ(told.size(), 1u) << result.err;
+        EXPECT_EQ(told[0].rfind("kumo-cats: the saved game was read in part: 1 entry or spot could not be read", 0),
+                  0u)
+            << told[0];
+        EXPECT_TRUE(told[0].ends_with("kept as it was, nothing in it changed, as " + kept)) << told[0];
+    }
 
     // The new save is XML the next launch reads whole.
     const auto saved = apptest::readSavedState(file);

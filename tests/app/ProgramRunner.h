@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -216,6 +217,30 @@ inline bool onPath(const std::string& program) {
         }
     }
     return false;
+}
+
+/// The rest of the log line that starts with `start`; empty when there is none.
+inline std::string loggedAfter(const std::string& log, const std::string& start) {
+    const size_t at = log.find(start);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const size_t from = at + start.size();
+    return log.substr(from, log.find('\n', from) - from);
+}
+
+/// What the program itself says on standard error, a line at a time: the sound libraries say
+/// things there of their own on a machine without a sound card.
+inline std::vector<std::string> programLines(const std::string& err) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < err.size();) {
+        const size_t end = std::min(err.find('\n', at), err.size());
+        if (err.compare(at, 11, "kumo-cats: ") == 0) {
+            lines.push_back(err.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    return lines;
 }
 
 }  // namespace apptest

@@ -100,6 +100,14 @@ inline void addBinarySavedState(
     }
 }
 
+/// The same values as a binary property list, as a phone may have written them.
+inline std::string binarySavedStateText(const std::map<std::string, std::string>& values) {
+    kumo::test::BinaryPlistWriter w;
+    std::vector<std::pair<kumo::test::BinaryPlistWriter::Ref, kumo::test::BinaryPlistWriter::Ref>> entries;
+    addBinarySavedState(w, entries, values);
+    return w.finish(w.dictionary(entries));
+}
+
 /// Writes a saved state to start from (see savedStateText).
 inline void writeSavedState(const std::string& path, const std::map<std::string, std::string>& values) {
     std::ofstream(path) << savedStateText(values);

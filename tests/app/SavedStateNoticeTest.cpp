@@ -4,7 +4,6 @@
 
 #include "ProgramRunner.h"
 #include "SavedState.h"
-#include "support/BinaryPlistWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,8 @@
 
 namespace {
 
+using apptest::loggedAfter;
+using apptest::programLines;
 using apptest::ProgramResult;
 
 const std::string kProgram = KUMO_CATS_PROGRAM;
@@ -33,37 +34,6 @@ std::string damagedSave() {
     return text;
 }
 
-std::string binarySave() {
-    kumo::test::BinaryPlistWriter w;
-    std::vector<std::pair<kumo::test::BinaryPlistWriter::Ref, kumo::test::BinaryPlistWriter::Ref>> entries;
-    apptest::addBinarySavedState(w, entries, apptest::kPostTutorialGame);
-    return w.finish(w.dictionary(entries));
-}
-
-// The rest of the log line that starts with `start`; empty when there is none.
-std::string logged(const std::string& log, const std::string& start) {
-    const size_t at = log.find(start);
-    if (at == std::string::npos) {
-        return "";
-    }
-    const size_t from = at + start.size();
-    return log.substr(from, log.find('\n', from) - from);
-}
-
-// What the program itself says on standard error, a line at a time: the sound libraries say
-// things there of their own on a machine without a sound card.
-std::vector<std::string> programLines(const std::string& err) {
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < err.size();) {
-        const size_t end = std::min(err.find('\n', at), err.size());
-        if (err.compare(at, 11, "kumo-cats: ") == 0) {
-            lines.push_back(err.substr(at, end - at));
-        }
-        at = end + 1;
-    }
-    return lines;
-}
-
 class SavedStateNoticeTest : public testing::Test {
 protected:
     // The program run headless for a short while on a saved state of these bytes.
@@ -80,31 +50,12 @@ protected:
     const std::string file = data + "/Defaults.plist";
 };
 
-TEST_F(SavedStateNoticeTest, AnUnreadableSaveIsToldOnceWithItsReasonAndWhereItIsKept) {
-    const std::string save = xmlSave();
-    const std::string cut = save.substr(0, save.find("</plist>"));
-    const ProgramResult result = runOn(cut);
-    ASSERT_EQ(result.status, 0) << result.out << result.err;
-
-    // The log line stays, and the player hears the reason it gives.
-    const std::string reason = logged(result.out, "host: defaults start empty: " + file + ": ");
-    ASSERT_NE(reason.rfind("line ", 0), std::string::npos) << result.out;
-    const std::string kept = file + ".unreadable-" + kStamp;
-    EXPECT_NE(result.out.find("host: defaults keep the unreadable file as " + kept), std::string::npos) << result.out;
-    EXPECT_EQ(programLines(result.err),
-              std::vector<std::string>{"kumo-cats: the saved game could not be read (" + reason +
-                                       "); a new game starts, and the old file is kept as it was, nothing in it "
-                                       "changed, as " + kept})
-        << result.err;
-    EXPECT_EQ(apptest::readFile(kept), cut);
-}
-
 TEST_F(SavedStateNoticeTest, ASaveReadInPartIsToldOnceWithTheCountTheFirstReasonAndTheCopy) {
     const std::string save = damagedSave();
     const ProgramResult result = runOn(save);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
 
-    const std::string first = logged(result.out, "host: defaults leave out an entry they cannot read: ");
+    const std::string first = loggedAfter(result.out, "host: defaults leave out an entry they cannot read: ");
     ASSERT_FALSE(first.empty()) << result.out;
     const std::string kept = file + ".damaged-" + kStamp;
     const std::vector<std::string> lines = programLines(result.err);
@@ -121,12 +72,12 @@ TEST_F(SavedStateNoticeTest, ASaveReadInPartIsToldOnceWithTheCountTheFirstReason
     EXPECT_EQ(apptest::readSavedState(file).at("tutorial_end"), "true");
 }
 
+// (An unreadable save, one read in part by a single entry and the binary form read whole are
+// told of, or not, in the damaged-save tests, on the same runs.)
 TEST_F(SavedStateNoticeTest, ASaveReadWholeSaysNothing) {
-    for (const std::string& save : {xmlSave(), binarySave()}) {
-        const ProgramResult result = runOn(save);
-        ASSERT_EQ(result.status, 0) << result.out << result.err;
-        EXPECT_EQ(programLines(result.err), std::vector<std::string>{}) << result.err;
-    }
+    const ProgramResult result = runOn(xmlSave());
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(programLines(result.err), std::vector<std::string>{}) << result.err;
 }
 
 TEST_F(SavedStateNoticeTest, AFirstRunSaysNothing) {

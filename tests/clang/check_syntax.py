@@ -131,8 +131,8 @@ def main():
     if refused:
         print("clang syntax check: left out, clang refuses them: " + " ".join(refused))
 
-    def command_of(flags, *extra):
-        return [clang, "-fsyntax-only"] + [f for f in flags if f not in refused] + WARNINGS + list(extra)
+    def clang_flags(flags):
+        return [f for f in flags if f not in refused] + WARNINGS
 
     started = time.monotonic()
     # Kept in the build tree, so the command a failure prints runs as it stands.
@@ -149,8 +149,7 @@ def main():
 
         def make_precompiled(key):
             directory, flags = key
-            command = [clang] + [f for f in flags if f not in refused] + WARNINGS + \
-                ["-x", "c++-header", prefix, "-o", precompiled[key]]
+            command = [clang] + clang_flags(flags) + ["-x", "c++-header", prefix, "-o", precompiled[key]]
             return key, *run(command, directory), command
 
         for key, code, output, command in pool.map(make_precompiled, flag_sets):
@@ -161,7 +160,7 @@ def main():
 
         def check(path):
             directory, flags = sources[path]
-            command = command_of(flags, "-include-pch", precompiled[(directory, flags)], path)
+            command = [clang, "-fsyntax-only"] + clang_flags(flags) + ["-include-pch", precompiled[(directory, flags)], path]
             return path, *run(command, directory), command
 
         failed = []

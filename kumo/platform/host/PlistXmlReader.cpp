@@ -366,12 +366,13 @@ private:
     // with the stray text just before it (`note <string>mine</string>` is one spot); the
     // entry under way goes on after it.
     [[gnu::noinline]] void skipStrayElement(const char* name, const char* what) {
-        _dropped->addDescribedBy([&] {
-            return "line " + std::to_string(spotLine()) + ": skipped " + strayTextBefore() + tag(name) + ", " + what +
-                   ", " + spot();
-        });
+        _dropped->addDescribedBy([&] { return skippedElement(spotLine(), strayTextBefore() + tag(name), what); });
         _stray = {};
         _skipping = 1;
+    }
+
+    std::string skippedElement(uint64_t line, const std::string& shown, const char* what) const {
+        return "line " + std::to_string(line) + ": skipped " + shown + ", " + what + ", " + spot();
     }
 
     // The line a spot starts on: its stray text's, if any.
@@ -395,10 +396,8 @@ private:
     }
 
     [[gnu::noinline]] void countInValuePlaceAsSpot() {
-        _dropped->addDescribedBy([&] {
-            return "line " + std::to_string(_inValuePlace.line) + ": skipped " + _inValuePlace.shown +
-                   ", an element no property list has, " + spot();
-        });
+        _dropped->addDescribedBy(
+            [&] { return skippedElement(_inValuePlace.line, _inValuePlace.shown, "an element no property list has"); });
         _inValuePlace = {};
     }
 
@@ -406,9 +405,7 @@ private:
     // value's place, and what it took is given back.
     [[gnu::noinline]] void leaveOutKeyWithoutValue(const char* before) {
         Open& dictionary = _open.back();
-        _keeping = dictionary.keptBeforeEntry;
-        _dropped->count = dictionary.droppedBeforeEntry;
-        _dropped->named.resize(std::min(_dropped->named.size(), dictionary.namedBeforeEntry));
+        undoEntry(dictionary);
         _dropped->addDescribedBy([&] {
             std::string why;
             if (_inValuePlace.any && !_inValuePlace.shown.empty()) {
@@ -657,6 +654,14 @@ private:
         open.depth = depth;
     }
 
+    // What a dictionary's entry under way took is given back, and what was left out inside
+    // it goes with it: the entry is counted once, as a whole.
+    void undoEntry(const Open& dictionary) {
+        _keeping = dictionary.keptBeforeEntry;
+        _dropped->count = dictionary.droppedBeforeEntry;
+        _dropped->named.resize(std::min(_dropped->named.size(), dictionary.namedBeforeEntry));
+    }
+
     // The innermost element read (`_open.back()`) cannot be: it fails, and with it what
     // holds it, up to the dictionary entry it lies in, which a salvaging read leaves out
     // whole (its content is passed over to its end); else the document fails. `children`
@@ -674,10 +679,7 @@ private:
         Open& dictionary = _open[entry - 1];
         const bool keyLeftOut = _open[entry].kind == Kind::Key;
         const std::string key = keyLeftOut ? _text : dictionary.key;
-        // What the entry took is given back, and what it left out inside goes with it.
-        _keeping = dictionary.keptBeforeEntry;
-        _dropped->count = dictionary.droppedBeforeEntry;
-        _dropped->named.resize(std::min(_dropped->named.size(), dictionary.namedBeforeEntry));
+        undoEntry(dictionary);
         _dropped->add("key \"" + plist::shownText(key) + "\": " + described);
         _skipping = _open.size() - entry - (stillOpen ? 0 : 1) + children;
         _open.resize(entry);
