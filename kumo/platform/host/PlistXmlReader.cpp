@@ -323,7 +323,7 @@ private:
                     return false;
                 }
                 if (kind == Kind::Other) {
-                    holdInValuePlace(name);
+                    holdInValuePlace(name, strayWhat(name, kind));
                     return true;
                 }
                 if (_inValuePlace.any) {
@@ -379,14 +379,15 @@ private:
     uint64_t spotLine() const { return _stray.any && _stray.line > 0 ? _stray.line : _stream->line(); }
     std::string strayTextBefore() const { return _stray.any ? strayTextShown() + " and " : std::string(); }
 
-    // An element no property list has where a key's value belongs: a misspelt value, or a
-    // spot before the value. Which one the next element tells: a value pairs with the key
+    // An element no property list has (or a <plist>) where a key's value belongs: a misspelt
+    // value, or a spot before the value. Which one the next element tells: a value pairs with the key
     // and the element was a spot; the next key, or the dictionary's end, leaves the entry out.
-    [[gnu::noinline]] void holdInValuePlace(const char* name) {
+    [[gnu::noinline]] void holdInValuePlace(const char* name, const char* what) {
         if (_inValuePlace.any) {
             countInValuePlaceAsSpot();
         }
         _inValuePlace.any = true;
+        _inValuePlace.what = what;
         if (_dropped->describes()) {
             _inValuePlace.line = spotLine();
             _inValuePlace.shown = strayTextBefore() + tag(name);
@@ -397,7 +398,7 @@ private:
 
     [[gnu::noinline]] void countInValuePlaceAsSpot() {
         _dropped->addDescribedBy(
-            [&] { return skippedElement(_inValuePlace.line, _inValuePlace.shown, "an element no property list has"); });
+            [&] { return skippedElement(_inValuePlace.line, _inValuePlace.shown, _inValuePlace.what); });
         _inValuePlace = {};
     }
 
@@ -409,8 +410,8 @@ private:
         _dropped->addDescribedBy([&] {
             std::string why;
             if (_inValuePlace.any && !_inValuePlace.shown.empty()) {
-                why = "line " + std::to_string(_inValuePlace.line) + ": " + _inValuePlace.shown +
-                      ", an element no property list has, where its value belongs";
+                why = "line " + std::to_string(_inValuePlace.line) + ": " + _inValuePlace.shown + ", " +
+                      _inValuePlace.what + ", where its value belongs";
             } else if (_stray.any) {
                 why = "line " + std::to_string(spotLine()) + ": " + strayTextShown() + " where its value belongs";
             } else {
@@ -743,6 +744,7 @@ private:
         bool any = false;
         uint64_t line = 0;
         std::string shown;  // what stood there, while descriptions are kept
+        const char* what = "";
     };
     InValuePlace _inValuePlace;
     // The leaf under way: its text, or what reads it.

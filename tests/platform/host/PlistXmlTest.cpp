@@ -384,6 +384,9 @@ TEST(PlistXml, ASalvagingReadSkipsStrayTextAndElementsBetweenEntriesAlone) {
         {"<plist> where a key belongs", "<dict><plist/><key>b</key><true/></dict>",
          PlistValue(Dict{{"b", PlistValue(true)}}), 1,
          {"skipped <plist>, out of place, between the entries of a <dict>"}},
+        {"<plist> between a key and its value", "<dict><key>a</key><plist/><integer>1</integer></dict>",
+         PlistValue(Dict{{"a", PlistValue(1)}}), 1,
+         {"skipped <plist>, out of place, between the key \"a\" and its value"}},
         {"a value where a key belongs, nested",
          "<dict><key>n</key><dict><true/><key>a</key><integer>1</integer></dict><key>z</key><true/></dict>",
          PlistValue(Dict{{"n", PlistValue(Dict{{"a", PlistValue(1)}})}, {"z", PlistValue(true)}}), 1,
@@ -509,6 +512,8 @@ TEST(PlistXml, AKeyWithoutAValueCostsItsEntryAlone) {
          Dict{{"b", PlistValue(2)}}, "key \"a\": line 4: the text \"1\" where its value belongs"},
         {"stray spots in the place of a value", "<key>a</key><foo/>x<bar/><key>b</key><integer>2</integer>",
          Dict{{"b", PlistValue(2)}}, "key \"a\": line 3: the text \"x\" and <bar>"},
+        {"<plist> in the place of a value", "<key>a</key><plist/><key>b</key><integer>2</integer>",
+         Dict{{"b", PlistValue(2)}}, "key \"a\": line 3: <plist>, out of place, where its value belongs"},
     };
     for (const Case& c : cases) {
         for (const bool nested : {false, true}) {
