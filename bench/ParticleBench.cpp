@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 1136;
-constexpr int kParticles = 10000;
 
 std::string emitterFile() {
     const std::string path = (std::filesystem::temp_directory_path() / "kumo-bench-particles.plist").string();

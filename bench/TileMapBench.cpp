@@ -23,7 +23,6 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 1136;
 constexpr int kSide = 100;
-constexpr int kTile = 16;
 
 std::string base64(const std::vector<unsigned char>& bytes) {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

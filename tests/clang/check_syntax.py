@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
-"""Clang reads every source of the engine and the game as the build compiles them.
+"""Clang reads every source of the engine, the game and their tests as the build compiles them.
 
 The build compiles with GCC; engine users build with clang too, and so does the fuzzing
-build. Each source under kumo/, Classes/ and ios-app/ goes through `clang++ -fsyntax-only`
+build. Each source under kumo/, Classes/, ios-app/, tests/ and bench/ that the build
+compiles goes through `clang++ -fsyntax-only`
 with the flags the build gives it (from the build's compile_commands.json), under
 -Wall -Wextra -Werror, in parallel over the cores this process may run on. A flag clang
 refuses (a GCC-only one) is left out, and said so.
 
 Syntax only, no code made; and the standard library headers the sources include, most of
 what a source costs to read, are read once for each set of flags into a precompiled header
-every source of that set starts from. The GCC build reads each source without it, so a
+every source of that set starts from (with GoogleTest's for the tests). The GCC build reads each source without it, so a
 missing include still fails there.
 
     check_syntax.py BUILD_DIR SOURCE_DIR [-j JOBS] [--clang CLANG++]
@@ -26,7 +27,10 @@ import sys
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-FOLDERS = ("kumo", "Classes", "ios-app")
+FOLDERS = ("kumo", "Classes", "ios-app", "tests", "bench")
+# Sources under these start from a precompiled header that holds GoogleTest's too.
+TEST_FOLDERS = ("tests",)
+TEST_HEADERS = ("gtest/gtest.h", "gmock/gmock.h")
 WARNINGS = ["-Wall", "-Wextra", "-Werror"]
 # Options that name outputs or make dependency files: a syntax pass writes neither.
 DROPPED_WITH_VALUE = {"-o", "-MF", "-MT", "-MQ"}
@@ -113,6 +117,7 @@ def main():
 
     source_dir = os.path.realpath(args.source_dir)
     prefixes = tuple(os.path.join(source_dir, folder) + os.sep for folder in FOLDERS)
+    test_prefixes = tuple(os.path.join(source_dir, folder) + os.sep for folder in TEST_FOLDERS)
     # A source compiled by more than one target (a game file the program tests build too) is
     # read once, with the flags of its first target: the engine's and the game's come first.
     sources = {}
@@ -120,12 +125,13 @@ def main():
         directory = entry.get("directory", args.build_dir)
         path = os.path.realpath(os.path.join(directory, entry["file"]))
         if path.startswith(prefixes) and path not in sources:
-            sources[path] = (directory, tuple(compile_flags(entry_arguments(entry), entry["file"])))
+            sources[path] = (directory, tuple(compile_flags(entry_arguments(entry), entry["file"])),
+                             path.startswith(test_prefixes))
     if not sources:
         print(f"clang syntax check: {database} names no source under {', '.join(FOLDERS)} of {source_dir}")
         return 1
 
-    options = {flag for _, flags in sources.values() for flag in flags
+    options = {flag for _, flags, _ in sources.values() for flag in flags
                if flag.startswith(("-f", "-W", "-m", "-O", "-g"))}
     refused = sorted(flag for flag in options if refused_by_clang(clang, flag))
     if refused:
@@ -139,17 +145,19 @@ def main():
     scratch = os.path.join(os.path.realpath(args.build_dir), "clang-syntax")
     os.makedirs(scratch, exist_ok=True)
     with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        prefix = os.path.join(scratch, "standard.h")
-        with open(prefix, "w") as f:
-            f.writelines(f"#include <{header}>\n" for header in standard_headers(source_dir))
+        headers = standard_headers(source_dir)
+        prefix_files = {False: os.path.join(scratch, "standard.h"), True: os.path.join(scratch, "standard-tests.h")}
+        for tests, prefix in prefix_files.items():
+            with open(prefix, "w") as f:
+                f.writelines(f"#include <{header}>\n" for header in headers + list(TEST_HEADERS if tests else ()))
         # One precompiled header for each set of flags: clang takes one only with the flags it
         # was made with.
-        flag_sets = sorted({(directory, flags) for directory, flags in sources.values()})
+        flag_sets = sorted(set(sources.values()))
         precompiled = {key: os.path.join(scratch, f"standard-{i}.pch") for i, key in enumerate(flag_sets)}
 
         def make_precompiled(key):
-            directory, flags = key
-            command = [clang] + clang_flags(flags) + ["-x", "c++-header", prefix, "-o", precompiled[key]]
+            directory, flags, tests = key
+            command = [clang] + clang_flags(flags) + ["-x", "c++-header", prefix_files[tests], "-o", precompiled[key]]
             return key, *run(command, directory), command
 
         for key, code, output, command in pool.map(make_precompiled, flag_sets):
@@ -159,8 +167,8 @@ def main():
                 return 1
 
         def check(path):
-            directory, flags = sources[path]
-            command = [clang, "-fsyntax-only"] + clang_flags(flags) + ["-include-pch", precompiled[(directory, flags)], path]
+            directory, flags, _ = sources[path]
+            command = [clang, "-fsyntax-only"] + clang_flags(flags) + ["-include-pch", precompiled[sources[path]], path]
             return path, *run(command, directory), command
 
         failed = []

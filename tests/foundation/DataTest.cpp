@@ -104,7 +104,8 @@ TEST(Data, MovingHandsTheBufferOver) {
     EXPECT_EQ(textOf(holder), "moved");
     EXPECT_TRUE(moved.isNull());
 
-    holder = std::move(holder);
+    Data& same = holder;  // a self-move as code meets it, through another name
+    holder = std::move(same);
     EXPECT_EQ(textOf(holder), "moved");
 }
 

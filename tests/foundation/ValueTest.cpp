@@ -242,7 +242,8 @@ TEST(ValueCopy, SelfAssignmentKeepsTheContent) {
     const Value& alias = v;
     v = alias;
     EXPECT_EQ(v, nestedMap());
-    v = std::move(v);
+    Value& same = v;  // a self-move as code meets it, through another name
+    v = std::move(same);
     EXPECT_EQ(v, nestedMap());
     v = v.asValueMap();
     EXPECT_EQ(v, nestedMap());

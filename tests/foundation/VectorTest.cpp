@@ -61,7 +61,8 @@ TEST_F(VectorTest, CopiesRetainEveryElementAndAssignmentReleasesTheOld) {
         other = v;
         EXPECT_EQ(c()->getReferenceCount(), 1u);
         EXPECT_EQ(b()->getReferenceCount(), 4u);
-        other = other;  // self-assignment keeps the counts
+        const auto& same = other;
+        other = same;  // self-assignment keeps the counts
         EXPECT_EQ(b()->getReferenceCount(), 4u);
         kumo::Vector<TrackedRef*> moved(std::move(copy));
         EXPECT_TRUE(copy.empty());

@@ -24,7 +24,7 @@ namespace kumo::test {
 /// transparent black, with the viewport on it.
 class RenderTarget {
 public:
-    RenderTarget(int width, int height) : _width(width), _height(height) {
+    RenderTarget(int width, int height) {
         glGenTextures(1, &_texture);
         glBindTexture(GL_TEXTURE_2D, _texture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -54,8 +54,6 @@ public:
     std::uint32_t pixel(int x, int y) const { return readPixel(x, y); }
 
 private:
-    int _width;
-    int _height;
     GLuint _texture = 0;
     GLuint _framebuffer = 0;
 };

@@ -269,7 +269,7 @@ protected:
         }
         std::vector<std::string> lost;
         for (const auto& [key, value] : held) {
-            if (std::none_of(kept.begin(), kept.end(), [&](const PlistValue::Dictionary& in) {
+            if (std::none_of(kept.begin(), kept.end(), [&key = key, &value = value](const PlistValue::Dictionary& in) {
                     const auto found = in.find(key);
                     return found != in.end() && found->second == value;
                 })) {
