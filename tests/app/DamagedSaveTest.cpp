@@ -232,6 +232,21 @@ const HandEdit kHandEdits[] = {
 
 class HandEditedSaveTest : public ::testing::TestWithParam<HandEdit> {};
 
+// The short run over a save as it stands, in the data directory `data`: what it printed
+// and what it saved.
+struct ShortRun {
+    ProgramResult result;
+    std::map<std::string, std::string> saved;
+};
+ShortRun shortRunOver(const std::string& save, const std::string& data, const std::string& folder) {
+    std::filesystem::create_directories(data);
+    apptest::writeFile(data + "/Defaults.plist", save);
+    ProgramResult result = apptest::runProgram(
+        {kProgram, "--headless", "--frames", "30", "--start-time", kStartText, "--seed", "1", "--data", data},
+        apptest::environmentWithout({}), folder);
+    return {std::move(result), apptest::readSavedState(data + "/Defaults.plist")};
+}
+
 TEST_P(HandEditedSaveTest, CostsOnlyTheEntryOrTheSpotItTouches) {
     const HandEdit& edit = GetParam();
     const std::string original = apptest::readFile(KUMO_POST_TUTORIAL_SAVE);
@@ -241,13 +256,13 @@ TEST_P(HandEditedSaveTest, CostsOnlyTheEntryOrTheSpotItTouches) {
     ASSERT_EQ(game.size(), 90u);
 
     apptest::ScratchDirectory dir;
-    const std::string data = dir / "data";
-    std::filesystem::create_directories(data);
-    const std::string file = data + "/Defaults.plist";
-    apptest::writeFile(file, edited);
-    const ProgramResult result = apptest::runProgram(
-        {kProgram, "--headless", "--frames", "30", "--start-time", kStartText, "--seed", "1", "--data", data},
-        apptest::environmentWithout({}), dir.path());
+    // The same run over the save as it was: what the game itself makes of each key in it.
+    const ShortRun unedited = shortRunOver(original, dir / "unedited", dir.path());
+    ASSERT_EQ(unedited.result.status, 0) << unedited.result.out << unedited.result.err;
+    ASSERT_EQ(unedited.saved.size(), 90u);
+    const std::string file = dir / "data/Defaults.plist";
+    const ShortRun run = shortRunOver(edited, dir / "data", dir.path());
+    const ProgramResult& result = run.result;
     ASSERT_EQ(result.status, 0) << result.out << result.err;
 
     EXPECT_EQ(result.out.find("host: defaults start empty"), std::string::npos) << result.out;
@@ -260,9 +275,10 @@ TEST_P(HandEditedSaveTest, CostsOnlyTheEntryOrTheSpotItTouches) {
     EXPECT_EQ(apptest::readFile(kept), edited) << result.out;
     EXPECT_FALSE(std::filesystem::exists(file + ".unreadable-" + kStamp));
 
-    // Every other key of the game is in the next save; what the short run leaves as it was
-    // reads as it was, the game after its tutorial, which a new game would not be.
-    const auto saved = apptest::readSavedState(file);
+    // Every other key of the game is in the next save with the value the same run over the
+    // save as it was gives it; what the short run leaves as it was reads as it was, the game
+    // after its tutorial, which a new game would not be.
+    const auto& saved = run.saved;
     size_t keptKeys = 0;
     for (const auto& [key, value] : game) {
         if (edit.lostKey != nullptr && key == edit.lostKey) {
@@ -270,7 +286,8 @@ TEST_P(HandEditedSaveTest, CostsOnlyTheEntryOrTheSpotItTouches) {
             continue;
         }
         keptKeys += saved.count(key);
-        EXPECT_EQ(saved.count(key), 1u) << key;
+        ASSERT_EQ(saved.count(key), 1u) << key;
+        EXPECT_EQ(saved.at(key), unedited.saved.at(key)) << key;
     }
     EXPECT_EQ(keptKeys, edit.lostKey != nullptr ? 89u : 90u);
     for (const char* key : {"20", "22", "tutorial_end", "class01_item", "class01_count", "beat_off_count",
