@@ -40,6 +40,10 @@ protected:
     ProgramResult runOn(const std::string& bytes) {
         std::filesystem::create_directories(data);
         apptest::writeFile(file, bytes);
+        return run();
+    }
+    // The same on whatever stands in the data directory.
+    ProgramResult run() {
         return apptest::runProgram(
             {kProgram, "--headless", "--frames", "30", "--start-time", kStartText, "--seed", "1", "--data", data},
             apptest::environmentWithout({}), dir.path());
@@ -81,9 +85,7 @@ TEST_F(SavedStateNoticeTest, ASaveReadWholeSaysNothing) {
 }
 
 TEST_F(SavedStateNoticeTest, AFirstRunSaysNothing) {
-    const ProgramResult result = apptest::runProgram(
-        {kProgram, "--headless", "--frames", "30", "--start-time", kStartText, "--seed", "1", "--data", data},
-        apptest::environmentWithout({}), dir.path());
+    const ProgramResult result = run();
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(programLines(result.err), std::vector<std::string>{}) << result.err;
 }

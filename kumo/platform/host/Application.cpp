@@ -156,7 +156,7 @@ int Application::main(int argc, const char* const argv[], const DelegateFactory&
         log("%s; this one ends without touching it", why.c_str());
         std::fprintf(stderr, "%s: %s\n", name.c_str(), why.c_str());
         if (!options.headless) {
-            showMessageBox(name, message);
+            Window::showMessage(name, message);
         }
         return status;
     };
@@ -449,7 +449,7 @@ void Application::tellOfTheSavedState() const {
     }
     std::fprintf(stderr, "%s: %s\n", name_.c_str(), notice->line.c_str());
     if (window_) {
-        window_->showMessage(name_, notice->box);
+        Window::showMessage(name_, notice->box);
     }
 }
 

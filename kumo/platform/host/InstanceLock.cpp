@@ -1,9 +1,6 @@
 #include "kumo/platform/host/InstanceLock.h"
 
-#include "kumo/platform/host/HostLog.h"
 #include "kumo/platform/host/Paths.h"
-
-#include <SDL.h>
 
 #include <cerrno>
 #include <cstring>
@@ -56,20 +53,6 @@ void InstanceLock::release() {
         close(_fd);
     }
     _fd = -1;
-}
-
-bool showMessageBox(const std::string& title, const std::string& text) {
-    // With its video set up, SDL draws the box through the display's own window system;
-    // without, it looks for outside helper programs.
-    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    const bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), nullptr) == 0;
-    if (!shown) {
-        log("no message box can be shown: %s", SDL_GetError());
-    }
-    if (started) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-    return shown;
 }
 
 }  // namespace host

@@ -37,8 +37,4 @@ private:
     int _fd = -1;
 };
 
-/// Shows a message in a box of the desktop's and waits until the player closes it. False
-/// when no box can be shown (no display). The host layer's window toolkit draws it.
-bool showMessageBox(const std::string& title, const std::string& text);
-
 }  // namespace host

@@ -339,11 +339,17 @@ void Window::handleEvent(const void* raw, WindowEventHandler& handler) {
 }
 
 bool Window::showMessage(const std::string& title, const std::string& text) {
-    // Over its own window the box is drawn by the window's system (X11), centred on the game.
-    const bool shown =
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), native_->window) == 0;
+    // Over the game's window the box is drawn by the window's system (X11), centred on the
+    // game. Without one, SDL draws it through the display's window system once its video is
+    // set up; without that, it looks for outside helper programs.
+    SDL_Window* over = g_window != nullptr ? g_window->native_->window : nullptr;
+    const bool started = over == nullptr && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), over) == 0;
     if (!shown) {
         log("no message box can be shown: %s", sdlError().c_str());
+    }
+    if (started) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     return shown;
 }

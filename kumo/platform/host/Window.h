@@ -72,9 +72,10 @@ public:
     /// until the window has it, for up to `milliseconds`. False when it did not come; the
     /// size the window gets is reported either way.
     bool requestSize(int width, int height, WindowEventHandler& handler, int milliseconds);
-    /// Shows a message in a box over the window and waits until the player closes it; the
-    /// game draws nothing meanwhile. False when no box can be shown.
-    bool showMessage(const std::string& title, const std::string& text);
+    /// Shows a message in a box and waits until the player closes it: over the open window
+    /// when there is one (the game draws nothing meanwhile), else on the desktop. False when
+    /// no box can be shown (no display).
+    static bool showMessage(const std::string& title, const std::string& text);
 
 private:
     Window() = default;
