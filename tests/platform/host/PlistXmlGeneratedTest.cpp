@@ -1725,10 +1725,6 @@ TEST(PlistXmlGenerated, ReadsAsPlistlibDoesAndRefusesWhatXmlForbids) {
         << "document " << most << ": " << shown(b.documents[most].bytes, std::string::npos);
 }
 
-}  // namespace
-
-namespace {
-
 // Spellings Python's plistlib reads by Python's own leniency (int() and float() take '_'
 // between digits, digits of other scripts and white space other than ASCII; a2b_base64
 // passes over characters outside base64; the date pattern takes a shorter form and whatever
