@@ -109,9 +109,10 @@ TEST_P(DamagedSaveTest, LeavesItsBytesBesideTheNewSave) {
     EXPECT_EQ(beside, 1);
 }
 
-std::string cutBeforeTheEnd() {
+// Cut short before its first entry is whole: nothing came before the break.
+std::string cutInsideTheFirstEntry() {
     const std::string text = xmlSave();
-    return text.substr(0, text.find("</plist>"));
+    return text.substr(0, text.find("</key>"));
 }
 
 std::string withNul() {
@@ -130,7 +131,7 @@ std::string withADecoy() {
 INSTANTIATE_TEST_SUITE_P(
     Saves, DamagedSaveTest,
     ::testing::Values(
-        DamagedSave{"CutBeforeTheEnd", cutBeforeTheEnd(), "unreadable", false},
+        DamagedSave{"CutInsideTheFirstEntry", cutInsideTheFirstEntry(), "unreadable", false},
         DamagedSave{"ANulByte", withNul(), "unreadable", false},
         DamagedSave{"ADamagedBinaryForm", binarySave().substr(0, 60), "unreadable", false},
         DamagedSave{"AnEntityDeclaredAsADecoy", withADecoy(), "unreadable", false},
@@ -304,6 +305,163 @@ TEST_P(HandEditedSaveTest, CostsOnlyTheEntryOrTheSpotItTouches) {
 
 INSTANTIATE_TEST_SUITE_P(Edits, HandEditedSaveTest, ::testing::ValuesIn(kHandEdits),
                          [](const ::testing::TestParamInfo<HandEdit>& info) { return std::string(info.param.name); });
+
+// The game's own save with its XML broken by a hand edit, or a value typed beside its
+// dictionary. Where the XML breaks, every key before the break is kept; at the end, and for
+// a value beside the dictionary, every key. The file is kept aside as damaged where the edit
+// cost anything, never as unreadable, and standard error names where; an edit that costs
+// nothing is read past, told nowhere and kept nowhere.
+struct BrokenSave {
+    const char* name;
+    std::string (*edit)(const std::string& save);
+    const char* firstLost;  // the first key of the save the break costs, with all after it; none: nothing
+    bool copied;            // kept aside as damaged, and told
+    const char* logged;     // what the log says of it
+};
+
+std::string typedAfterTheLast(const std::string& s, const std::string& what) {
+    return std::string(s).insert(s.rfind("</dict>") + 8, what);
+}
+std::string lineDeleted(const std::string& s, const std::string& text) {
+    const size_t line = lineStart(s, text);
+    return std::string(s).erase(line, lineLength(s, line));
+}
+// The save with an album of the player's own typed as its last entry (before its end tag):
+// a dictionary nested in the save's.
+const char* const kAlbum = "\t<key>zz_album</key>\n\t<dict>\n\t\t<key>zz_photo</key>\n\t\t<string>Tama asleep</string>\n"
+                           "\t</dict>\n";
+std::string withAlbum(const std::string& s) { return std::string(s).insert(s.rfind("</dict>"), kAlbum); }
+
+const BrokenSave kBrokenSaves[] = {
+    {"ABlankLineBeforeTheDeclaration", [](const std::string& s) { return "\n" + s; }, nullptr, false,
+     "read past what costs nothing: line 1: white space before the XML declaration"},
+    {"ThePlistEndLineDeleted", [](const std::string& s) { return lineDeleted(s, "</plist>"); }, nullptr, false,
+     "read past what costs nothing: line 186: malformed XML: no element found, after the last entry"},
+    {"TheLastDictEndLineDeleted", [](const std::string& s) { return lineDeleted(s, "</dict>"); }, nullptr, false,
+     "read past what costs nothing: line 185: malformed XML: mismatched tag, after the last entry"},
+    {"ThePlistLineDeleted", [](const std::string& s) { return lineDeleted(s, "<plist version"); }, nullptr, false,
+     "read past what costs nothing: line 3: a <dict> with no <plist> around it"},
+    {"OneTagOfAValueMisspelt",
+     [](const std::string& s) {
+         return replaced(s, "<key>play_loop_se_id</key>\n\t<integer>0</integer>",
+                         "<key>play_loop_se_id</key>\n\t<integr>0</integer>");
+     },
+     "play_loop_se_id", true,
+     "leave out the rest of the file, where its XML breaks: line 150: malformed XML: mismatched tag; nothing from "
+     "line 149 on is read"},
+    {"AStringEndDeletedNearTheEnd",
+     [](const std::string& s) {
+         return replaced(s, "<key>tap_fecundity_count</key>\n\t<string>10</string>",
+                         "<key>tap_fecundity_count</key>\n\t<string>10");
+     },
+     "tap_fecundity_count", true,
+     "leave out the rest of the file, where its XML breaks: line 185: malformed XML: mismatched tag; nothing from "
+     "line 179 on is read"},
+    {"ANestedDictEndDeletedItsEntryLast",
+     [](const std::string& s) {
+         std::string album = withAlbum(s);
+         return album.erase(album.find("\t</dict>\n", album.find("zz_photo")), 9);
+     },
+     nullptr, false, "line 190: malformed XML: mismatched tag, after the last entry"},
+    {"ATextTypedBeforeTheDictionary",
+     [](const std::string& s) { return std::string(s).insert(lineStart(s, "<dict>"), "<string>my cats</string>\n"); },
+     nullptr, true,
+     "line 4: skipped <string>, a value other than the dictionary, beside the value of <plist>"},
+    {"AnEntryTypedAfterTheDictionary",
+     [](const std::string& s) { return typedAfterTheLast(s, "<key>tap_count</key><integer>99999</integer>\n"); },
+     nullptr, true, "line 186: skipped <key>, out of place, beside the value of <plist>"},
+    // Told as nothing lost: the key keeps its value.
+    {"AKeyLineTypedTwice",
+     [](const std::string& s) {
+         const size_t line = lineStart(s, "<key>defense_max</key>");
+         return std::string(s).insert(line, s.substr(line, lineLength(s, line)));
+     },
+     nullptr, false, "read past what costs nothing: line 112: the key \"defense_max\" typed twice"},
+    {"ASecondDictionaryAfterTheFirst",
+     [](const std::string& s) {
+         return typedAfterTheLast(s, "<dict>\n\t<key>tap_count</key>\n\t<integer>99999</integer>\n</dict>\n");
+     },
+     nullptr, true, "line 186: skipped <dict>, a value other than the dictionary, beside the value of <plist>"},
+};
+
+class BrokenSaveTest : public ::testing::TestWithParam<BrokenSave> {};
+
+// The keys of a save in the order it holds them.
+std::vector<std::string> keysInOrder(const std::string& save) {
+    std::vector<std::string> keys;
+    for (size_t at = save.find("<key>"); at != std::string::npos; at = save.find("<key>", at + 1)) {
+        keys.push_back(save.substr(at + 5, save.find("</key>", at) - at - 5));
+    }
+    return keys;
+}
+
+TEST_P(BrokenSaveTest, KeepsEveryKeyBeforeTheBreak) {
+    const BrokenSave& edit = GetParam();
+    const bool album = std::string(edit.name).find("Nested") != std::string::npos;
+    const std::string file = KUMO_POST_TUTORIAL_SAVE;
+    const std::string original = album ? withAlbum(apptest::readFile(file)) : apptest::readFile(file);
+    const std::string edited = edit.edit(apptest::readFile(file));
+    ASSERT_NE(edited, original);
+    const std::map<std::string, std::string> game = apptest::readSavedState(file);
+    ASSERT_EQ(game.size(), 90u);
+
+    apptest::ScratchDirectory dir;
+    const ShortRun unedited = shortRunOver(original, dir / "unedited", dir.path());
+    ASSERT_EQ(unedited.result.status, 0) << unedited.result.out << unedited.result.err;
+    const std::string data = dir / "data";
+    const ShortRun run = shortRunOver(edited, data, dir.path());
+    const ProgramResult& result = run.result;
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("host: defaults start empty"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(edit.logged), std::string::npos) << result.out;
+
+    // Kept aside as damaged where anything was lost, and told where; else nowhere, and not told.
+    const std::string kept = data + "/Defaults.plist.damaged-" + kStamp;
+    EXPECT_FALSE(std::filesystem::exists(data + "/Defaults.plist.unreadable-" + kStamp));
+    const std::vector<std::string> told = apptest::programLines(result.err);
+    if (edit.copied) {
+        EXPECT_EQ(apptest::readFile(kept), edited) << result.out;
+        ASSERT_EQ(told.size(), 1u) << result.err;
+        EXPECT_TRUE(told[0].ends_with("kept as it was, nothing in it changed, as " + kept)) << told[0];
+        if (edit.firstLost != nullptr) {
+            EXPECT_EQ(told[0].rfind("kumo-cats: the saved game was read up to where its XML breaks (line ", 0), 0u)
+                << told[0];
+        }
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(kept));
+        EXPECT_EQ(told, std::vector<std::string>{}) << result.err;
+    }
+
+    // Every key before the break is in the next save; where nothing was lost, each with the
+    // value the same run over the save as it was gives it. (The keys a break costs change the
+    // game's play: the tutorial's flag is the save's last.)
+    const auto& saved = run.saved;
+    bool lost = false;
+    size_t keptKeys = 0;
+    for (const std::string& key : keysInOrder(apptest::readFile(file))) {
+        lost = lost || (edit.firstLost != nullptr && key == edit.firstLost);
+        if (lost) {
+            continue;
+        }
+        ASSERT_EQ(saved.count(key), 1u) << key;
+        ++keptKeys;
+        if (edit.firstLost == nullptr) {
+            EXPECT_EQ(saved.at(key), unedited.saved.at(key)) << key;
+        }
+    }
+    if (edit.firstLost == nullptr) {
+        EXPECT_EQ(keptKeys, 90u);
+        EXPECT_EQ(saved.at("tap_count"), unedited.saved.at("tap_count"));  // not the value typed outside
+    }
+    if (album) {
+        EXPECT_NE(apptest::readFile(data + "/Defaults.plist").find("<key>zz_album</key>\n\t<dict>\n\t\t<key>zz_photo</key>"
+                                                                  "\n\t\t<string>Tama asleep</string>\n\t</dict>"),
+                  std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, BrokenSaveTest, ::testing::ValuesIn(kBrokenSaves),
+                         [](const ::testing::TestParamInfo<BrokenSave>& info) { return std::string(info.param.name); });
 
 // What a file is on disk: its bytes (read with its rights given back for the moment),
 // which file it is, its mode and its time.

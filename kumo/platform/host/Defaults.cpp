@@ -337,17 +337,29 @@ void Defaults::loadLocked() {
         _lastError = _path + ": " + error;
     } else if (PlistValue::Dictionary* dictionary = root.asDictionary()) {
         _values = std::move(*dictionary);
+        for (const std::string& note : salvage.readPast) {
+            host::log("defaults read past what costs nothing: %s", note.c_str());
+        }
+        if (salvage.readPastCount > salvage.readPast.size()) {
+            host::log("defaults read past %zu more such things (%zu in all)",
+                      salvage.readPastCount - salvage.readPast.size(), salvage.readPastCount);
+        }
         for (const std::string& dropped : salvage.dropped) {
             // An entry is named by its key; what stood between entries, by its line.
             const bool entry = dropped.rfind("key ", 0) == 0;
             host::log("defaults leave out %s they cannot read: %s", entry ? "an entry" : "what", dropped.c_str());
         }
-        if (salvage.droppedCount > salvage.dropped.size()) {
+        const size_t named = salvage.dropped.size() + (salvage.broken.empty() ? 0 : 1);
+        if (salvage.droppedCount > named) {
             host::log("defaults leave out %zu more entries they cannot read (%zu in all)",
-                      salvage.droppedCount - salvage.dropped.size(), salvage.droppedCount);
+                      salvage.droppedCount - named, salvage.droppedCount);
+        }
+        if (!salvage.broken.empty()) {
+            host::log("defaults leave out the rest of the file, where its XML breaks: %s", salvage.broken.c_str());
         }
         _loaded.read = salvage.droppedCount > 0 ? LoadReport::Read::EntriesLeftOut : LoadReport::Read::Whole;
         _loaded.leftOutCount = salvage.droppedCount;
+        _loaded.broken = salvage.broken;
         if (!salvage.dropped.empty()) {
             _loaded.firstLeftOut = salvage.dropped.front();
         }

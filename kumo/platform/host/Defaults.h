@@ -187,9 +187,13 @@ public:
         /// file is larger than ..." (the file is not named by its path).
         std::string reason;
         /// EntriesLeftOut: how many entries and spots were left out, and the first as the
-        /// log describes it.
+        /// log describes it (besides the break).
         size_t leftOutCount = 0;
         std::string firstLeftOut;
+        /// EntriesLeftOut: where the XML broke, when the rest of the file from there was
+        /// left out (one of `leftOutCount`), as "line 185: malformed XML: mismatched tag;
+        /// nothing from line 170 on is read"; else empty.
+        std::string broken;
         /// Where the file found is kept beside the database (see `keptAsidePath`); empty
         /// while it is kept nowhere.
         std::string keptAs;

@@ -55,6 +55,9 @@ bool Plist::parse(std::string_view text, PlistValue* out, std::string* error, Sa
         salvage->binary = binary;
         salvage->droppedCount = dropped.count;
         salvage->dropped = std::move(dropped.named);
+        salvage->broken = std::move(dropped.broken);
+        salvage->readPastCount = dropped.readPastCount;
+        salvage->readPast = std::move(dropped.readPast);
     }
     return true;
 }

@@ -14,7 +14,8 @@ namespace host {
 ///
 /// Input from outside never crashes: malformed XML, a damaged binary form, elements in the
 /// wrong place, numbers out of range, bad dates or base64, nesting deeper than `kMaxDepth`
-/// all fail with a message in `error` and leave `out` as it was. A read keeps at most
+/// all fail with a message in `error` and leave `out` as it was (a salvaging read keeps
+/// what it can, see `parse`). A read keeps at most
 /// `PlistLimits::kMaxValues` values and `PlistLimits::kMaxTextBytes` bytes of text and data,
 /// whatever the form and whatever the binary form shares; the binary form's shared objects
 /// are besides read within a budget of work set by the file's size: a file that would cost
@@ -26,7 +27,7 @@ namespace host {
 /// part of valid UTF-8 is read from XML, and written in either form, as U+FFFD (which
 /// neither form could hold otherwise). The XML form is read in one streaming pass, as a
 /// strict XML reader reads it: what such a reader refuses, and a document that is no
-/// property list, fail the whole document (see `PlistXmlReader`).
+/// property list, fail the whole document in a plain read (see `PlistXmlReader`).
 class Plist {
 public:
     /// Deepest nesting of dictionaries and arrays read or written (see `PlistLimits`).
@@ -50,6 +51,14 @@ public:
         bool outOfMemory = false;
         size_t droppedCount = 0;
         std::vector<std::string> dropped;
+        /// Where the XML broke, when the rest of the document from there was left out (one
+        /// of `droppedCount`, not among `dropped`).
+        std::string broken;
+        /// What the read went past that cost nothing (white space before the XML
+        /// declaration, a dictionary without <plist> around it, end tags missing after the
+        /// last entry, a key typed twice): how many, and a line for each of the first few.
+        size_t readPastCount = 0;
+        std::vector<std::string> readPast;
     };
 
     /// Parses a property list in either form. Given `salvage`, an entry of a dictionary
@@ -59,8 +68,10 @@ public:
     /// holds already, ...) is left out and counted there, and the rest of the document is
     /// kept; in XML, what a hand edit leaves where it does not belong (stray text, an
     /// element no property list has, a value where a key belongs, a key without a value)
-    /// costs that spot or that entry alone (see `PlistXmlReader`); a document that is not
-    /// well-formed XML still fails whole. A container the binary form uses more than
+    /// costs that spot or that entry alone (see `PlistXmlReader`). A salvaging read is the
+    /// read of a saved state: the first dictionary <plist> holds is its value, and where the
+    /// XML breaks, the entries complete before the break are kept and the rest is left out.
+    /// A container the binary form uses more than
     /// once, through one index of its offset table or many, is salvaged once. Without
     /// `salvage`, a repeated key keeps its last value. A read that fails for want of memory
     /// fails as any other, and says so in `salvage`; it never aborts the program.

@@ -27,6 +27,23 @@ constexpr const char* kNestedTooDeeply = "a value nested too deeply to write";
 struct DropLog {
     size_t count = 0;
     std::vector<std::string> named;
+    /// Where the XML broke, when the rest of the document from there was left out (counted
+    /// in `count` too, however many entries it held).
+    std::string broken;
+    /// What the read went past that cost nothing: the first few described, all counted.
+    size_t readPastCount = 0;
+    std::vector<std::string> readPast;
+
+    /// Counts one thing read past that cost nothing, described by what `describe()` answers
+    /// while descriptions are kept.
+    template <typename Describe>
+    void readPastDescribedBy(Describe describe) {
+        if (readPast.size() < kMostReadPastNamed) {
+            readPast.push_back(describe());
+        }
+        ++readPastCount;
+    }
+    static constexpr size_t kMostReadPastNamed = 8;
 
     void add(std::string description);
     /// Whether a description added now would be kept: past the first few, a drop that

@@ -6,6 +6,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -91,11 +92,59 @@ struct Open {
     plist::Keeping keptBeforeEntry;
     size_t droppedBeforeEntry = 0;
     size_t namedBeforeEntry = 0;
+    // Of a dictionary in a salvaging read: where its entry's key starts, and, once that entry's
+    // value is a dictionary, where the key's line starts (kNoKey where that is not known).
+    uint64_t keyAt = 0;
+    uint64_t keyLineAt = kNoKey;
+    static constexpr uint64_t kNoKey = UINT64_MAX;
 };
+
+// The line `at` lies on, counting line ends as XML does (CR LF, CR and LF one each).
+uint64_t lineAt(std::string_view text, size_t at) {
+    uint64_t line = 1;
+    for (size_t i = 0; i < at && i < text.size(); ++i) {
+        line += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ? 1 : 0;
+    }
+    return line;
+}
+
+// Where the markup that `at` lies in starts (expat places a fault inside a tag, at its name):
+// `at` itself, outside markup.
+size_t markupStartAt(std::string_view text, size_t at) {
+    const size_t open = text.rfind('<', at);
+    return open != std::string_view::npos && text.find('>', open) >= at ? open : at;
+}
+
+// Whether nothing but white space and end tags stands in `text`: what a document that lost its
+// last end tags, or had them mismatched, holds after its break. An end tag cut short by the
+// end of the file counts too.
+bool onlyEndTags(std::string_view text) {
+    size_t at = 0;
+    while (at < text.size()) {
+        if (plist::isXmlSpace(text[at])) {
+            ++at;
+        } else if (text.compare(at, 2, "</") == 0) {
+            const size_t close = text.find_first_of("<>", at + 2);
+            if (close == std::string_view::npos) {
+                return true;
+            }
+            if (text[close] == '<') {
+                return false;
+            }
+            at = close + 1;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 
 class Reader {
 public:
-    Reader(XmlStream* stream, DropLog* dropped) : _stream(stream), _dropped(dropped) {
+    // `document`: what expat reads, as the file holds it (expat reads each byte of it that is
+    // no UTF-8 as U+FFFD); `linesBefore`: the file's lines before it.
+    Reader(XmlStream* stream, DropLog* dropped, std::string_view document, uint64_t linesBefore)
+        : _stream(stream), _dropped(dropped), _document(document), _linesBefore(linesBefore) {
         XML_Parser parser = stream->parser();
         if (parser == nullptr) {
             return;  // the read reports the want of memory
@@ -118,6 +167,10 @@ public:
             return failWith(error, _fatal);
         }
         if (outcome != XmlStream::Outcome::Read) {
+            if (outcome == XmlStream::Outcome::Malformed && _dropped != nullptr && _stream->broken() &&
+                keepWhatCameBefore(out)) {
+                return true;
+            }
             return failWith(error, _stream->message());
         }
         if (!_result) {
@@ -187,12 +240,18 @@ private:
             return;
         }
         if (_open.empty()) {
-            if (std::strcmp(name, "plist") != 0) {
+            const bool plist = std::strcmp(name, "plist") == 0;
+            if (!plist && !(_dropped != nullptr && std::strcmp(name, "dict") == 0)) {
                 fatal("the root element is " + tag(name) + ", not <plist>: no property list");
                 return;
             }
             push(Kind::Plist, 0);
-            return;
+            if (plist) {
+                return;
+            }
+            // The <plist> line gone: its dictionary is the saved state all the same.
+            _dropped->readPastDescribedBy(
+                [&] { return "line " + std::to_string(_stream->line()) + ": a <dict> with no <plist> around it"; });
         }
         Open& parent = _open.back();
         const bool key = isKey(name);
@@ -243,6 +302,9 @@ private:
             dictionary.namedBeforeEntry = _dropped->named.size();
         }
         dictionary.key.clear();
+        if (_dropped != nullptr) {
+            noteKeyPlace(dictionary);
+        }
         push(Kind::Key, dictionary.depth);
         _text.clear();
         if (_keeping.valuesLeft < 1) {
@@ -251,6 +313,9 @@ private:
     }
 
     void startValue(const char* name, Kind kind, int depth) {
+        if (_dropped != nullptr && kind == Kind::Dict && _open.back().kind == Kind::Dict) {
+            noteDictionaryInEntry(_open.back());
+        }
         push(kind, depth);
         if (!_keeping.take(1, 0)) {
             fail(_keeping.refusal(1));
@@ -296,10 +361,12 @@ private:
     bool salvagedAt(Open& parent, const char* name, bool key, Kind kind) {
         switch (parent.kind) {
             case Kind::Plist:
+                return besideTheDictionary(parent, name, key, kind);
             case Kind::Array:
-                // Beside the document's one value, or among an array's items, only values belong.
                 if (kind == Kind::Other) {
-                    skipStrayElement(name, strayWhat(name, kind));
+                    // No item may take another's index: an item that cannot be read costs the
+                    // entry that holds the array, as an unreadable value does.
+                    fail("<array> holds " + tag(name) + ", " + strayWhat(name, kind) + ", among its items", 1);
                     return true;
                 }
                 return false;
@@ -318,8 +385,9 @@ private:
                 return false;
             case Open::Entry::HasKey:
                 if (key) {
-                    // The key before it has no value: that entry alone is left out.
-                    leaveOutKeyWithoutValue("the next <key>");
+                    // The key before it has no value: that entry alone is left out (unless the
+                    // next key is the same, typed twice).
+                    leaveOutKeyWithoutValue("the next <key>", true);
                     return false;
                 }
                 if (kind == Kind::Other) {
@@ -344,6 +412,187 @@ private:
         return false;
     }
 
+    // In <plist>, in a salvaging read: the first value is read; a dictionary is the value
+    // (the saved state) whatever stands beside it, before or after, each a spot. A <key>
+    // skipped there takes the value right after it along, as one spot (an entry typed
+    // outside the dictionary).
+    [[gnu::noinline]] bool besideTheDictionary(Open& plist, const char* name, bool key, Kind kind) {
+        if (kind == Kind::Other) {
+            _keyBesideTheDictionary = key;
+            skipStrayElement(name, strayWhat(name, kind));
+            return true;
+        }
+        const bool entryOutside = std::exchange(_keyBesideTheDictionary, false);
+        if (!plist.holdsValue) {
+            _firstValue = {kind, _stream->line(), std::move(_firstValue.failure)};
+            return false;
+        }
+        if (kind == Kind::Dict && !(_result && _result->asDictionary() != nullptr)) {
+            // The value before it was no dictionary: it is the spot.
+            _dropped->addDescribedBy([&] {
+                return "line " + std::to_string(_firstValue.line) + ": skipped <" + nameOf(_firstValue.kind) +
+                       ">, a value other than the dictionary, beside the value of <plist>";
+            });
+            _result.reset();
+            plist.holdsValue = false;
+            _firstValue = {kind, _stream->line(), {}};
+            return false;
+        }
+        if (entryOutside) {
+            _skipping = 1;
+            return true;
+        }
+        skipStrayElement(name, "a value other than the dictionary");
+        return true;
+    }
+
+    // --- what a salvaging read keeps where the XML breaks ----------------------------------
+
+    // Whether the read stands between two top-level entries or spots: nothing of one under way.
+    bool atTopBoundary() const {
+        return _skipping == 0 && !_stray.any && !_inValuePlace.any &&
+               (_open.size() < 2 || (_open.size() == 2 && _open[1].entry == Open::Entry::NeedsKey));
+    }
+
+    void beginTopUnit(uint64_t at) { _topUnit = {at, _dropped->count, _dropped->named.size()}; }
+
+    // A key starts in `dictionary`: where, and whether it stands no deeper than the key that
+    // holds its dictionary, which makes the top-level entry that holds both doubtful should
+    // the document end with an end tag missing.
+    void noteKeyPlace(Open& dictionary) {
+        dictionary.keyAt = _stream->offset();
+        if (_open.size() == 2) {
+            beginTopUnit(dictionary.keyAt);  // a new top-level entry
+            _lastTopDictionary = {};
+        } else if (_lastTopDictionary.any && !_lastTopDictionary.inDoubt && _open[_open.size() - 2].kind == Kind::Dict &&
+                   !indentedDeeper(_open[_open.size() - 2], dictionary)) {
+            _lastTopDictionary.inDoubt = true;
+        }
+    }
+
+    // The value of an entry of `holder` is a dictionary: where the entry's key stands, should
+    // it lie in the last top-level entry, and whether that entry is a top-level one.
+    [[gnu::noinline]] void noteDictionaryInEntry(Open& holder) {
+        if (_open.size() == 2) {
+            _lastTopDictionary.any = true;
+            _lastTopDictionary.entry.reset();
+            _lastTopDictionary.at = holder.keyAt;
+            _lastTopDictionary.dropped = holder.droppedBeforeEntry;
+            _lastTopDictionary.named = holder.namedBeforeEntry;
+            _lastTopDictionary.inDoubt = false;
+        }
+        holder.keyLineAt = _lastTopDictionary.any ? lineStartAt(holder.keyAt) : Open::kNoKey;
+    }
+
+    // Whether the key starting in `dictionary` stands deeper than the key of `holder`'s entry
+    // whose value it is: further in, on a later line. On the same line, nothing tells.
+    [[gnu::noinline]] bool indentedDeeper(const Open& holder, const Open& dictionary) {
+        const uint64_t keyLine = lineStartAt(dictionary.keyAt);
+        return holder.keyLineAt != Open::kNoKey && keyLine != Open::kNoKey && keyLine > holder.keyAt &&
+               dictionary.keyAt - keyLine > holder.keyAt - holder.keyLineAt;
+    }
+
+    // Where the line holding `at` starts, found by reading on from where it was asked last:
+    // the offsets asked for only grow, so that the document is read once however it is laid
+    // out. kNoKey where that cannot be told (an offset behind the last, or a document some
+    // byte of which expat read as U+FFFD).
+    [[gnu::noinline]] uint64_t lineStartAt(uint64_t at) {
+        if (!asRead() || at < _linesReadTo || at > _document.size()) {
+            return Open::kNoKey;
+        }
+        const char* from = _document.data() + _linesReadTo;
+        const auto* lineFeed = static_cast<const char*>(memrchr(from, '\n', at - _linesReadTo));
+        if (lineFeed != nullptr) {
+            from = lineFeed + 1;
+            _lineReadAt = static_cast<uint64_t>(from - _document.data());
+        }
+        // A line may end in a carriage return alone, as XML reads it.
+        const size_t left = static_cast<size_t>(_document.data() + at - from);
+        if (const auto* ret = static_cast<const char*>(memrchr(from, '\r', left)); ret != nullptr) {
+            _lineReadAt = static_cast<uint64_t>(ret + 1 - _document.data());
+        }
+        _linesReadTo = at;
+        return _lineReadAt;
+    }
+
+    // Whether expat's offsets are offsets in the document (no byte of it was read as U+FFFD).
+    bool asRead() const { return _stream->handedAsItIs(); }
+
+    // The offset in the document of an offset in the text expat read.
+    size_t documentOffset(uint64_t at) {
+        if (asRead()) {
+            return static_cast<size_t>(std::min<uint64_t>(at, _document.size()));
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(_document.data());
+        size_t in = 0;
+        uint64_t read = 0;
+        while (in < _document.size() && read < at) {
+            const plist::Utf8Sequence sequence = plist::utf8SequenceAt(bytes + in, _document.size() - in);
+            in += sequence.length > 0 ? sequence.length : 1;
+            read += sequence.length > 0 ? sequence.length : 3;
+        }
+        return in;
+    }
+
+    // The line of the file at an offset in the text expat read.
+    uint64_t lineOf(uint64_t at) { return _linesBefore + lineAt(_document, documentOffset(at)); }
+
+    // The same key typed twice, its line doubled: the first costs nothing after all.
+    [[gnu::noinline]] void forgiveKeyTypedTwice(const std::string& key) {
+        if (key == _keyWithoutValue.key) {
+            _dropped->count = _keyWithoutValue.dropped;
+            _dropped->named.resize(std::min(_dropped->named.size(), _keyWithoutValue.named));
+            _dropped->readPastDescribedBy([&] {
+                return "line " + std::to_string(_stream->line()) + ": the key \"" + plist::shownText(key) +
+                       "\" typed twice";
+            });
+        }
+        _keyWithoutValue = {};
+    }
+
+    // The XML broke. In a salvaging read, every entry of the saved state's dictionary that was
+    // complete before the break is kept as read; the top-level entry or spot under way and
+    // everything after the break are left out, counted once as the rest. No value comes from
+    // after the break. Where the document only lacks end tags, or has them mismatched, past
+    // its last entry, nothing is lost, unless its last entry is a dictionary that may hold
+    // what followed it (a key inside it stands no deeper than its own key): that one goes with
+    // the rest. False, keeping nothing, where no complete entry came before the break.
+    [[gnu::noinline]] bool keepWhatCameBefore(PlistValue* out) {
+        const XmlStream::Break& broken = *_stream->broken();
+        const bool closed = _result && _result->asDictionary() != nullptr;
+        if (!closed && (_open.size() < 2 || _open[1].kind != Kind::Dict)) {
+            return false;
+        }
+        PlistValue& kept = closed ? *_result : _open[1].value;
+        PlistValue::Dictionary& entries = *kept.asDictionary();
+        uint64_t lostFrom = broken.offset;
+        bool lost = true;
+        if (!atTopBoundary()) {
+            lostFrom = _topUnit.at;
+            _dropped->count = _topUnit.dropped;
+            _dropped->named.resize(std::min(_dropped->named.size(), _topUnit.named));
+        } else if (!closed && _lastTopDictionary.entry && _lastTopDictionary.inDoubt) {
+            lostFrom = _lastTopDictionary.at;
+            entries.erase(*_lastTopDictionary.entry);
+            _dropped->count = _lastTopDictionary.dropped;
+            _dropped->named.resize(std::min(_dropped->named.size(), _lastTopDictionary.named));
+        } else {
+            lost = !onlyEndTags(_document.substr(markupStartAt(_document, documentOffset(broken.offset))));
+        }
+        if (!closed && entries.empty()) {
+            return false;
+        }
+        const std::string where = "line " + std::to_string(broken.line) + ": malformed XML: " + broken.what;
+        if (lost) {
+            ++_dropped->count;
+            _dropped->broken = where + "; nothing from line " + std::to_string(lineOf(lostFrom)) + " on is read";
+        } else {
+            _dropped->readPastDescribedBy([&] { return where + ", after the last entry, before nothing but end tags"; });
+        }
+        *out = std::move(kept);
+        return true;
+    }
+
     // Where the spot lies, for the message that counts it.
     std::string spot() const {
         const Open& container = _open.back();
@@ -366,6 +615,9 @@ private:
     // with the stray text just before it (`note <string>mine</string>` is one spot); the
     // entry under way goes on after it.
     [[gnu::noinline]] void skipStrayElement(const char* name, const char* what) {
+        if (_open.size() <= 2 && atTopBoundary()) {
+            beginTopUnit(_stream->offset());
+        }
         _dropped->addDescribedBy([&] { return skippedElement(spotLine(), strayTextBefore() + tag(name), what); });
         _stray = {};
         _skipping = 1;
@@ -404,9 +656,12 @@ private:
 
     // The key read last has no value: its entry is left out, once, with what stood in the
     // value's place, and what it took is given back.
-    [[gnu::noinline]] void leaveOutKeyWithoutValue(const char* before) {
+    [[gnu::noinline]] void leaveOutKeyWithoutValue(const char* before, bool keyFollows = false) {
         Open& dictionary = _open.back();
         undoEntry(dictionary);
+        if (keyFollows && !_inValuePlace.any && !_stray.any) {
+            _keyWithoutValue = {true, dictionary.key, _dropped->count, _dropped->named.size()};
+        }
         _dropped->addDescribedBy([&] {
             std::string why;
             if (_inValuePlace.any && !_inValuePlace.shown.empty()) {
@@ -480,9 +735,12 @@ private:
                 } else if (!blank(text)) {
                     if (_dropped == nullptr) {
                         fail(std::string("text outside a value in <") + nameOf(open.kind) + ">");
-                    } else {
-                        strayText(text);
+                        return;
                     }
+                    if (_open.size() == 2 && atTopBoundary()) {
+                        beginTopUnit(_stream->offset());
+                    }
+                    strayText(text);
                 }
                 return;
             case Kind::Key:
@@ -537,7 +795,12 @@ private:
         switch (open.kind) {
             case Kind::Plist:
                 if (!open.holdsValue) {
-                    fatal("<plist> holds no value");
+                    // A salvaging read that skipped the one value says why it could not be read.
+                    if (_firstValue.failure.empty()) {
+                        fatal("<plist> holds no value");
+                    } else {
+                        fatal(_firstValue.failure, false);
+                    }
                 }
                 _open.pop_back();
                 return;
@@ -550,6 +813,9 @@ private:
                 _open.back().key = takeText();
                 _open.back().entry = Open::Entry::HasKey;
                 _text.clear();
+                if (_keyWithoutValue.any) {
+                    forgiveKeyTypedTwice(_open.back().key);
+                }
                 return;
             case Kind::String:
                 if (!_keeping.take(0, _text.size())) {
@@ -640,6 +906,9 @@ private:
         } else {
             // One value a key, the last as in a plain read; the others are counted.
             const auto [at, added] = parent.value.asDictionary()->insert_or_assign(std::move(parent.key), std::move(value));
+            if (_lastTopDictionary.any && _open.size() == 2) {
+                _lastTopDictionary.entry = at;
+            }
             if (!added && _dropped != nullptr) {
                 _dropped->addDescribedBy(
                     [&key = at->first] { return "key \"" + plist::shownText(key) + "\": " + plist::kRepeatedKey; });
@@ -673,6 +942,19 @@ private:
         while (entry > 0 && _open[entry - 1].kind != Kind::Dict) {
             --entry;
         }
+        if (entry == 0 && _dropped != nullptr && _open.size() >= 2 && _open[1].kind != Kind::Dict) {
+            // A value of <plist> that is no dictionary: skipped whole, a spot beside where the
+            // saved state belongs.
+            _dropped->add("line " + std::to_string(_firstValue.line) + ": skipped <" + nameOf(_open[1].kind) +
+                          ">, a value that cannot be read, beside the value of <plist>: " + described);
+            _firstValue.failure = described;
+            _skipping = _open.size() - 1 - (stillOpen ? 0 : 1) + children;
+            _open.resize(1);
+            _open[0].holdsValue = false;
+            _stray = {};
+            releaseText();
+            return;
+        }
         if (entry == 0 || _dropped == nullptr) {
             fatal(described, false);
             return;
@@ -687,6 +969,11 @@ private:
         dictionary.key.clear();
         dictionary.entry = keyLeftOut ? Open::Entry::KeyLeftOut : Open::Entry::NeedsKey;
         _inValuePlace = {};
+        _stray = {};
+        _keyWithoutValue = {};
+        if (entry == 2) {
+            _lastTopDictionary = {};  // left out: not in the dictionary to be in doubt
+        }
         releaseText();
     }
 
@@ -728,6 +1015,10 @@ private:
 
     XmlStream* _stream;
     DropLog* _dropped;
+    std::string_view _document;
+    uint64_t _linesReadTo = 0;    // how far `lineStartAt` has read, and the line start it found
+    uint64_t _lineReadAt = 0;
+    uint64_t _linesBefore;
     plist::Keeping _keeping;
     std::vector<Open> _open;
     uint64_t _openElements = 0;
@@ -756,7 +1047,61 @@ private:
     std::string _fatal;
     Stop _stop = Stop::No;
     uint64_t _stopLine = 0;
+
+    // What a salvaging read needs should the XML break: where the top-level entry or spot
+    // under way began, and what had been left out by then.
+    struct Unit {
+        uint64_t at = 0;
+        size_t dropped = 0;
+        size_t named = 0;
+    };
+    Unit _topUnit;
+    // The last top-level entry, when its value is a dictionary: where its key starts, the
+    // entry once read, and whether a key inside it stands no deeper than the key that holds its
+    // dictionary (what follows a dictionary whose end tag is gone reads as inside it).
+    struct TopDictionary {
+        bool any = false;
+        std::optional<PlistValue::Dictionary::iterator> entry;
+        uint64_t at = 0;
+        size_t dropped = 0;  // what had been left out before its entry
+        size_t named = 0;
+        bool inDoubt = false;
+    };
+    TopDictionary _lastTopDictionary;
+    // A key read last without a value, held until the next key's text shows whether it was
+    // the same key typed twice, which costs nothing.
+    struct KeyTyped {
+        bool any = false;
+        std::string key;
+        size_t dropped = 0;
+        size_t named = 0;
+    };
+    KeyTyped _keyWithoutValue;
+    // A <key> skipped beside the dictionary <plist> holds: the value after it goes with it.
+    bool _keyBesideTheDictionary = false;
+    // The value <plist> holds, while it is no dictionary: what it is and where it starts.
+    struct FirstValue {
+        Kind kind = Kind::Other;
+        uint64_t line = 0;
+        std::string failure;  // why it could not be read, should nothing follow it
+    };
+    FirstValue _firstValue;
 };
+
+// The white space (after a byte-order mark, if any) that stands before an XML declaration,
+// where XML allows none: its length with the mark's; 0 where there is none.
+size_t blankBeforeDeclaration(std::string_view text) {
+    constexpr std::string_view kOrderMark = "\xEF\xBB\xBF";
+    constexpr std::string_view kDeclaration = "<?xml";
+    size_t at = text.starts_with(kOrderMark) ? kOrderMark.size() : 0;
+    const size_t blankFrom = at;
+    while (at < text.size() && plist::isXmlSpace(text[at])) {
+        ++at;
+    }
+    const bool declaration = text.substr(at).starts_with(kDeclaration) && at + kDeclaration.size() < text.size() &&
+                             plist::isXmlSpace(text[at + kDeclaration.size()]);
+    return at > blankFrom && declaration ? at : 0;
+}
 
 }  // namespace
 
@@ -765,9 +1110,17 @@ bool PlistXmlReader::read(std::string_view text, PlistValue* out, std::string* e
     bool wantOfMemory = false;
     bool read = false;
     try {
-        XmlStream stream(PlistLimits::kMaxFileSize, kMostHeldByTheParser);
-        Reader reader(&stream, dropped);
-        read = reader.finish(stream.read(text), out, error, &wantOfMemory);
+        // A salvaging read takes white space typed before the XML declaration as if it were
+        // not there, the lines it took counted all the same.
+        const size_t blank = dropped != nullptr ? blankBeforeDeclaration(text) : 0;
+        const std::string_view document = text.substr(blank);
+        const uint64_t linesBefore = blank > 0 ? lineAt(text, blank) - 1 : 0;
+        if (blank > 0) {
+            dropped->readPastDescribedBy([] { return std::string("line 1: white space before the XML declaration"); });
+        }
+        XmlStream stream(PlistLimits::kMaxFileSize, kMostHeldByTheParser, linesBefore);
+        Reader reader(&stream, dropped, document, linesBefore);
+        read = reader.finish(stream.read(document), out, error, &wantOfMemory);
     } catch (const std::bad_alloc&) {
         wantOfMemory = true;
         read = plist::failForWantOfMemory(error);

@@ -13,26 +13,33 @@ namespace host {
 /// which builds the values as the elements come and counts them against what a read keeps
 /// (`PlistLimits`) as it builds them; no tree of the document is ever made.
 ///
-/// A document is refused whole when it is not well-formed XML (a bare '&', a reference to no
+/// A plain read refuses a document that is not well-formed XML (a bare '&', a reference to no
 /// character, an entity no one declared, a control character, a second top-level element,
-/// ...), when it is no property list (a document type declaration with an internal subset,
-/// an entity declaration, a root other than <plist>, a <plist> without one value), when its
-/// elements nest more than `kMostOpenElements` deep, or when expat would hold more than
-/// `kMostHeldByTheParser` for it. Within <plist>, a value that cannot be read fails the
-/// dictionary entry it lies in: a salvaging read leaves that entry out, whole, and counts it.
-/// What a hand edit leaves where it does not belong costs a salvaging read that spot or that
-/// entry alone, never the container holding it, at every level:
-/// - text that is not blank, or an element no property list has, between the entries or
-///   items of a container or between a key and its value, and a value where a <key>
-///   belongs (a value typed twice, or whose key line is gone), is a stray spot: skipped, with
-///   all an element holds and the text just before it, and counted alone; the entry under
-///   way goes on after it;
+/// a tag left open or mismatched, ...), one that is no property list (a document type
+/// declaration with an internal subset, an entity declaration, a root other than <plist>, a
+/// <plist> without one value), one whose elements nest more than `kMostOpenElements` deep,
+/// and one for which expat would hold more than `kMostHeldByTheParser`. A salvaging read (the
+/// read of a saved state) costs what a hand edit breaks as little as it can:
+/// - a value that cannot be read fails the dictionary entry it lies in, which is left out,
+///   whole, and counted; an array's item that cannot be read (its tag misspelt too) fails the
+///   entry that holds the array, so that no item takes another's index;
+/// - text that is not blank between the entries or items of a container or between a key
+///   and its value, an element no property list has between a dictionary's entries or between
+///   a key and its value, and a value where a <key> belongs (a value typed twice, or whose key
+///   line is gone) is a stray spot: skipped, with all an element holds and the text just
+///   before it, and counted alone; the entry under way goes on after it;
 /// - a key followed by the next <key> or by the dictionary's end (its value gone) is left
 ///   out and counted, and so is one whose value is an element no property list has
-///   (`<integr>`) with no value after it;
-/// - a <key> or <plist> among an array's items, or an element no property list has beside
-///   the document's one value, is a stray spot.
-/// A read without salvaging refuses the document for any of these.
+///   (`<integr>`) with no value after it; the same key typed twice costs nothing;
+/// - the first <dict> in <plist> is the value, whatever stands beside it, before or after,
+///   each a stray spot; a <dict> root without <plist> is read as if it had one, and white
+///   space before the XML declaration as if it were not there;
+/// - where the XML stops being well-formed, the entries of that dictionary complete before
+///   the break are kept as read, and the top-level entry under way and everything after the
+///   break are left out, counted once (`DropLog::broken`); where only end tags are missing
+///   or mismatched after the last entry, nothing is lost. With no entry complete before the
+///   break, the document is refused.
+/// What costs nothing is counted apart (`DropLog::readPast`).
 class PlistXmlReader {
 public:
     /// Elements open at once at most: far deeper than any value nests (`PlistLimits::kMaxDepth`),

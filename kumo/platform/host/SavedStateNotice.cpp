@@ -30,6 +30,26 @@ Whereabouts whereabouts(const Defaults::LoadReport& report, const std::string& f
     return {file + " is no longer at " + report.path, "The " + file + " is no longer at\n" + report.path};
 }
 
+// A save whose XML breaks: read up to the break, the rest left out, and what was left out
+// before it besides.
+SavedStateNotice brokenNotice(const Defaults::LoadReport& report) {
+    const size_t before = report.leftOutCount > 0 ? report.leftOutCount - 1 : 0;
+    const bool one = before == 1;
+    const bool named = !report.firstLeftOut.empty();
+    std::string line = "the saved game was read up to where its XML breaks (" + report.broken + ")";
+    std::string box = "The saved game was read up to where its XML breaks:\n" + report.broken + "\n";
+    if (before > 0) {
+        const std::string count = std::to_string(before) + (one ? " more entry or spot" : " more entries or spots");
+        line += "; before it, " + count + " could not be read and " + (one ? "was" : "were") + " left out" +
+                (named ? " (" + std::string(one ? "" : "the first: ") + report.firstLeftOut + ")" : "");
+        box += "\nBefore it, " + count + (one ? " was" : " were") + " left out" +
+               (named ? std::string(one ? ":\n" : ". The first:\n") + report.firstLeftOut : ".") + "\n";
+    }
+    const Whereabouts where = whereabouts(report, "file as it stood");
+    return {line + "; the game goes on with what came before, and the " + where.line,
+            box + "\nThe game goes on with what came before. " + where.box};
+}
+
 }  // namespace
 
 std::optional<SavedStateNotice> savedStateNotice(const Defaults::LoadReport& report) {
@@ -41,6 +61,9 @@ std::optional<SavedStateNotice> savedStateNotice(const Defaults::LoadReport& rep
                 "The saved game could not be read:\n" + report.reason + "\n\nA new game starts. " + where.box};
         }
         case Read::EntriesLeftOut: {
+            if (!report.broken.empty()) {
+                return brokenNotice(report);
+            }
             const bool one = report.leftOutCount == 1;
             const std::string count =
                 std::to_string(report.leftOutCount) + (one ? " entry or spot" : " entries or spots");

@@ -99,7 +99,8 @@ const XML_Memory_Handling_Suite kAccountedMemory = {allocate, reallocate, releas
 
 }  // namespace
 
-XmlStream::XmlStream(uint64_t mostBytes, uint64_t mostHeld) : _mostBytes(mostBytes) {
+XmlStream::XmlStream(uint64_t mostBytes, uint64_t mostHeld, uint64_t linesBefore)
+    : _mostBytes(mostBytes), _linesBefore(linesBefore) {
     _account.budget = mostHeld;
     Accounting accounting(&_account);
     // UTF-8 whatever the document declares: the text expat is handed is UTF-8.
@@ -128,6 +129,7 @@ XmlStream::Outcome XmlStream::read(std::string_view document) {
         return failedForMemory();
     }
     const uint64_t size = plist::writtenTextSize(document);
+    _handedAsItIs = size == document.size();
     // Hands expat a piece of the document, as UTF-8, in expat's own buffer: the one copy made.
     XML_Status status = XML_STATUS_OK;
     const auto handOver = [this, &status](std::string_view piece, uint64_t pieceSize, bool last) {
@@ -189,7 +191,9 @@ XmlStream::Outcome XmlStream::read(std::string_view document) {
         return failedForMemory();
     }
     const XML_LChar* text = XML_ErrorString(code);
-    _message = "line " + std::to_string(line()) + ": malformed XML: " + (text != nullptr ? text : "unknown error");
+    const XML_Index at = XML_GetCurrentByteIndex(_parser);
+    _broken = Break{at >= 0 ? static_cast<uint64_t>(at) : 0, line(), text != nullptr ? text : "unknown error"};
+    _message = "line " + std::to_string(_broken->line) + ": malformed XML: " + _broken->what;
     return Outcome::Malformed;
 }
 
@@ -200,7 +204,14 @@ void XmlStream::stop() {
     }
 }
 
-uint64_t XmlStream::line() const { return _parser != nullptr ? XML_GetCurrentLineNumber(_parser) : 0; }
+uint64_t XmlStream::line() const {
+    return _parser != nullptr ? _linesBefore + XML_GetCurrentLineNumber(_parser) : 0;
+}
+
+uint64_t XmlStream::offset() const {
+    const XML_Index at = _parser != nullptr ? XML_GetCurrentByteIndex(_parser) : -1;
+    return at >= 0 ? static_cast<uint64_t>(at) : 0;
+}
 
 void XmlStream::refuseMemoryPastForTesting(std::optional<uint64_t> bytes) { gSystemLimitForTesting = bytes; }
 

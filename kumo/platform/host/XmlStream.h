@@ -37,7 +37,9 @@ public:
     static constexpr size_t kPieceBytes = 1u << 20;
     static constexpr uint64_t kMostMarkupInPieces = 8u << 20;
 
-    XmlStream(uint64_t mostBytes, uint64_t mostHeld);
+    /// `linesBefore`: lines of the file before the document handed over, which every line
+    /// given counts in.
+    XmlStream(uint64_t mostBytes, uint64_t mostHeld, uint64_t linesBefore = 0);
     ~XmlStream();
     XmlStream(const XmlStream&) = delete;
     XmlStream& operator=(const XmlStream&) = delete;
@@ -53,8 +55,23 @@ public:
     void stop();
     bool stopped() const { return _stopped; }
 
+    /// Whether expat was handed the document as it is: no byte of it read as U+FFFD, so that
+    /// `offset` is an offset in the document.
+    bool handedAsItIs() const { return _handedAsItIs; }
     /// The line of the event under way (within a handler), or of the fault.
     uint64_t line() const;
+    /// The offset in the text handed to expat (each byte that is not UTF-8 taken as the three
+    /// of U+FFFD) of the event under way: where its markup starts.
+    uint64_t offset() const;
+    /// Where expat found the document no longer well-formed, for a `Malformed` read that
+    /// failed there (not for markup too long to read in pieces): the offset and the line of
+    /// the fault, and expat's word for it.
+    struct Break {
+        uint64_t offset = 0;
+        uint64_t line = 0;
+        std::string what;
+    };
+    const std::optional<Break>& broken() const { return _broken; }
     /// Why the pass failed, for `Malformed`, `TooCostly` and `OutOfMemory`.
     const std::string& message() const { return _message; }
 
@@ -73,10 +90,13 @@ public:
 
 private:
     uint64_t _mostBytes;
+    uint64_t _linesBefore;
+    bool _handedAsItIs = true;
     Account _account;
     XML_ParserStruct* _parser = nullptr;
     bool _stopped = false;
     std::string _message;
+    std::optional<Break> _broken;
 };
 
 }  // namespace host

@@ -244,7 +244,9 @@ TEST_F(DefaultsTest, AFileThatCannotBeReadWholeIsKeptBesideTheNewOne) {
         std::size_t keysKept;
     };
     const Case cases[] = {
-        {"cut before the end", good.substr(0, good.find("</plist>")), "unreadable", 0},
+        {"cut short inside its first entry", good.substr(0, good.find("<true/>")), "unreadable", 0},
+        {"cut short inside its last entry", "<plist><dict>" + kGoodEntries + "<key>x</key><string>unfinished",
+         "damaged", 3},
         {"a NUL byte", good.substr(0, 60) + std::string(1, '\0') + good.substr(60), "unreadable", 0},
         {"a damaged binary form", binary.substr(0, binary.size() - 3), "unreadable", 0},
         {"an integer beyond 64 bits",
@@ -277,7 +279,7 @@ TEST_F(DefaultsTest, AFileThatCannotBeReadWholeIsKeptBesideTheNewOne) {
             EXPECT_NE(log.find("host: defaults start empty"), std::string::npos) << log;
         }
         if (std::string(c.kind) == "damaged") {
-            EXPECT_NE(log.find("host: defaults leave out an entry they cannot read: key \""), std::string::npos) << log;
+            EXPECT_NE(log.find("host: defaults leave out "), std::string::npos) << log;
         }
 
         // The next write replaces the file, kept beside it first as it was; the next launch

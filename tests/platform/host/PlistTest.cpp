@@ -426,8 +426,14 @@ TEST(Plist, SalvageLeavesOutOnlyTheEntriesItCannotRead) {
     EXPECT_EQ(value, PlistValue(PlistValue::Dictionary{{"good", PlistValue(7)}}));
     EXPECT_EQ(binary.dropped.size(), 3u);
 
-    // XML that is not well-formed is not an entry to leave out.
-    EXPECT_FALSE(Plist::parse(wrap("<dict><key>a</key><true/><key>b</key>"), &value, &error, &salvage));
+    // Where XML stops being well-formed, the entries complete before the break are kept and
+    // the rest is counted once; with none, nothing is read.
+    Plist::Salvage broken;
+    ASSERT_TRUE(Plist::parse(wrap("<dict><key>a</key><true/><key>b</key>"), &value, &error, &broken)) << error;
+    EXPECT_EQ(value, PlistValue(PlistValue::Dictionary{{"a", PlistValue(true)}}));
+    EXPECT_EQ(broken.droppedCount, 1u);
+    EXPECT_NE(broken.broken.find("malformed XML: mismatched tag; nothing from line"), std::string::npos)
+        << broken.broken;
     EXPECT_FALSE(Plist::parse(wrap("<dict><key>a</key><string>x</dict>"), &value, &error, &salvage));
 }
 

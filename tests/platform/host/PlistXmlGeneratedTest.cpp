@@ -1,12 +1,14 @@
 // XML property lists made from a fixed seed, read by this reader and by Python's plistlib:
 // XML's declarations, comments, processing instructions, CDATA, references, attributes,
 // quotes and brackets in every place a document may hold them, and XML's faults in the same
-// places; leaves spelled as plistlib refuses them and as it takes them; stray text and
-// elements no property list has between the entries and items of containers. Where
-// plistlib reads a document this reader reads the same value, whole, but for what it refuses
-// by its own rules (an internal DTD subset, a root other than <plist>) and what it skips and
-// counts (the stray spots, which plistlib passes over silently); where the XML or a leaf's
-// spelling is at fault, both refuse.
+// places; leaves spelled as plistlib refuses them and as it takes them; stray text between the
+// entries and items of containers, and elements no property list has between a dictionary's
+// entries. Where plistlib reads a document this reader reads the same value, whole, but for
+// what it refuses by its own rules (an internal DTD subset, a root other than <plist> or
+// <dict>) and what it skips and counts (the stray spots, which plistlib passes over
+// silently); where a leaf's spelling is at fault, both refuse; where the XML is, plistlib
+// refuses, a plain read refuses too, and a salvaging read keeps at most the entries of the
+// top dictionary that came before the break, each as the document was made to hold it.
 
 #include "kumo/platform/host/Plist.h"
 #include "kumo/platform/host/PlistShared.h"
@@ -296,13 +298,18 @@ private:
     void mark(Slot slot) {
         _marks.emplace_back(_out.size(), slot);
         if (_inGap) {
-            _between.emplace_back(_out.size(), _gaps);
+            _between.push_back({_out.size(), _gaps, _inArrayGap});
         }
     }
 
-    // Stray text, or an element no property list has, in one to three gaps between the
-    // entries or items of containers, one a gap (text in one gap is one run, however it lies).
+    // Stray text in one to three gaps between the entries or items of containers, one a gap
+    // (text in one gap is one run, however it lies), or an element no property list has
+    // where the gap lies between a dictionary's entries (among an array's items, it would be
+    // an item that cannot be read).
     bool straySpots(Document* doc) {
+        static const char* const kTexts[] = {
+            "x", "junk", "x y", "a&amp;b", "&#120;", "<![CDATA[x]]>", "\xC3\xA9", "0",
+        };
         static const char* const kStrays[] = {
             "x",           "junk",          "x y",         "a&amp;b",      "&#120;",
             "<![CDATA[x]]>", "\xC3\xA9",      "0",           "<foo/>",       "<foo>x</foo>",
@@ -312,20 +319,24 @@ private:
         if (_between.empty()) {
             return false;
         }
-        std::map<size_t, size_t> chosen;  // gap, offset
+        std::map<size_t, Between> chosen;  // by gap
         const size_t wanted = 1 + _r.below(3);
         for (size_t i = 0; i < wanted; ++i) {
-            const auto& [offset, gap] = _between[_r.below(_between.size())];
-            chosen.emplace(gap, offset);
+            const Between& between = _between[_r.below(_between.size())];
+            chosen.emplace(between.gap, between);
         }
-        std::vector<size_t> offsets;
-        for (const auto& [gap, offset] : chosen) {
-            offsets.push_back(offset);
+        std::vector<Between> places;
+        for (const auto& [gap, between] : chosen) {
+            places.push_back(between);
         }
-        std::sort(offsets.rbegin(), offsets.rend());  // the last first, so that the others stay put
+        // The last first, so that the others stay put.
+        std::sort(places.begin(), places.end(), [](const Between& a, const Between& b) { return a.offset > b.offset; });
         std::string strays;
-        for (const size_t offset : offsets) {
-            const char* stray = _r.pick(kStrays);
+        std::vector<size_t> offsets;
+        for (const Between& place : places) {
+            const size_t offset = place.offset;
+            offsets.push_back(offset);
+            const char* stray = place.inArray ? _r.pick(kTexts) : _r.pick(kStrays);
             _out.insert(offset, stray);
             strays = std::string(stray) + (strays.empty() ? "" : " ") + strays;
         }
@@ -420,8 +431,9 @@ private:
 
     // White space, comments and processing instructions: all the prolog and what follows the
     // root may hold. Between elements, white space may be spelled as references or CDATA too.
-    void misc(Slot slot, bool inContainer = false) {
+    void misc(Slot slot, bool inContainer = false, bool inArray = false) {
         _inGap = inContainer;
+        _inArrayGap = inArray;
         _gaps += inContainer ? 1 : 0;
         mark(slot);
         const size_t count = _r.below(4);
@@ -670,10 +682,10 @@ private:
         startTag("array", false);
         const size_t count = _r.below(5);
         for (size_t i = 0; i < count; ++i) {
-            misc(Slot::Content, true);
+            misc(Slot::Content, true, true);
             items.push_back(value(depth + 1));
         }
-        misc(Slot::Content, true);
+        misc(Slot::Content, true, true);
         endTag("array");
         return PlistValue(std::move(items));
     }
@@ -1003,9 +1015,16 @@ private:
     Random& _r;
     std::string _out;
     std::vector<std::pair<size_t, Slot>> _marks;
-    std::vector<std::pair<size_t, size_t>> _between;  // offsets between a container's entries, and their gap
+    // Offsets between a container's entries or items: the gap, and whether it lies in an array.
+    struct Between {
+        size_t offset;
+        size_t gap;
+        bool inArray;
+    };
+    std::vector<Between> _between;
     size_t _gaps = 0;
     bool _inGap = false;
+    bool _inArrayGap = false;
     bool _entityUsable = false;
     bool _attributesWanted = false;
     bool _spellingWanted = false;
@@ -1405,7 +1424,7 @@ Batch makeBatch() {
     }
     for (const Document& doc : batch.documents) {
         batch.ours.push_back(readWithOurs(doc.bytes));
-        if (doc.kind == Kind::RefusedSpelling) {
+        if (doc.kind == Kind::RefusedSpelling || doc.kind == Kind::Malformed) {
             PlistValue value;
             batch.ours.back().plainRead = Plist::parse(doc.bytes, &value);
         }
@@ -1603,30 +1622,74 @@ size_t checkWhatPlistlibReadsIsRead(const Batch& b, Findings* findings) {
     return compared;
 }
 
-// Where the XML is at fault, plistlib refuses it, and so does this reader: the whole
-// document, not one entry of it.
-size_t checkXmlFaultsAreRefused(const Batch& b, Findings* findings) {
+// Whether every entry of `read` is one `made` holds, with the same value.
+bool entriesOf(const PlistValue& read, const PlistValue& made) {
+    const PlistValue::Dictionary* entries = read.asDictionary();
+    const PlistValue::Dictionary* all = made.asDictionary();
+    if (entries == nullptr || all == nullptr) {
+        return false;
+    }
+    for (const auto& [key, value] : *entries) {
+        const auto found = all->find(key);
+        if (found == all->end() || found->second != value) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where the XML is at fault, plistlib refuses it, and so does a plain read. A salvaging read
+// refuses it, or keeps what came before the break: entries of the top dictionary, each as the
+// document was made to hold it, the rest counted as left out; or the whole value, nothing
+// left out, where the fault costs nothing (white space before the XML declaration, end tags
+// missing after the last entry). Answers how many were at fault, and how many read in part.
+std::pair<size_t, size_t> checkXmlFaultsKeepOnlyWhatCameBefore(const Batch& b, Findings* findings) {
     size_t faulty = 0;
+    size_t inPart = 0;
     for (size_t i = 0; i < b.documents.size(); ++i) {
         if (b.plistlib[i].read || !b.plistlib[i].xmlFault) {
             continue;
         }
         ++faulty;
-        if (b.ours[i].read) {
-            findings->add("reads a document with " + b.documents[i].about, i);
+        const Document& doc = b.documents[i];
+        const OurReading& ours = b.ours[i];
+        if (doc.kind == Kind::Malformed && (!ours.plainRead || *ours.plainRead)) {
+            findings->add("a plain read reads a document with " + doc.about, i);
+        }
+        if (!ours.read) {
+            continue;
+        }
+        if (ours.salvage.broken.empty()) {
+            if (ours.salvage.droppedCount != 0 || ours.value != doc.expected) {
+                findings->add("leaves out, unsaid, what a document with " + doc.about + " holds", i);
+            }
+        } else if (!entriesOf(ours.value, doc.expected)) {
+            findings->add("keeps another value than the one before the break in a document with " + doc.about, i);
+        } else if (ours.salvage.droppedCount != 1) {
+            findings->add("counts other than the rest once in a document with " + doc.about, i);
+        } else {
+            ++inPart;
         }
     }
-    return faulty;
+    return {faulty, inPart};
 }
 
 // What this reader refuses though plistlib reads it: a DOCTYPE with an internal subset, a
 // root other than <plist>, and an undefined entity where a value could hold it, which
-// plistlib skips where an external DTD could declare it.
+// plistlib skips where an external DTD could declare it. A salvaging read takes a <dict>
+// root as the saved state it is (the <plist> around it gone), whole.
 size_t checkOwnRulesRefuse(const Batch& b, Findings* findings) {
     size_t cases = 0;
     for (size_t i = 0; i < b.documents.size(); ++i) {
         const Document& doc = b.documents[i];
-        if (doc.kind == Kind::InternalSubset || doc.kind == Kind::RootNotPlist) {
+        const bool dictionaryRoot = doc.kind == Kind::RootNotPlist && doc.about == "a value as the root" &&
+                                    doc.bytes.find("<dict") != std::string::npos &&
+                                    doc.expected.asDictionary() != nullptr;
+        if (dictionaryRoot) {
+            if (!b.ours[i].read || b.ours[i].value != doc.expected || b.ours[i].salvage.droppedCount != 0) {
+                findings->add("does not read a <dict> root whole: " + describeOurs(b.ours[i]), i);
+            }
+        } else if (doc.kind == Kind::InternalSubset || doc.kind == Kind::RootNotPlist) {
             ++cases;
             if (b.ours[i].read) {
                 findings->add(doc.kind == Kind::InternalSubset ? "reads a DOCTYPE with an internal subset"
@@ -1703,7 +1766,9 @@ TEST(PlistXmlGenerated, ReadsAsPlistlibDoesAndRefusesWhatXmlForbids) {
     Findings findings;
     checkTheDocumentsAreAsMade(b, &findings);
     EXPECT_GT(checkWhatPlistlibReadsIsRead(b, &findings), kDocuments / 3) << "most documents are read by both";
-    EXPECT_GT(checkXmlFaultsAreRefused(b, &findings), kDocuments / 4) << "a good share are at fault";
+    const auto [faulty, readInPart] = checkXmlFaultsKeepOnlyWhatCameBefore(b, &findings);
+    EXPECT_GT(faulty, kDocuments / 4) << "a good share are at fault";
+    EXPECT_GT(readInPart, faulty / 20) << "some are read up to their break";
     EXPECT_GT(checkOwnRulesRefuse(b, &findings), kDocuments / 20);
     EXPECT_GT(checkStraySpotsAreSkippedAndCounted(b, &findings), kDocuments / 25);
     EXPECT_GT(checkRefusedSpellingsAreRefused(b, &findings), kDocuments / 40);

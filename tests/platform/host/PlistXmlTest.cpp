@@ -147,11 +147,8 @@ TEST(PlistXml, DocumentsThatAreNoPropertyListAreRefused) {
         {"an entity used", "<!DOCTYPE plist [<!ENTITY cats \"5000\">]><plist><integer>&cats;</integer></plist>",
          "internal subset"},
         {"a quote the declaration cannot hold", "<!DOCTYPE plist \"x>" + game + "\">" + game, "malformed XML"},
-        {"a root that is not <plist>", "<dict>" + kGameXml + "</dict>", "the root element is <dict>, not <plist>"},
-        {"two roots", game + game, "malformed XML: junk after document element"},
-        {"text after the root", game + "junk", "malformed XML"},
+        {"a root that is not <plist>", "<array><true/></array>", "the root element is <array>, not <plist>"},
         {"<plist> without a value", "<plist><!-- nothing --></plist>", "<plist> holds no value"},
-        {"<plist> with two values", "<plist><true/><dict/></plist>", "<plist> holds more than one value"},
         {"empty", "", "malformed XML: no element found"},
     };
     for (const Case& c : cases) {
@@ -363,10 +360,10 @@ TEST(PlistXml, ASalvagingReadSkipsStrayTextAndElementsBetweenEntriesAlone) {
          "<key>z</key><true/></dict>",
          PlistValue(Dict{{"n", PlistValue(Dict{{"a", PlistValue(1)}, {"b", PlistValue(2)}})}, {"z", PlistValue(true)}}),
          1, {"line 3: skipped the text \"x\" between the entries of a <dict>"}},
-        {"text and an element between the items of an array",
-         "<dict><key>list</key><array><integer>1</integer>x<bar>y</bar>z <integer>2</integer></array></dict>",
+        {"text between the items of an array",
+         "<dict><key>list</key><array><integer>1</integer>x<!-- y -->w <integer>2</integer>z </array></dict>",
          PlistValue(Dict{{"list", PlistValue(Array{PlistValue(1), PlistValue(2)})}}), 2,
-         {"skipped the text \"x\" and <bar>, an element no property list has, between the items of an <array>",
+         {"skipped the text \"xw\" between the items of an <array>",
           "skipped the text \"z\" between the items of an <array>"}},
         {"a value where a key belongs (a value typed twice, or one whose key line is gone)",
          "<dict>\n<key>a</key>\n<integer>1</integer>\n<integer>1</integer>\n<key>b</key><true/></dict>",
@@ -391,17 +388,11 @@ TEST(PlistXml, ASalvagingReadSkipsStrayTextAndElementsBetweenEntriesAlone) {
          "<dict><key>n</key><dict><true/><key>a</key><integer>1</integer></dict><key>z</key><true/></dict>",
          PlistValue(Dict{{"n", PlistValue(Dict{{"a", PlistValue(1)}})}, {"z", PlistValue(true)}}), 1,
          {"skipped <true>, a value where a <key> belongs"}},
-        {"a key among the items of an array",
-         "<dict><key>n</key><array><integer>1</integer>\n<key>k</key><integer>2</integer></array></dict>",
-         PlistValue(Dict{{"n", PlistValue(Array{PlistValue(1), PlistValue(2)})}}), 1,
-         {"line 4: skipped <key>, out of place, between the items of an <array>"}},
         {"elements beside the value of <plist>",
          "<foo/>\n<dict><key>a</key><integer>1</integer></dict><bar>x</bar>", PlistValue(Dict{{"a", PlistValue(1)}}),
          2,
          {"line 3: skipped <foo>, an element no property list has, beside the value of <plist>",
           "line 4: skipped <bar>, an element no property list has, beside the value of <plist>"}},
-        {"a top-level array", "<array>x<true/><Key>k</Key></array>", PlistValue(Array{PlistValue(true)}), 2,
-         {"the text \"x\" between the items", "skipped <Key>, an element no property list has"}},
         {"text between a key and its value", "<dict><key>a</key>\n x \n<integer>1</integer></dict>",
          PlistValue(Dict{{"a", PlistValue(1)}}), 1,
          {"line 4: skipped the text \"x\" between the key \"a\" and its value"}},
@@ -555,24 +546,229 @@ TEST(PlistXml, AKeyLastInItsDictionaryWithoutAValueIsNamed) {
     EXPECT_FALSE(r.plainRead);
 }
 
-// What is not well-formed XML stays refused whole, salvaging or not: reading on past it could
-// put wrong values in the game. (A plain read may stop sooner, at the first element out of
-// place.)
-TEST(PlistXml, AHandEditThatBreaksTheXmlRefusesTheWholeDocument) {
-    const char* const cases[] = {
-        "<dict><key>a</key><string>x\n<key>b</key><true/></dict>",        // a deleted </string>
-        "<dict><key>a</key><string>x</strin><key>b</key><true/></dict>",  // a misspelt end tag
-        "<dict><key>a</key><integer>1</integer><key>b</key><true/>",      // an element left open
-        "<dict><key>a</key><integer>1</integer><key>b<true/></dict>",     // a deleted </key>
+// Where the XML stops being well-formed, a salvaging read keeps every top-level entry that
+// was complete before the break, each as read, and leaves out the entry under way (whatever
+// its depth) and everything after it, counted once with the line of the break and the line
+// the rest starts on. Where only end tags are missing or mismatched after the last entry,
+// nothing is lost. A plain read refuses every one.
+TEST(PlistXml, WhereTheXmlBreaksTheEntriesCompleteBeforeItAreKept) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    const std::string a = "\t<key>a</key>\n\t<integer>1</integer>\n";  // lines 4 and 5
+    const std::string b = "\t<key>b</key>\n\t<true/>\n";                // lines 6 and 7 after a
+    const std::string end = "</dict>\n</plist>\n";
+    const PlistValue justA(Dict{{"a", PlistValue(1)}});
+    const PlistValue both(Dict{{"a", PlistValue(1)}, {"b", PlistValue(true)}});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<PlistValue> read;  // nothing: refused whole, no entry complete before the break
+        std::string broken;              // empty: nothing lost
+        size_t dropped = 1;
     };
-    for (const char* body : cases) {
-        SCOPED_TRACE(body);
-        const Readings r = readBothWays(wrap(body));
-        EXPECT_FALSE(r.read);
-        EXPECT_NE(r.error.find("malformed XML"), std::string::npos) << r.error;
-        EXPECT_EQ(r.salvage.droppedCount, 0u);
+    const Case cases[] = {
+        {"a </string> deleted", head + a + "\t<key>s</key>\n\t<string>x\n" + b + end, justA,
+         "line 10: malformed XML: mismatched tag; nothing from line 6 on is read"},
+        {"one tag of a value misspelt", head + a + "\t<key>n</key>\n\t<integr>0</integer>\n" + b + end, justA,
+         "line 7: malformed XML: mismatched tag; nothing from line 6 on is read"},
+        {"a </key> deleted", head + a + "\t<key>k\n\t<true/>\n" + b + end, justA,
+         "line 10: malformed XML: mismatched tag; nothing from line 6 on is read"},
+        {"an end tag misspelt between entries", head + a + "</dcit>\n" + b + end, justA,
+         "line 6: malformed XML: mismatched tag; nothing from line 6 on is read"},
+        {"the break deep inside an entry",
+         head + a + "\t<key>n</key>\n\t<dict>\n\t\t<key>m</key>\n\t\t<array>\n\t\t\t<integer>1</inteer>\n" + b + end,
+         justA, "line 10: malformed XML: mismatched tag; nothing from line 6 on is read"},
+        {"the file cut short inside an entry", head + a + "\t<key>b</key>\n\t<tr", justA,
+         "line 7: malformed XML: unclosed token; nothing from line 6 on is read"},
+        {"the file cut short inside a tag between entries", head + a + "\t<ke", justA,
+         "line 6: malformed XML: unclosed token; nothing from line 6 on is read"},
+        {"text after the document", head + a + b + end + "junk\n", both,
+         "line 10: malformed XML: junk after document element; nothing from line 10 on is read"},
+        {"a second document after the first", head + a + b + end + head + "</dict>\n</plist>\n", both,
+         "line 10: malformed XML: junk after document element; nothing from line 10 on is read"},
+        {"the </plist> line deleted", head + a + b + "</dict>\n", both, "", 0},
+        {"the last </dict> line deleted", head + a + b + "</plist>\n", both, "", 0},
+        {"both end tags gone", head + a + b, both, "", 0},
+        {"cut short inside the last end tag", head + a + b + "</dict>\n</pli", both, "", 0},
+        {"cut short at an entry's end", head + a, justA, "", 0},
+        {"a nested dictionary's end deleted, its entry last",
+         head + a + "\t<key>n</key>\n\t<dict>\n\t\t<key>x</key>\n\t\t<true/>\n" + end,
+         PlistValue(Dict{{"a", PlistValue(1)}, {"n", PlistValue(Dict{{"x", PlistValue(true)}})}}), "", 0},
+        // Read on, the entries after it would land inside it: the entry goes with the rest.
+        {"a nested dictionary's end deleted, an entry after it",
+         head + a + "\t<key>n</key>\n\t<dict>\n\t\t<key>x</key>\n\t\t<true/>\n" + b + end, justA,
+         "line 13: malformed XML: mismatched tag; nothing from line 6 on is read"},
+        {"a nested dictionary's end deleted, its entry last and on one line",
+         head + a + "\t<key>n</key><dict><key>x</key><true/>\n" + end, justA,
+         "line 8: malformed XML: mismatched tag; nothing from line 6 on is read"},
+        // What was left out before the break stays counted; what was left out inside the
+        // entry under way goes with it.
+        {"an entry left out before the break",
+         head + "\t<key>x</key>\n\t<integer>1x</integer>\n" + a + "\t<key>s</key>\n\t<string>x</strng>\n" + end, justA,
+         "line 9: malformed XML: mismatched tag; nothing from line 8 on is read", 2},
+        {"an entry left out inside the entry under way",
+         head + a + "\t<key>n</key>\n\t<dict>\n\t\t<key>x</key>\n\t\t<integer>1x</integer>\n\t\t<key>y</key>\n"
+                    "\t\t<string>s</strng>\n" + end,
+         justA, "line 11: malformed XML: mismatched tag; nothing from line 6 on is read"},
+        // A byte that is not UTF-8 before the break moves no line.
+        {"a byte that is not UTF-8 before the break",
+         head + "\t<key>a</key>\n\t<string>\xFF\xFE</string>\n\t<key>s</key>\n\t<string>x</strng>\n" + end,
+         PlistValue(Dict{{"a", PlistValue("\xEF\xBF\xBD\xEF\xBF\xBD")}}),
+         "line 7: malformed XML: mismatched tag; nothing from line 6 on is read"},
+        {"no entry complete before the break", head + "\t<key>a</key>\n\t<string>x\n" + b + end, std::nullopt, ""},
+        {"no XML at all", "this is no saved game\n", std::nullopt, ""},
+        {"an empty file", "", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Readings r = readBothWays(c.bytes);
+        EXPECT_FALSE(r.plainRead);
+        if (!c.read) {
+            EXPECT_FALSE(r.read);
+            EXPECT_NE(r.error.find("malformed XML"), std::string::npos) << r.error;
+            continue;
+        }
+        ASSERT_TRUE(r.read) << r.error;
+        EXPECT_EQ(r.value, *c.read);
+        EXPECT_EQ(r.salvage.broken, c.broken);
+        EXPECT_EQ(r.salvage.droppedCount, c.dropped) << joined(r.salvage.dropped);
+        if (c.broken.empty()) {
+            ASSERT_EQ(r.salvage.readPast.size(), 1u) << joined(r.salvage.readPast);
+            EXPECT_NE(r.salvage.readPast[0].find(", after the last entry, before nothing but end tags"),
+                      std::string::npos)
+                << r.salvage.readPast[0];
+        }
+    }
+}
+
+// What a hand edit leaves that loses nothing costs nothing, and is said: white space before
+// the XML declaration, a dictionary without its <plist>, a key line typed twice.
+TEST(PlistXml, WhatLosesNothingIsReadPast) {
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const std::string game = "<plist version=\"1.0\">\n<dict>\n" + kGameXml + "\n</dict>\n</plist>\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        PlistValue read;
+        std::vector<std::string> readPast;
+    };
+    const Case cases[] = {
+        {"a blank line before the declaration", "\n" + declaration + game, kGame,
+         {"line 1: white space before the XML declaration"}},
+        {"spaces and a byte-order mark before it", "\xEF\xBB\xBF  \r\n\t" + declaration + "\n" + game, kGame,
+         {"line 1: white space before the XML declaration"}},
+        {"the <plist> line deleted", declaration + "<dict>\n" + kGameXml + "\n</dict>\n</plist>\n", kGame,
+         {"line 2: a <dict> with no <plist> around it",
+          "line 5: malformed XML: not well-formed (invalid token), after the last entry, before nothing but end tags"}},
+        {"no <plist> at all", "<dict>" + kGameXml + "</dict>", kGame, {"line 1: a <dict> with no <plist> around it"}},
+        {"a key line typed twice",
+         declaration + "<plist><dict>\n<key>name</key>\n<key>name</key>\n<string>Tama</string>\n"
+                       "<key>total_count</key><integer>5000</integer></dict></plist>",
+         kGame, {"line 4: the key \"name\" typed twice"}},
+        {"a key line typed twice, nested",
+         "<plist><dict><key>n</key><dict>\n<key>x</key>\n<key>x</key>\n<true/></dict></dict></plist>",
+         PlistValue(Dict{{"n", PlistValue(Dict{{"x", PlistValue(true)}})}}), {"line 3: the key \"x\" typed twice"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Readings r = readBothWays(c.bytes);
+        ASSERT_TRUE(r.read) << r.error;
+        EXPECT_EQ(r.value, c.read);
+        EXPECT_EQ(r.salvage.droppedCount, 0u) << joined(r.salvage.dropped);
+        EXPECT_EQ(r.salvage.readPast, c.readPast);
+        EXPECT_EQ(r.salvage.readPastCount, c.readPast.size());
         EXPECT_FALSE(r.plainRead);
     }
+    // A key followed by another key stays a key without a value: it is left out.
+    const Readings other = readBothWays(wrap("<dict><key>name</key><key>Name</key><string>Tama</string></dict>"));
+    ASSERT_TRUE(other.read) << other.error;
+    EXPECT_EQ(other.value, PlistValue(Dict{{"Name", PlistValue("Tama")}}));
+    EXPECT_EQ(other.salvage.droppedCount, 1u);
+    EXPECT_TRUE(other.salvage.readPast.empty());
+}
+
+// The dictionary <plist> holds is the saved state: any other value typed beside it, before or
+// after, is skipped with all it holds as one spot, and an entry typed outside it is one spot
+// too. A plain read refuses them.
+TEST(PlistXml, TheDictionaryIsTheSavedStateWhateverStandsBesideIt) {
+    const std::string game = "<dict>\n" + kGameXml + "\n</dict>\n";
+    struct Case {
+        const char* name;
+        std::string body;  // inside <plist>, which starts on line 3
+        std::string named;
+    };
+    const Case cases[] = {
+        {"a text before it", "\n<string>my cats</string>\n" + game,
+         "line 4: skipped <string>, a value other than the dictionary, beside the value of <plist>"},
+        {"an entry typed after it", game + "<key>tap_count</key><integer>99999</integer>\n",
+         "line 6: skipped <key>, out of place, beside the value of <plist>"},
+        {"a second dictionary after it", game + "<dict><key>name</key><string>Mike</string></dict>\n",
+         "line 6: skipped <dict>, a value other than the dictionary, beside the value of <plist>"},
+        {"an array before it", "<array><integer>1</integer></array>" + game, "skipped <array>, a value other than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Readings r = readBothWays(wrap(c.body));
+        ASSERT_TRUE(r.read) << r.error;
+        EXPECT_EQ(r.value, kGame);
+        EXPECT_EQ(r.salvage.droppedCount, 1u) << joined(r.salvage.dropped);
+        ASSERT_EQ(r.salvage.dropped.size(), 1u);
+        EXPECT_NE(r.salvage.dropped[0].find(c.named), std::string::npos) << r.salvage.dropped[0];
+        EXPECT_FALSE(r.plainRead);
+        EXPECT_NE(r.plainError.find("<plist> holds more than one value"), std::string::npos) << r.plainError;
+    }
+    // Without a dictionary, the first value is the value; one that cannot be read is a spot.
+    const Readings values = readBothWays(wrap("<array><true/></array><string>x</string>"));
+    ASSERT_TRUE(values.read) << values.error;
+    EXPECT_EQ(values.value, PlistValue(Array{PlistValue(true)}));
+    EXPECT_EQ(values.salvage.droppedCount, 1u);
+    const Readings unreadable = readBothWays(wrap("\n<integer>1x</integer>\n" + game));
+    ASSERT_TRUE(unreadable.read) << unreadable.error;
+    EXPECT_EQ(unreadable.value, kGame);
+    ASSERT_EQ(unreadable.salvage.dropped.size(), 1u);
+    EXPECT_EQ(unreadable.salvage.dropped[0],
+              "line 4: skipped <integer>, a value that cannot be read, beside the value of <plist>: line 4: not an "
+              "integer in range: \"1x\"");
+    EXPECT_FALSE(unreadable.plainRead);
+}
+
+// An item of an array that cannot be read, for whatever reason, costs the entry that holds
+// the array: no item after it takes another's index. Text typed between items is a spot.
+TEST(PlistXml, AnArrayItemThatCannotBeReadCostsTheEntryHoldingTheArray) {
+    const PlistValue rest(Dict{{"z", PlistValue(true)}});
+    struct Case {
+        const char* name;
+        std::string items;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"an item's tag misspelt", "<integer>10</integer><integr>20</integr><integer>30</integer>",
+         "key \"list\": line 3: <array> holds <integr>, an element no property list has, among its items"},
+        {"an item that is no number", "<integer>10</integer><integer>2x</integer><integer>30</integer>",
+         "key \"list\": line 3: not an integer"},
+        {"a key among the items", "<integer>10</integer><key>k</key><integer>30</integer>",
+         "key \"list\": line 3: <array> holds <key>, out of place, among its items"},
+        {"<plist> among the items", "<integer>10</integer><plist/><integer>30</integer>",
+         "key \"list\": line 3: <array> holds <plist>, out of place"},
+    };
+    for (const Case& c : cases) {
+        for (const bool nested : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (nested ? ", in an array in an array" : ""));
+            const std::string array = "<array>" + c.items + "</array>";
+            const Readings r = readBothWays(
+                wrap("<dict><key>list</key>" + (nested ? "<array><true/>" + array + "</array>" : array) +
+                     "<key>z</key><true/></dict>"));
+            ASSERT_TRUE(r.read) << r.error;
+            EXPECT_EQ(r.value, rest);
+            EXPECT_EQ(r.salvage.droppedCount, 1u) << joined(r.salvage.dropped);
+            ASSERT_EQ(r.salvage.dropped.size(), 1u);
+            EXPECT_NE(r.salvage.dropped[0].find(c.named), std::string::npos) << r.salvage.dropped[0];
+        }
+    }
+    const Readings text = readBothWays(wrap("<dict><key>list</key><array><integer>10</integer>x<integer>30</integer>"
+                                            "</array></dict>"));
+    ASSERT_TRUE(text.read) << text.error;
+    EXPECT_EQ(text.value, PlistValue(Dict{{"list", PlistValue(Array{PlistValue(10), PlistValue(30)})}}));
+    EXPECT_EQ(text.salvage.droppedCount, 1u);
 }
 
 // The spellings of leaves other readers refuse are refused too, each failing its entry as

@@ -35,6 +35,19 @@ Defaults::LoadReport leftOut(size_t count, const std::string& keptAs, bool toBeK
     return report;
 }
 
+const std::string kBreak = "line 150: malformed XML: mismatched tag; nothing from line 149 on is read";
+
+// The rest of the file left out where its XML breaks, one of `count` things left out; the
+// others before it.
+Defaults::LoadReport broken(size_t count, const std::string& keptAs) {
+    Defaults::LoadReport report = leftOut(count, keptAs, false);
+    report.broken = kBreak;
+    if (count == 1) {
+        report.firstLeftOut.clear();
+    }
+    return report;
+}
+
 Defaults::LoadReport readAs(Read read) {
     Defaults::LoadReport report;
     report.read = read;
@@ -129,6 +142,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "file as it stood is kept as it was, nothing in it changed, as " + kDamagedCopy,
                    {"1 entry or spot was left out:\nkey \"boost_time\""},
                    {"entries", "were"}},
+        // The XML broke: the line of the break and where the rest starts, and what was left out
+        // before it besides.
+        NoticeCase{"TheRestFromABreak", broken(1, kDamagedCopy),
+                   "the saved game was read up to where its XML breaks (" + kBreak +
+                       "); the game goes on with what came before, and the file as it stood is kept as it was, "
+                       "nothing in it changed, as " + kDamagedCopy,
+                   {"read up to where its XML breaks:\n" + kBreak + "\n", "The game goes on with what came before.",
+                    "nothing in it changed, as\n" + kDamagedCopy},
+                   {"Before it", "new game", "boost_time"}},
+        NoticeCase{"TheRestFromABreakAndEntriesBefore", broken(3, kDamagedCopy),
+                   "the saved game was read up to where its XML breaks (" + kBreak +
+                       "); before it, 2 more entries or spots could not be read and were left out (the first: key "
+                       "\"boost_time\": line 3: an integer beyond 64 bits); the game goes on with what came before, "
+                       "and the file as it stood is kept as it was, nothing in it changed, as " + kDamagedCopy,
+                   {"\nBefore it, 2 more entries or spots were left out. The first:\nkey \"boost_time\""},
+                   {"new game"}},
         // Nothing lost: nothing to say.
         NoticeCase{"NoFile", readAs(Read::NoFile), "", {}, {}},
         NoticeCase{"ReadWholeInEitherForm", readAs(Read::Whole), "", {}, {}},
