@@ -1,6 +1,6 @@
 // The program's window on a desktop display (Xvfb): the size it opens at, the exact sizes
-// the command line asks for, and a resized screen that keeps the game's shape and puts
-// touches where things are drawn.
+// the command line asks for, a resized screen that keeps the game's shape and puts touches
+// where things are drawn, and the message box that stands over the window.
 #include "ProgramRunner.h"
 #include "SavedState.h"
 #include "support/PngReader.h"
@@ -193,19 +193,65 @@ TEST_P(ResizeTest, AResizedScreenKeepsTheGamesShapeAndItsTouches) {
     EXPECT_GT(drawnRightEdge, kHeight / 4 / 2);
 }
 
+// No entry of this save is whole before its XML breaks, so none of it can be read.
+const std::string kUnreadableSave = "<?xml version=\"1.0\"?>\n<plist><dict><key>a</key><tru/></plist>";
+const std::string kUnreadableNotice =
+    "kumo-cats: the saved game could not be read (line 2: malformed XML: mismatched tag)";
+
+// A rectangle of the X screen, in pixels.
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The rectangle a script printed as "LABEL: X Y WIDTH HEIGHT"; false when it printed none.
+bool printedRect(const std::string& out, const std::string& label, Rect* rect) {
+    const std::regex line("(^|\n)" + label + R"(: (-?\d+) (-?\d+) (\d+) (\d+)\n)");
+    std::smatch m;
+    if (!std::regex_search(out, m, line)) {
+        return false;
+    }
+    *rect = {std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])};
+    return true;
+}
+
+struct BoxCase {
+    const char* name;
+    const char* screen;         // Xvfb's
+    const char* windowManager;  // run on the display first, or none
+};
+
+class MessageBoxTest : public WindowTest, public ::testing::WithParamInterface<BoxCase> {};
+
 // A saved game that cannot be read is told to the player in a box over the window, as well as
-// on standard error: the game waits until the box is closed, then plays on, a new game.
-TEST_F(WindowTest, ASaveThatCannotBeReadIsToldInABoxOverTheWindow) {
-    if (!apptest::onPath("xdotool") || !apptest::onPath("xwininfo")) {
-        GTEST_SKIP() << "xdotool or xwininfo is not installed";
+// on standard error: the game waits until the box is closed, then plays on, a new game. The
+// box is centred across the game's window and lies wholly on the screen, whatever the screen's
+// size: with no window manager to place it, and with one (which places it by its own rules).
+TEST_P(MessageBoxTest, ASaveThatCannotBeReadIsToldInABoxOverTheWindow) {
+    if (!apptest::onPath("xdotool") || !apptest::onPath("xwininfo") || !apptest::onPath("xprop")) {
+        GTEST_SKIP() << "xdotool, xwininfo or xprop is not installed";
+    }
+    const std::string manager = GetParam().windowManager != nullptr ? GetParam().windowManager : "";
+    if (!manager.empty() && !apptest::onPath(manager)) {
+        GTEST_SKIP() << manager << " is not installed";
     }
     const std::string data = dir / "data";
     std::filesystem::create_directories(data);
-    apptest::writeFile(data + "/Defaults.plist", "<?xml version=\"1.0\"?>\n<plist><dict><key>a</key><true/></plist>");
-    // Waits for the box (a second window of the program's name), says whether the program
-    // still waits on it a second later, closes it with Return and waits for the program.
+    apptest::writeFile(data + "/Defaults.plist", kUnreadableSave);
+    // Starts the window manager, if any, and waits until it manages the screen. Waits for the
+    // box (a second window of the program's name) and for the program to say where it stands,
+    // says whether the program still waits on it a second later, prints the rectangles of the
+    // screen, the box and the window the box is transient for, closes the box with Return and
+    // waits for the program.
     const std::string script = R"sh(
-        timeout 300 "$1" --clock virtual --frames 30 --data "$2" & program=$!
+        if [ -n "$3" ]; then
+            "$3" > manager.txt 2>&1 & manager=$!
+            for i in $(seq 300); do
+                xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+                sleep 0.1
+            done
+            kill -0 $manager 2>/dev/null && echo "the window manager runs"
+        fi
+        timeout 300 "$1" --clock virtual --frames 30 --data "$2" > program.txt & program=$!
         ids=
         for i in $(seq 600); do
             ids=$(xwininfo -root -tree 2>/dev/null | awk '/ "kumo-cats": / {print $1}')
@@ -214,24 +260,111 @@ TEST_F(WindowTest, ASaveThatCannotBeReadIsToldInABoxOverTheWindow) {
             sleep 0.1
         done
         echo "windows: $(echo $ids | wc -w)"
+        for i in $(seq 600); do
+            grep -q "^host: the message box " program.txt && break
+            kill -0 $program 2>/dev/null || break
+            sleep 0.1
+        done
         sleep 1
         kill -0 $program 2>/dev/null && echo "the program waits on the box"
+        echo "screen: $(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print 0, 0, w, h}')"
+        rect() {
+            xwininfo -id $1 | awk '/Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4}
+                                   /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}'
+        }
+        for box in $ids; do
+            over=$(xprop -id $box WM_TRANSIENT_FOR | awk '/window id/ {print $NF}')
+            for window in $ids; do
+                if [ "$window" = "$over" ]; then
+                    echo "box: $(rect $box)"
+                    echo "window: $(rect $window)"
+                fi
+            done
+        done
         for id in $ids; do xdotool key --window $id Return 2>/dev/null; done
         wait $program
         echo "status: $?"
+        [ -n "$3" ] && kill $manager
+        cat program.txt
     )sh";
-    const ProgramResult result =
-        apptest::runProgram({"xvfb-run", "-a", "-s", kFullHd, "sh", "-c", script, "sh", kProgram, data},
-                            apptest::environmentWithout({}), dir.path());
+    const ProgramResult result = apptest::runProgram(
+        {"xvfb-run", "-a", "-s", GetParam().screen, "sh", "-c", script, "sh", kProgram, data, manager},
+        apptest::environmentWithout({}), dir.path());
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("windows: 2"), std::string::npos) << result.out << result.err;
     EXPECT_NE(result.out.find("the program waits on the box"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("status: 0"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("no message box can be shown"), std::string::npos) << result.out;
-    EXPECT_NE(result.err.find("kumo-cats: the saved game could not be read (line 2: malformed XML: mismatched tag)"),
-              std::string::npos)
-        << result.err;
+    EXPECT_NE(result.err.find(kUnreadableNotice), std::string::npos) << result.err;
     EXPECT_TRUE(std::filesystem::exists(data + "/Defaults.plist")) << "the new game saved";
+    if (!manager.empty()) {
+        EXPECT_NE(result.out.find("the window manager runs"), std::string::npos) << result.out;
+        // Where the manager put the box on the screen, it is left.
+        EXPECT_NE(result.out.find("host: the message box stays where the window manager put it"), std::string::npos)
+            << result.out;
+    }
+
+    Rect screen;
+    Rect box;
+    Rect window;
+    ASSERT_TRUE(printedRect(result.out, "screen", &screen)) << result.out;
+    ASSERT_TRUE(printedRect(result.out, "box", &box)) << result.out;
+    ASSERT_TRUE(printedRect(result.out, "window", &window)) << result.out;
+    const std::string where = "the box " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at (" +
+                              std::to_string(box.x) + ", " + std::to_string(box.y) + "), the window " +
+                              std::to_string(window.width) + "x" + std::to_string(window.height) + " at (" +
+                              std::to_string(window.x) + ", " + std::to_string(window.y) + ")";
+    EXPECT_GE(box.x, 0) << where;
+    EXPECT_GE(box.y, 0) << where;
+    EXPECT_LE(box.x + box.width, screen.width) << where;
+    EXPECT_LE(box.y + box.height, screen.height) << where;
+    EXPECT_NEAR(box.x + box.width / 2.0, window.x + window.width / 2.0, 3) << where;
+    EXPECT_TRUE(box.x < window.x + window.width && window.x < box.x + box.width && box.y < window.y + window.height &&
+                window.y < box.y + box.height)
+        << "the box overlaps the window: " << where;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MessageBoxTest,
+                         ::testing::Values(BoxCase{"FullHd", "-screen 0 1920x1080x24", nullptr},
+                                           BoxCase{"Laptop1366x768", "-screen 0 1366x768x24", nullptr},
+                                           BoxCase{"Sxga1280x1024", "-screen 0 1280x1024x24", nullptr},
+                                           BoxCase{"Laptop1366x768Openbox", "-screen 0 1366x768x24", "openbox"}),
+                         [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+// A headless run never shows the box, though a display is at hand: nobody would see it, and the
+// run would wait on it for ever. It tells of the unreadable save on standard error alone.
+TEST_F(WindowTest, AHeadlessRunShowsNoBoxWhereADisplayIsAtHand) {
+    if (!apptest::onPath("xwininfo")) {
+        GTEST_SKIP() << "xwininfo is not installed";
+    }
+    const std::string data = dir / "data";
+    std::filesystem::create_directories(data);
+    apptest::writeFile(data + "/Defaults.plist", kUnreadableSave);
+    // Looks for a window of the program's name for as long as the program runs. A run that
+    // waits on a box is ended after two minutes (killed 10 s later: it waits through a TERM).
+    const std::string script = R"sh(
+        echo "display: ${DISPLAY:-none}"
+        timeout -k 10 120 "$1" --headless --frames 30 --data "$2" & program=$!
+        seen=0
+        while kill -0 $program 2>/dev/null; do
+            xwininfo -root -tree 2>/dev/null | grep -q ' "kumo-cats": ' && seen=1
+            sleep 0.1
+        done
+        wait $program
+        echo "run status: $?"
+        echo "windows seen: $seen"
+    )sh";
+    const ProgramResult result =
+        apptest::runProgram({"xvfb-run", "-a", "-s", kFullHd, "sh", "-c", script, "sh", kProgram, data},
+                            apptest::environmentWithout({}), dir.path());
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("display: none"), std::string::npos) << result.out;
+    const std::string status = apptest::loggedAfter(result.out, "run status: ");
+    EXPECT_NE(status, "124") << "the run did not end by itself\n" << result.out;
+    EXPECT_NE(status, "137") << "the run did not end by itself, nor at a TERM\n" << result.out;
+    EXPECT_EQ(status, "0") << result.out << result.err;
+    EXPECT_NE(result.out.find("windows seen: 0"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find(kUnreadableNotice), std::string::npos) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ResizeTest,

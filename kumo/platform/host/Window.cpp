@@ -1,6 +1,7 @@
 #include "kumo/platform/host/Window.h"
 
 #include "kumo/platform/host/HostLog.h"
+#include "kumo/platform/host/MessageBoxPlacement.h"
 #include "kumo/platform/host/Screen.h"
 #include "kumo/platform/host/TextInput.h"
 #include "kumo/platform/host/TouchInput.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace host {
 
@@ -344,6 +346,14 @@ bool Window::showMessage(const std::string& title, const std::string& text) {
     // set up; without that, it looks for outside helper programs.
     SDL_Window* over = g_window != nullptr ? g_window->native_->window : nullptr;
     const bool started = over == nullptr && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    // SDL counts the window's position twice placing a box over it, which without a window
+    // manager puts the box partly off the screen: while it is shown, a helper moves it.
+    std::optional<MessageBoxPlacement> placement;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (over != nullptr && SDL_GetWindowWMInfo(over, &info) && info.subsystem == SDL_SYSWM_X11) {
+        placement.emplace(DisplayString(info.info.x11.display), info.info.x11.window);
+    }
     const bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), over) == 0;
     if (!shown) {
         log("no message box can be shown: %s", sdlError().c_str());
