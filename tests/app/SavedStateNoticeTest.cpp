@@ -1,6 +1,7 @@
 // A player who starts the game on a saved state it cannot read whole is told so once, on
 // standard error (and in a box in a window): what was lost and why, and where the file as it
-// stood is kept. A save read whole says nothing.
+// stood is kept; a run that ends before its launch finished tells of a file it moved aside.
+// A save read whole says nothing.
 
 #include "ProgramRunner.h"
 #include "SavedState.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,23 @@ std::string damagedSave() {
                 "\n\t<key>boost_rate</key>\n\t<real>1e400</real>");
     text.insert(text.find("\t<key>class01_count"), "x");
     return text;
+}
+
+// A display no X server serves: past the numbers xvfb-run -a takes for the window tests.
+std::string displayWithoutAServer() {
+    int number = 7000;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
+        ++number;
+    }
+    return ":" + std::to_string(number);
+}
+
+// The program's lines that speak of the saved game.
+std::vector<std::string> savedGameLines(const std::string& err) {
+    std::vector<std::string> lines;
+    std::ranges::copy_if(programLines(err), std::back_inserter(lines),
+                         [](const std::string& line) { return line.find("saved game") != std::string::npos; });
+    return lines;
 }
 
 class SavedStateNoticeTest : public testing::Test {
@@ -74,6 +93,32 @@ TEST_F(SavedStateNoticeTest, ASaveReadInPartIsToldOnceWithTheCountTheFirstReason
     // The launch's first save made the copy before it was told.
     EXPECT_EQ(apptest::readFile(kept), save);
     EXPECT_EQ(apptest::readSavedState(file).at("tutorial_end"), "true");
+}
+
+// `make run` where DISPLAY names a display that cannot be used: the run for a window ends at
+// once, and a headless run follows on the same data. The first moved the unreadable save
+// aside and tells of it; the second finds no save and says nothing.
+TEST_F(SavedStateNoticeTest, AnUnreadableSaveIsToldOnceWhenTheWindowRunCannotOpenOneAndAHeadlessRunFollows) {
+    const std::string save = "this is no saved game\n";
+    std::filesystem::create_directories(data);
+    apptest::writeFile(file, save);
+    std::vector<std::string> environment = apptest::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
+    environment.push_back("DISPLAY=" + displayWithoutAServer());
+    const ProgramResult window = apptest::runProgram({kProgram, "--frames", "30", "--clock", "virtual", "--start-time",
+                                                      kStartText, "--seed", "1", "--data", data},
+                                                     environment, dir.path());
+    ASSERT_EQ(window.status, 1) << window.out << window.err;
+    ASSERT_NE(window.err.find("kumo-cats: cannot open a window: "), std::string::npos) << window.err;
+    const ProgramResult headless = run();
+    ASSERT_EQ(headless.status, 0) << headless.out << headless.err;
+
+    const std::string kept = file + ".unreadable-" + kStamp;
+    const std::vector<std::string> told = savedGameLines(window.err);
+    ASSERT_EQ(told.size(), 1u) << window.err;
+    EXPECT_EQ(told[0].rfind("kumo-cats: the saved game could not be read (", 0), 0u) << told[0];
+    EXPECT_TRUE(told[0].ends_with("kept as it was, nothing in it changed, as " + kept)) << told[0];
+    EXPECT_EQ(programLines(headless.err), std::vector<std::string>{}) << headless.err;
+    EXPECT_EQ(apptest::readFile(kept), save);
 }
 
 // (An unreadable save, one read in part by a single entry and the binary form read whole are

@@ -1,8 +1,10 @@
 #include "kumo/platform/Application.h"
 
+#include "platform/host/ChildProcess.h"
 #include "platform/host/ScratchDirectory.h"
 
 #include "kumo/platform/host/Application.h"
+#include "kumo/platform/host/ApplicationDelegate.h"
 #include "kumo/platform/host/Defaults.h"
 #include "kumo/platform/host/DisplayLink.h"
 #include "kumo/platform/host/Locale.h"
@@ -12,7 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace kumo {
 namespace {
@@ -148,6 +156,113 @@ TEST_F(ApplicationTest, ThePlatformFollowsTheDevicesIdiom) {
     host::Screen::main().setIdiom(host::Screen::Idiom::Pad);
     EXPECT_EQ(static_cast<int>(application.getTargetPlatform()), 5);
 }
+
+// A save with nothing in it to read.
+constexpr const char* kUnreadableSave = "this is no saved game\n";
+// A save read in part: one entry, and one whose integer no 64 bits hold.
+constexpr const char* kSaveReadInPart =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+    "\t<key>tutorial_end</key>\n\t<true/>\n"
+    "\t<key>boost_time</key>\n\t<integer>99999999999999999999999</integer>\n</dict>\n</plist>\n";
+// What a launch the test ends asks for.
+constexpr int kRequestedStatus = 6;
+
+struct EarlyEndCase {
+    const char* name;
+    const char* save;      // the bytes of Defaults.plist
+    bool saves;            // the launch saves first
+    bool asksToEnd;        // it asks for the end and answers true; else it answers false
+    int status;            // the program's
+    const char* keptKind;  // the copy the player is told of; null when nothing is told
+};
+
+void PrintTo(const EarlyEndCase& c, std::ostream* os) { *os << c.name; }
+
+// A launch that ends before it finished, as the case says.
+class EndingDelegate : public host::ApplicationDelegate {
+public:
+    explicit EndingDelegate(const EarlyEndCase& c) : c_(c) {}
+    bool didFinishLaunching() override {
+        if (c_.saves) {
+            host::Defaults::standard().setBool("launched", true);
+            host::Defaults::standard().synchronize();
+        }
+        if (c_.asksToEnd) {
+            host::Application::requestTermination(kRequestedStatus, "the test ends the launch");
+        }
+        return c_.asksToEnd;
+    }
+
+private:
+    const EarlyEndCase& c_;
+};
+
+class ApplicationEarlyEndTest : public ApplicationTest, public ::testing::WithParamInterface<EarlyEndCase> {
+protected:
+    // The files beside the save kept as `kind`.
+    std::vector<std::string> keptAs(const std::string& kind) const {
+        std::vector<std::string> kept;
+        const std::string prefix = std::string(host::Defaults::kFileName) + "." + kind + "-";
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            if (entry.path().filename().string().starts_with(prefix)) {
+                kept.push_back(entry.path().string());
+            }
+        }
+        return kept;
+    }
+};
+
+// However the run ends after the load, the player hears once of a save it moved aside, on
+// standard error; a save still where it was is told of by the next launch instead.
+TEST_P(ApplicationEarlyEndTest, TheSaveKeptAsideIsToldOnceOnStandardError) {
+    const EarlyEndCase& c = GetParam();
+    const std::string file = dir / host::Defaults::kFileName;
+    hosttest::writeText(file, c.save);
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = hosttest::exitStatusInChild([&] {
+        // A database opened before the fork loads the save again, as the program's first use does.
+        host::Defaults::setStandardPath(file);
+        const char* const argv[] = {"kumo-cats", "--headless", "--frames", "1", "--data", dir.path().c_str(), nullptr};
+        return host::Application::main(static_cast<int>(std::size(argv)) - 1, argv,
+                                       [&c] { return std::make_unique<EndingDelegate>(c); });
+    });
+    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status) << log << err;
+
+    // What the program says, a line at a time (the sanitizers may say things of their own).
+    std::vector<std::string> lines;
+    std::istringstream errLines(err);
+    for (std::string line; std::getline(errLines, line);) {
+        if (line.starts_with("kumo-cats: ")) {
+            lines.push_back(line);
+        }
+    }
+    if (c.keptKind == nullptr) {
+        EXPECT_EQ(lines, std::vector<std::string>{}) << err;
+        EXPECT_EQ(hosttest::readText(file), c.save) << "the save stays where it was, as it was";
+        EXPECT_EQ(keptAs("damaged"), std::vector<std::string>{});
+        return;
+    }
+    const std::vector<std::string> kept = keptAs(c.keptKind);
+    ASSERT_EQ(kept.size(), 1u) << log;
+    EXPECT_EQ(hosttest::readText(kept[0]), c.save);
+    ASSERT_EQ(lines.size(), 1u) << err;
+    EXPECT_TRUE(lines[0].starts_with("kumo-cats: the saved game ")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(", nothing in it changed, as " + kept[0])) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ApplicationEarlyEndTest,
+    ::testing::Values(EarlyEndCase{"UnreadableLaunchNotFinished", kUnreadableSave, false, false, 1, "unreadable"},
+                      EarlyEndCase{"UnreadableEndAskedInTheLaunch", kUnreadableSave, false, true, kRequestedStatus,
+                                   "unreadable"},
+                      EarlyEndCase{"ReadInPartNotSaved", kSaveReadInPart, false, false, 1, nullptr},
+                      EarlyEndCase{"ReadInPartSavedThenEndAsked", kSaveReadInPart, true, true, kRequestedStatus,
+                                   "damaged"}),
+    [](const ::testing::TestParamInfo<EarlyEndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kumo

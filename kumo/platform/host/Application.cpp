@@ -186,26 +186,10 @@ int Application::main(int argc, const char* const argv[], const DelegateFactory&
     }
 
     Application application(name, std::move(options), std::move(script));
-    const LaunchOptions& opts = application.options_;
-    if (!opts.headless) {
-        // Sized on the command line, the window is exactly that; else it fits the display.
-        const bool sized = (opts.width && opts.height) || opts.scale;
-        application.window_ = Window::open(name, sized ? Window::Sizing::AsScreen : Window::Sizing::FitDisplay, &error);
-        if (!application.window_) {
-            std::fprintf(stderr, "%s: cannot open a window: %s\n(run with --headless to go without one)\n",
-                         name.c_str(), error.c_str());
-            return 1;
-        }
-        log("window of %gx%g points at scale %g, %s clock", screen.width(), screen.height(), screen.scale(),
-            opts.clockMode() == Clock::Mode::Virtual ? "virtual" : "real");
-        log("the window draws through %s", GLContext::platformName().c_str());
-    } else {
-        log("running headless: %llu frames of %gx%g points at scale %g, %s clock",
-            static_cast<unsigned long long>(opts.frames.value_or(LaunchOptions::kDefaultHeadlessFrames)),
-            screen.width(), screen.height(), screen.scale(),
-            opts.clockMode() == Clock::Mode::Virtual ? "virtual" : "real");
-    }
-    return application.run(makeDelegate);
+    const int status = application.run(makeDelegate);
+    // However the run ended: a launch that finished has told already, an earlier end not yet.
+    application.tellOfTheSavedState(Telling::AtTheEnd);
+    return status;
 }
 
 Application* Application::shared() { return g_application; }
@@ -240,7 +224,33 @@ Application::~Application() {
     g_application = nullptr;
 }
 
+bool Application::openWindow() {
+    const Screen& screen = Screen::main();
+    const char* clock = options_.clockMode() == Clock::Mode::Virtual ? "virtual" : "real";
+    if (options_.headless) {
+        log("running headless: %llu frames of %gx%g points at scale %g, %s clock",
+            static_cast<unsigned long long>(options_.frames.value_or(LaunchOptions::kDefaultHeadlessFrames)),
+            screen.width(), screen.height(), screen.scale(), clock);
+        return true;
+    }
+    // Sized on the command line, the window is exactly that; else it fits the display.
+    const bool sized = (options_.width && options_.height) || options_.scale;
+    std::string error;
+    window_ = Window::open(name_, sized ? Window::Sizing::AsScreen : Window::Sizing::FitDisplay, &error);
+    if (!window_) {
+        std::fprintf(stderr, "%s: cannot open a window: %s\n(run with --headless to go without one)\n",
+                     name_.c_str(), error.c_str());
+        return false;
+    }
+    log("window of %gx%g points at scale %g, %s clock", screen.width(), screen.height(), screen.scale(), clock);
+    log("the window draws through %s", GLContext::platformName().c_str());
+    return true;
+}
+
 int Application::run(const DelegateFactory& makeDelegate) {
+    if (!openWindow()) {
+        return 1;
+    }
     struct sigaction action = {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -264,7 +274,7 @@ int Application::run(const DelegateFactory& makeDelegate) {
         return 1;
     }
     // Once the launch has saved, which keeps a file read in part beside the new one first.
-    tellOfTheSavedState();
+    tellOfTheSavedState(Telling::AfterTheLaunch);
     if (Surface* surface = Surface::screenSurface()) {
         // Frames are read back only when screenshots want them: reading back costs time.
         surface->setKeepsPresentedFrames(!options_.captureDirectory.empty());
@@ -442,13 +452,23 @@ void Application::writeFrameTimes() const {
     }
 }
 
-void Application::tellOfTheSavedState() const {
-    const std::optional<SavedStateNotice> notice = savedStateNotice(Defaults::standard().loadReport());
+void Application::tellOfTheSavedState(Telling when) {
+    if (savedStateTold_) {
+        return;
+    }
+    const Defaults::LoadReport report = Defaults::standard().loadReport();
+    if (when == Telling::AtTheEnd && report.keptAs.empty()) {
+        // The load left the file where it was: the next launch finds it as this one did, and tells.
+        return;
+    }
+    savedStateTold_ = true;
+    const std::optional<SavedStateNotice> notice = savedStateNotice(report);
     if (!notice) {
         return;
     }
     std::fprintf(stderr, "%s: %s\n", name_.c_str(), notice->line.c_str());
-    if (window_) {
+    // A box only over a game that runs: a run that ends sooner says why on stderr alone.
+    if (window_ && when == Telling::AfterTheLaunch) {
         Window::showMessage(name_, notice->box);
     }
 }

@@ -38,7 +38,8 @@ public:
     /// 2 for a bad command line or script (a time away the virtual clock cannot make
     /// too), 3 when another copy runs with the same data directory, 4 when the data
     /// directory cannot be locked or the saved state in it cannot be opened (in both
-    /// cases the directory is left as it is).
+    /// cases the directory is left as it is). However a run ends once the saved state is
+    /// loaded, a save moved aside is told of, once (see `tellOfTheSavedState`).
     static int main(int argc, const char* const argv[], const DelegateFactory& makeDelegate,
                     const std::vector<ProgramOption>& programOptions = {});
 
@@ -78,14 +79,26 @@ private:
     Application(std::string name, LaunchOptions options, Script script);
     ~Application() override;
 
+    // When the player is told of the saved state.
+    enum class Telling {
+        AfterTheLaunch,  // the launch finished: the line, and a box over the window
+        AtTheEnd,        // the run ends: what was not told yet, of a file moved aside already
+    };
+
+    // Opens the window (headless, none), launches the delegate and drives the frames; the
+    // exit status.
     int run(const DelegateFactory& makeDelegate);
+    // The window, or nothing headless; false, saying why, when none can be opened.
+    bool openWindow();
     void runScript(std::uint64_t frame, bool* capture);
     void capture(std::uint64_t frame);
     void waitForRefresh(std::int64_t deadline);
     void writeFrameTimes() const;
-    // Tells the player of a saved state the launch could not read whole: on stderr, and in a
-    // box when there is a window.
-    void tellOfTheSavedState() const;
+    // Tells the player of a saved state the load could not read whole, once a run: on stderr,
+    // and after the launch in a box when there is a window. A run that ends before the launch
+    // finished tells only of a file moved aside already: one still where it was is as the load
+    // found it, and the next launch tells of it.
+    void tellOfTheSavedState(Telling when);
     // From the background: willEnterForeground, then `beforeActive` when given, then
     // didBecomeActive.
     void comeToForeground(double secondsAway, const std::function<void()>& beforeActive);
@@ -110,6 +123,7 @@ private:
     std::vector<std::pair<std::int64_t, std::int64_t>> frameTimes_;
     bool quit_ = false;
     bool statusBarHidden_ = false;
+    bool savedStateTold_ = false;  // or found nothing to tell after the launch
 };
 
 }  // namespace host
