@@ -363,6 +363,8 @@ TEST_F(DefaultsTest, TheLoadReportSaysWhatTheLoadMadeOfTheFile) {
          text("<plist><dict><key>x</key><integer>18446744073709551616</integer>" + kGoodEntries +
               "<key>y</key><real>1e999</real></dict></plist>"),
          Read::EntriesLeftOut, "", 2, "key \"x\"", "", "damaged"},
+        {"XML broken after its entries", text("<plist><dict>" + kGoodEntries + "<key>z</key><string>x</dict>"),
+         Read::EntriesLeftOut, "", 1, "", "", "damaged"},
         {"XML read whole", text("<plist><dict>" + kGoodEntries + "</dict></plist>"), Read::Whole, "", 0, "", "", ""},
         {"the binary form read whole", text(binary), Read::Whole, "", 0, "", "", "binary"},
     };
