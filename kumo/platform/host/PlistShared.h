@@ -6,6 +6,7 @@
 #include "kumo/platform/host/PlistLimits.h"
 #include "kumo/platform/host/PlistValue.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,6 +47,20 @@ struct DropLog {
     static constexpr size_t kMostReadPastNamed = 8;
 
     void add(std::string description);
+
+    /// What had been left out at a moment of the read, to go back to when what was counted
+    /// since goes with a larger whole (an entry left out, the rest from a break) or costs
+    /// nothing after all.
+    struct Mark {
+        size_t count = 0;
+        size_t named = 0;
+    };
+    Mark mark() const { return {count, named.size()}; }
+    void rollBackTo(const Mark& to) {
+        count = to.count;
+        named.resize(std::min(named.size(), to.named));
+    }
+
     /// Whether a description added now would be kept: past the first few, a drop that
     /// could come millions of times is counted without one.
     bool describes() const;

@@ -90,8 +90,7 @@ struct Open {
     Entry entry = Entry::NeedsKey;
     std::string key;
     plist::Keeping keptBeforeEntry;
-    size_t droppedBeforeEntry = 0;
-    size_t namedBeforeEntry = 0;
+    DropLog::Mark droppedBeforeEntry;
     // Of a dictionary in a salvaging read: where its entry's key starts, and, once that entry's
     // value is a dictionary, where the key's line starts (kNoKey where that is not known).
     uint64_t keyAt = 0;
@@ -143,8 +142,8 @@ class Reader {
 public:
     // `document`: what expat reads, as the file holds it (expat reads each byte of it that is
     // no UTF-8 as U+FFFD); `linesBefore`: the file's lines before it.
-    Reader(XmlStream* stream, DropLog* dropped, std::string_view document, uint64_t linesBefore)
-        : _stream(stream), _dropped(dropped), _document(document), _linesBefore(linesBefore) {
+    Reader(XmlStream* stream, DropLog* dropped, std::string_view document)
+        : _stream(stream), _dropped(dropped), _document(document) {
         XML_Parser parser = stream->parser();
         if (parser == nullptr) {
             return;  // the read reports the want of memory
@@ -298,8 +297,7 @@ private:
         Open& dictionary = _open.back();
         dictionary.keptBeforeEntry = _keeping;
         if (_dropped != nullptr) {
-            dictionary.droppedBeforeEntry = _dropped->count;
-            dictionary.namedBeforeEntry = _dropped->named.size();
+            dictionary.droppedBeforeEntry = _dropped->mark();
         }
         dictionary.key.clear();
         if (_dropped != nullptr) {
@@ -454,7 +452,7 @@ private:
                (_open.size() < 2 || (_open.size() == 2 && _open[1].entry == Open::Entry::NeedsKey));
     }
 
-    void beginTopUnit(uint64_t at) { _topUnit = {at, _dropped->count, _dropped->named.size()}; }
+    void beginTopUnit(uint64_t at) { _topUnit = {at, _dropped->mark()}; }
 
     // A key starts in `dictionary`: where, and whether it stands no deeper than the key that
     // holds its dictionary, which makes the top-level entry that holds both doubtful should
@@ -478,7 +476,6 @@ private:
             _lastTopDictionary.entry.reset();
             _lastTopDictionary.at = holder.keyAt;
             _lastTopDictionary.dropped = holder.droppedBeforeEntry;
-            _lastTopDictionary.named = holder.namedBeforeEntry;
             _lastTopDictionary.inDoubt = false;
         }
         holder.keyLineAt = _lastTopDictionary.any ? lineStartAt(holder.keyAt) : Open::kNoKey;
@@ -535,13 +532,12 @@ private:
     }
 
     // The line of the file at an offset in the text expat read.
-    uint64_t lineOf(uint64_t at) { return _linesBefore + lineAt(_document, documentOffset(at)); }
+    uint64_t lineOf(uint64_t at) { return _stream->linesBefore() + lineAt(_document, documentOffset(at)); }
 
     // The same key typed twice, its line doubled: the first costs nothing after all.
     [[gnu::noinline]] void forgiveKeyTypedTwice(const std::string& key) {
         if (key == _keyWithoutValue.key) {
-            _dropped->count = _keyWithoutValue.dropped;
-            _dropped->named.resize(std::min(_dropped->named.size(), _keyWithoutValue.named));
+            _dropped->rollBackTo(_keyWithoutValue.dropped);
             _dropped->readPastDescribedBy([&] {
                 return "line " + std::to_string(_stream->line()) + ": the key \"" + plist::shownText(key) +
                        "\" typed twice";
@@ -569,13 +565,11 @@ private:
         bool lost = true;
         if (!atTopBoundary()) {
             lostFrom = _topUnit.at;
-            _dropped->count = _topUnit.dropped;
-            _dropped->named.resize(std::min(_dropped->named.size(), _topUnit.named));
+            _dropped->rollBackTo(_topUnit.dropped);
         } else if (!closed && _lastTopDictionary.entry && _lastTopDictionary.inDoubt) {
             lostFrom = _lastTopDictionary.at;
             entries.erase(*_lastTopDictionary.entry);
-            _dropped->count = _lastTopDictionary.dropped;
-            _dropped->named.resize(std::min(_dropped->named.size(), _lastTopDictionary.named));
+            _dropped->rollBackTo(_lastTopDictionary.dropped);
         } else {
             lost = !onlyEndTags(_document.substr(markupStartAt(_document, documentOffset(broken.offset))));
         }
@@ -660,7 +654,7 @@ private:
         Open& dictionary = _open.back();
         undoEntry(dictionary);
         if (keyFollows && !_inValuePlace.any && !_stray.any) {
-            _keyWithoutValue = {true, dictionary.key, _dropped->count, _dropped->named.size()};
+            _keyWithoutValue = {true, dictionary.key, _dropped->mark()};
         }
         _dropped->addDescribedBy([&] {
             std::string why;
@@ -928,8 +922,7 @@ private:
     // it goes with it: the entry is counted once, as a whole.
     void undoEntry(const Open& dictionary) {
         _keeping = dictionary.keptBeforeEntry;
-        _dropped->count = dictionary.droppedBeforeEntry;
-        _dropped->named.resize(std::min(_dropped->named.size(), dictionary.namedBeforeEntry));
+        _dropped->rollBackTo(dictionary.droppedBeforeEntry);
     }
 
     // The innermost element read (`_open.back()`) cannot be: it fails, and with it what
@@ -1018,7 +1011,6 @@ private:
     std::string_view _document;
     uint64_t _linesReadTo = 0;    // how far `lineStartAt` has read, and the line start it found
     uint64_t _lineReadAt = 0;
-    uint64_t _linesBefore;
     plist::Keeping _keeping;
     std::vector<Open> _open;
     uint64_t _openElements = 0;
@@ -1052,8 +1044,7 @@ private:
     // under way began, and what had been left out by then.
     struct Unit {
         uint64_t at = 0;
-        size_t dropped = 0;
-        size_t named = 0;
+        DropLog::Mark dropped;
     };
     Unit _topUnit;
     // The last top-level entry, when its value is a dictionary: where its key starts, the
@@ -1063,8 +1054,7 @@ private:
         bool any = false;
         std::optional<PlistValue::Dictionary::iterator> entry;
         uint64_t at = 0;
-        size_t dropped = 0;  // what had been left out before its entry
-        size_t named = 0;
+        DropLog::Mark dropped;  // what had been left out before its entry
         bool inDoubt = false;
     };
     TopDictionary _lastTopDictionary;
@@ -1073,8 +1063,7 @@ private:
     struct KeyTyped {
         bool any = false;
         std::string key;
-        size_t dropped = 0;
-        size_t named = 0;
+        DropLog::Mark dropped;
     };
     KeyTyped _keyWithoutValue;
     // A <key> skipped beside the dictionary <plist> holds: the value after it goes with it.
@@ -1119,7 +1108,7 @@ bool PlistXmlReader::read(std::string_view text, PlistValue* out, std::string* e
             dropped->readPastDescribedBy([] { return std::string("line 1: white space before the XML declaration"); });
         }
         XmlStream stream(PlistLimits::kMaxFileSize, kMostHeldByTheParser, linesBefore);
-        Reader reader(&stream, dropped, document, linesBefore);
+        Reader reader(&stream, dropped, document);
         read = reader.finish(stream.read(document), out, error, &wantOfMemory);
     } catch (const std::bad_alloc&) {
         wantOfMemory = true;

@@ -191,8 +191,7 @@ XmlStream::Outcome XmlStream::read(std::string_view document) {
         return failedForMemory();
     }
     const XML_LChar* text = XML_ErrorString(code);
-    const XML_Index at = XML_GetCurrentByteIndex(_parser);
-    _broken = Break{at >= 0 ? static_cast<uint64_t>(at) : 0, line(), text != nullptr ? text : "unknown error"};
+    _broken = Break{offset(), line(), text != nullptr ? text : "unknown error"};
     _message = "line " + std::to_string(_broken->line) + ": malformed XML: " + _broken->what;
     return Outcome::Malformed;
 }
