@@ -11,8 +11,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <thread>
+#include <utility>
 
 // Xlib's hook for the errors of one connection, declared in its internal header (Xlibint.h,
 // which also defines min and max as macros). Returning False drops the error.
@@ -25,7 +27,7 @@ namespace {
 
 // How long a box is looked for. SDL maps it at once, or fails and the watch ends with it; the
 // wait is long only for a machine under load.
-constexpr auto kBoxWait = std::chrono::seconds(10);
+constexpr auto kBoxWait = std::chrono::seconds(60);
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
 // SDL shows its box from a child process it forks, and a child has only the forking thread: a
@@ -163,11 +165,16 @@ struct MessageBoxPlacement::Watch {
     bool started = false;
     bool stopping = false;
     std::thread thread;
+    // Where the box stood, framed by a window manager, at the last look: a manager may still
+    // be placing a box it has just framed, so it is judged once it stands still.
+    std::optional<PixelRect> framedBefore;
 
     void run();
     // Looks for the box once and places it when it is there; true when the watch is over.
     bool look(std::chrono::steady_clock::time_point deadline);
-    void place(Window box);
+    // Places the box, or leaves it where a window manager put it; false while a manager has not
+    // yet framed it, or it has not stood still since the last look.
+    bool place(Window box);
 };
 
 MessageBoxPlacement::MessageBoxPlacement(const std::string& displayName, unsigned long window) {
@@ -226,26 +233,41 @@ void MessageBoxPlacement::Watch::run() {
 
 bool MessageBoxPlacement::Watch::look(std::chrono::steady_clock::time_point deadline) {
     const Window box = findTransient(display, DefaultRootWindow(display), window, 2);
-    if (box != None) {
-        place(box);
+    if (box != None && place(box)) {
         return true;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-        log("no message box over the window was mapped in %lld s: it stays where SDL places it",
+        log("no message box over the window was mapped and settled in %lld s: it stays where it is",
             static_cast<long long>(kBoxWait.count()));
         return true;
     }
     return false;
 }
 
-void MessageBoxPlacement::Watch::place(Window box) {
+// Whether a window manager has put the window in a frame of its own (its parent is no longer
+// the root).
+bool framed(Display* display, Window window, Window root) {
+    Window rootFound = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &rootFound, &parent, &children, &count) == 0) {
+        return false;
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return parent != None && parent != root;
+}
+
+bool MessageBoxPlacement::Watch::place(Window box) {
     const Window root = DefaultRootWindow(display);
     PixelRect screen;
     PixelRect over;
     PixelRect inside;
     if (!rectOnScreen(display, root, &screen) || !rectOnScreen(display, window, &over) ||
         !rectOnScreen(display, box, &inside)) {
-        return;
+        return true;  // gone: nothing to place
     }
     // A window manager's frame around the box counts as the box: left, right, top, bottom.
     long frame[4] = {0, 0, 0, 0};
@@ -253,10 +275,19 @@ void MessageBoxPlacement::Watch::place(Window box) {
     const PixelRect outside{inside.x - static_cast<int>(frame[0]), inside.y - static_cast<int>(frame[2]),
                              inside.width + static_cast<int>(frame[0] + frame[1]),
                              inside.height + static_cast<int>(frame[2] + frame[3])};
-    // A window manager places boxes by its own rules: they are kept unless they leave the screen.
-    if (hasWindowManager(display, root) && liesWithin(outside, screen)) {
-        log("the message box stays where the window manager put it, at (%d, %d)", outside.x, outside.y);
-        return;
+    const bool manager = hasWindowManager(display, root);
+    if (manager) {
+        // Judged only once the manager has framed it and stopped moving it.
+        const std::optional<PixelRect> before = std::exchange(framedBefore, std::nullopt);
+        if (!framed(display, box, root) || !before || before->x != outside.x || before->y != outside.y) {
+            framedBefore = outside;
+            return false;
+        }
+        // A window manager places boxes by its own rules: they are kept unless they leave the screen.
+        if (liesWithin(outside, screen)) {
+            log("the message box stays where the window manager put it, at (%d, %d)", outside.x, outside.y);
+            return true;
+        }
     }
     const PixelRect placed = placeOver(outside, over, screen);
     // For the default (north-west) gravity a manager puts the frame's corner at the position asked.
@@ -264,6 +295,7 @@ void MessageBoxPlacement::Watch::place(Window box) {
     XSync(display, False);
     log("the message box is moved from (%d, %d) to (%d, %d), over the window at (%d, %d) %dx%d", outside.x,
         outside.y, placed.x, placed.y, over.x, over.y, over.width, over.height);
+    return true;
 }
 
 }  // namespace host
