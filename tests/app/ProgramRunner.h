@@ -66,20 +66,22 @@ private:
     std::string path_;
 };
 
-/// The program running beside the test, its output in files of `workDir` named after
+/// The program running beside the test in `workDir`, its output in files there named after
 /// `name`: for tests that act while it runs (stop it, kill it, start another copy).
 class RunningProgram {
 public:
-    /// Where its standard output and error go.
+    /// Where its standard output and error go, and the directory it runs in (empty: the
+    /// test's own).
     struct Output {
         std::string outPath;
         std::string errPath;
+        std::string workDir;
     };
 
     RunningProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                    const std::string& workDir, const std::string& name)
         : RunningProgram(argv, environment, Output{workDir + "/" + name + "-stdout.txt",
-                                                   workDir + "/" + name + "-stderr.txt"}) {}
+                                                   workDir + "/" + name + "-stderr.txt", workDir}) {}
     RunningProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                    const Output& output)
         : outPath_(output.outPath), errPath_(output.errPath) {
@@ -87,6 +89,11 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!output.workDir.empty()) {
+            // Files a run writes by relative names stay in its own folder, apart from the
+            // runs of tests beside it.
+            posix_spawn_file_actions_addchdir_np(&actions, output.workDir.c_str());
+        }
         std::vector<char*> args;
         for (const std::string& arg : argv) {
             args.push_back(const_cast<char*>(arg.c_str()));
@@ -175,7 +182,8 @@ private:
 inline ProgramResult runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                                 const std::string& workDir,
                                 std::chrono::seconds timeout = std::chrono::seconds(900)) {
-    RunningProgram program(argv, environment, RunningProgram::Output{workDir + "/stdout.txt", workDir + "/stderr.txt"});
+    RunningProgram program(argv, environment,
+                           RunningProgram::Output{workDir + "/stdout.txt", workDir + "/stderr.txt", workDir});
     return program.wait(timeout);
 }
 
@@ -204,6 +212,17 @@ inline std::vector<std::string> environmentWithout(const std::vector<std::string
         }
     }
     return kept;
+}
+
+/// `command` run on an Xvfb display of `screen` ("-screen 0 1920x1080x24"). Each test process
+/// looks for a free display from a number of its own: xvfb-run takes the first number without
+/// a lock, and runs started at once from the same number can both take it, one then failing to
+/// open a window.
+inline std::vector<std::string> onXvfb(const std::string& screen, const std::vector<std::string>& command) {
+    const int first = 100 + static_cast<int>(getpid() % 3000) * 3;
+    std::vector<std::string> argv = {"xvfb-run", "-a", "-n", std::to_string(first), "-s", screen};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
 }
 
 /// Whether `program` is found on the PATH.

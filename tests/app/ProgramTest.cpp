@@ -403,9 +403,9 @@ TEST_F(ProgramTest, UnderXvfbTheWindowShowsTheHomeScreen) {
     // The prologue was seen: the loading scene goes straight to the home screen.
     const std::string data = dataWith("data", {{"show_prologue", "true"}});
     apptest::writeBannerClient(data);
-    std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1280x1280x24", kProgram, "--frames", "420",
-                                     "--size", "640x1136", "--clock", "virtual", "--capture", dir / "shots",
-                                     "--data", data};
+    const std::vector<std::string> args =
+        apptest::onXvfb("-screen 0 1280x1280x24", {kProgram, "--frames", "420", "--size", "640x1136", "--clock",
+                                                   "virtual", "--capture", dir / "shots", "--data", data});
     const ProgramResult result = apptest::runProgram(args, apptest::environmentWithout({}), dir.path());
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("host: window of 640x1136 points at scale 1, virtual clock"), std::string::npos)
@@ -432,9 +432,9 @@ TEST_P(ProgramPresentTest, TheWindowShowsWhatAHeadlessRunDraws) {
     const ProgramResult reference = runExactly(60, dir / "headless-data", {"--capture", dir / "headless"});
     ASSERT_EQ(reference.status, 0) << reference.out << reference.err;
 
-    std::vector<std::string> windowed = {"xvfb-run", "-a", "-s", "-screen 0 1280x1280x24", kProgram,
-                                         "--size", "640x1136", "--clock", "virtual", "--capture", dir / "window", "--data",
-                                         dir / "window-data"};
+    std::vector<std::string> windowed =
+        apptest::onXvfb("-screen 0 1280x1280x24", {kProgram, "--size", "640x1136", "--clock", "virtual", "--capture",
+                                                   dir / "window", "--data", dir / "window-data"});
     windowed.insert(windowed.end(), exactly.begin(), exactly.end());
     std::vector<std::string> environment = apptest::environmentWithout({"KUMO_GL_WINDOW", "KUMO_WINDOW_BLIT"});
     environment.insert(environment.end(), GetParam().environment.begin(), GetParam().environment.end());

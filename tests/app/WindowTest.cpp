@@ -50,8 +50,8 @@ protected:
 
     /// The program in a window on a 1920x1080 Xvfb display, on the virtual clock.
     ProgramResult runInWindow(std::vector<std::string> args) {
-        std::vector<std::string> argv = {"xvfb-run", "-a", "-s", kFullHd, kProgram, "--clock", "virtual",
-                                         "--data", dir / "data", "--capture", dir / "shots"};
+        std::vector<std::string> argv = apptest::onXvfb(
+            kFullHd, {kProgram, "--clock", "virtual", "--data", dir / "data", "--capture", dir / "shots"});
         argv.insert(argv.end(), args.begin(), args.end());
         return apptest::runProgram(argv, apptest::environmentWithout({}), dir.path());
     }
@@ -155,7 +155,7 @@ TEST_P(ResizeTest, AResizedScreenKeepsTheGamesShapeAndItsTouches) {
                                      "--script",    script,     "--data",      data,      "--capture", dir / "shots",
                                      "--size",      "640x1136"};
     if (GetParam().window) {
-        args.insert(args.begin(), {"xvfb-run", "-a", "-s", kFullHd});
+        args = apptest::onXvfb(kFullHd, args);
     } else {
         args.push_back("--headless");
     }
@@ -288,7 +288,7 @@ TEST_P(MessageBoxTest, ASaveThatCannotBeReadIsToldInABoxOverTheWindow) {
         cat program.txt
     )sh";
     const ProgramResult result = apptest::runProgram(
-        {"xvfb-run", "-a", "-s", GetParam().screen, "sh", "-c", script, "sh", kProgram, data, manager},
+        apptest::onXvfb(GetParam().screen, {"sh", "-c", script, "sh", kProgram, data, manager}),
         apptest::environmentWithout({}), dir.path());
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("windows: 2"), std::string::npos) << result.out << result.err;
@@ -355,7 +355,7 @@ TEST_F(WindowTest, AHeadlessRunShowsNoBoxWhereADisplayIsAtHand) {
         echo "windows seen: $seen"
     )sh";
     const ProgramResult result =
-        apptest::runProgram({"xvfb-run", "-a", "-s", kFullHd, "sh", "-c", script, "sh", kProgram, data},
+        apptest::runProgram(apptest::onXvfb(kFullHd, {"sh", "-c", script, "sh", kProgram, data}),
                             apptest::environmentWithout({}), dir.path());
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out.find("display: none"), std::string::npos) << result.out;
