@@ -11,7 +11,7 @@
 #include "kumo/foundation/Scheduler.h"
 #include "kumo/foundation/UserDefault.h"
 #include "kumo/platform/FileUtils.h"
-#include "kumo/platform/host/Defaults.h"
+#include "kumo/platform/host/store/Defaults.h"
 #include "kumo/platform/host/Paths.h"
 #include "kumo/scene/sprites/AnimationCache.h"
 #include "kumo/scene/sprites/SpriteFrameCache.h"

@@ -1,4 +1,4 @@
-#include "kumo/platform/host/Plist.h"
+#include "kumo/platform/host/store/Plist.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "kumo/foundation/UserDefault.h"
 
 #include "kumo/platform/LegacyUserDefaultFile.h"
-#include "kumo/platform/host/Defaults.h"
+#include "kumo/platform/host/store/Defaults.h"
 #include "kumo/platform/host/Paths.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "kumo/foundation/Log.h"
 #include "kumo/platform/host/Application.h"
-#include "kumo/platform/host/Defaults.h"
+#include "kumo/platform/host/store/Defaults.h"
 #include "kumo/platform/host/Locale.h"
 #include "kumo/platform/host/Screen.h"
 #include "kumo/platform/ios/KMDirectorCaller.h"

@@ -3,7 +3,7 @@
 #include "kumo/foundation/Log.h"
 #include "kumo/platform/host/AtomicFile.h"
 #include "kumo/platform/host/FailureLog.h"
-#include "kumo/platform/host/Plist.h"
+#include "kumo/platform/host/store/Plist.h"
 
 #include <sys/stat.h>
 #include <tinyxml2.h>

@@ -2,7 +2,7 @@
 
 #include "kumo/platform/FileUtils.h"
 #include "kumo/platform/host/AtomicFile.h"
-#include "kumo/platform/host/Defaults.h"
+#include "kumo/platform/host/store/Defaults.h"
 #include "kumo/platform/host/Paths.h"
 #include "platform/host/ChildProcess.h"
 #include "platform/host/ScratchDirectory.h"

@@ -7,7 +7,7 @@
 #include "kumo/foundation/UserDefault.h"
 #include "kumo/foundation/Value.h"
 #include "kumo/platform/FileUtils.h"
-#include "kumo/platform/host/Defaults.h"
+#include "kumo/platform/host/store/Defaults.h"
 #include "kumo/platform/host/Paths.h"
 
 #include <gtest/gtest.h>

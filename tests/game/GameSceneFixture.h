@@ -17,7 +17,7 @@
 #include "kumo/foundation/UserDefault.h"
 #include "kumo/platform/FileUtils.h"
 #include "kumo/platform/host/Clock.h"
-#include "kumo/platform/host/Defaults.h"
+#include "kumo/platform/host/store/Defaults.h"
 #include "kumo/platform/host/Paths.h"
 #include "kumo/scene/nodes/Scene.h"
 #include "kumo/scene/sprites/AnimationCache.h"

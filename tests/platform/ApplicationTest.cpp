@@ -5,7 +5,7 @@
 
 #include "kumo/platform/host/Application.h"
 #include "kumo/platform/host/ApplicationDelegate.h"
-#include "kumo/platform/host/Defaults.h"
+#include "kumo/platform/host/store/Defaults.h"
 #include "kumo/platform/host/DisplayLink.h"
 #include "kumo/platform/host/Locale.h"
 #include "kumo/platform/host/RunLoop.h"

@@ -5,9 +5,9 @@
 
 #include "refusal/RefusedMemory.h"
 
-#include "kumo/platform/host/Defaults.h"
-#include "kumo/platform/host/Plist.h"
-#include "platform/host/PlistValuePrinter.h"
+#include "kumo/platform/host/store/Defaults.h"
+#include "kumo/platform/host/store/Plist.h"
+#include "platform/host/store/PlistValuePrinter.h"
 #include "platform/host/ScratchDirectory.h"
 #include "support/BinaryPlistWriter.h"
 

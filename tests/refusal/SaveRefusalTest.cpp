@@ -6,10 +6,10 @@
 
 #include "refusal/RefusedMemory.h"
 
-#include "kumo/platform/host/Defaults.h"
-#include "kumo/platform/host/Plist.h"
-#include "kumo/platform/host/PlistLimits.h"
-#include "platform/host/PlistValuePrinter.h"
+#include "kumo/platform/host/store/Defaults.h"
+#include "kumo/platform/host/store/Plist.h"
+#include "kumo/platform/host/store/PlistLimits.h"
+#include "platform/host/store/PlistValuePrinter.h"
 #include "platform/host/ScratchDirectory.h"
 #include "support/BinaryPlistWriter.h"
 #include "support/Occurrences.h"

@@ -4,8 +4,8 @@
 
 #include "refusal/RefusedMemory.h"
 
-#include "kumo/platform/host/Defaults.h"
-#include "platform/host/PlistValuePrinter.h"
+#include "kumo/platform/host/store/Defaults.h"
+#include "platform/host/store/PlistValuePrinter.h"
 #include "platform/host/ScratchDirectory.h"
 
 #include <gtest/gtest.h>

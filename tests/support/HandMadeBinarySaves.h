@@ -3,7 +3,7 @@
 // reads: many entries of the offset table may lead to one object and references may lead
 // nowhere, which no writer makes. Each is a player's small game beside one costly entry.
 
-#include "kumo/platform/host/PlistLimits.h"
+#include "kumo/platform/host/store/PlistLimits.h"
 
 #include <cstdint>
 #include <cstdio>

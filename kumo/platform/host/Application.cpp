@@ -2,7 +2,7 @@
 
 #include "kumo/platform/host/AtomicFile.h"
 #include "kumo/platform/host/Clock.h"
-#include "kumo/platform/host/Defaults.h"
+#include "kumo/platform/host/store/Defaults.h"
 #include "kumo/platform/host/DisplayLink.h"
 #include "kumo/platform/host/GLContext.h"
 #include "kumo/platform/host/HostLog.h"
@@ -11,7 +11,7 @@
 #include "kumo/platform/host/Paths.h"
 #include "kumo/platform/host/PngFile.h"
 #include "kumo/platform/host/RunLoop.h"
-#include "kumo/platform/host/SavedStateNotice.h"
+#include "kumo/platform/host/store/SavedStateNotice.h"
 #include "kumo/platform/host/Screen.h"
 #include "kumo/platform/host/Surface.h"
 #include "kumo/platform/host/TextInput.h"

@@ -4,7 +4,7 @@
 #include "kumo/platform/host/Clock.h"
 #include "kumo/platform/host/HostLog.h"
 #include "kumo/platform/host/Paths.h"
-#include "kumo/platform/host/Plist.h"
+#include "kumo/platform/host/store/Plist.h"
 
 #include <algorithm>
 #include <cstdlib>

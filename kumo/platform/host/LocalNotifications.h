@@ -2,7 +2,7 @@
 
 #include "kumo/platform/host/FailureLog.h"
 #include "kumo/platform/host/Journal.h"
-#include "kumo/platform/host/PlistValue.h"
+#include "kumo/platform/host/store/PlistValue.h"
 
 #include <cstdint>
 #include <string>

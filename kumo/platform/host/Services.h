@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kumo/platform/host/Journal.h"
-#include "kumo/platform/host/PlistValue.h"
+#include "kumo/platform/host/store/PlistValue.h"
 
 #include <chrono>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "kumo/foundation/Log.h"
 #include "kumo/platform/host/AtomicFile.h"
 #include "kumo/platform/host/Paths.h"
-#include "kumo/platform/host/Plist.h"
-#include "kumo/platform/host/PlistValue.h"
+#include "kumo/platform/host/store/Plist.h"
+#include "kumo/platform/host/store/PlistValue.h"
 
 #include <optional>
 
