@@ -1,7 +1,8 @@
 // A player who starts the game on a saved state it cannot read whole is told so once, on
 // standard error (and in a box in a window): what was lost and why, and where the file as it
-// stood is kept; a run that ends before its launch finished tells of a file it moved aside.
-// A save read whole says nothing.
+// stood is kept; a run that ends before its launch finished tells of a file it moved aside,
+// a run asked to end by a signal right after the load too. What is told is one line whatever
+// the save's keys hold. A save read whole says nothing.
 
 #include "ProgramRunner.h"
 #include "SavedState.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -120,6 +122,117 @@ TEST_F(SavedStateNoticeTest, AnUnreadableSaveIsToldOnceWhenTheWindowRunCannotOpe
     EXPECT_EQ(programLines(headless.err), std::vector<std::string>{}) << headless.err;
     EXPECT_EQ(apptest::readFile(kept), save);
 }
+
+// How many times `part` stands in `text`.
+size_t timesIn(const std::string& text, const std::string& part) {
+    size_t times = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++times;
+    }
+    return times;
+}
+
+// The files kept beside the save in `data` as `kind`.
+std::vector<std::string> copiesKeptAs(const std::string& data, const std::string& kind) {
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        if (entry.path().filename().string().starts_with("Defaults.plist." + kind + "-")) {
+            copies.push_back(entry.path().string());
+        }
+    }
+    return copies;
+}
+
+struct EarlySignalCase {
+    const char* name;
+    bool window;  // under Xvfb, else headless
+};
+
+class EarlySignalTest : public SavedStateNoticeTest, public testing::WithParamInterface<EarlySignalCase> {};
+
+// A SIGTERM right after the load moved an unreadable save aside, before the window opens or
+// the run has a handler of its own (the program sends it itself then, as the tests ask): the
+// run ends through its quitting path, long before its last frame, and tells once.
+TEST_P(EarlySignalTest, ASignalRightAfterTheLoadEndsTheRunWhichTellsOnce) {
+    if (GetParam().window && !apptest::onPath("xvfb-run")) {
+        GTEST_SKIP() << "xvfb-run is not installed";
+    }
+    const std::string save = "this is no saved game\n";
+    std::filesystem::create_directories(data);
+    apptest::writeFile(file, save);
+    // Ten minutes of frames on the real clock: only the signal ends the run in time.
+    std::vector<std::string> argv = {kProgram, "--clock", "real", "--frames", "36000", "--seed", "1", "--data", data};
+    if (GetParam().window) {
+        argv = apptest::onXvfb("-screen 0 1920x1080x24", argv);
+    } else {
+        argv.push_back("--headless");
+    }
+    std::vector<std::string> environment = apptest::environmentWithout({"KUMO_TEST_TERM_AFTER_LOAD"});
+    environment.push_back("KUMO_TEST_TERM_AFTER_LOAD=1");
+    const ProgramResult result = apptest::runProgram(argv, environment, dir.path(), std::chrono::seconds(300));
+    ASSERT_EQ(result.status, 0) << "ended by the signal's default action?\n" << result.out << result.err;
+    EXPECT_NE(result.out.find("host: the program ends: SIGTERM asked it to"), std::string::npos) << result.out;
+
+    const std::vector<std::string> kept = copiesKeptAs(data, "unreadable");
+    ASSERT_EQ(kept.size(), 1u) << result.out;
+    EXPECT_EQ(apptest::readFile(kept[0]), save);
+    const std::vector<std::string> told = savedGameLines(result.err);
+    ASSERT_EQ(told.size(), 1u) << result.err;
+    EXPECT_EQ(told[0].rfind("kumo-cats: the saved game could not be read (", 0), 0u) << told[0];
+    EXPECT_TRUE(told[0].ends_with("kept as it was, nothing in it changed, as " + kept[0])) << told[0];
+    EXPECT_EQ(timesIn(result.err, ".unreadable-"), 1u) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, EarlySignalTest,
+                         testing::Values(EarlySignalCase{"Headless", false}, EarlySignalCase{"Window", true}),
+                         [](const testing::TestParamInfo<EarlySignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct LineBreakCase {
+    const char* name;
+    std::string entries;  // put first in the save's dictionary
+    std::string shownKey;  // as the log and the notice show it
+};
+
+class KeyWithALineBreakTest : public SavedStateNoticeTest, public testing::WithParamInterface<LineBreakCase> {};
+
+// A key left out whose text holds a line break: the notice is still one line, the log's line
+// too, and neither lets the file start a line of its own.
+TEST_P(KeyWithALineBreakTest, TheNoticeAndTheLogShowItWithinOneLine) {
+    std::string save = xmlSave();
+    save.insert(save.find("<dict>") + 6, GetParam().entries);
+    const ProgramResult result = runOn(save);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+
+    const std::string shown = "key \"" + GetParam().shownKey + "\": ";
+    const std::vector<std::string> lines = programLines(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_EQ(lines[0].rfind("kumo-cats: the saved game was read in part: 1 entry or spot could not be read and "
+                             "was left out (" + shown, 0),
+              0u)
+        << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("kept as it was, nothing in it changed, as " + file + ".damaged-" + kStamp))
+        << lines[0];
+    EXPECT_EQ(loggedAfter(result.out, "host: defaults leave out an entry they cannot read: ").rfind(shown, 0), 0u)
+        << result.out;
+    for (const std::string& output : {result.err, result.out}) {
+        EXPECT_EQ(output.find("\nSECOND-LINE"), std::string::npos) << "a line of the file's own:\n" << output;
+        EXPECT_EQ(output.find("\rSECOND-LINE"), std::string::npos) << "a line of the file's own:\n" << output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyWithALineBreakTest,
+    testing::Values(
+        // Typed twice with two values: one of them is left out.
+        LineBreakCase{"TypedTwice",
+                      "\n\t<key>zz\nSECOND-LINE</key>\n\t<integer>1</integer>"
+                      "\n\t<key>zz\nSECOND-LINE</key>\n\t<integer>2</integer>",
+                      "zz\\nSECOND-LINE"},
+        LineBreakCase{"ValueThatCannotBeRead", "\n\t<key>zz&#13;\nSECOND-LINE</key>\n\t<integer>2x</integer>",
+                      "zz\\r\\nSECOND-LINE"}),
+    [](const testing::TestParamInfo<LineBreakCase>& info) { return std::string(info.param.name); });
 
 // (An unreadable save, one read in part by a single entry and the binary form read whole are
 // told of, or not, in the damaged-save tests, on the same runs.)

@@ -17,12 +17,17 @@
 #include "kumo/platform/host/TextInput.h"
 #include "kumo/platform/host/TouchInput.h"
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -42,9 +47,64 @@ Termination& termination() {
     return instance;
 }
 
-std::atomic<bool> g_interrupted{false};
+// The SIGINT or SIGTERM that asked the program to end; 0 while none has.
+std::atomic<int> g_endingSignal{0};
 
-extern "C" void onInterrupt(int) { g_interrupted.store(true); }
+extern "C" void onEndingSignal(int number) { g_endingSignal.store(number); }
+
+// The program's handler for SIGINT and SIGTERM, which the frames look at. Headless it is
+// always the program's; with a window, where none stands (SDL then stands none of its own),
+// and one inherited as ignored stays so.
+void standEndingSignalHandler(bool headless) {
+    struct sigaction action = {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int number : {SIGINT, SIGTERM}) {
+        struct sigaction current = {};
+        const bool standing = sigaction(number, nullptr, &current) == 0 &&
+                              ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL);
+        if (headless || !standing) {
+            sigaction(number, &action, nullptr);
+        }
+    }
+}
+
+// SIGINT and SIGTERM held on the calling thread until let through, or until this goes: one
+// that comes meanwhile waits, and is delivered to the handler that stands by then.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        sigset_t ending;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGINT);
+        sigaddset(&ending, SIGTERM);
+        held_ = pthread_sigmask(SIG_BLOCK, &ending, &before_) == 0;
+    }
+    ~EndingSignalsHeld() { letThrough(); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+    // The mask as it was before: what was held is delivered now.
+    void letThrough() {
+        if (held_) {
+            pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+            held_ = false;
+        }
+    }
+
+private:
+    sigset_t before_{};
+    bool held_ = false;
+};
+
+// For the tests only: with KUMO_TEST_TERM_AFTER_LOAD=1 the program sends itself SIGTERM
+// right after the load, the moment at which one would do most harm.
+void sendTestSignalAfterLoad() {
+    const char* asked = std::getenv("KUMO_TEST_TERM_AFTER_LOAD");
+    if (asked != nullptr && std::string_view(asked) == "1") {
+        kill(getpid(), SIGTERM);
+    }
+}
 
 constexpr std::int64_t kNanosPerRefresh = 1000000000 / DisplayLink::kRefreshRate;
 // A run that falls this far behind the display starts its schedule again instead of
@@ -92,6 +152,7 @@ int Application::main(int argc, const char* const argv[], const DelegateFactory&
                       const std::vector<ProgramOption>& programOptions) {
     const std::string name = programName(argv);
     clearTerminationRequest();
+    g_endingSignal.store(0);
     LaunchOptions options;
     std::string error;
     if (!parseCommandLine(argc, argv, programOptions, &options, &error)) {
@@ -175,15 +236,26 @@ int Application::main(int argc, const char* const argv[], const DelegateFactory&
                           "The data directory " + data + " cannot be locked against a second copy of " + name +
                               ":\n" + error + "\n\nNothing in it was changed; this copy closes.");
     }
+    // The load moves a save it cannot read aside at once. A SIGINT or SIGTERM before a handler
+    // stands would end the program by its default action without a word to the player, and
+    // the next launch would be a silent new game: held from before the load until the
+    // program's handler stands, then delivered to it. No thread or child process starts
+    // meanwhile to inherit the mask, and the signals then reach this thread.
+    EndingSignalsHeld held;
+    Defaults& defaults = Defaults::standard();
+    sendTestSignalAfterLoad();
     // A saved state that is there but cannot be opened or read (another user's, an I/O
     // error, no memory to read it) may be the player's whole game: rather than start a new
-    // one beside it, say so and stop.
-    if (Defaults& defaults = Defaults::standard(); defaults.cannotOpenFile()) {
+    // one beside it, say so and stop. Nothing was moved aside: a signal may end it as before.
+    if (defaults.cannotOpenFile()) {
+        held.letThrough();
         return refuse(kExitDataDirectoryUnusable, "the saved state cannot be opened: " + defaults.lastError(),
                       "The saved game cannot be opened:\n" + defaults.lastError() +
                           "\n\nIt was left as it is; this copy closes. Give it back to your user, fix the "
                           "disk or free some memory, then start the game again.");
     }
+    standEndingSignalHandler(options.headless);
+    held.letThrough();
 
     Application application(name, std::move(options), std::move(script));
     const int status = application.run(makeDelegate);
@@ -251,15 +323,6 @@ int Application::run(const DelegateFactory& makeDelegate) {
     if (!openWindow()) {
         return 1;
     }
-    struct sigaction action = {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    if (options_.headless) {
-        // With a window, SDL turns these into a close request.
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
-    }
-
     delegate_ = makeDelegate ? makeDelegate() : nullptr;
     if (!delegate_) {
         log("no application delegate");
@@ -274,7 +337,10 @@ int Application::run(const DelegateFactory& makeDelegate) {
         return 1;
     }
     // Once the launch has saved, which keeps a file read in part beside the new one first.
-    tellOfTheSavedState(Telling::AfterTheLaunch);
+    // A run asked to end during its launch tells as it ends, with no box to wait on.
+    if (g_endingSignal.load() == 0) {
+        tellOfTheSavedState(Telling::AfterTheLaunch);
+    }
     if (Surface* surface = Surface::screenSurface()) {
         // Frames are read back only when screenshots want them: reading back costs time.
         surface->setKeepsPresentedFrames(!options_.captureDirectory.empty());
@@ -303,7 +369,11 @@ int Application::run(const DelegateFactory& makeDelegate) {
         }
         bool captureThis = false;
         runScript(frame, &captureThis);
-        if (quit_ || isTerminationRequested() || g_interrupted.load()) {
+        if (const int number = g_endingSignal.load(); number != 0) {
+            log("the program ends: %s asked it to", number == SIGINT ? "SIGINT" : "SIGTERM");
+            break;
+        }
+        if (quit_ || isTerminationRequested()) {
             break;
         }
         loop.setSuspended(state_ == State::Background);

@@ -39,7 +39,9 @@ public:
     /// too), 3 when another copy runs with the same data directory, 4 when the data
     /// directory cannot be locked or the saved state in it cannot be opened (in both
     /// cases the directory is left as it is). However a run ends once the saved state is
-    /// loaded, a save moved aside is told of, once (see `tellOfTheSavedState`).
+    /// loaded, a save moved aside is told of, once (see `tellOfTheSavedState`). From the load
+    /// on, SIGINT and SIGTERM end the run after the frame under way, as closing the window
+    /// does: one that comes before the program's handler stands is held until it does.
     static int main(int argc, const char* const argv[], const DelegateFactory& makeDelegate,
                     const std::vector<ProgramOption>& programOptions = {});
 
@@ -96,8 +98,9 @@ private:
     void writeFrameTimes() const;
     // Tells the player of a saved state the load could not read whole, once a run: on stderr,
     // and after the launch in a box when there is a window. A run that ends before the launch
-    // finished tells only of a file moved aside already: one still where it was is as the load
-    // found it, and the next launch tells of it.
+    // finished, or that a signal asked to end during it, tells as it ends, on stderr alone and
+    // only of a file moved aside already: one still where it was is as the load found it, and
+    // the next launch tells of it.
     void tellOfTheSavedState(Telling when);
     // From the background: willEnterForeground, then `beforeActive` when given, then
     // didBecomeActive.

@@ -4,6 +4,7 @@
 #include "kumo/platform/host/Clock.h"
 #include "kumo/platform/host/HostLog.h"
 #include "kumo/platform/host/store/KeptCopies.h"
+#include "kumo/platform/host/store/OneLineText.h"
 #include "kumo/platform/host/Paths.h"
 #include "kumo/platform/host/store/Plist.h"
 #include "kumo/platform/host/store/PlistShared.h"
@@ -184,11 +185,12 @@ bool measuredForSetting(const PlistValue& value, plist::Extent* extent, std::str
     }
 }
 
-// "a", "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& items) {
+// Files for the log, "a", "a and b", "a, b and c": a name found beside the saved state may
+// hold anything, a line break too.
+std::string listed(const std::vector<std::string>& files) {
     std::string text;
-    for (size_t i = 0; i < items.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    for (size_t i = 0; i < files.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + oneLineText(files[i]);
     }
     return text;
 }
@@ -412,9 +414,10 @@ bool Defaults::notedKeptAsideLocked(bool kept, const std::string& kind, const ch
         return false;
     }
     if (already) {
-        host::log("defaults find %s kept already as %s", what, keptAs.c_str());
+        // Found by its bytes, under whatever name stands beside the saved state.
+        host::log("defaults find %s kept already as %s", what, oneLineText(keptAs).c_str());
     } else {
-        host::log("defaults keep %s as %s", what, keptAs.c_str());
+        host::log("defaults keep %s as %s", what, oneLineText(keptAs).c_str());
         removeOldCopiesLocked(kind, keptAs, staying);
     }
     return true;
@@ -1072,7 +1075,7 @@ void Defaults::takeOverFromCopiesLocked(const std::vector<std::string>& going, c
         staying->insert(copy);
         host::log("defaults keep %s past the %zu copies of its kind: %s, so what only it holds cannot go into the "
                   "newest",
-                  copy.c_str(), kCopiesKept, why.c_str());
+                  oneLineText(copy).c_str(), kCopiesKept, why.c_str());
     }
 }
 
@@ -1115,7 +1118,7 @@ std::set<std::string> Defaults::keepWhatOldestAloneHoldLocked(const std::string&
         if (std::find(from.begin(), from.end(), copy) != from.end() && staying.insert(copy).second) {
             host::log("defaults keep %s past the %zu copies of its kind: what only it holds cannot be kept in a copy "
                       "of its own (%s)",
-                      copy.c_str(), kCopiesKept, error.c_str());
+                      oneLineText(copy).c_str(), kCopiesKept, error.c_str());
         }
     }
     return staying;

@@ -1,5 +1,6 @@
 #include "kumo/platform/host/store/PlistShared.h"
 
+#include "kumo/platform/host/store/OneLineText.h"
 #include "kumo/platform/host/store/Plist.h"
 
 #include <cstring>
@@ -36,10 +37,12 @@ void DropLog::add(std::string description) {
 }
 
 std::string shownText(std::string_view text, bool more) {
+    // Cut by the file's own bytes, then shown within one line whatever they hold: a message
+    // is one line of the log and of what the player is told.
     if (text.size() <= kShownBytes && !more) {
-        return std::string(text);
+        return oneLineText(text);
     }
-    return std::string(text.substr(0, characterCut(text, kShownBytes))) + "...";
+    return oneLineText(text.substr(0, characterCut(text, kShownBytes))) + "...";
 }
 
 Utf8Sequence utf8SequenceAt(const unsigned char* p, size_t left) {

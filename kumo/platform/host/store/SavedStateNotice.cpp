@@ -1,5 +1,7 @@
 #include "kumo/platform/host/store/SavedStateNotice.h"
 
+#include "kumo/platform/host/store/OneLineText.h"
+
 namespace host {
 
 namespace {
@@ -7,7 +9,8 @@ namespace {
 using Read = Defaults::LoadReport::Read;
 
 // Where the file as it stood is, as the end of a sentence (the line) and as the end of the
-// box's text, the path on a line of its own.
+// box's text, the path on a line of its own. The line shows a name as one line whatever it
+// holds: a copy found by its bytes has whatever name stood beside the saved state.
 struct Whereabouts {
     std::string line;
     std::string box;
@@ -15,19 +18,19 @@ struct Whereabouts {
 
 Whereabouts whereabouts(const Defaults::LoadReport& report, const std::string& file) {
     if (!report.keptAs.empty()) {
-        return {file + " is kept as it was, nothing in it changed, as " + report.keptAs,
+        return {file + " is kept as it was, nothing in it changed, as " + oneLineText(report.keptAs),
                 "The " + file + " is kept as it was, nothing in it changed, as\n" + report.keptAs};
     }
     if (report.toBeKept) {
         // Not moved or copied aside yet (no save yet, or the try failed): no save replaces
         // it before it is.
-        return {file + " stays as it was at " + report.path +
+        return {file + " stays as it was at " + oneLineText(report.path) +
                     ", and is kept beside it before the first save replaces it",
                 "The " + file + " stays as it was at\n" + report.path +
                     "\nand is kept beside it before the first save replaces it."};
     }
     // Removed by someone else before it could be kept.
-    return {file + " is no longer at " + report.path, "The " + file + " is no longer at\n" + report.path};
+    return {file + " is no longer at " + oneLineText(report.path), "The " + file + " is no longer at\n" + report.path};
 }
 
 // A save whose XML breaks: read up to the break, the rest left out, and what was left out

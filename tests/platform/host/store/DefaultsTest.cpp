@@ -326,6 +326,27 @@ TEST_F(DefaultsTest, KeptFilesAreNeverOverwritten) {
     EXPECT_EQ(hosttest::readText(paths[2]), "third <plist");
 }
 
+// A copy found by its bytes may stand under any name beside the saved state, one holding a
+// line break too: the log names it within one line, and the report by its name as it is.
+TEST_F(DefaultsTest, ACopyFoundUnderANameWithALineBreakIsLoggedWithinOneLine) {
+    const std::string damaged =
+        "<plist><dict>" + kGoodEntries + "<key>x</key><integer>18446744073709551616</integer></dict></plist>";
+    hosttest::writeText(file(), damaged);
+    const std::string copy = file() + ".damaged-x\nhost: \\ forged";
+    hosttest::writeText(copy, damaged);
+    testing::internal::CaptureStdout();
+    Defaults defaults(file());
+    defaults.setBool("ok", true);
+    const bool saved = defaults.synchronize();
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(saved) << defaults.lastError();
+
+    EXPECT_EQ(defaults.loadReport().keptAs, copy);
+    EXPECT_NE(log.find("kept already as " + file() + ".damaged-x\\nhost: \\\\ forged\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("\nhost: \\ forged"), std::string::npos) << log;
+}
+
 // The load's report says what the launch made of the file, in the player's terms (the file
 // named as "the file", not by its path), and where the file as it stood is before and after
 // the first write: an unreadable file is kept aside at once, one read in part at that write,

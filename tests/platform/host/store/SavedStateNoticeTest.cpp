@@ -158,6 +158,26 @@ INSTANTIATE_TEST_SUITE_P(
                        "and the file as it stood is kept as it was, nothing in it changed, as " + kDamagedCopy,
                    {"\nBefore it, 2 more entries or spots were left out. The first:\nkey \"boost_time\""},
                    {"new game"}},
+        // A copy found by its bytes has whatever name stood beside the save, and the data
+        // directory whatever name it was given: the line stays one line, the box names them.
+        NoticeCase{"ACopyNamedWithALineBreak", leftOut(1, kFile + ".damaged-x\nkumo-cats: \\ forged", false),
+                   "the saved game was read in part: 1 entry or spot could not be read and was left out (key "
+                   "\"boost_time\": line 3: an integer beyond 64 bits); the game goes on with the rest, and the "
+                   "file as it stood is kept as it was, nothing in it changed, as " + kFile +
+                       ".damaged-x\\nkumo-cats: \\\\ forged",
+                   {"nothing in it changed, as\n" + kFile + ".damaged-x\nkumo-cats: \\ forged"},
+                   {}},
+        NoticeCase{"AFolderNamedWithALineBreak",
+                   [] {
+                       Defaults::LoadReport report = unreadable("", true);
+                       report.path = "/tmp/a\rb/Defaults.plist";
+                       return report;
+                   }(),
+                   "the saved game could not be read (line 185: malformed XML: mismatched tag); a new game starts, "
+                   "and the old file stays as it was at /tmp/a\\rb/Defaults.plist, and is kept beside it before "
+                   "the first save replaces it",
+                   {"stays as it was at\n/tmp/a\rb/Defaults.plist\n"},
+                   {}},
         // Nothing lost: nothing to say.
         NoticeCase{"NoFile", readAs(Read::NoFile), "", {}, {}},
         NoticeCase{"ReadWholeInEitherForm", readAs(Read::Whole), "", {}, {}},
