@@ -54,11 +54,17 @@ struct DropLog {
     struct Mark {
         size_t count = 0;
         size_t named = 0;
+        size_t readPastCount = 0;
+        size_t readPastNamed = 0;
     };
-    Mark mark() const { return {count, named.size()}; }
+    Mark mark() const { return {count, named.size(), readPastCount, readPast.size()}; }
+    /// Never raises a count: a mark taken before something counted was forgiven since (a key
+    /// typed twice) still gives back no more than it saw.
     void rollBackTo(const Mark& to) {
-        count = to.count;
+        count = std::min(count, to.count);
         named.resize(std::min(named.size(), to.named));
+        readPastCount = std::min(readPastCount, to.readPastCount);
+        readPast.resize(std::min(readPast.size(), to.readPastNamed));
     }
 
     /// Whether a description added now would be kept: past the first few, a drop that

@@ -35,6 +35,8 @@ public:
     /// In pieces: the bytes of the document handed over at a time (less where a character
     /// would be cut in two), and the most markup one piece may leave waiting for the next.
     static constexpr size_t kPieceBytes = 1u << 20;
+    /// The first piece of a document read after a prefix, which the next ones double.
+    static constexpr size_t kFirstPieceAfresh = 512;
     static constexpr uint64_t kMostMarkupInPieces = 8u << 20;
 
     /// `linesBefore`: lines of the file before the document handed over, which every line
@@ -48,8 +50,17 @@ public:
     /// made, which `read` then reports as `OutOfMemory`.
     XML_ParserStruct* parser() const { return _parser; }
 
-    /// Reads the whole document in one pass.
-    Outcome read(std::string_view document);
+    /// Reads the whole document in one pass. A `prefix` of markup (ASCII, ending with a whole
+    /// tag) goes before it: offsets and lines given count in the document alone, and the
+    /// document's first line is a line of its own where `documentStartsALine` says so.
+    /// `writtenSize`, when known already, is the document's size with each byte that is not
+    /// UTF-8 taken as U+FFFD (`plist::writtenTextSize`), which saves reading it.
+    Outcome read(std::string_view document, std::string_view prefix = {},
+                 std::optional<uint64_t> writtenSize = std::nullopt, bool documentStartsALine = true);
+    /// Makes the parser afresh for another `read`, of a document whose first line is the
+    /// file's line `linesBefore` + 1: what it held is let go, and its handlers with it.
+    /// False when the parser cannot be made again (no memory).
+    bool restart(uint64_t linesBefore);
     /// Stops the pass from within a handler. Expat may still call a handler or two for the
     /// markup under way (the end of an empty element): handlers look at `stopped` first.
     void stop();
@@ -65,6 +76,22 @@ public:
     /// The offset in the text handed to expat (each byte that is not UTF-8 taken as the three
     /// of U+FFFD) of the event under way: where its markup starts.
     uint64_t offset() const;
+    /// The offset in the document handed over of an offset in the text expat read: the same
+    /// when it was handed as it is, else found by reading the document from its start.
+    size_t documentOffset(uint64_t at) const;
+    /// The same in any document: where expat, reading it from its start, reads `at`.
+    static size_t offsetInDocument(std::string_view document, uint64_t at);
+
+    /// Where the markup of the event under way (within a handler) stands on its line:
+    /// whether nothing but spaces and tabs stand before it there, and how many. Read from
+    /// what expat holds of the text, so that it costs the white space before the markup.
+    struct LinePlace {
+        bool beginsLine = false;
+        uint32_t indent = 0;  // spaces and tabs
+        uint32_t tabs = 0;    // of them tabs
+        uint64_t offset = 0;  // of the markup, as `offset` gives it
+    };
+    LinePlace linePlace() const;
     /// Where expat found the document no longer well-formed, for a `Malformed` read that
     /// failed there (not for markup too long to read in pieces): the offset and the line of
     /// the fault, and expat's word for it.
@@ -93,6 +120,11 @@ public:
 private:
     uint64_t _mostBytes;
     uint64_t _linesBefore;
+    uint64_t _prefixBytes = 0;
+    uint64_t _prefixLines = 0;
+    std::string_view _document;
+    std::string_view _prefix;
+    bool _documentStartsALine = true;
     bool _handedAsItIs = true;
     Account _account;
     XML_ParserStruct* _parser = nullptr;

@@ -47,6 +47,11 @@ const PlistValue kGame(PlistValue::Dictionary{{"class01_count", PlistValue(10)},
                                               {"tutorial_end", PlistValue(true)}});
 const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
 const std::string kTail = std::string(kGameXml) + "</dict></plist>";
+// The same, laid out as the game writes a save: one element a line, the entries indented.
+const std::string kLaidOutHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+const std::string kLaidOutTail =
+    "\t<key>class01_count</key>\n\t<integer>10</integer>\n\t<key>name</key>\n\t<string>Tama</string>\n"
+    "\t<key>tutorial_end</key>\n\t<true/>\n</dict>\n</plist>\n";
 
 // What a shape reads as.
 struct Outcome {
@@ -212,10 +217,39 @@ std::vector<Shape> costlyShapes() {
          }},
         {"keys without a value, as many as fit",
          [](Outcome* o) {
+             // Two keys by turns: a key typed twice would cost nothing.
              size_t pieces = 0;
-             std::string bytes = filled("", "<key>orphan</key>", "", &pieces);
-             *o = {Outcome::Skipped, kGame, "key \"orphan\": line 2: no value before the next <key>", pieces};
+             std::string bytes = filled("", "<key>orphan</key><key>other</key>", "", &pieces);
+             *o = {Outcome::Skipped, kGame, "key \"orphan\": line 2: no value before the next <key>", 2 * pieces};
              return bytes;
+         }},
+        {"a save laid out line by line, broken in every entry",
+         [](Outcome* o) {
+             // Each entry is left out alone, and the read goes on afresh at the next entry's line:
+             // a restart for every other line, each costing what its lines do.
+             size_t pieces = 0;
+             std::string bytes =
+                 kumo::test::filledDocument(kLaidOutHead, "\t<key>k</key>\n\t<integr>1</integer>\n", kLaidOutTail, 8'000'000, &pieces);
+             *o = {Outcome::Skipped, kGame, "key \"k\": line 5: malformed XML: mismatched tag; lines 4 to 5 are left out",
+                   pieces};
+             return bytes;
+         }},
+        {"a save laid out line by line, broken near its end",
+         [](Outcome* o) {
+             // Read twice, the second time watched by its layout: no more held at once.
+             PlistValue::Dictionary read = *kGame.asDictionary();
+             std::string bytes = kLaidOutHead;
+             bytes.reserve(kSize);
+             const std::string note = "\t<!-- " + std::string(480, 'x') + " -->\n";
+             const std::string broken = "\t<key>broken</key>\n\t<integr>0</integer>\n";
+             for (size_t i = 0; bytes.size() + note.size() + 64 + broken.size() + kLaidOutTail.size() < kSize; ++i) {
+                 char key[16];
+                 std::snprintf(key, sizeof key, "k%07zu", i);
+                 bytes += note + "\t<key>" + key + "</key>\n\t<integer>" + std::to_string(i) + "</integer>\n";
+                 read.emplace(key, PlistValue(static_cast<long long>(i)));
+             }
+             *o = {Outcome::EntryLeftOut, PlistValue(std::move(read)), "key \"broken\""};
+             return bytes + broken + kLaidOutTail;
          }},
         {"keys whose value is misspelt, as many as fit",
          [](Outcome* o) {

@@ -1638,12 +1638,44 @@ bool entriesOf(const PlistValue& read, const PlistValue& made) {
     return true;
 }
 
+// Whether what a salvaging read kept is what the document was made to hold: entries of the
+// top dictionary, each with the value it was made with, or the whole value.
+bool keepsOnlyWhatWasMade(const PlistValue& read, const PlistValue& made) {
+    return read == made || entriesOf(read, made);
+}
+
+// The same where one value that cannot be read costs the entry it lies in, at any depth:
+// dictionaries keep some of their entries, arrays all their items, each as made or less.
+bool keepsOnlyWhatWasMadeAtAnyDepth(const PlistValue& read, const PlistValue& made) {
+    if (const PlistValue::Dictionary* entries = read.asDictionary()) {
+        const PlistValue::Dictionary* all = made.asDictionary();
+        return all != nullptr && std::all_of(entries->begin(), entries->end(), [all](const auto& entry) {
+                   const auto found = all->find(entry.first);
+                   return found != all->end() && keepsOnlyWhatWasMadeAtAnyDepth(entry.second, found->second);
+               });
+    }
+    if (const PlistValue::Array* items = read.asArray()) {
+        const PlistValue::Array* all = made.asArray();
+        if (all == nullptr || all->size() != items->size()) {
+            return false;
+        }
+        for (size_t i = 0; i < items->size(); ++i) {
+            if (!keepsOnlyWhatWasMadeAtAnyDepth((*items)[i], (*all)[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return read == made;
+}
+
 // Where the XML is at fault, plistlib refuses it, and so does a plain read. A salvaging read
-// refuses it, or keeps what came before the break: entries of the top dictionary, each as the
-// document was made to hold it, the rest counted as left out; or the whole value, nothing
-// left out, where the fault costs nothing (white space before the XML declaration, end tags
-// missing after the last entry). Answers how many were at fault, and how many read in part.
-std::pair<size_t, size_t> checkXmlFaultsKeepOnlyWhatCameBefore(const Batch& b, Findings* findings) {
+// refuses it, or keeps entries of the top dictionary, each as the document was made to hold
+// it, and says that it left the others out: where the rest from a break is left out, it is
+// counted once. Or it keeps the whole value, nothing left out, where the fault costs nothing
+// (white space before the XML declaration, end tags missing after the last entry). Answers
+// how many were at fault, and how many read in part.
+std::pair<size_t, size_t> checkXmlFaultsKeepOnlyWhatWasMade(const Batch& b, Findings* findings) {
     size_t faulty = 0;
     size_t inPart = 0;
     for (size_t i = 0; i < b.documents.size(); ++i) {
@@ -1659,15 +1691,15 @@ std::pair<size_t, size_t> checkXmlFaultsKeepOnlyWhatCameBefore(const Batch& b, F
         if (!ours.read) {
             continue;
         }
-        if (ours.salvage.broken.empty()) {
-            if (ours.salvage.droppedCount != 0 || ours.value != doc.expected) {
-                findings->add("leaves out, unsaid, what a document with " + doc.about + " holds", i);
-            }
-        } else if (!entriesOf(ours.value, doc.expected)) {
-            findings->add("keeps another value than the one before the break in a document with " + doc.about, i);
-        } else if (ours.salvage.droppedCount != 1) {
+        const bool entity = doc.fault != nullptr && doc.fault->undefinedEntity;
+        if (!(entity ? keepsOnlyWhatWasMadeAtAnyDepth(ours.value, doc.expected)
+                     : keepsOnlyWhatWasMade(ours.value, doc.expected))) {
+            findings->add("keeps another value than the document was made to hold, with " + doc.about, i);
+        } else if (ours.value != doc.expected && ours.salvage.droppedCount == 0) {
+            findings->add("leaves out, unsaid, what a document with " + doc.about + " holds", i);
+        } else if (!ours.salvage.broken.empty() && ours.salvage.droppedCount != 1) {
             findings->add("counts other than the rest once in a document with " + doc.about, i);
-        } else {
+        } else if (ours.value != doc.expected) {
             ++inPart;
         }
     }
@@ -1675,9 +1707,11 @@ std::pair<size_t, size_t> checkXmlFaultsKeepOnlyWhatCameBefore(const Batch& b, F
 }
 
 // What this reader refuses though plistlib reads it: a DOCTYPE with an internal subset, a
-// root other than <plist>, and an undefined entity where a value could hold it, which
-// plistlib skips where an external DTD could declare it. A salvaging read takes a <dict>
-// root as the saved state it is (the <plist> around it gone), whole.
+// root other than <plist>; and an undefined entity where a value could hold it, which
+// plistlib skips where an external DTD could declare it: a plain read refuses it, and a
+// salvaging read never keeps the text it stands in for, but leaves out, counted, the entry
+// that holds it, or skips it as a spot where it stands between values. A salvaging read
+// takes a <dict> root as the saved state it is (the <plist> around it gone), whole.
 size_t checkOwnRulesRefuse(const Batch& b, Findings* findings) {
     size_t cases = 0;
     for (size_t i = 0; i < b.documents.size(); ++i) {
@@ -1698,8 +1732,14 @@ size_t checkOwnRulesRefuse(const Batch& b, Findings* findings) {
             }
         } else if (entitySkipped(doc) && b.plistlib[i].read) {
             ++cases;
-            if (b.ours[i].read) {
-                findings->add("reads an undefined entity that plistlib skips under an external DTD: " + doc.about, i);
+            const OurReading& ours = b.ours[i];
+            if (!ours.plainRead || *ours.plainRead) {
+                findings->add("a plain read reads an undefined entity: " + doc.about, i);
+            } else if (ours.read && ours.salvage.droppedCount == 0) {
+                findings->add("keeps, unsaid, what holds an undefined entity: " + doc.about, i);
+            } else if (ours.read && b.plistlib[i].value &&
+                       !keepsOnlyWhatWasMadeAtAnyDepth(ours.value, *b.plistlib[i].value)) {
+                findings->add("keeps another value than plistlib around an undefined entity: " + doc.about, i);
             }
         }
     }
@@ -1766,7 +1806,7 @@ TEST(PlistXmlGenerated, ReadsAsPlistlibDoesAndRefusesWhatXmlForbids) {
     Findings findings;
     checkTheDocumentsAreAsMade(b, &findings);
     EXPECT_GT(checkWhatPlistlibReadsIsRead(b, &findings), kDocuments / 3) << "most documents are read by both";
-    const auto [faulty, readInPart] = checkXmlFaultsKeepOnlyWhatCameBefore(b, &findings);
+    const auto [faulty, readInPart] = checkXmlFaultsKeepOnlyWhatWasMade(b, &findings);
     EXPECT_GT(faulty, kDocuments / 4) << "a good share are at fault";
     EXPECT_GT(readInPart, faulty / 20) << "some are read up to their break";
     EXPECT_GT(checkOwnRulesRefuse(b, &findings), kDocuments / 20);

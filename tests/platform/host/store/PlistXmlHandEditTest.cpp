@@ -5,8 +5,10 @@
 // the salvaging read the entry it touches, or only the spot it makes, counted once: never the
 // container that holds it, whatever its level. An array whose item cannot be read costs the
 // entry that holds it, so that no item takes another's index. Where an edit breaks the XML
-// (an end tag line deleted, one tag of a value misspelt, the file cut short), the top-level
-// entries complete before the break are kept, as they were, and the rest is left out.
+// (an end tag line deleted, one tag of a value misspelt), the lines say where each top-level
+// entry begins: the entry the edit lies in is left out, or nothing where only its end tags
+// went missing, and every other entry is kept as it was. Where the file is cut short, the
+// top-level entries complete before the cut are kept, and the one it cuts is left out.
 
 #include "kumo/platform/host/store/Plist.h"
 
@@ -167,9 +169,9 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
         edits.push_back({name + " at line " + std::to_string(i + 3) + " (" + line.text + ")", document(changed),
                          std::move(expected), dropped});
     };
-    // An edit that breaks the XML before the top-level entry named `key` (`dropped` 0), or
-    // inside it (1), keeps every entry before it and no other; with none, nothing is read.
-    auto broken = [&](const std::string& name, std::string bytes, const std::string& key, size_t dropped = 1) {
+    // A file cut short before the top-level entry named `key` (`dropped` 0), or inside it (1),
+    // keeps every entry before it and no other; with none, nothing is read.
+    auto cutShort = [&](const std::string& name, std::string bytes, const std::string& key, size_t dropped = 1) {
         PlistValue kept = entriesBefore(value, key);
         std::optional<PlistValue> expected;
         if (!kept.asDictionary()->empty()) {
@@ -220,19 +222,20 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
     if (line.role == Line::Role::Leaf && line.text.find("</") != std::string::npos) {
         std::vector<Line> changed = lines;
         changed[i].text = misspelt(line.text.substr(0, line.text.find("</"))) + line.text.substr(line.text.find("</"));
-        broken("one tag of a value misspelt", document(changed), top);
+        edited("one tag of a value misspelt", changed, without(value, {{top, 0}}));
     }
     if (line.role == Line::Role::Close) {
-        // Nothing lost where a </dict> goes before no other end tag: the end tags are merely
-        // one short.
-        bool onlyDictionaryEnds = line.text == "</dict>";
+        // Nothing lost where only end tags follow, or where the next line is the next entry's
+        // (a top-level value's own end): the entry lacks only its end tags. Else the entry
+        // the line closed a container in is left out.
+        bool onlyEndTagsAfter = true;
         for (size_t j = i + 1; j < lines.size(); ++j) {
-            onlyDictionaryEnds = onlyDictionaryEnds && lines[j].text == "</dict>";
+            onlyEndTagsAfter = onlyEndTagsAfter && lines[j].role == Line::Role::Close;
         }
-        if (onlyDictionaryEnds) {
-            edited("an end tag line deleted, before no other than </dict>", erased(i), value, 0);
+        if (line.at.size() <= 1 || onlyEndTagsAfter) {
+            edited("an end tag line deleted, where only end tags go missing", erased(i), value, 0);
         } else {
-            broken("an end tag line deleted", document(erased(i)), top);
+            edited("an end tag line deleted", erased(i), without(value, {{top, 0}}));
         }
     }
     if (i > 0) {
@@ -240,9 +243,9 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
         // where the cut falls between top-level entries.
         const bool between = line.at.size() == 1 && line.role == Line::Role::Key;
         if (line.at.empty() || between) {
-            broken("cut short before the line", document(lines, i, false), top, 0);
+            cutShort("cut short before the line", document(lines, i, false), top, 0);
         } else {
-            broken("cut short before the line", document(lines, i, false), top);
+            cutShort("cut short before the line", document(lines, i, false), top);
         }
         // Cut short inside the line: it is lost with the entry it lies in, unless it is an end tag.
         std::string cut = document(lines, i + 1, false);
@@ -250,7 +253,7 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
         if (line.at.empty()) {
             edits.push_back({"cut short inside the last end tag", cut, value, 0});
         } else {
-            broken("cut short inside the line", cut, top);
+            cutShort("cut short inside the line", cut, top);
         }
     }
     return edits;

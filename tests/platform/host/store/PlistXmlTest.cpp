@@ -109,9 +109,8 @@ TEST(PlistXml, ReferencesAndLineEndsReadAsXmlHasThem) {
 
 // What a strict XML reader refuses fails the whole document, wherever it lies, so that the
 // store keeps the file aside whole instead of reading what another reader would not: a
-// reference to no character (which once cut a text short unseen), an entity no one
-// declared (a document with an outside DTD would have it skipped silently), a bare '&', a
-// control character, "]]>" in text.
+// reference to no character (which once cut a text short unseen), a bare '&', a control
+// character, "]]>" in text.
 TEST(PlistXml, WhatAStrictReaderRefusesFailsTheWholeDocument) {
     const char* texts[] = {"left&#0;right", "&#x0;", "&#xD800;", "&#57343;", "&#x110000;", "&#1114112;",
                            "&#99999999999999999999;", "&#;", "&#x;", "&#X41;", "&#65", "&amp", "a & b",
@@ -123,12 +122,12 @@ TEST(PlistXml, WhatAStrictReaderRefusesFailsTheWholeDocument) {
               std::string("<key>aa</key><integer>1") + text + "</integer>"}) {
             const std::string document = wrap("<dict>" + entry + kGameXml + "</dict>");
             const std::string name = text;
-            expectRefused(document, name == "&foo;" || name == "&AMP;" ? "the entity " + name + " is declared nowhere"
-                                                                       : "malformed XML");
+            if (name == "&foo;" || name == "&AMP;") {
+                continue;  // an entity declared nowhere: below
+            }
+            expectRefused(document, "malformed XML");
         }
     }
-    // Without a document type, an unknown entity is the parser's own fault.
-    expectRefused("<plist><string>&foo;</string></plist>", "malformed XML: undefined entity");
 }
 
 // A document type with an internal subset, an entity declaration, a root that is not
@@ -546,77 +545,88 @@ TEST(PlistXml, AKeyLastInItsDictionaryWithoutAValueIsNamed) {
     EXPECT_FALSE(r.plainRead);
 }
 
-// Where the XML stops being well-formed, a salvaging read keeps every top-level entry that
-// was complete before the break, each as read, and leaves out the entry under way (whatever
-// its depth) and everything after it, counted once with the line of the break and the line
-// the rest starts on. Where only end tags are missing or mismatched after the last entry,
-// nothing is lost. A plain read refuses every one.
-TEST(PlistXml, WhereTheXmlBreaksTheEntriesCompleteBeforeItAreKept) {
+// Where the XML stops being well-formed in a document laid out as the game writes it, the
+// lines say where each top-level entry begins: the entry the break lies in is left out,
+// counted with the lines it held, and the read goes on at the next entry's line; a line that
+// holds only an end tag between entries, or an entry that lacks only its end tags, costs
+// nothing. Where no layout says where the entries are (on one line), every top-level entry
+// complete before the break is kept and the rest left out, counted once with the line of the
+// break and the line the rest starts on. Where only end tags are missing or mismatched after
+// the last entry, nothing is lost. A plain read refuses every one.
+TEST(PlistXml, WhereTheXmlBreaksTheEntryItBreaksIsLeftOut) {
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
     const std::string a = "\t<key>a</key>\n\t<integer>1</integer>\n";  // lines 4 and 5
     const std::string b = "\t<key>b</key>\n\t<true/>\n";                // lines 6 and 7 after a
     const std::string end = "</dict>\n</plist>\n";
     const PlistValue justA(Dict{{"a", PlistValue(1)}});
     const PlistValue both(Dict{{"a", PlistValue(1)}, {"b", PlistValue(true)}});
+    const PlistValue withN(Dict{{"a", PlistValue(1)}, {"n", PlistValue(Dict{{"x", PlistValue(true)}})}});
     struct Case {
         const char* name;
         std::string bytes;
         std::optional<PlistValue> read;  // nothing: refused whole, no entry complete before the break
-        std::string broken;              // empty: nothing lost
-        size_t dropped = 1;
+        size_t dropped;
+        std::string said;  // what the first thing left out, the rest, or what was read past says
     };
     const Case cases[] = {
-        {"a </string> deleted", head + a + "\t<key>s</key>\n\t<string>x\n" + b + end, justA,
-         "line 10: malformed XML: mismatched tag; nothing from line 6 on is read"},
-        {"one tag of a value misspelt", head + a + "\t<key>n</key>\n\t<integr>0</integer>\n" + b + end, justA,
-         "line 7: malformed XML: mismatched tag; nothing from line 6 on is read"},
-        {"a </key> deleted", head + a + "\t<key>k\n\t<true/>\n" + b + end, justA,
-         "line 10: malformed XML: mismatched tag; nothing from line 6 on is read"},
-        {"an end tag misspelt between entries", head + a + "</dcit>\n" + b + end, justA,
-         "line 6: malformed XML: mismatched tag; nothing from line 6 on is read"},
+        {"a </string> deleted", head + a + "\t<key>s</key>\n\t<string>x\n" + b + end, both, 1,
+         "key \"s\": line 8: <key> stands where the saved state's entries stand, but the XML reads it inside a "
+         "value; lines 6 to 7 are left out"},
+        {"one tag of a value misspelt", head + a + "\t<key>n</key>\n\t<integr>0</integer>\n" + b + end, both, 1,
+         "key \"n\": line 7: malformed XML: mismatched tag; lines 6 to 7 are left out"},
+        {"a </key> deleted", head + a + "\t<key>k\n\t<true/>\n" + b + end, both, 1, "lines 6 to 7 are left out"},
+        {"an end tag misspelt between entries", head + a + "</dcit>\n" + b + end, both, 0,
+         "line 6: malformed XML: mismatched tag; line 6 holds no entry and is read past"},
         {"the break deep inside an entry",
          head + a + "\t<key>n</key>\n\t<dict>\n\t\t<key>m</key>\n\t\t<array>\n\t\t\t<integer>1</inteer>\n" + b + end,
-         justA, "line 10: malformed XML: mismatched tag; nothing from line 6 on is read"},
-        {"the file cut short inside an entry", head + a + "\t<key>b</key>\n\t<tr", justA,
-         "line 7: malformed XML: unclosed token; nothing from line 6 on is read"},
-        {"the file cut short inside a tag between entries", head + a + "\t<ke", justA,
+         both, 1, "key \"n\": line 10: malformed XML: mismatched tag; lines 6 to 10 are left out"},
+        {"the file cut short inside an entry", head + a + "\t<key>b</key>\n\t<tr", justA, 1,
+         "key \"b\": line 7: malformed XML: unclosed token; nothing from line 6 on is read"},
+        {"the file cut short inside a tag between entries", head + a + "\t<ke", justA, 1,
          "line 6: malformed XML: unclosed token; nothing from line 6 on is read"},
-        {"text after the document", head + a + b + end + "junk\n", both,
+        {"text after the document", head + a + b + end + "junk\n", both, 1,
          "line 10: malformed XML: junk after document element; nothing from line 10 on is read"},
-        {"a second document after the first", head + a + b + end + head + "</dict>\n</plist>\n", both,
+        {"a second document after the first", head + a + b + end + head + "</dict>\n</plist>\n", both, 1,
          "line 10: malformed XML: junk after document element; nothing from line 10 on is read"},
-        {"the </plist> line deleted", head + a + b + "</dict>\n", both, "", 0},
-        {"the last </dict> line deleted", head + a + b + "</plist>\n", both, "", 0},
-        {"both end tags gone", head + a + b, both, "", 0},
-        {"cut short inside the last end tag", head + a + b + "</dict>\n</pli", both, "", 0},
-        {"cut short at an entry's end", head + a, justA, "", 0},
+        {"the </plist> line deleted", head + a + b + "</dict>\n", both, 0, ", after the last entry, before nothing but end tags"},
+        {"the last </dict> line deleted", head + a + b + "</plist>\n", both, 0,
+         ", after the last entry, before nothing but end tags"},
+        {"both end tags gone", head + a + b, both, 0, ", after the last entry, before nothing but end tags"},
+        {"cut short inside the last end tag", head + a + b + "</dict>\n</pli", both, 0,
+         ", after the last entry, before nothing but end tags"},
+        {"cut short at an entry's end", head + a, justA, 0, ", after the last entry, before nothing but end tags"},
         {"a nested dictionary's end deleted, its entry last",
-         head + a + "\t<key>n</key>\n\t<dict>\n\t\t<key>x</key>\n\t\t<true/>\n" + end,
-         PlistValue(Dict{{"a", PlistValue(1)}, {"n", PlistValue(Dict{{"x", PlistValue(true)}})}}), "", 0},
-        // Read on, the entries after it would land inside it: the entry goes with the rest.
+         head + a + "\t<key>n</key>\n\t<dict>\n\t\t<key>x</key>\n\t\t<true/>\n" + end, withN, 0,
+         "line 10: an end tag stands further in or out than the line it closes, after the last entry, before "
+         "nothing but end tags"},
+        // The next entry's line comes where the end tag belongs: nothing is lost.
         {"a nested dictionary's end deleted, an entry after it",
-         head + a + "\t<key>n</key>\n\t<dict>\n\t\t<key>x</key>\n\t\t<true/>\n" + b + end, justA,
-         "line 13: malformed XML: mismatched tag; nothing from line 6 on is read"},
+         head + a + "\t<key>n</key>\n\t<dict>\n\t\t<key>x</key>\n\t\t<true/>\n" + b + end,
+         PlistValue(Dict{{"a", PlistValue(1)}, {"n", PlistValue(Dict{{"x", PlistValue(true)}})}, {"b", PlistValue(true)}}),
+         0, "line 10: the entry before ends without its end tags"},
+        // On one line, nothing tells whether the entries after it land inside it.
         {"a nested dictionary's end deleted, its entry last and on one line",
-         head + a + "\t<key>n</key><dict><key>x</key><true/>\n" + end, justA,
+         head + a + "\t<key>n</key><dict><key>x</key><true/>\n" + end, justA, 1,
          "line 8: malformed XML: mismatched tag; nothing from line 6 on is read"},
-        // What was left out before the break stays counted; what was left out inside the
-        // entry under way goes with it.
+        // Each entry the edit does not touch is kept, and each one it costs is counted.
         {"an entry left out before the break",
-         head + "\t<key>x</key>\n\t<integer>1x</integer>\n" + a + "\t<key>s</key>\n\t<string>x</strng>\n" + end, justA,
-         "line 9: malformed XML: mismatched tag; nothing from line 8 on is read", 2},
+         head + "\t<key>x</key>\n\t<integer>1x</integer>\n" + a + "\t<key>s</key>\n\t<string>x</strng>\n" + end, justA, 2,
+         "key \"x\": line 5: not an integer in range: \"1x\""},
         {"an entry left out inside the entry under way",
          head + a + "\t<key>n</key>\n\t<dict>\n\t\t<key>x</key>\n\t\t<integer>1x</integer>\n\t\t<key>y</key>\n"
                     "\t\t<string>s</strng>\n" + end,
-         justA, "line 11: malformed XML: mismatched tag; nothing from line 6 on is read"},
+         justA, 1, "key \"n\": line 11: malformed XML: mismatched tag; nothing from line 6 on is read"},
         // A byte that is not UTF-8 before the break moves no line.
         {"a byte that is not UTF-8 before the break",
-         head + "\t<key>a</key>\n\t<string>\xFF\xFE</string>\n\t<key>s</key>\n\t<string>x</strng>\n" + end,
-         PlistValue(Dict{{"a", PlistValue("\xEF\xBF\xBD\xEF\xBF\xBD")}}),
-         "line 7: malformed XML: mismatched tag; nothing from line 6 on is read"},
-        {"no entry complete before the break", head + "\t<key>a</key>\n\t<string>x\n" + b + end, std::nullopt, ""},
-        {"no XML at all", "this is no saved game\n", std::nullopt, ""},
-        {"an empty file", "", std::nullopt, ""},
+         head + "\t<key>a</key>\n\t<string>\xFF\xFE</string>\n\t<key>s</key>\n\t<string>x</strng>\n" + b + end,
+         PlistValue(Dict{{"a", PlistValue("\xEF\xBF\xBD\xEF\xBF\xBD")}, {"b", PlistValue(true)}}), 1,
+         "key \"s\": line 7: malformed XML: mismatched tag; lines 6 to 7 are left out"},
+        {"the first entry broken", head + "\t<key>a</key>\n\t<string>x\n" + b + end, PlistValue(Dict{{"b", PlistValue(true)}}),
+         1, "lines 4 to 5 are left out"},
+        {"no entry complete before the break, on one line",
+         head + "<key>a</key><string>x<key>b</key><true/></dict>\n</plist>\n", std::nullopt, 0, ""},
+        {"no XML at all", "this is no saved game\n", std::nullopt, 0, ""},
+        {"an empty file", "", std::nullopt, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -629,15 +639,61 @@ TEST(PlistXml, WhereTheXmlBreaksTheEntriesCompleteBeforeItAreKept) {
         }
         ASSERT_TRUE(r.read) << r.error;
         EXPECT_EQ(r.value, *c.read);
-        EXPECT_EQ(r.salvage.broken, c.broken);
         EXPECT_EQ(r.salvage.droppedCount, c.dropped) << joined(r.salvage.dropped);
-        if (c.broken.empty()) {
-            ASSERT_EQ(r.salvage.readPast.size(), 1u) << joined(r.salvage.readPast);
-            EXPECT_NE(r.salvage.readPast[0].find(", after the last entry, before nothing but end tags"),
-                      std::string::npos)
-                << r.salvage.readPast[0];
+        const std::string said = !r.salvage.broken.empty() ? r.salvage.broken
+                                 : !r.salvage.dropped.empty() ? r.salvage.dropped[0]
+                                 : r.salvage.readPast.empty() ? std::string()
+                                                              : r.salvage.readPast[0];
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (c.dropped == 0) {
+            EXPECT_EQ(r.salvage.readPast.size(), 1u) << joined(r.salvage.readPast);
         }
     }
+}
+
+// An entity declared nowhere, with a document type or without one: a plain read refuses the
+// document, and a salvaging read leaves out the entry whose key or value holds it, whatever
+// its level, or skips it as a spot between entries. Its text is never kept.
+TEST(PlistXml, AnEntityDeclaredNowhereCostsTheEntryThatHoldsIt) {
+    const std::string doctype =
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+    struct Case {
+        const char* name;
+        std::string dict;  // the saved state's dictionary, around the game's entries
+        PlistValue::Dictionary kept;  // beside the game's
+        std::string said;
+    };
+    const Case cases[] = {
+        {"in a string", "<key>aa</key><string>a&nbsp;b</string>", {}, "the entity &nbsp; is declared nowhere"},
+        {"in a key", "<key>a&eacute;</key><true/>", {}, "the entity &eacute; is declared nowhere"},
+        {"in a number", "<key>aa</key><integer>1&foo;</integer>", {}, "the entity &foo; is declared nowhere"},
+        {"in a nested string",
+         "<key>aa</key><dict><key>x</key><string>&AMP;</string><key>y</key><true/></dict>",
+         {{"aa", PlistValue(Dict{{"y", PlistValue(true)}})}}, "the entity &AMP; is declared nowhere"},
+        {"between entries", "&nbsp;<key>aa</key><true/>", {{"aa", PlistValue(true)}},
+         "skipped the text \"&nbsp;\" between the entries of a <dict>"},
+    };
+    for (const Case& c : cases) {
+        for (const bool withDoctype : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (withDoctype ? ", with a document type" : ""));
+            const std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + (withDoctype ? doctype : "") +
+                                         "<plist version=\"1.0\"><dict>" + c.dict + kGameXml + "</dict></plist>";
+            const Readings r = readBothWays(document);
+            EXPECT_FALSE(r.plainRead);
+            ASSERT_TRUE(r.read) << r.error;
+            PlistValue::Dictionary expected = *kGame.asDictionary();
+            expected.insert(c.kept.begin(), c.kept.end());
+            EXPECT_EQ(r.value, PlistValue(expected));
+            EXPECT_EQ(r.salvage.droppedCount, 1u) << joined(r.salvage.dropped);
+            ASSERT_EQ(r.salvage.dropped.size(), 1u);
+            EXPECT_NE(r.salvage.dropped[0].find(c.said), std::string::npos) << r.salvage.dropped[0];
+        }
+    }
+    // Where the value of <plist> holds it, nothing is left to read.
+    const Readings r = readBothWays("<plist><string>&foo;</string></plist>");
+    EXPECT_FALSE(r.plainRead);
+    EXPECT_FALSE(r.read);
+    EXPECT_NE(r.error.find("the entity &foo; is declared nowhere"), std::string::npos) << r.error;
 }
 
 // What a hand edit leaves that loses nothing costs nothing, and is said: white space before
