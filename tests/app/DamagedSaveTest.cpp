@@ -306,17 +306,21 @@ TEST_P(HandEditedSaveTest, CostsOnlyTheEntryOrTheSpotItTouches) {
 INSTANTIATE_TEST_SUITE_P(Edits, HandEditedSaveTest, ::testing::ValuesIn(kHandEdits),
                          [](const ::testing::TestParamInfo<HandEdit>& info) { return std::string(info.param.name); });
 
-// The game's own save with its XML broken by a hand edit, or a value typed beside its
-// dictionary. Where the XML breaks, every key before the break is kept; at the end, and for
-// a value beside the dictionary, every key. The file is kept aside as damaged where the edit
-// cost anything, never as unreadable, and standard error names where; an edit that costs
-// nothing is read past, told nowhere and kept nowhere.
+// The game's own save with its XML broken by a hand edit, a line of its layout typed twice or
+// deleted, or a value typed beside its dictionary. The save's lines are a second witness to
+// where each entry stands: where the XML breaks, or reads a line at another level than its
+// indentation, only the entry that holds it is lost and every other key keeps its value; what
+// holds no entry costs nothing. A save with no lines to go by (on one line) keeps every key
+// before its break. The file is kept aside as damaged where the edit cost anything, never as
+// unreadable, and the player is told once what and where; an edit that costs nothing is read
+// past, told nowhere and kept nowhere.
 struct BrokenSave {
     const char* name;
     std::string (*edit)(const std::string& save);
-    const char* firstLost;  // the first key of the save the break costs, with all after it; none: nothing
-    bool copied;            // kept aside as damaged, and told
-    const char* logged;     // what the log says of it
+    const char* lostKey;  // the one key of the game the edit costs; none: no key of the game
+    bool restLost;        // every key after it too: a save on one line has no next line to read on at
+    bool copied;          // kept aside as damaged, and told
+    const char* logged;   // what the log says of it; where the file was copied, what the player is told too
 };
 
 std::string typedAfterTheLast(const std::string& s, const std::string& what) {
@@ -326,6 +330,43 @@ std::string lineDeleted(const std::string& s, const std::string& text) {
     const size_t line = lineStart(s, text);
     return std::string(s).erase(line, lineLength(s, line));
 }
+std::string lineTypedTwice(const std::string& s, const std::string& text) {
+    const size_t line = lineStart(s, text);
+    return std::string(s).insert(line, s.substr(line, lineLength(s, line)));
+}
+// Lines typed before a top-level key halfway down the save (its 93rd line of 186).
+std::string typedHalfwayDown(const std::string& s, const std::string& lines) {
+    return std::string(s).insert(lineStart(s, "<key>class10_line_count</key>"), lines);
+}
+// The save as an editor set to indent in spaces leaves it: two for each tab.
+std::string indentedInSpaces(const std::string& s) {
+    std::string spaced;
+    for (const char c : s) {
+        spaced += c == '\t' ? std::string("  ") : std::string(1, c);
+    }
+    return spaced;
+}
+// The save with its line ends and indentation taken out, as a minifier leaves it.
+std::string onOneLine(const std::string& s) {
+    std::string line;
+    for (const char c : s) {
+        if (c != '\n' && c != '\t') {
+            line += c;
+        }
+    }
+    return line;
+}
+std::string withPlayLoopTagMisspelt(const std::string& s) {
+    return replaced(s, "<key>play_loop_se_id</key>\n\t<integer>0</integer>",
+                    "<key>play_loop_se_id</key>\n\t<integr>0</integer>");
+}
+std::string withAnUndeclaredEntity(const std::string& s) {
+    return replaced(s, "<string>05/10 11:30</string>", "<string>05/10&nbsp;11:30</string>");
+}
+// A shop of the player's own whose <dict> line is gone: its key line stands at the entries'
+// indentation, the rest further in, so that its inner key reads at the top level to the XML.
+const char* const kShopWithNoDictLine =
+    "\t<key>zz_shop</key>\n\t\t<key>defense_max</key>\n\t\t<integer>999</integer>\n\t</dict>\n";
 // The save with an album of the player's own typed as its last entry (before its end tag):
 // a dictionary nested in the save's.
 const char* const kAlbum = "\t<key>zz_album</key>\n\t<dict>\n\t\t<key>zz_photo</key>\n\t\t<string>Tama asleep</string>\n"
@@ -333,55 +374,98 @@ const char* const kAlbum = "\t<key>zz_album</key>\n\t<dict>\n\t\t<key>zz_photo</
 std::string withAlbum(const std::string& s) { return std::string(s).insert(s.rfind("</dict>"), kAlbum); }
 
 const BrokenSave kBrokenSaves[] = {
-    {"ABlankLineBeforeTheDeclaration", [](const std::string& s) { return "\n" + s; }, nullptr, false,
+    {"ABlankLineBeforeTheDeclaration", [](const std::string& s) { return "\n" + s; }, nullptr, false, false,
      "read past what costs nothing: line 1: white space before the XML declaration"},
-    {"ThePlistEndLineDeleted", [](const std::string& s) { return lineDeleted(s, "</plist>"); }, nullptr, false,
+    {"ThePlistEndLineDeleted", [](const std::string& s) { return lineDeleted(s, "</plist>"); }, nullptr, false, false,
      "read past what costs nothing: line 186: malformed XML: no element found, after the last entry"},
     {"TheLastDictEndLineDeleted", [](const std::string& s) { return lineDeleted(s, "</dict>"); }, nullptr, false,
-     "read past what costs nothing: line 185: malformed XML: mismatched tag, after the last entry"},
+     false, "read past what costs nothing: line 185: malformed XML: mismatched tag, after the last entry"},
     {"ThePlistLineDeleted", [](const std::string& s) { return lineDeleted(s, "<plist version"); }, nullptr, false,
-     "read past what costs nothing: line 3: a <dict> with no <plist> around it"},
-    {"OneTagOfAValueMisspelt",
-     [](const std::string& s) {
-         return replaced(s, "<key>play_loop_se_id</key>\n\t<integer>0</integer>",
-                         "<key>play_loop_se_id</key>\n\t<integr>0</integer>");
-     },
-     "play_loop_se_id", true,
-     "leave out the rest of the file, where its XML breaks: line 150: malformed XML: mismatched tag; nothing from "
-     "line 149 on is read"},
+     false, "read past what costs nothing: line 3: a <dict> with no <plist> around it"},
+    {"TheTopDictLineDeleted", [](const std::string& s) { return lineDeleted(s, "<dict>"); }, nullptr, false, false,
+     "read past what costs nothing: line 4: the entries from here on read as the saved state's, no <dict> of it "
+     "open before them"},
+    {"TheDictLineTypedTwice", [](const std::string& s) { return lineTypedTwice(s, "<dict>"); }, nullptr, false,
+     false,
+     "read past what costs nothing: line 5: <dict> stands further out than the saved state's entries, but the XML "
+     "reads it inside their dictionary; line 5 holds no entry and is read past"},
+    {"ThePlistLineTypedTwice", [](const std::string& s) { return lineTypedTwice(s, "<plist version"); }, nullptr,
+     false, false,
+     "read past what costs nothing: line 4: <plist> stands further out than the saved state's entries, but the XML "
+     "reads it inside their dictionary; lines 4 to 5 hold no entry and are read past"},
+    {"OneTagOfAValueMisspelt", withPlayLoopTagMisspelt, "play_loop_se_id", false, true,
+     "key \"play_loop_se_id\": line 150: malformed XML: mismatched tag; lines 149 to 150 are left out"},
+    {"OneTagOfAValueMisspeltInASaveOnOneLine",
+     [](const std::string& s) { return onOneLine(withPlayLoopTagMisspelt(s)); }, "play_loop_se_id", true, true,
+     "line 1: malformed XML: mismatched tag; nothing from line 1 on is read"},
     {"AStringEndDeletedNearTheEnd",
      [](const std::string& s) {
          return replaced(s, "<key>tap_fecundity_count</key>\n\t<string>10</string>",
                          "<key>tap_fecundity_count</key>\n\t<string>10");
      },
-     "tap_fecundity_count", true,
-     "leave out the rest of the file, where its XML breaks: line 185: malformed XML: mismatched tag; nothing from "
-     "line 179 on is read"},
+     "tap_fecundity_count", false, true,
+     "key \"tap_fecundity_count\": line 181: <key> stands where the saved state's entries stand, but the XML reads it "
+     "inside a value; lines 179 to 180 are left out"},
+    // The game's saves declare their document type; the entity is declared nowhere all the same.
+    {"AnUndeclaredEntityTypedIntoAString", withAnUndeclaredEntity, "raid_datetime_01", false, true,
+     "key \"raid_datetime_01\": line 156: the entity &nbsp; is declared nowhere"},
+    {"AnUndeclaredEntityTypedIntoAStringWithNoDocumentType",
+     [](const std::string& s) { return withAnUndeclaredEntity(lineDeleted(s, "<!DOCTYPE")); }, "raid_datetime_01",
+     false, true, "key \"raid_datetime_01\": line 155: the entity &nbsp; is declared nowhere"},
+    // Told as one entry left out, not two (whichever of the doubled key lines it counts in).
+    {"AKeyLineTypedTwiceAndItsValueBroken",
+     [](const std::string& s) {
+         return replaced(lineTypedTwice(s, "<key>defense_max</key>"), "<key>defense_max</key>\n\t<integer>1</integer>",
+                         "<key>defense_max</key>\n\t<integr>1</integer>");
+     },
+     "defense_max", false, true, "key \"defense_max\": line 113: malformed XML: mismatched tag; lines "},
+    {"ANestedDictTypedAtTheLineStartsWithNoEnd",
+     [](const std::string& s) {
+         return typedHalfwayDown(s, "<key>my_cats</key>\n<dict>\n<key>tama</key>\n<integer>3</integer>\n");
+     },
+     nullptr, false, true,
+     "line 93: <key> stands further out than the saved state's entries, but the XML reads it inside their "
+     "dictionary; lines 93 to 96 are left out"},
+    {"ANestedDictLineDeleted", [](const std::string& s) { return typedHalfwayDown(s, kShopWithNoDictLine); }, nullptr,
+     false, true,
+     "key \"zz_shop\": line 94: <key> stands further in than the saved state's entries, but the XML reads it as one "
+     "of them; lines 93 to 96 are left out"},
+    {"ANestedDictLineDeletedInASaveIndentedInSpaces",
+     [](const std::string& s) { return indentedInSpaces(typedHalfwayDown(s, kShopWithNoDictLine)); }, nullptr, false,
+     true,
+     "key \"zz_shop\": line 94: <key> stands further in than the saved state's entries, but the XML reads it as one "
+     "of them; lines 93 to 96 are left out"},
+    {"ANestedArrayLineDeletedItsEntryLast",
+     [](const std::string& s) {
+         return std::string(s).insert(s.rfind("</dict>"),
+                                      "\t<key>zz_list</key>\n\t\t<integer>3</integer>\n\t</array>\n");
+     },
+     nullptr, false, true,
+     "key \"zz_list\": line 186: <integer> stands further in than the saved state's entries, but the XML reads it as "
+     "one of them, and then line 187: malformed XML: mismatched tag; nothing from line 185 on is read"},
     {"ANestedDictEndDeletedItsEntryLast",
      [](const std::string& s) {
          std::string album = withAlbum(s);
          return album.erase(album.find("\t</dict>\n", album.find("zz_photo")), 9);
      },
-     nullptr, false, "line 190: malformed XML: mismatched tag, after the last entry"},
+     nullptr, false, false,
+     "read past what costs nothing: line 189: an end tag stands further in or out than the line it closes, after the "
+     "last entry, before nothing but end tags"},
     {"ATextTypedBeforeTheDictionary",
      [](const std::string& s) { return std::string(s).insert(lineStart(s, "<dict>"), "<string>my cats</string>\n"); },
-     nullptr, true,
+     nullptr, false, true,
      "line 4: skipped <string>, a value other than the dictionary, beside the value of <plist>"},
     {"AnEntryTypedAfterTheDictionary",
      [](const std::string& s) { return typedAfterTheLast(s, "<key>tap_count</key><integer>99999</integer>\n"); },
-     nullptr, true, "line 186: skipped <key>, out of place, beside the value of <plist>"},
+     nullptr, false, true, "line 186: skipped <key>, out of place, beside the value of <plist>"},
     // Told as nothing lost: the key keeps its value.
-    {"AKeyLineTypedTwice",
-     [](const std::string& s) {
-         const size_t line = lineStart(s, "<key>defense_max</key>");
-         return std::string(s).insert(line, s.substr(line, lineLength(s, line)));
-     },
-     nullptr, false, "read past what costs nothing: line 112: the key \"defense_max\" typed twice"},
+    {"AKeyLineTypedTwice", [](const std::string& s) { return lineTypedTwice(s, "<key>defense_max</key>"); }, nullptr,
+     false, false, "read past what costs nothing: line 112: the key \"defense_max\" typed twice"},
     {"ASecondDictionaryAfterTheFirst",
      [](const std::string& s) {
          return typedAfterTheLast(s, "<dict>\n\t<key>tap_count</key>\n\t<integer>99999</integer>\n</dict>\n");
      },
-     nullptr, true, "line 186: skipped <dict>, a value other than the dictionary, beside the value of <plist>"},
+     nullptr, false, true, "line 186: skipped <dict>, a value other than the dictionary, beside the value of <plist>"},
 };
 
 class BrokenSaveTest : public ::testing::TestWithParam<BrokenSave> {};
@@ -395,12 +479,21 @@ std::vector<std::string> keysInOrder(const std::string& save) {
     return keys;
 }
 
-TEST_P(BrokenSaveTest, KeepsEveryKeyBeforeTheBreak) {
+// How often `text` stands in `log`.
+size_t timesIn(const std::string& log, const std::string& text) {
+    size_t times = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+        ++times;
+    }
+    return times;
+}
+
+TEST_P(BrokenSaveTest, KeepsEveryKeyTheEditSpares) {
     const BrokenSave& edit = GetParam();
-    const bool album = std::string(edit.name).find("Nested") != std::string::npos;
     const std::string file = KUMO_POST_TUTORIAL_SAVE;
-    const std::string original = album ? withAlbum(apptest::readFile(file)) : apptest::readFile(file);
     const std::string edited = edit.edit(apptest::readFile(file));
+    const bool album = edited.find("<key>zz_album</key>") != std::string::npos;
+    const std::string original = album ? withAlbum(apptest::readFile(file)) : apptest::readFile(file);
     ASSERT_NE(edited, original);
     const std::map<std::string, std::string> game = apptest::readSavedState(file);
     ASSERT_EQ(game.size(), 90u);
@@ -414,44 +507,58 @@ TEST_P(BrokenSaveTest, KeepsEveryKeyBeforeTheBreak) {
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out.find("host: defaults start empty"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find(edit.logged), std::string::npos) << result.out;
+    EXPECT_EQ(timesIn(result.out, "host: defaults leave out "), edit.copied ? 1u : 0u) << result.out;
 
-    // Kept aside as damaged where anything was lost, and told where; else nowhere, and not told.
+    // Kept aside as damaged where anything was lost, and told once what and where; else
+    // nowhere, and not told.
     const std::string kept = data + "/Defaults.plist.damaged-" + kStamp;
     EXPECT_FALSE(std::filesystem::exists(data + "/Defaults.plist.unreadable-" + kStamp));
     const std::vector<std::string> told = apptest::programLines(result.err);
     if (edit.copied) {
         EXPECT_EQ(apptest::readFile(kept), edited) << result.out;
         ASSERT_EQ(told.size(), 1u) << result.err;
+        const std::string start = edit.restLost ? "kumo-cats: the saved game was read up to where its XML breaks ("
+                                                : "kumo-cats: the saved game was read in part: 1 entry or spot could "
+                                                  "not be read and was left out (";
+        EXPECT_EQ(told[0].rfind(start, 0), 0u) << told[0];
+        EXPECT_NE(told[0].find(edit.logged), std::string::npos) << told[0];
         EXPECT_TRUE(told[0].ends_with("kept as it was, nothing in it changed, as " + kept)) << told[0];
-        if (edit.firstLost != nullptr) {
-            EXPECT_EQ(told[0].rfind("kumo-cats: the saved game was read up to where its XML breaks (line ", 0), 0u)
-                << told[0];
-        }
     } else {
         EXPECT_FALSE(std::filesystem::exists(kept));
         EXPECT_EQ(told, std::vector<std::string>{}) << result.err;
     }
+    int beside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        beside += entry.path().filename().string().rfind("Defaults.plist.", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(beside, edit.copied ? 1 : 0);
 
-    // Every key before the break is in the next save; where nothing was lost, each with the
-    // value the same run over the save as it was gives it. (The keys a break costs change the
-    // game's play: the tutorial's flag is the save's last.)
+    // Every key of the game but the one the edit costs is in the next save, with the value the
+    // same run over the save as it was gives it: the tutorial's flag, the save's last, too. Of a
+    // save on one line, every key before its break (the keys after it change the game's play).
     const auto& saved = run.saved;
     bool lost = false;
     size_t keptKeys = 0;
     for (const std::string& key : keysInOrder(apptest::readFile(file))) {
-        lost = lost || (edit.firstLost != nullptr && key == edit.firstLost);
-        if (lost) {
+        const bool theLostOne = edit.lostKey != nullptr && key == edit.lostKey;
+        lost = lost || (theLostOne && edit.restLost);
+        if (lost || theLostOne) {
             continue;
         }
         ASSERT_EQ(saved.count(key), 1u) << key;
         ++keptKeys;
-        if (edit.firstLost == nullptr) {
+        if (!edit.restLost) {
             EXPECT_EQ(saved.at(key), unedited.saved.at(key)) << key;
         }
     }
-    if (edit.firstLost == nullptr) {
-        EXPECT_EQ(keptKeys, 90u);
+    if (!edit.restLost) {
+        EXPECT_EQ(keptKeys, edit.lostKey != nullptr ? 89u : 90u);
         EXPECT_EQ(saved.at("tap_count"), unedited.saved.at("tap_count"));  // not the value typed outside
+    }
+    // Nothing the edit typed is read into the next save, at its level or any other.
+    for (const auto& [key, value] : saved) {
+        EXPECT_TRUE(game.count(key) == 1 || (album && (key == "zz_album" || key == "zz_photo")))
+            << key << " = " << value << " came from the edit";
     }
     if (album) {
         EXPECT_NE(apptest::readFile(data + "/Defaults.plist").find("<key>zz_album</key>\n\t<dict>\n\t\t<key>zz_photo</key>"
