@@ -442,7 +442,7 @@ const BrokenSave kBrokenSaves[] = {
      },
      nullptr, false, true,
      "key \"zz_list\": line 186: <integer> stands further in than the saved state's entries, but the XML reads it as "
-     "one of them, and then line 187: malformed XML: mismatched tag; nothing from line 185 on is read"},
+     "one of them, and then line 187: malformed XML: mismatched tag; lines 185 to 187 are left out"},
     {"ANestedDictEndDeletedItsEntryLast",
      [](const std::string& s) {
          std::string album = withAlbum(s);

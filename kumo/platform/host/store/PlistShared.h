@@ -83,7 +83,9 @@ struct DropLog {
 };
 
 /// What a message shows of a text (a key, a value's text, what a read skipped): its first
-/// `kShownBytes` bytes, cut where no character is cut in two.
+/// `kShownBytes` bytes, cut where no character is cut in two, and shown within one line:
+/// control characters and bytes that are not UTF-8 as escapes, a backslash doubled (see
+/// `host::oneLineText`).
 constexpr size_t kShownBytes = 40;
 /// The text as a message shows it: whole when it is short, else its first `kShownBytes`
 /// bytes at most and "..."; `more` says that the text went on past what is given.

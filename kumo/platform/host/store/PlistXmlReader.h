@@ -9,8 +9,9 @@
 
 namespace host {
 
-/// The XML form's reader: one streaming pass of expat over the document (see `XmlStream`),
-/// which builds the values as the elements come and counts them against what a read keeps
+/// The XML form's reader: one streaming pass of expat over the document (see `XmlStream`;
+/// a salvaging read of one whose XML breaks reads it once more), which builds the values as
+/// the elements come and counts them against what a read keeps
 /// (`PlistLimits`) as it builds them; no tree of the document is ever made.
 ///
 /// A plain read refuses a document that is not well-formed XML (a bare '&', a reference to no
@@ -34,11 +35,17 @@ namespace host {
 /// - the first <dict> in <plist> is the value, whatever stands beside it, before or after,
 ///   each a stray spot; a <dict> root without <plist> is read as if it had one, and white
 ///   space before the XML declaration as if it were not there;
-/// - where the XML stops being well-formed, the entries of that dictionary complete before
-///   the break are kept as read, and the top-level entry under way and everything after the
-///   break are left out, counted once (`DropLog::broken`); where only end tags are missing
-///   or mismatched after the last entry, nothing is lost. With no entry complete before the
-///   break, the document is refused.
+/// - an entity declared nowhere costs the entry whose key or text holds it, or is a spot
+///   between entries, a document type or none;
+/// - where the XML stops being well-formed, the document is read again from the top with its
+///   layout as a second witness (`PlistXmlLayout`): in a document laid out as the game writes
+///   it, the top-level entry the break lies in, or whose lines the layout and the XML disagree
+///   about, is left out, counted once, and the read goes on afresh at the next entry's line;
+///   in one with no layout, the entries of that dictionary complete before the break are kept
+///   as read, and the rest left out, counted once (`DropLog::broken`), from the first unit
+///   read out of place where there was one. Where only end tags are missing or mismatched
+///   after the last entry, nothing is lost; with no entry kept, the document is refused. A
+///   document whose XML reads whole is read as the XML has it, whatever its layout.
 /// What costs nothing is counted apart (`DropLog::readPast`).
 class PlistXmlReader {
 public:

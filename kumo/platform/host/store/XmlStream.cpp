@@ -257,7 +257,8 @@ uint64_t XmlStream::offset() const {
 }
 
 size_t XmlStream::documentOffset(uint64_t at) const {
-    return _handedAsItIs ? static_cast<size_t>(std::min<uint64_t>(at, _document.size())) : offsetInDocument(_document, at);
+    return _handedAsItIs ? static_cast<size_t>(std::min<uint64_t>(at, _document.size()))
+                         : offsetInDocument(_document, at);
 }
 
 size_t XmlStream::offsetInDocument(std::string_view document, uint64_t at) {
