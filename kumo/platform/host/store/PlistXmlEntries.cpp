@@ -184,6 +184,10 @@ void XmlReading::beginDoubt(uint64_t line, Describe describe) {
     } else if (!_open.empty()) {
         _open.resize(1);
     }
+    forgetWhatWasUnderWay();
+}
+
+void XmlReading::forgetWhatWasUnderWay() {
     _skipping = 0;
     _stray = {};
     _inValuePlace = {};
@@ -388,12 +392,7 @@ bool XmlReading::readAfresh(XmlStream::Outcome* outcome) {
 }
 
 void XmlReading::standInTheDictionary(const Resume& resume) {
-    _skipping = 0;
-    _stray = {};
-    _inValuePlace = {};
-    _keyWithoutValue = {};
-    _keyBesideTheDictionary = false;
-    releaseText();
+    forgetWhatWasUnderWay();
     if (_open.empty()) {
         push(Kind::Plist, 0);
     }

@@ -102,9 +102,8 @@ public:
     /// Whether the document is laid out: the entries' indentation is known.
     bool laidOut() const { return _state == State::LaidOut; }
     Indent entryIndent() const { return _entryIndent; }
-    /// Whether the saved state's dictionary is open in the XML, and whether it ended.
+    /// Whether the saved state's dictionary is open in the XML.
     bool dictionaryOpen() const { return _top != kNone; }
-    bool dictionaryEnded() const { return _topEnded; }
     /// The XML is read afresh from an entry's line, inside the saved state's dictionary: the
     /// root and the dictionary stand open as they stood in the file.
     void resumeInTheDictionary();

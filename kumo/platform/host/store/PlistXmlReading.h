@@ -109,13 +109,16 @@ struct Open {
     DropLog::Mark droppedBeforeEntry;
 };
 
+/// One read of one document, in one pass or, where a salvaging read must, in segments read
+/// afresh from entries' lines.
 class XmlReading {
 public:
     // `document`: what expat reads, as the file holds it (expat reads each byte of it that is
     // no UTF-8 as U+FFFD); `linesBefore`: the file's lines before it.
     // `watchLayout`: whether the layout watches the read, as it must once the XML broke (in
     // a read without it, the XML breaking only ends the read: `mustWatchTheLayout` says so).
-    XmlReading(XmlStream* stream, DropLog* dropped, std::string_view document, uint64_t linesBefore, bool watchLayout);
+    XmlReading(XmlStream* stream, DropLog* dropped, std::string_view document, uint64_t linesBefore,
+               bool watchLayout);
 
     // Reads the document: once in one pass, and in a salvaging read afresh from an entry's
     // line wherever the structure before it is in doubt.
@@ -417,6 +420,9 @@ private:
     // read afresh starts. Where no dictionary was open (its line gone or misspelt), the entries
     // are read as its own all the same.
     void standInTheDictionary(const Resume& resume);
+    // What was under way between entries (a spot, a key without its value, a text) is gone
+    // with the unit it lay in.
+    void forgetWhatWasUnderWay();
 
     // The XML broke. Where the document is laid out, the unit under way is left out, and the
     // read goes on at the next entry's line, afresh; else every entry complete before the
