@@ -16,7 +16,6 @@ namespace host::plist {
 // same, as the break does.)
 constexpr std::string_view kResumeInTheDictionary = "<plist><dict>";
 
-
 bool XmlReading::atTopBoundary() const {
     return _skipping == 0 && !_stray.any && !_inValuePlace.any &&
            (_open.size() < 2 || (_open.size() == 2 && _open[1].entry == Open::Entry::NeedsKey));
@@ -29,14 +28,6 @@ void XmlReading::beginUnit(bool entry, bool content, bool atElement) {
     if (!entry && _unit.entry) {
         _lastEntry = _unit;  // the entry stays the last one, past the spots after it
     }
-    _unit.any = true;
-    _unit.entry = entry;
-    _unit.at = {_base, atElement && _layout.wantsPlaces() ? _place.offset : _stream->offset()};
-    _unit.dropped = _dropped->mark();
-    _unit.kept = _keeping;
-    _unit.content = content;
-    _unit.beganLine = atElement && _place.beginsLine;
-    _unit.indent = _place.indent;
     if (entry) {
         if (!keepsDeliveries()) {
             _delivered.clear();
@@ -44,7 +35,9 @@ void XmlReading::beginUnit(bool entry, bool content, bool atElement) {
         }
         _lastEntryHoldsKeys = false;
     }
-    _unit.delivered = _delivered.size();
+    _unit = unitHere(atElement);
+    _unit.entry = entry;
+    _unit.content = content;
 }
 
 void XmlReading::noteOutOfPlace() {

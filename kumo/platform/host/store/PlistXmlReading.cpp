@@ -2,7 +2,6 @@
 
 #include "kumo/platform/host/store/PlistXmlReader.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <new>

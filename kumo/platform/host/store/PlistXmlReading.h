@@ -316,7 +316,6 @@ private:
 
     void fatal(const std::string& message, bool withLine = true);
 
-
     // --- what a salvaging read keeps: entries and spots of the saved state, one by one -------
 
     // Whether the read stands between two top-level entries or spots: nothing of one under way.
@@ -324,7 +323,6 @@ private:
 
     // Whether the saved state's dictionary is open in the read (closed, it is `_result`).
     bool dictionaryOpen() const { return _open.size() >= 2 && _open[1].kind == Kind::Dict; }
-
 
     // A top-level unit begins: an entry of the saved state (at its key), a spot between
     // entries, or lines out of place outside every entry. What it takes and leaves out from

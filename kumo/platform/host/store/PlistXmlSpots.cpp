@@ -1,6 +1,5 @@
 #include "kumo/platform/host/store/PlistXmlReading.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <new>
