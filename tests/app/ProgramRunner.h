@@ -214,13 +214,38 @@ inline std::vector<std::string> environmentWithout(const std::vector<std::string
     return kept;
 }
 
-/// `command` run on an Xvfb display of `screen` ("-screen 0 1920x1080x24"). Each test process
-/// looks for a free display from a number of its own: xvfb-run takes the first number without
-/// a lock, and runs started at once from the same number can both take it, one then failing to
-/// open a window.
+/// `command` run on an Xvfb display of `screen` ("-screen 0 1920x1080x24") of its own. The
+/// server picks a free display itself (-displayfd), binding its socket or trying the next:
+/// numbers picked beforehand by looking at lock files, as xvfb-run does, race with the other
+/// window tests started at once. The client is let in by a cookie of the run's own, and the
+/// server is stopped and its files removed when the command ends, whose status is the run's.
 inline std::vector<std::string> onXvfb(const std::string& screen, const std::vector<std::string>& command) {
-    const int first = 100 + static_cast<int>(getpid() % 3000) * 3;
-    std::vector<std::string> argv = {"xvfb-run", "-a", "-n", std::to_string(first), "-s", screen};
+    static const char* const kScript = R"sh(
+        screen=$1; shift
+        dir=$(mktemp -d "${TMPDIR:-/tmp}/kumo-xvfb.XXXXXX") || exit 125
+        server=
+        trap 'status=$?; if [ -n "$server" ]; then kill $server 2>/dev/null; wait $server; fi; rm -rf "$dir"; exit $status' EXIT
+        cookie=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
+        touch "$dir/server" "$dir/client"
+        xauth -q -f "$dir/server" add :0 . "$cookie" || exit 125
+        : > "$dir/display"
+        Xvfb -displayfd 3 $screen -nolisten tcp -noreset -auth "$dir/server" 3>"$dir/display" 2>"$dir/log" &
+        server=$!
+        tries=0
+        until [ "$(wc -l < "$dir/display")" -ge 1 ]; do
+            tries=$((tries + 1))
+            if ! kill -0 $server 2>/dev/null || [ $tries -gt 1200 ]; then
+                echo "on-xvfb: Xvfb did not start:" >&2
+                cat "$dir/log" >&2
+                exit 125
+            fi
+            sleep 0.05
+        done
+        display=:$(head -n 1 "$dir/display")
+        xauth -q -f "$dir/client" add "$display" . "$cookie" || exit 125
+        DISPLAY=$display XAUTHORITY="$dir/client" "$@"
+    )sh";
+    std::vector<std::string> argv = {"sh", "-c", kScript, "on-xvfb", screen};
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;
 }
@@ -237,6 +262,9 @@ inline bool onPath(const std::string& program) {
     }
     return false;
 }
+
+/// Whether Xvfb and xauth, which run the window tests' displays, are installed.
+inline bool haveXvfb() { return onPath("Xvfb") && onPath("xauth"); }
 
 /// The rest of the log line that starts with `start`; empty when there is none.
 inline std::string loggedAfter(const std::string& log, const std::string& start) {

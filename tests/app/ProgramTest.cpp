@@ -397,8 +397,8 @@ TEST_F(ProgramTest, WithoutGLTheProgramEndsWithAMessageInsteadOfRunningFrames) {
 }
 
 TEST_F(ProgramTest, UnderXvfbTheWindowShowsTheHomeScreen) {
-    if (!apptest::onPath("xvfb-run")) {
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!apptest::haveXvfb()) {
+        GTEST_SKIP() << "Xvfb or xauth is not installed";
     }
     // The prologue was seen: the loading scene goes straight to the home screen.
     const std::string data = dataWith("data", {{"show_prologue", "true"}});
@@ -425,8 +425,8 @@ class ProgramPresentTest : public ProgramTest, public ::testing::WithParamInterf
 // However the window is given its frames (drawn into it, or copied in; through GLX or EGL),
 // it shows what a headless run of the same frames keeps.
 TEST_P(ProgramPresentTest, TheWindowShowsWhatAHeadlessRunDraws) {
-    if (!apptest::onPath("xvfb-run")) {
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!apptest::haveXvfb()) {
+        GTEST_SKIP() << "Xvfb or xauth is not installed";
     }
     const std::vector<std::string> exactly = {"--frames", "60", "--start-time", kStartText, "--seed", "1"};
     const ProgramResult reference = runExactly(60, dir / "headless-data", {"--capture", dir / "headless"});

@@ -38,7 +38,7 @@ std::string damagedSave() {
     return text;
 }
 
-// A display no X server serves: past the numbers xvfb-run -a takes for the window tests.
+// A display no X server serves: far past the numbers the window tests' servers take.
 std::string displayWithoutAServer() {
     int number = 7000;
     while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
@@ -154,8 +154,8 @@ class EarlySignalTest : public SavedStateNoticeTest, public testing::WithParamIn
 // the run has a handler of its own (the program sends it itself then, as the tests ask): the
 // run ends through its quitting path, long before its last frame, and tells once.
 TEST_P(EarlySignalTest, ASignalRightAfterTheLoadEndsTheRunWhichTellsOnce) {
-    if (GetParam().window && !apptest::onPath("xvfb-run")) {
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (GetParam().window && !apptest::haveXvfb()) {
+        GTEST_SKIP() << "Xvfb or xauth is not installed";
     }
     const std::string save = "this is no saved game\n";
     std::filesystem::create_directories(data);

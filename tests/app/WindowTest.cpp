@@ -43,8 +43,8 @@ bool lastPlacement(const std::string& log, Placement* out) {
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!apptest::onPath("xvfb-run")) {
-            GTEST_SKIP() << "xvfb-run is not installed";
+        if (!apptest::haveXvfb()) {
+            GTEST_SKIP() << "Xvfb or xauth is not installed";
         }
     }
 
@@ -126,8 +126,8 @@ protected:
 };
 
 TEST_P(ResizeTest, AResizedScreenKeepsTheGamesShapeAndItsTouches) {
-    if (GetParam().window && !apptest::onPath("xvfb-run")) {
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (GetParam().window && !apptest::haveXvfb()) {
+        GTEST_SKIP() << "Xvfb or xauth is not installed";
     }
     // Past the tutorial, on the home screen, the badges of the other tabs still on.
     const std::string data = dir / "data";
