@@ -253,17 +253,14 @@ std::string XmlReading::faultAt(uint64_t line, const std::string& shown, PlistXm
 void XmlReading::disagreeAtEnd(PlistXmlLayout::Fault fault) {
     const size_t at = _base + _stream->documentOffset(_stream->offset());
     if (onlyEndTags(_document.substr(at))) {
-        _dropped->readPastDescribedBy([&] {
-            return faultAt(_stream->line(), "an end tag", fault) +
-                   ", after the last entry, before nothing but end tags";
-        });
+        readPastBeforeOnlyEndTags(faultAt(_stream->line(), "an end tag", fault));
         _closeAll = _openElements;
         _endsHere = true;
         _stream->stop();
         return;
     }
     --_openElements;
-    if (atTopBoundary() && loneEndTagLine(at)) {
+    if (atTopBoundary() && loneEndTagLineAt(_document, at)) {
         beginUnit(false, false);  // a line of an end tag alone, between entries, holds nothing
     }
     const uint64_t line = _stream->line();
@@ -291,36 +288,6 @@ void XmlReading::closeTheUnit() {
     while (_open.size() > 2 && _fatal.empty()) {
         end();
     }
-}
-
-bool XmlReading::completeEndTagAt(size_t at) const {
-    if (_document.compare(at, 2, "</") != 0) {
-        return false;
-    }
-    const size_t close = _document.find_first_of("<>", at + 2);
-    return close != std::string_view::npos && _document[close] == '>';
-}
-
-bool XmlReading::loneEndTagLine(size_t at) const {
-    if (_document.compare(at, 2, "</") != 0) {
-        return false;
-    }
-    size_t before = at;
-    while (before > 0 && (_document[before - 1] == ' ' || _document[before - 1] == '\t')) {
-        --before;
-    }
-    if (before > 0 && _document[before - 1] != '\n' && _document[before - 1] != '\r') {
-        return false;
-    }
-    size_t after = _document.find('>', at);
-    if (after == std::string_view::npos) {
-        return false;
-    }
-    ++after;
-    while (after < _document.size() && (_document[after] == ' ' || _document[after] == '\t')) {
-        ++after;
-    }
-    return after == _document.size() || _document[after] == '\n' || _document[after] == '\r';
 }
 
 void XmlReading::startWhileInDoubt(const Element& element, const PlistXmlLayout::Start& seen,
@@ -392,11 +359,7 @@ void XmlReading::standInTheDictionary(const Resume& resume) {
     if (!dictionaryOpen()) {
         _open.resize(1);
         if (_result) {
-            _dropped->addDescribedBy([&] {
-                return "line " + std::to_string(_firstValue.line) + ": skipped <" + nameOf(_firstValue.kind) +
-                       ">, a value other than the dictionary, beside the value of <plist>";
-            });
-            _result.reset();
+            leaveOutTheValueBesideTheDictionary();
         }
         if (resume.entryLine) {
             // Its <dict> line gone (read again from elsewhere, the doubt there says why).
@@ -441,8 +404,7 @@ XmlReading::Answer XmlReading::afterBreak() {
             _dropped->rollBackTo(_unit.dropped);
             from = lineOf(_unit.at);
         } else if (onlyEndTags(_document.substr(markupAt))) {
-            _dropped->readPastDescribedBy(
-                [&] { return where + ", after the last entry, before nothing but end tags"; });
+            readPastBeforeOnlyEndTags(where);
             return Answer::Keep;
         }
         ++_dropped->count;
@@ -461,24 +423,23 @@ XmlReading::Answer XmlReading::afterBreak() {
             _doubt.shown += ", and then " + where;
         }
     } else if (onlyEndTags(_document.substr(markupAt)) &&
-               (atTopBoundary() || (completeEndTagAt(markupAt) && wholeButForItsEnds()))) {
+               (atTopBoundary() || (completeEndTagAt(_document, markupAt) && wholeButForItsEnds()))) {
         // Only end tags missing or out of place at the end: nothing is lost.
         closeTheUnit();
-        _dropped->readPastDescribedBy([&] { return where + ", after the last entry, before nothing but end tags"; });
+        readPastBeforeOnlyEndTags(where);
         return keepsAny() ? Answer::Keep : Answer::Refuse;
     } else {
         if (atTopBoundary()) {
             // Between entries: the entry before ended whole. A line of an end tag alone
             // holds nothing; else what stands there is a spot of its own.
-            beginUnit(false, !loneEndTagLine(markupAt), false);
+            beginUnit(false, !loneEndTagLineAt(_document, markupAt), false);
         }
         beginDoubt(broken.line, [&] { return where; });
     }
     // On at the next entry's line after the one the XML broke on.
-    const size_t lineEnd = _document.find_first_of("\r\n", brokenAt);
+    const size_t from = nextLineStart(_document, brokenAt);
     std::optional<EntryLine> next;
-    if (lineEnd != std::string_view::npos) {
-        const size_t from = lineEnd + (_document.compare(lineEnd, 2, "\r\n") == 0 ? 2 : 1);
+    if (from != std::string_view::npos) {
         next = nextEntryLine(_document, from, broken.line + 1, _layout.entryIndent(), markupAt);
     }
     // With no entry after it, the lines up to the break hold what is left out; after the
@@ -513,7 +474,7 @@ XmlReading::Answer XmlReading::breakWithoutLayout(const XmlStream::Break& broken
         }
     }
     if (!lostFrom && atTopBoundary() && endTagsOnly) {
-        _dropped->readPastDescribedBy([&] { return where + ", after the last entry, before nothing but end tags"; });
+        readPastBeforeOnlyEndTags(where);
         return keepsAny() ? Answer::Keep : Answer::Refuse;
     }
     uint64_t from = broken.line;
@@ -527,6 +488,10 @@ XmlReading::Answer XmlReading::breakWithoutLayout(const XmlStream::Break& broken
     ++_dropped->count;
     _dropped->broken = where + "; nothing from line " + std::to_string(from) + " on is read";
     return Answer::Keep;
+}
+
+void XmlReading::readPastBeforeOnlyEndTags(const std::string& where) {
+    _dropped->readPastDescribedBy([&] { return where + ", after the last entry, before nothing but end tags"; });
 }
 
 bool XmlReading::isOpen(std::string_view name) const {

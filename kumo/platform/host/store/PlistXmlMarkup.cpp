@@ -7,12 +7,29 @@
 
 namespace host::plist {
 
+namespace {
+
+// Whether a line ends at `i`: at a LF, or at a CR that no LF follows (CR LF ends one line).
+bool lineEndsAt(std::string_view text, size_t i) {
+    return text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+}
+
+}  // namespace
+
 uint64_t lineAt(std::string_view text, size_t at) {
     uint64_t line = 1;
     for (size_t i = 0; i < at && i < text.size(); ++i) {
-        line += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ? 1 : 0;
+        line += lineEndsAt(text, i) ? 1 : 0;
     }
     return line;
+}
+
+size_t nextLineStart(std::string_view text, size_t at) {
+    const size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) {
+        return end;
+    }
+    return end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
 }
 
 size_t markupStartAt(std::string_view text, size_t at) {
@@ -51,6 +68,36 @@ std::string_view endTagNameAt(std::string_view text, size_t at) {
         ++to;
     }
     return text.substr(from, to - from);
+}
+
+bool completeEndTagAt(std::string_view text, size_t at) {
+    if (text.compare(at, 2, "</") != 0) {
+        return false;
+    }
+    const size_t close = text.find_first_of("<>", at + 2);
+    return close != std::string_view::npos && text[close] == '>';
+}
+
+bool loneEndTagLineAt(std::string_view text, size_t at) {
+    if (text.compare(at, 2, "</") != 0) {
+        return false;
+    }
+    size_t before = at;
+    while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\t')) {
+        --before;
+    }
+    if (before > 0 && text[before - 1] != '\n' && text[before - 1] != '\r') {
+        return false;
+    }
+    size_t after = text.find('>', at);
+    if (after == std::string_view::npos) {
+        return false;
+    }
+    ++after;
+    while (after < text.size() && (text[after] == ' ' || text[after] == '\t')) {
+        ++after;
+    }
+    return after == text.size() || text[after] == '\n' || text[after] == '\r';
 }
 
 bool keyTagAt(std::string_view text, size_t at) {
@@ -110,15 +157,13 @@ std::optional<EntryLine> nextEntryLine(std::string_view text, size_t from, uint6
             checkedTo = sectionEnd;
             next = std::max(next, sectionEnd);
         }
-        // On to the next line start, counting the line ends passed (CR LF, CR and LF one each).
-        for (size_t i = at; i < next && i < text.size(); ++i) {
-            line += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ? 1 : 0;
-        }
-        const size_t end = text.find_first_of("\r\n", next);
-        if (end == std::string_view::npos) {
+        // On to the next line start, counting the line ends passed.
+        line += lineAt(text.substr(at), next - at) - 1;
+        const size_t start = nextLineStart(text, next);
+        if (start == std::string_view::npos) {
             return std::nullopt;
         }
-        at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        at = start;
         ++line;
     }
     return std::nullopt;

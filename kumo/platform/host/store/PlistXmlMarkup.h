@@ -28,6 +28,16 @@ bool onlyEndTags(std::string_view text);
 /// starts there.
 std::string_view endTagNameAt(std::string_view text, size_t at);
 
+/// Where the line after the one `at` lies on starts (a line ends in CR LF, CR or LF); npos on
+/// the last line.
+size_t nextLineStart(std::string_view text, size_t at);
+
+/// Whether a whole end tag starts at `at`: one the text holds, not one cut short.
+bool completeEndTagAt(std::string_view text, size_t at);
+
+/// Whether an end tag at `at` stands alone on its line.
+bool loneEndTagLineAt(std::string_view text, size_t at);
+
 /// Whether a <key> element starts at `at`.
 bool keyTagAt(std::string_view text, size_t at);
 

@@ -415,9 +415,7 @@ void XmlReading::startKey() {
     if (_dropped != nullptr) {
         dictionary.droppedBeforeEntry = _dropped->mark();
         if (_open.size() == 2) {
-            if (_watchLayout) {
-                beginUnit(true, true);  // an entry of the saved state
-            }
+            beginUnit(true, true);  // an entry of the saved state
         } else {
             _lastEntryHoldsKeys = true;
         }

@@ -247,6 +247,10 @@ private:
     // outside the dictionary).
     [[gnu::noinline]] bool besideTheDictionary(Open& plist, const char* name, bool key, Kind kind);
 
+    // The value <plist> held first, no dictionary, is left out as a spot beside the saved
+    // state's dictionary.
+    void leaveOutTheValueBesideTheDictionary();
+
     // Where the spot lies, for the message that counts it.
     std::string spot() const;
 
@@ -396,12 +400,6 @@ private:
     // Closes what the unit under way holds open, as if its end tags were there.
     void closeTheUnit();
 
-    // Whether a whole end tag stands at `at`: one the file holds, not one cut short.
-    bool completeEndTagAt(size_t at) const;
-
-    // Whether an end tag at `at` stands alone on its line.
-    bool loneEndTagLine(size_t at) const;
-
     void startWhileInDoubt(const Element& element, const PlistXmlLayout::Start& seen, XmlStream::LinePlace place);
 
     // At the next entry's line: where the XML reads it as an entry's key, the read goes on in
@@ -439,6 +437,10 @@ private:
     // only end tags follow and that entry holds a dictionary that may hold what followed it.
     [[gnu::noinline]] Answer breakWithoutLayout(const XmlStream::Break& broken, const std::string& where,
                                                 size_t markupAt);
+
+    // What follows the break or the end tag out of line (`where`) is nothing but end tags,
+    // after the last entry: read past, costing nothing.
+    void readPastBeforeOnlyEndTags(const std::string& where);
 
     // Whether an element of this name is open in the read.
     bool isOpen(std::string_view name) const;

@@ -25,11 +25,7 @@ bool XmlReading::besideTheDictionary(Open& plist, const char* name, bool key, Ki
     }
     if (kind == Kind::Dict && !(_result && _result->asDictionary() != nullptr)) {
         // The value before it was no dictionary: it is the spot.
-        _dropped->addDescribedBy([&] {
-            return "line " + std::to_string(_firstValue.line) + ": skipped <" + nameOf(_firstValue.kind) +
-                   ">, a value other than the dictionary, beside the value of <plist>";
-        });
-        _result.reset();
+        leaveOutTheValueBesideTheDictionary();
         plist.holdsValue = false;
         _firstValue = {kind, _stream->line(), {}};
         return false;
@@ -40,6 +36,14 @@ bool XmlReading::besideTheDictionary(Open& plist, const char* name, bool key, Ki
     }
     skipStrayElement(name, "a value other than the dictionary");
     return true;
+}
+
+void XmlReading::leaveOutTheValueBesideTheDictionary() {
+    _dropped->addDescribedBy([&] {
+        return "line " + std::to_string(_firstValue.line) + ": skipped <" + nameOf(_firstValue.kind) +
+               ">, a value other than the dictionary, beside the value of <plist>";
+    });
+    _result.reset();
 }
 
 std::string XmlReading::spot() const {

@@ -66,11 +66,6 @@ public:
     void stop();
     bool stopped() const { return _stopped; }
 
-    /// Whether expat was handed the document as it is: no byte of it read as U+FFFD, so that
-    /// `offset` is an offset in the document.
-    bool handedAsItIs() const { return _handedAsItIs; }
-    /// The lines of the file before the document handed over.
-    uint64_t linesBefore() const { return _linesBefore; }
     /// The line of the event under way (within a handler), or of the fault.
     uint64_t line() const;
     /// The offset in the text handed to expat (each byte that is not UTF-8 taken as the three
