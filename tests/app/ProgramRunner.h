@@ -104,7 +104,14 @@ public:
             env.push_back(const_cast<char*>(entry.c_str()));
         }
         env.push_back(nullptr);
-        const int spawned = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), env.data());
+        // A process group of its own, so that stopping it reaches whatever it started too
+        // (the Xvfb of a window run), and a signal meant for the test's group misses it.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        const int spawned = posix_spawnp(&pid_, args[0], &actions, &attributes, args.data(), env.data());
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
@@ -113,8 +120,7 @@ public:
     }
     ~RunningProgram() {
         if (pid_ != 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
+            stopGroup(nullptr);
         }
     }
     RunningProgram(const RunningProgram&) = delete;
@@ -137,20 +143,23 @@ public:
         return false;
     }
 
+    /// Sends `number` to the program alone, not to what it started.
     void signal(int number) {
         if (pid_ != 0) {
             kill(pid_, number);
         }
     }
 
-    /// Waits for the end (killing the program after `timeout`); its status and output.
+    /// Waits for the end (stopping the program and its group after `timeout`); its status and
+    /// output.
     ProgramResult wait(std::chrono::seconds timeout = std::chrono::seconds(300)) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         rusage usage {};
+        bool timedOut = false;
         while (pid_ != 0 && wait4(pid_, &status_, WNOHANG, &usage) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid_, SIGKILL);
-                wait4(pid_, &status_, 0, &usage);
+                stopGroup(&usage);
+                timedOut = true;
                 ADD_FAILURE() << "the program did not end in time";
                 break;
             }
@@ -159,7 +168,7 @@ public:
         pid_ = 0;
         ProgramResult result;
         result.peakKiB = usage.ru_maxrss;
-        if (WIFEXITED(status_)) {
+        if (WIFEXITED(status_) && !timedOut) {
             result.status = WEXITSTATUS(status_);
         }
         result.out = readFile(outPath_);
@@ -171,6 +180,38 @@ public:
     bool endedBySignal(int number) const { return WIFSIGNALED(status_) && WTERMSIG(status_) == number; }
 
 private:
+    /// How long the program's group is given to end at a TERM before the rest is killed: time
+    /// for a window run to stop its Xvfb and remove its files on a loaded machine. A group that
+    /// ends at once costs nothing of it.
+    static constexpr std::chrono::seconds kStopGrace{5};
+
+    /// Ends the program and all of its process group, and reaps the program (its status in
+    /// status_): a TERM first, which the window runs' wrapper traps to stop its Xvfb and remove
+    /// its files (a SIGKILL would leave both behind), then, when the whole group has not ended
+    /// within kStopGrace, a SIGKILL for whatever is left. The group may outlive the program: a
+    /// shell ends at the TERM while the wrapper it started still cleans up.
+    void stopGroup(rusage* usage) {
+        kill(-pid_, SIGTERM);
+        kill(-pid_, SIGCONT);  // one stopped would not act on the TERM
+        const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
+        bool reaped = false;
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            reaped = reaped || wait4(pid_, &status_, WNOHANG, usage) == pid_;
+            // Until the program is reaped its group lives on, if only in it.
+            ended = reaped && kill(-pid_, 0) != 0;
+            if (!ended) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        if (!ended) {
+            kill(-pid_, SIGKILL);
+        }
+        if (!reaped) {
+            wait4(pid_, &status_, 0, usage);
+        }
+    }
+
     std::string outPath_;
     std::string errPath_;
     pid_t pid_ = 0;
@@ -214,17 +255,49 @@ inline std::vector<std::string> environmentWithout(const std::vector<std::string
     return kept;
 }
 
+/// Whether `program` is found on the PATH.
+inline bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 /// `command` run on an Xvfb display of `screen` ("-screen 0 1920x1080x24") of its own. The
 /// server picks a free display itself (-displayfd), binding its socket or trying the next:
 /// numbers picked beforehand by looking at lock files, as xvfb-run does, race with the other
 /// window tests started at once. The client is let in by a cookie of the run's own, and the
 /// server is stopped and its files removed when the command ends, whose status is the run's.
+///
+/// A TERM, INT or HUP ends the run the same way, the command too, then ends the wrapper by
+/// that signal: RunningProgram stops a run with a TERM to its process group, and a SIGKILL
+/// would leave the server running and its files behind. The command runs in the background,
+/// for the wrapper to act on a signal at once rather than when the command has ended, but
+/// with the standard input and the SIGINT and SIGQUIT it would have in the foreground.
+/// Where util-linux's setpriv is at hand the wrapper is also sent a TERM when the thread of
+/// the test that started it ends, so that a test process that dies (a crash, a kill, a
+/// Ctrl-C, which no longer reaches the run's own group) takes its server along; not when the
+/// whole tree is killed at once, as CTest does on its timeout.
 inline std::vector<std::string> onXvfb(const std::string& screen, const std::vector<std::string>& command) {
     static const char* const kScript = R"sh(
         screen=$1; shift
+        dir= server= command=
+        stop() {
+            if [ -n "$command" ]; then kill $command 2>/dev/null; fi
+            if [ -n "$server" ]; then kill $server 2>/dev/null; wait $server; server=; fi
+            if [ -n "$dir" ]; then rm -rf "$dir"; dir=; fi
+            if [ -n "$command" ]; then wait $command; command=; fi
+        }
+        trap 'status=$?; stop; exit $status' EXIT
+        for signal in TERM INT HUP; do
+            trap "trap '' TERM INT HUP; stop; trap - EXIT $signal; kill -$signal \$\$" $signal
+        done
         dir=$(mktemp -d "${TMPDIR:-/tmp}/kumo-xvfb.XXXXXX") || exit 125
-        server=
-        trap 'status=$?; if [ -n "$server" ]; then kill $server 2>/dev/null; wait $server; fi; rm -rf "$dir"; exit $status' EXIT
         cookie=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
         touch "$dir/server" "$dir/client"
         xauth -q -f "$dir/server" add :0 . "$cookie" || exit 125
@@ -243,24 +316,27 @@ inline std::vector<std::string> onXvfb(const std::string& screen, const std::vec
         done
         display=:$(head -n 1 "$dir/display")
         xauth -q -f "$dir/client" add "$display" . "$cookie" || exit 125
-        DISPLAY=$display XAUTHORITY="$dir/client" "$@"
+        # A command in the background reads /dev/null and ignores SIGINT and SIGQUIT unless
+        # told otherwise.
+        run=
+        if env --default-signal=INT,QUIT true 2>/dev/null; then
+            run="env --default-signal=INT,QUIT --"
+        fi
+        if (exec 4<&0) 2>/dev/null; then exec 4<&0; else exec 4</dev/null; fi
+        DISPLAY=$display XAUTHORITY="$dir/client" $run "$@" <&4 4<&- &
+        command=$!
+        exec 4<&-
+        wait $command
+        status=$?
+        command=
+        exit $status
     )sh";
     std::vector<std::string> argv = {"sh", "-c", kScript, "on-xvfb", screen};
+    if (onPath("setpriv")) {
+        argv.insert(argv.begin(), {"setpriv", "--pdeathsig", "TERM", "--"});
+    }
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;
-}
-
-/// Whether `program` is found on the PATH.
-inline bool onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 /// Whether Xvfb and xauth, which run the window tests' displays, are installed.
