@@ -89,4 +89,27 @@ void BM_PlistParseGameSave(benchmark::State& state) {
 }
 BENCHMARK(BM_PlistParseGameSave)->Unit(benchmark::kMicrosecond);
 
+// What a launch costs to read a save of the largest size a read takes, laid out as the game
+// writes it and broken in every entry: each entry read afresh from its lines, and left out.
+void BM_PlistParseBrokenInEveryEntry(benchmark::State& state) {
+    std::string bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    const std::string entry = "\t<key>k</key>\n\t<integr>1</integer>\n";
+    const std::string game = "\t<key>tutorial_end</key>\n\t<true/>\n</dict>\n</plist>\n";
+    while (bytes.size() + entry.size() + game.size() <= Plist::kMaxFileSize) {
+        bytes += entry;
+    }
+    bytes += game;
+    for (auto _ : state) {
+        PlistValue value;
+        Plist::Salvage salvage;
+        if (!Plist::parse(bytes, &value, nullptr, &salvage) || value.asDictionary()->size() != 1) {
+            state.SkipWithError("the game's entry was not kept");
+            break;
+        }
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_PlistParseBrokenInEveryEntry)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace

@@ -12,9 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,7 @@ struct DamagedSave {
     std::string bytes;
     const char* kind;     // the name the bytes are kept under: Defaults.plist.<kind>-<time>
     bool keepsTheGame;    // every readable key survives
+    const char* lost = nullptr;  // the one key of the game the damage costs, if any
 };
 
 class DamagedSaveTest : public ::testing::TestWithParam<DamagedSave> {};
@@ -89,6 +92,9 @@ TEST_P(DamagedSaveTest, LeavesItsBytesBesideTheNewSave) {
     EXPECT_EQ(saved.at("did_finish_launching"), "true");
     if (save.keepsTheGame) {
         for (const std::string& key : kSteadyKeys) {
+            if (save.lost != nullptr && key == save.lost) {
+                continue;
+            }
             EXPECT_EQ(saved.at(key), kGame.at(key).front() == '"' ? kGame.at(key).substr(1, kGame.at(key).size() - 2)
                                                                   : kGame.at(key))
                 << key;
@@ -132,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
     Saves, DamagedSaveTest,
     ::testing::Values(
         DamagedSave{"CutInsideTheFirstEntry", cutInsideTheFirstEntry(), "unreadable", false},
-        DamagedSave{"ANulByte", withNul(), "unreadable", false},
+        // The line that holds it holds no entry the read can prove: that entry is lost.
+        DamagedSave{"ANulByte", withNul(), "damaged", true, "class01_count"},
         DamagedSave{"ADamagedBinaryForm", binarySave().substr(0, 60), "unreadable", false},
         DamagedSave{"AnEntityDeclaredAsADecoy", withADecoy(), "unreadable", false},
         DamagedSave{"AnIntegerBeyond64Bits",
@@ -151,8 +158,9 @@ struct HandEdit {
     const char* name;
     // Edits the save's text.
     std::string (*edit)(const std::string& save);
-    const char* lostKey;  // the one key of the game the edit costs, if any
-    const char* logged;   // what the log says of it
+    std::vector<std::string> lost;  // the keys of the game the edit costs
+    size_t told;                    // how many entries or spots the player is told were left out
+    const char* logged;             // what the log says of it
 };
 
 // The line of the save that holds `text` (its first), with its line end.
@@ -175,14 +183,14 @@ std::string replaced(std::string save, const std::string& from, const std::strin
 
 const HandEdit kHandEdits[] = {
     {"OneCharacterTypedBeforeAKey",
-     [](const std::string& s) { return std::string(s).insert(s.find("<key>", s.find("<key>") + 1), "x"); }, nullptr,
+     [](const std::string& s) { return std::string(s).insert(s.find("<key>", s.find("<key>") + 1), "x"); }, {}, 1,
      "what they cannot read: line 7: skipped the text \"x\" between the entries of a <dict>"},
     {"AnIntegerTagMisspelt",
      [](const std::string& s) {
          return replaced(s, "<key>beat_off_count</key>\n\t<integer>1</integer>",
                          "<key>beat_off_count</key>\n\t<integr>1</integr>");
      },
-     "beat_off_count",
+     {"beat_off_count"}, 1,
      "an entry they cannot read: key \"beat_off_count\": line 32: <integr>, an element no property list has, where "
      "its value belongs"},
     {"AnIntegerTagInCapitals",
@@ -190,45 +198,45 @@ const HandEdit kHandEdits[] = {
          return replaced(s, "<key>raid_class_item_01</key>\n\t<integer>1</integer>",
                          "<key>raid_class_item_01</key>\n\t<Integer>1</Integer>");
      },
-     "raid_class_item_01", "key \"raid_class_item_01\": line 152: <Integer>"},
+     {"raid_class_item_01"}, 1, "key \"raid_class_item_01\": line 152: <Integer>"},
     {"AStringTagMisspelt",
      [](const std::string& s) {
          return replaced(s, "<string>05/10 11:30</string>", "<strin>05/10 11:30</strin>");
      },
-     "raid_datetime_01", "key \"raid_datetime_01\": line 156: <strin>"},
+     {"raid_datetime_01"}, 1, "key \"raid_datetime_01\": line 156: <strin>"},
     {"AKeyLineDeleted",
      [](const std::string& s) {
          const size_t line = lineStart(s, "<key>defense_max</key>");
          return std::string(s).erase(line, lineLength(s, line));
      },
-     "defense_max",
-     "what they cannot read: line 111: skipped <integer>, a value where a <key> belongs, between the entries of a "
-     "<dict>"},
+     {"defense_count", "defense_max"}, 2,
+     "key \"defense_count\": line 111: <integer>, a second value, where a <key> belongs: neither is kept; lines 109 "
+     "to 111 are left out"},
     {"AValueLineDeleted",
      [](const std::string& s) {
          const size_t line = valueLineOf(s, "beat_off_pattern_01");
          return std::string(s).erase(line, lineLength(s, line));
      },
-     "beat_off_pattern_01", "key \"beat_off_pattern_01\": line 34: no value before the next <key>"},
+     {"beat_off_pattern_01"}, 1, "key \"beat_off_pattern_01\": line 34: no value before the next entry's line"},
     {"AValueLineTypedTwice",
      [](const std::string& s) {
          const size_t line = valueLineOf(s, "item_boost_time1");
          return std::string(s).insert(line, s.substr(line, lineLength(s, line)));
      },
-     nullptr, "line 147: skipped <integer>, a value where a <key> belongs"},
+     {}, 1, "line 147: skipped <integer>, the value of the key \"item_boost_time1\" typed twice"},
     {"AKeyWithNoValueBetweenEntries",
      [](const std::string& s) { return std::string(s).insert(lineStart(s, "<key>class01_count"), "\t<key>orphan</key>\n"); },
-     nullptr, "key \"orphan\": line 36: no value before the next <key>"},
+     {}, 1, "key \"orphan\": line 36: no value before the next entry's line"},
     {"AKeyWithNoValueLastInTheDictionary",
      [](const std::string& s) { return std::string(s).insert(lineStart(s, "</dict>"), "\t<key>orphan</key>\n"); },
-     nullptr, "key \"orphan\": line 186: no value before the end of the <dict>"},
+     {}, 1, "key \"orphan\": line 186: no value before the next entry's line"},
     {"ANoteTypedBetweenEntries",
      [](const std::string& s) {
          return std::string(s).insert(lineStart(s, "<key>tutorial_end"), "\tnote <string>mine</string>\n");
      },
-     nullptr,
-     "line 183: skipped the text \"note\" and <string>, a value where a <key> belongs, between the entries of a "
-     "<dict>"},
+     {"total_count"}, 2,
+     "key \"total_count\": line 183: the text \"note\" and <string>, a second value, where a <key> belongs: "
+     "neither is kept"},
 };
 
 class HandEditedSaveTest : public ::testing::TestWithParam<HandEdit> {};
@@ -269,9 +277,14 @@ TEST_P(HandEditedSaveTest, CostsOnlyTheEntryOrTheSpotItTouches) {
     EXPECT_EQ(result.out.find("host: defaults start empty"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("host: defaults leave out "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find(edit.logged), std::string::npos) << result.out;
-    EXPECT_EQ(result.out.find("host: defaults leave out ", result.out.find("host: defaults leave out ") + 1),
-              std::string::npos)
-        << "one thing left out:\n" << result.out;
+    // The player is told once how many entries and spots were left out.
+    const std::vector<std::string> told = apptest::programLines(result.err);
+    ASSERT_EQ(told.size(), 1u) << result.err;
+    EXPECT_EQ(told[0].rfind("kumo-cats: the saved game was read in part: " + std::to_string(edit.told) +
+                                (edit.told == 1 ? " entry or spot could" : " entries or spots could"),
+                            0),
+              0u)
+        << told[0];
     const std::string kept = file + ".damaged-" + kStamp;
     EXPECT_EQ(apptest::readFile(kept), edited) << result.out;
     EXPECT_FALSE(std::filesystem::exists(file + ".unreadable-" + kStamp));
@@ -280,9 +293,12 @@ TEST_P(HandEditedSaveTest, CostsOnlyTheEntryOrTheSpotItTouches) {
     // save as it was gives it; what the short run leaves as it was reads as it was, the game
     // after its tutorial, which a new game would not be.
     const auto& saved = run.saved;
+    const auto lost = [&edit](const std::string& key) {
+        return std::find(edit.lost.begin(), edit.lost.end(), key) != edit.lost.end();
+    };
     size_t keptKeys = 0;
     for (const auto& [key, value] : game) {
-        if (edit.lostKey != nullptr && key == edit.lostKey) {
+        if (lost(key)) {
             EXPECT_TRUE(saved.count(key) == 0 || saved.at(key) != value) << key << " was lost";
             continue;
         }
@@ -290,11 +306,11 @@ TEST_P(HandEditedSaveTest, CostsOnlyTheEntryOrTheSpotItTouches) {
         ASSERT_EQ(saved.count(key), 1u) << key;
         EXPECT_EQ(saved.at(key), unedited.saved.at(key)) << key;
     }
-    EXPECT_EQ(keptKeys, edit.lostKey != nullptr ? 89u : 90u);
+    EXPECT_EQ(keptKeys, 90u - edit.lost.size());
     for (const char* key : {"20", "22", "tutorial_end", "class01_item", "class01_count", "beat_off_count",
                             "beat_off_pattern_01", "defense_max", "raid_class_item_01", "raid_datetime_01",
                             "highest_count", "item_boost_time1", "status_flag"}) {
-        if (edit.lostKey != nullptr && std::string(key) == edit.lostKey) {
+        if (lost(key)) {
             continue;
         }
         ASSERT_EQ(saved.count(key), 1u) << key;
@@ -306,21 +322,22 @@ TEST_P(HandEditedSaveTest, CostsOnlyTheEntryOrTheSpotItTouches) {
 INSTANTIATE_TEST_SUITE_P(Edits, HandEditedSaveTest, ::testing::ValuesIn(kHandEdits),
                          [](const ::testing::TestParamInfo<HandEdit>& info) { return std::string(info.param.name); });
 
-// The game's own save with its XML broken by a hand edit, a line of its layout typed twice or
-// deleted, or a value typed beside its dictionary. The save's lines are a second witness to
-// where each entry stands: where the XML breaks, or reads a line at another level than its
-// indentation, only the entry that holds it is lost and every other key keeps its value; what
-// holds no entry costs nothing. A save with no lines to go by (on one line) keeps every key
-// before its break. The file is kept aside as damaged where the edit cost anything, never as
-// unreadable, and the player is told once what and where; an edit that costs nothing is read
-// past, told nowhere and kept nowhere.
+// The game's own save broken by a hand edit: its XML, a line of its layout typed twice,
+// deleted, swapped or moved, a comment or a CDATA section left open, a part of it indented
+// anew, a value typed beside its dictionary. The save keeps only what its lines prove: every
+// entry the edit does not touch keeps its own value, no key gets another's, and what holds no
+// entry costs nothing. A save with no lines to go by (with no indentation, on one line) keeps
+// every key before its break. The file is kept aside as damaged where the edit cost anything,
+// never as unreadable, and the player is told once how much and where; an edit that costs
+// nothing is read past, told nowhere and kept nowhere.
 struct BrokenSave {
     const char* name;
     std::string (*edit)(const std::string& save);
-    const char* lostKey;  // the one key of the game the edit costs; none: no key of the game
-    bool restLost;        // every key after it too: a save on one line has no next line to read on at
-    bool copied;          // kept aside as damaged, and told
-    const char* logged;   // what the log says of it; where the file was copied, what the player is told too
+    std::vector<std::string> lost;  // the keys of the game the edit costs
+    const char* lostFrom;  // and every key of the game from this one on, where the rest is lost
+    bool restFromABreak;   // told as the rest from where the XML breaks, a save with no layout
+    size_t told;           // how many entries or spots the player is told were left out; 0: nothing
+    const char* logged;    // what the log says of it (if anything); where told, the player too
 };
 
 std::string typedAfterTheLast(const std::string& s, const std::string& what) {
@@ -372,100 +389,195 @@ const char* const kShopWithNoDictLine =
 const char* const kAlbum = "\t<key>zz_album</key>\n\t<dict>\n\t\t<key>zz_photo</key>\n\t\t<string>Tama asleep</string>\n"
                            "\t</dict>\n";
 std::string withAlbum(const std::string& s) { return std::string(s).insert(s.rfind("</dict>"), kAlbum); }
+// The save with its indentation taken out, each element still on a line of its own.
+std::string withoutIndentation(const std::string& s) {
+    std::string out;
+    bool lineStart = true;
+    for (const char c : s) {
+        if (lineStart && c == '\t') {
+            continue;
+        }
+        out += c;
+        lineStart = c == '\n';
+    }
+    return out;
+}
+// The save with the line that holds `text` and the line after it swapped, as an editor's
+// move-line key leaves them.
+std::string swappedWithTheNextLine(const std::string& s, const std::string& text) {
+    const size_t first = lineStart(s, text);
+    const size_t second = first + lineLength(s, first);
+    return s.substr(0, first) + s.substr(second, lineLength(s, second)) + s.substr(first, second - first) +
+           s.substr(second + lineLength(s, second));
+}
+// The save with its lower half, from halfway down, indented anew in four spaces a tab.
+std::string lowerHalfInFourSpaces(const std::string& s) {
+    const size_t halfway = lineStart(s, "<key>class10_line_count</key>");
+    std::string out = s.substr(0, halfway);
+    for (const char c : s.substr(halfway)) {
+        out += c == '\t' ? std::string(4, ' ') : std::string(1, c);
+    }
+    return out;
+}
+// The last </dict> of the save misspelt, or the save cut inside it.
+std::string lastDictEndMisspelt(const std::string& s) { return std::string(s).replace(s.rfind("</dict>"), 7, "</dcit>"); }
+std::string cutInsideTheLastDictEnd(const std::string& s) { return s.substr(0, s.rfind("</dict>") + 4); }
+// A block of entries commented out halfway down, with a note that holds "--".
+const char* const kEntriesCommentedOut =
+    "<!-- disabled\n\t<key>class01_count</key>\n\t<integer>999999</integer>\n-- by me\n-->\n";
 
 const BrokenSave kBrokenSaves[] = {
-    {"ABlankLineBeforeTheDeclaration", [](const std::string& s) { return "\n" + s; }, nullptr, false, false,
+    // What costs nothing.
+    {"ABlankLineBeforeTheDeclaration", [](const std::string& s) { return "\n" + s; }, {}, nullptr, false, 0,
      "read past what costs nothing: line 1: white space before the XML declaration"},
-    {"ThePlistEndLineDeleted", [](const std::string& s) { return lineDeleted(s, "</plist>"); }, nullptr, false, false,
-     "read past what costs nothing: line 186: malformed XML: no element found, after the last entry"},
-    {"TheLastDictEndLineDeleted", [](const std::string& s) { return lineDeleted(s, "</dict>"); }, nullptr, false,
-     false, "read past what costs nothing: line 185: malformed XML: mismatched tag, after the last entry"},
-    {"ThePlistLineDeleted", [](const std::string& s) { return lineDeleted(s, "<plist version"); }, nullptr, false,
-     false, "read past what costs nothing: line 3: a <dict> with no <plist> around it"},
-    {"TheTopDictLineDeleted", [](const std::string& s) { return lineDeleted(s, "<dict>"); }, nullptr, false, false,
+    {"ThePlistEndLineDeleted", [](const std::string& s) { return lineDeleted(s, "</plist>"); }, {}, nullptr, false, 0,
+     "read past what costs nothing: line 186: malformed XML: no element found, which costs no entry"},
+    {"TheLastDictEndLineDeleted", [](const std::string& s) { return lineDeleted(s, "</dict>"); }, {}, nullptr, false,
+     0, "read past what costs nothing: line 185: malformed XML: mismatched tag, which costs no entry"},
+    {"ThePlistLineDeleted", [](const std::string& s) { return lineDeleted(s, "<plist version"); }, {}, nullptr, false,
+     0, "read past what costs nothing: line 185: malformed XML: not well-formed (invalid token), which costs no entry"},
+    {"TheTopDictLineDeleted", [](const std::string& s) { return lineDeleted(s, "<dict>"); }, {}, nullptr, false, 0,
      "read past what costs nothing: line 4: the entries from here on read as the saved state's, no <dict> of it "
      "open before them"},
-    {"TheDictLineTypedTwice", [](const std::string& s) { return lineTypedTwice(s, "<dict>"); }, nullptr, false,
-     false,
-     "read past what costs nothing: line 5: <dict> stands further out than the saved state's entries, but the XML "
-     "reads it inside their dictionary; line 5 holds no entry and is read past"},
-    {"ThePlistLineTypedTwice", [](const std::string& s) { return lineTypedTwice(s, "<plist version"); }, nullptr,
-     false, false,
-     "read past what costs nothing: line 4: <plist> stands further out than the saved state's entries, but the XML "
-     "reads it inside their dictionary; lines 4 to 5 hold no entry and are read past"},
-    {"OneTagOfAValueMisspelt", withPlayLoopTagMisspelt, "play_loop_se_id", false, true,
+    {"TheDictLineTypedTwice", [](const std::string& s) { return lineTypedTwice(s, "<dict>"); }, {}, nullptr, false, 0,
+     "read past what costs nothing: line 5: <dict> stands out of place among the lines around the entries"},
+    {"ThePlistLineTypedTwice", [](const std::string& s) { return lineTypedTwice(s, "<plist version"); }, {}, nullptr,
+     false, 0, "read past what costs nothing: line 4: <plist> stands out of place among the lines around the entries"},
+    {"ADictEndTypedAtTheStartOfALineHalfway", [](const std::string& s) { return typedHalfwayDown(s, "</dict>\n"); }, {},
+     nullptr, false, 0,
+     "read past what costs nothing: line 94: the entries from here on stand after the end of the saved state's "
+     "dictionary"},
+    {"TheTopDictEndMovedUpHalfway",
+     [](const std::string& s) { return typedHalfwayDown(lineDeleted(s, "</dict>"), "</dict>\n"); }, {}, nullptr, false,
+     0, "read past what costs nothing: line 94: the entries from here on stand after the end of the saved state's "
+        "dictionary"},
+    {"TheTopDictStartMovedDownHalfway",
+     [](const std::string& s) { return typedHalfwayDown(lineDeleted(s, "<dict>"), "<dict>\n"); }, {}, nullptr, false,
+     0, "read past what costs nothing: line 92: <dict> stands out of place"},
+    {"BothTopDictLinesDeleted",
+     [](const std::string& s) { return lineDeleted(lineDeleted(s, "<dict>"), "</dict>"); }, {}, nullptr, false, 0,
+     "read past what costs nothing: line 4: the entries from here on read as the saved state's"},
+    {"ACommentHoldingDoubleHyphensBeforeTheFirstEntry",
+     [](const std::string& s) { return std::string(s).insert(lineStart(s, "<key>20</key>"), "<!-- my -- note -->\n"); },
+     {}, nullptr, false, 0, "read past what costs nothing: line 5: malformed XML: "},
+    {"TheDoctypeMisspelt", [](const std::string& s) { return replaced(s, "<!DOCTYPE", "<!DOCTPYE"); }, {}, nullptr,
+     false, 0, "read past what costs nothing: line 2: malformed XML: "},
+    // Entries commented out, with "--" in the note: the comment holds no entry of the save,
+    // and class01_count keeps its own value.
+    {"AnEntryCommentedOutHalfwayWithDoubleHyphens",
+     [](const std::string& s) { return typedHalfwayDown(s, kEntriesCommentedOut); }, {}, nullptr, false, 0, nullptr},
+    {"AKeyLineTypedTwice", [](const std::string& s) { return lineTypedTwice(s, "<key>defense_max</key>"); }, {}, nullptr,
+     false, 0, "read past what costs nothing: line 112: the key \"defense_max\" typed twice"},
+    {"ANestedDictEndDeletedItsEntryLast",
+     [](const std::string& s) {
+         std::string album = withAlbum(s);
+         return album.erase(album.find("\t</dict>\n", album.find("zz_photo")), 9);
+     },
+     {}, nullptr, false, 0,
+     "read past what costs nothing: line 188: the entry ends without the end tags of what it holds, where its lines "
+     "end"},
+    {"NoIndentationTheLastDictEndMisspelt", [](const std::string& s) { return lastDictEndMisspelt(withoutIndentation(s)); },
+     {}, nullptr, false, 0, "after the last entry, before nothing but end tags"},
+    {"NoIndentationCutInsideTheLastDictEnd",
+     [](const std::string& s) { return cutInsideTheLastDictEnd(withoutIndentation(s)); }, {}, nullptr, false, 0,
+     "after the last entry, before nothing but end tags"},
+    {"OnOneLineTheLastDictEndMisspelt", [](const std::string& s) { return lastDictEndMisspelt(onOneLine(s)); }, {},
+     nullptr, false, 0, "after the last entry, before nothing but end tags"},
+    {"OnOneLineCutInsideTheLastDictEnd", [](const std::string& s) { return cutInsideTheLastDictEnd(onOneLine(s)); }, {},
+     nullptr, false, 0, "after the last entry, before nothing but end tags"},
+    // What costs one entry, or one spot.
+    {"OneTagOfAValueMisspelt", withPlayLoopTagMisspelt, {"play_loop_se_id"}, nullptr, false, 1,
      "key \"play_loop_se_id\": line 150: malformed XML: mismatched tag; lines 149 to 150 are left out"},
-    {"OneTagOfAValueMisspeltInASaveOnOneLine",
-     [](const std::string& s) { return onOneLine(withPlayLoopTagMisspelt(s)); }, "play_loop_se_id", true, true,
-     "line 1: malformed XML: mismatched tag; nothing from line 1 on is read"},
     {"AStringEndDeletedNearTheEnd",
      [](const std::string& s) {
          return replaced(s, "<key>tap_fecundity_count</key>\n\t<string>10</string>",
                          "<key>tap_fecundity_count</key>\n\t<string>10");
      },
-     "tap_fecundity_count", false, true,
-     "key \"tap_fecundity_count\": line 181: <key> stands where the saved state's entries stand, but the XML reads it "
-     "inside a value; lines 179 to 180 are left out"},
+     {"tap_fecundity_count"}, nullptr, false, 1,
+     "key \"tap_fecundity_count\": line 180: its lines end before its value does; lines 179 to 180 are left out"},
     // The game's saves declare their document type; the entity is declared nowhere all the same.
-    {"AnUndeclaredEntityTypedIntoAString", withAnUndeclaredEntity, "raid_datetime_01", false, true,
+    {"AnUndeclaredEntityTypedIntoAString", withAnUndeclaredEntity, {"raid_datetime_01"}, nullptr, false, 1,
      "key \"raid_datetime_01\": line 156: the entity &nbsp; is declared nowhere"},
     {"AnUndeclaredEntityTypedIntoAStringWithNoDocumentType",
-     [](const std::string& s) { return withAnUndeclaredEntity(lineDeleted(s, "<!DOCTYPE")); }, "raid_datetime_01",
-     false, true, "key \"raid_datetime_01\": line 155: the entity &nbsp; is declared nowhere"},
+     [](const std::string& s) { return withAnUndeclaredEntity(lineDeleted(s, "<!DOCTYPE")); }, {"raid_datetime_01"},
+     nullptr, false, 1, "key \"raid_datetime_01\": line 155: the entity &nbsp; is declared nowhere"},
     // Told as one entry left out, not two (whichever of the doubled key lines it counts in).
     {"AKeyLineTypedTwiceAndItsValueBroken",
      [](const std::string& s) {
          return replaced(lineTypedTwice(s, "<key>defense_max</key>"), "<key>defense_max</key>\n\t<integer>1</integer>",
                          "<key>defense_max</key>\n\t<integr>1</integer>");
      },
-     "defense_max", false, true, "key \"defense_max\": line 113: malformed XML: mismatched tag; lines "},
+     {"defense_max"}, nullptr, false, 1, "key \"defense_max\": line 113: malformed XML: mismatched tag; lines "},
+    {"AnEntryTypedOnOneLineWithATypoEarly",
+     [](const std::string& s) {
+         return std::string(s).insert(lineStart(s, "<key>22</key>"), "\t<key>zz_new</key><integr>5</integer>\n");
+     },
+     {}, nullptr, false, 1, "key \"zz_new\": line 9: malformed XML: mismatched tag; line 9 is left out"},
+    {"AValueJoinedToItsKeyLineAndMisspelt",
+     [](const std::string& s) {
+         return replaced(s, "<key>beat_off_count</key>\n\t<integer>1</integer>", "<key>beat_off_count</key><integr>1</integer>");
+     },
+     {"beat_off_count"}, nullptr, false, 1, "key \"beat_off_count\": line 31: malformed XML: mismatched tag"},
+    {"TheLowerHalfIndentedInFourSpacesABreakLate",
+     [](const std::string& s) { return lowerHalfInFourSpaces(withPlayLoopTagMisspelt(s)); }, {"play_loop_se_id"},
+     nullptr, false, 1, "key \"play_loop_se_id\": line 150: malformed XML: mismatched tag; lines 149 to 150 are left out"},
+    {"TheLowerHalfIndentedInFourSpacesABreakEarly",
+     [](const std::string& s) {
+         return replaced(lowerHalfInFourSpaces(s), "<key>beat_off_count</key>\n\t<integer>1</integer>",
+                         "<key>beat_off_count</key>\n\t<integr>1</integer>");
+     },
+     {"beat_off_count"}, nullptr, false, 1, "key \"beat_off_count\": line 32: malformed XML: mismatched tag"},
+    {"TheFirstKeyTagDeleted", [](const std::string& s) { return replaced(s, "<key>20</key>", "20</key>"); }, {"20"},
+     nullptr, false, 1, "outside every entry"},
+    {"AStrayLessThanOnThePlistLine",
+     [](const std::string& s) { return replaced(s, "<plist version=\"1.0\">", "<plist version=\"1.0\"><"); }, {},
+     nullptr, false, 1, "line 3: skipped the text \"<\", outside every entry"},
+    {"AStrayAmpersandOnTheDictLine", [](const std::string& s) { return replaced(s, "<dict>\n", "<dict>&\n"); }, {},
+     nullptr, false, 1, "line 4: skipped the text \"&\", outside every entry"},
     {"ANestedDictTypedAtTheLineStartsWithNoEnd",
      [](const std::string& s) {
          return typedHalfwayDown(s, "<key>my_cats</key>\n<dict>\n<key>tama</key>\n<integer>3</integer>\n");
      },
-     nullptr, false, true,
-     "line 93: <key> stands further out than the saved state's entries, but the XML reads it inside their "
-     "dictionary; lines 93 to 96 are left out"},
-    {"ANestedDictLineDeleted", [](const std::string& s) { return typedHalfwayDown(s, kShopWithNoDictLine); }, nullptr,
-     false, true,
-     "key \"zz_shop\": line 94: <key> stands further in than the saved state's entries, but the XML reads it as one "
-     "of them; lines 93 to 96 are left out"},
+     {}, nullptr, false, 1, "key \"my_cats\": line 95: <key> stands no further in than the element that holds it"},
+    {"ANestedDictLineDeleted", [](const std::string& s) { return typedHalfwayDown(s, kShopWithNoDictLine); }, {},
+     nullptr, false, 1, "key \"zz_shop\": line 94: <key> stands further in or out than the key line it belongs to"},
     {"ANestedDictLineDeletedInASaveIndentedInSpaces",
-     [](const std::string& s) { return indentedInSpaces(typedHalfwayDown(s, kShopWithNoDictLine)); }, nullptr, false,
-     true,
-     "key \"zz_shop\": line 94: <key> stands further in than the saved state's entries, but the XML reads it as one "
-     "of them; lines 93 to 96 are left out"},
+     [](const std::string& s) { return indentedInSpaces(typedHalfwayDown(s, kShopWithNoDictLine)); }, {}, nullptr,
+     false, 1, "key \"zz_shop\": line 94: <key> stands further in or out than the key line it belongs to"},
     {"ANestedArrayLineDeletedItsEntryLast",
      [](const std::string& s) {
-         return std::string(s).insert(s.rfind("</dict>"),
-                                      "\t<key>zz_list</key>\n\t\t<integer>3</integer>\n\t</array>\n");
+         return std::string(s).insert(s.rfind("</dict>"), "\t<key>zz_list</key>\n\t\t<integer>3</integer>\n\t</array>\n");
      },
-     nullptr, false, true,
-     "key \"zz_list\": line 186: <integer> stands further in than the saved state's entries, but the XML reads it as "
-     "one of them, and then line 187: malformed XML: mismatched tag; lines 185 to 187 are left out"},
-    {"ANestedDictEndDeletedItsEntryLast",
-     [](const std::string& s) {
-         std::string album = withAlbum(s);
-         return album.erase(album.find("\t</dict>\n", album.find("zz_photo")), 9);
-     },
-     nullptr, false, false,
-     "read past what costs nothing: line 189: an end tag stands further in or out than the line it closes, after the "
-     "last entry, before nothing but end tags"},
+     {}, nullptr, false, 1,
+     "key \"zz_list\": line 186: <integer> stands further in or out than the key line it belongs to"},
     {"ATextTypedBeforeTheDictionary",
      [](const std::string& s) { return std::string(s).insert(lineStart(s, "<dict>"), "<string>my cats</string>\n"); },
-     nullptr, false, true,
-     "line 4: skipped <string>, a value other than the dictionary, beside the value of <plist>"},
+     {}, nullptr, false, 1, "line 4: skipped <string>, outside every entry"},
     {"AnEntryTypedAfterTheDictionary",
-     [](const std::string& s) { return typedAfterTheLast(s, "<key>tap_count</key><integer>99999</integer>\n"); },
-     nullptr, false, true, "line 186: skipped <key>, out of place, beside the value of <plist>"},
-    // Told as nothing lost: the key keeps its value.
-    {"AKeyLineTypedTwice", [](const std::string& s) { return lineTypedTwice(s, "<key>defense_max</key>"); }, nullptr,
-     false, false, "read past what costs nothing: line 112: the key \"defense_max\" typed twice"},
+     [](const std::string& s) { return typedAfterTheLast(s, "<key>tap_count</key><integer>99999</integer>\n"); }, {},
+     nullptr, false, 1, "line 186: skipped <key>, outside every entry"},
     {"ASecondDictionaryAfterTheFirst",
      [](const std::string& s) {
          return typedAfterTheLast(s, "<dict>\n\t<key>tap_count</key>\n\t<integer>99999</integer>\n</dict>\n");
      },
-     nullptr, false, true, "line 186: skipped <dict>, a value other than the dictionary, beside the value of <plist>"},
+     {}, nullptr, false, 1, "line 187: skipped <key>, outside every entry"},
+    // A value line swapped with the next key line: which value is whose the file cannot tell.
+    {"TheTotalCountValueSwappedWithTheTutorialEndKey",
+     [](const std::string& s) { return swappedWithTheNextLine(s, "<string>284.900000</string>"); },
+     {"total_count", "tutorial_end"}, nullptr, false, 3, "key \"total_count\": line 182: no value"},
+    // What never closes holds the rest of the file: each entry in it is left out, and counted.
+    {"ACommentOpenedHalfwayNeverClosed", [](const std::string& s) { return typedHalfwayDown(s, "<!-- my note\n"); }, {},
+     "class10_line_count", false, 46, "lines 93 to 187: what opens on line 93 never closes, and the 46 entries in it"},
+    {"ACommentOpenedHalfwayClosedWrongly",
+     [](const std::string& s) { return typedHalfwayDown(s, "<!-- my note ->\n"); }, {}, "class10_line_count", false,
+     46, "what opens on line 93 never closes, and the 46 entries in it"},
+    {"ACdataSectionOpenedInAStringHalfway",
+     [](const std::string& s) { return replaced(s, "<string>184.900000</string>", "<string><![CDATA[184.900000</string>"); },
+     {}, "current_count", false, 39, "key \"current_count\": line "},
+    // With no layout to say where its entries are, a save keeps every key before its break.
+    {"OneTagOfAValueMisspeltInASaveOnOneLine",
+     [](const std::string& s) { return onOneLine(withPlayLoopTagMisspelt(s)); }, {}, "play_loop_se_id", true, 0,
+     "line 1: malformed XML: mismatched tag; nothing from line 1 on is read"},
 };
 
 class BrokenSaveTest : public ::testing::TestWithParam<BrokenSave> {};
@@ -506,22 +618,30 @@ TEST_P(BrokenSaveTest, KeepsEveryKeyTheEditSpares) {
     const ProgramResult& result = run.result;
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out.find("host: defaults start empty"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find(edit.logged), std::string::npos) << result.out;
-    EXPECT_EQ(timesIn(result.out, "host: defaults leave out "), edit.copied ? 1u : 0u) << result.out;
+    if (edit.logged != nullptr) {
+        EXPECT_NE(result.out.find(edit.logged), std::string::npos) << result.out;
+    }
 
-    // Kept aside as damaged where anything was lost, and told once what and where; else
+    // Kept aside as damaged where anything was lost, and told once how much and where; else
     // nowhere, and not told.
+    const bool copied = edit.told > 0 || edit.restFromABreak;
+    EXPECT_EQ(timesIn(result.out, "host: defaults keep the file with the entries left out"), copied ? 1u : 0u)
+        << result.out;
     const std::string kept = data + "/Defaults.plist.damaged-" + kStamp;
     EXPECT_FALSE(std::filesystem::exists(data + "/Defaults.plist.unreadable-" + kStamp));
     const std::vector<std::string> told = apptest::programLines(result.err);
-    if (edit.copied) {
+    if (copied) {
         EXPECT_EQ(apptest::readFile(kept), edited) << result.out;
         ASSERT_EQ(told.size(), 1u) << result.err;
-        const std::string start = edit.restLost ? "kumo-cats: the saved game was read up to where its XML breaks ("
-                                                : "kumo-cats: the saved game was read in part: 1 entry or spot could "
-                                                  "not be read and was left out (";
+        const std::string start =
+            edit.restFromABreak ? "kumo-cats: the saved game was read up to where its XML breaks ("
+                                : "kumo-cats: the saved game was read in part: " + std::to_string(edit.told) +
+                                      (edit.told == 1 ? " entry or spot could not be read and was left out ("
+                                                      : " entries or spots could not be read and were left out (");
         EXPECT_EQ(told[0].rfind(start, 0), 0u) << told[0];
-        EXPECT_NE(told[0].find(edit.logged), std::string::npos) << told[0];
+        if (edit.logged != nullptr) {
+            EXPECT_NE(told[0].find(edit.logged), std::string::npos) << told[0];
+        }
         EXPECT_TRUE(told[0].ends_with("kept as it was, nothing in it changed, as " + kept)) << told[0];
     } else {
         EXPECT_FALSE(std::filesystem::exists(kept));
@@ -531,31 +651,42 @@ TEST_P(BrokenSaveTest, KeepsEveryKeyTheEditSpares) {
     for (const auto& entry : std::filesystem::directory_iterator(data)) {
         beside += entry.path().filename().string().rfind("Defaults.plist.", 0) == 0 ? 1 : 0;
     }
-    EXPECT_EQ(beside, edit.copied ? 1 : 0);
+    EXPECT_EQ(beside, copied ? 1 : 0);
 
-    // Every key of the game but the one the edit costs is in the next save, with the value the
-    // same run over the save as it was gives it: the tutorial's flag, the save's last, too. Of a
-    // save on one line, every key before its break (the keys after it change the game's play).
-    const auto& saved = run.saved;
-    bool lost = false;
-    size_t keptKeys = 0;
+    // Every key of the game the edit does not cost is in the next save. Where the tutorial's
+    // flag stays, each has the value the same run over the save as it was gives it; where it
+    // is lost, the game plays its tutorial again, which changes what it saves.
+    std::set<std::string> lost(edit.lost.begin(), edit.lost.end());
+    bool fromHere = false;
     for (const std::string& key : keysInOrder(apptest::readFile(file))) {
-        const bool theLostOne = edit.lostKey != nullptr && key == edit.lostKey;
-        lost = lost || (theLostOne && edit.restLost);
-        if (lost || theLostOne) {
+        fromHere = fromHere || (edit.lostFrom != nullptr && key == edit.lostFrom);
+        if (fromHere) {
+            lost.insert(key);
+        }
+    }
+    const bool sameGame = lost.count("tutorial_end") == 0;
+    const auto& saved = run.saved;
+    size_t keptKeys = 0;
+    for (const auto& [key, value] : game) {
+        if (lost.count(key) != 0) {
             continue;
         }
         ASSERT_EQ(saved.count(key), 1u) << key;
         ++keptKeys;
-        if (!edit.restLost) {
+        if (sameGame) {
             EXPECT_EQ(saved.at(key), unedited.saved.at(key)) << key;
         }
     }
-    if (!edit.restLost) {
-        EXPECT_EQ(keptKeys, edit.lostKey != nullptr ? 89u : 90u);
-        EXPECT_EQ(saved.at("tap_count"), unedited.saved.at("tap_count"));  // not the value typed outside
+    EXPECT_EQ(keptKeys, 90u - lost.size());
+    // No key the edit costs comes back with the value of another it costs (lines swapped), and
+    // nothing the edit typed is read into the next save, at its level or any other.
+    for (const std::string& key : edit.lost) {
+        for (const std::string& other : edit.lost) {
+            if (other != key && saved.count(key) != 0 && game.at(key) != game.at(other)) {
+                EXPECT_NE(saved.at(key), game.at(other)) << key << " has the value of " << other;
+            }
+        }
     }
-    // Nothing the edit typed is read into the next save, at its level or any other.
     for (const auto& [key, value] : saved) {
         EXPECT_TRUE(game.count(key) == 1 || (album && (key == "zz_album" || key == "zz_photo")))
             << key << " = " << value << " came from the edit";

@@ -351,7 +351,7 @@ void Defaults::loadLocked() {
             const bool entry = dropped.rfind("key ", 0) == 0;
             host::log("defaults leave out %s they cannot read: %s", entry ? "an entry" : "what", dropped.c_str());
         }
-        const size_t named = salvage.dropped.size() + (salvage.broken.empty() ? 0 : 1);
+        const size_t named = salvage.dropped.size() + salvage.brokenCount;
         if (salvage.droppedCount > named) {
             host::log("defaults leave out %zu more entries they cannot read (%zu in all)",
                       salvage.droppedCount - named, salvage.droppedCount);
@@ -362,6 +362,7 @@ void Defaults::loadLocked() {
         _loaded.read = salvage.droppedCount > 0 ? LoadReport::Read::EntriesLeftOut : LoadReport::Read::Whole;
         _loaded.leftOutCount = salvage.droppedCount;
         _loaded.broken = salvage.broken;
+        _loaded.brokenCount = salvage.brokenCount;
         if (!salvage.dropped.empty()) {
             _loaded.firstLeftOut = salvage.dropped.front();
         }

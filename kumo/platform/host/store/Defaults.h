@@ -191,9 +191,10 @@ public:
         size_t leftOutCount = 0;
         std::string firstLeftOut;
         /// EntriesLeftOut: where the XML broke, when the rest of the file from there was
-        /// left out (one of `leftOutCount`), as "line 185: malformed XML: mismatched tag;
-        /// nothing from line 170 on is read"; else empty.
+        /// left out, as "line 185: malformed XML: mismatched tag; nothing from line 170 on is
+        /// read"; else empty. The rest counts `brokenCount` of `leftOutCount`: each entry it held.
         std::string broken;
+        size_t brokenCount = 0;
         /// Where the file found is kept beside the database (see `keptAsidePath`); empty
         /// while it is kept nowhere.
         std::string keptAs;

@@ -56,6 +56,7 @@ bool Plist::parse(std::string_view text, PlistValue* out, std::string* error, Sa
         salvage->droppedCount = dropped.count;
         salvage->dropped = std::move(dropped.named);
         salvage->broken = std::move(dropped.broken);
+        salvage->brokenCount = dropped.brokenCount;
         salvage->readPastCount = dropped.readPastCount;
         salvage->readPast = std::move(dropped.readPast);
     }

@@ -51,9 +51,10 @@ public:
         bool outOfMemory = false;
         size_t droppedCount = 0;
         std::vector<std::string> dropped;
-        /// Where the XML broke, when the rest of the document from there was left out (one
-        /// of `droppedCount`, not among `dropped`).
+        /// Where the XML broke, when the rest of the document from there was left out, and how
+        /// many of `droppedCount` the rest counts: each entry it held (not among `dropped`).
         std::string broken;
+        size_t brokenCount = 0;
         /// What the read went past that cost nothing (white space before the XML
         /// declaration, a dictionary without <plist> around it, end tags missing after the
         /// last entry, a key typed twice): how many, and a line for each of the first few.

@@ -28,9 +28,10 @@ constexpr const char* kNestedTooDeeply = "a value nested too deeply to write";
 struct DropLog {
     size_t count = 0;
     std::vector<std::string> named;
-    /// Where the XML broke, when the rest of the document from there was left out (counted
-    /// in `count` too, however many entries it held).
+    /// Where the XML broke, when the rest of the document from there was left out, and how
+    /// many of `count` the rest counts: each entry it held.
     std::string broken;
+    size_t brokenCount = 0;
     /// What the read went past that cost nothing: the first few described, all counted.
     size_t readPastCount = 0;
     std::vector<std::string> readPast;
@@ -65,6 +66,24 @@ struct DropLog {
         named.resize(std::min(named.size(), to.named));
         readPastCount = std::min(readPastCount, to.readPastCount);
         readPast.resize(std::min(readPast.size(), to.readPastNamed));
+    }
+
+    /// Forgets what was counted between two marks, `from` before `to`, and keeps what was
+    /// counted after: what an entry left out inside it goes with it, when the entry goes as a
+    /// whole after spots beside it were counted.
+    void forget(const Mark& from, const Mark& to) {
+        count -= std::min(count, to.count - std::min(to.count, from.count));
+        const size_t namedTo = std::min(named.size(), to.named);
+        if (from.named < namedTo) {
+            named.erase(named.begin() + static_cast<std::ptrdiff_t>(from.named),
+                        named.begin() + static_cast<std::ptrdiff_t>(namedTo));
+        }
+        readPastCount -= std::min(readPastCount, to.readPastCount - std::min(to.readPastCount, from.readPastCount));
+        const size_t readPastTo = std::min(readPast.size(), to.readPastNamed);
+        if (from.readPastNamed < readPastTo) {
+            readPast.erase(readPast.begin() + static_cast<std::ptrdiff_t>(from.readPastNamed),
+                           readPast.begin() + static_cast<std::ptrdiff_t>(readPastTo));
+        }
     }
 
     /// Whether a description added now would be kept: past the first few, a drop that

@@ -1,13 +1,154 @@
 #include "kumo/platform/host/store/PlistXmlReader.h"
 
 #include "kumo/platform/host/store/PlistLimits.h"
+#include "kumo/platform/host/store/PlistXmlLineRead.h"
+#include "kumo/platform/host/store/PlistXmlLines.h"
 #include "kumo/platform/host/store/PlistXmlMarkup.h"
 #include "kumo/platform/host/store/PlistXmlReading.h"
 #include "kumo/platform/host/store/XmlStream.h"
 
+#include <algorithm>
 #include <new>
+#include <optional>
 
 namespace host {
+
+namespace {
+
+using TopLevel = plist::XmlReading::TopLevel;
+
+// How the start and end tags of a document add up: all of them, and those of <dict> and
+// <array>, each start tag less its end tags (an empty element counts for neither); and where
+// the comment, CDATA section or instruction that `at` lies in opened, if it does.
+struct Tags {
+    int64_t all = 0;
+    int64_t dicts = 0;
+    int64_t arrays = 0;
+    std::optional<size_t> sectionAt;
+};
+
+Tags tagsOf(std::string_view document, size_t at) {
+    Tags tags;
+    plist::LineScan scan(document);
+    plist::ScannedLine line;
+    while (scan.next(&line)) {
+        // <plist> counts for nothing: its line deleted or typed twice moves no entry.
+        tags.all += static_cast<int64_t>(line.starts) - static_cast<int64_t>(line.ends) - line.plists;
+        tags.dicts += line.dicts;
+        tags.arrays += line.arrays;
+    }
+    plist::LineScan before(document.substr(0, at));
+    while (before.next(&line)) {
+        tags.sectionAt = line.endsIn != plist::Section::None && line.endsIn != plist::Section::Tag
+                             ? std::optional<size_t>(line.sectionAt)
+                             : std::nullopt;
+    }
+    return tags;
+}
+
+// The entries from `from` on, counted where no layout says which are the saved state's: each
+// <key>, or each value where more values than keys stand there.
+size_t entriesFrom(std::string_view document, size_t from) {
+    plist::LineScan scan(document.substr(from));
+    plist::ScannedLine line;
+    size_t keys = 0;
+    size_t values = 0;
+    size_t keysInSection = 0;
+    bool inSection = false;
+    while (scan.next(&line)) {
+        keys += line.keys;
+        values += line.values;
+        keysInSection = line.startsIn == plist::Section::None ? 0 : keysInSection;
+        keysInSection += line.keysInSections;
+        inSection = line.endsIn != plist::Section::None && line.endsIn != plist::Section::Tag;
+    }
+    return std::max(keys + (inSection ? keysInSection : 0), values);
+}
+
+// Where the XML broke in a document with no layout to say where its entries are: the entries
+// complete before the first in doubt are kept, each as read, and the rest left out, each
+// entry counted. In doubt are the entry the break lies in (or the comment it lies in), and
+// where a container's tags do not add up (one lost or typed twice, which shows only at the
+// end): where <dict> start tags are missing, the first entry holding a dictionary and the
+// first thing read out of place; where <array> start tags are, the first entry holding an
+// array, the first thing out of place and the last entry; where end tags are missing, the last
+// entry, where it holds a dictionary that may hold what followed it. Where nothing is in doubt
+// and only end tags follow the break, nothing is lost.
+bool readUpToTheFirstDoubt(std::string_view document, uint64_t linesBefore, const plist::XmlReading& whole,
+                           const XmlStream& wholeStream, PlistValue* out, std::string* error, plist::DropLog* dropped,
+                           bool* outOfMemory) {
+    const XmlStream::Break& broken = *wholeStream.broken();
+    const std::string where = "line " + std::to_string(broken.line) + ": malformed XML: " + broken.what;
+    const TopLevel& top = whole.topLevel();
+    const auto inDocument = [document](size_t at) { return XmlStream::offsetInDocument(document, at); };
+    const size_t brokenAt = plist::markupStartAt(document, inDocument(broken.offset));
+    const Tags tags = tagsOf(document, brokenAt);
+    size_t from = top.underWay != TopLevel::kNone ? inDocument(top.underWay) : brokenAt;
+    if (tags.sectionAt) {
+        from = std::min(from, *tags.sectionAt);  // the XML broke inside a comment or the like
+    }
+    const auto doubt = [&](size_t at) {
+        if (at != TopLevel::kNone) {
+            from = std::min(from, inDocument(at));
+        }
+    };
+    // Where every tag has its end, none was lost or typed twice: what came before stands.
+    if (tags.all != 0) {
+        if (tags.dicts < 0) {
+            // A <dict> start tag lost (the key before it is left with no value) or a </dict> typed
+            // twice (what follows it reads outside the dictionary that held it).
+            doubt(top.firstDictionaryEntry);
+            doubt(top.firstAnomaly);
+            doubt(top.firstKeyTypedTwice);
+        }
+        if (tags.arrays < 0) {
+            // An <array> start tag lost: its first item reads as the value of the entry before.
+            doubt(top.firstArrayEntry);
+            doubt(top.firstAnomaly);
+            doubt(top.lastEntry);
+        }
+        if (tags.dicts > 0 && top.lastEntryHoldsADictionary && !top.afterTheDictionary) {
+            doubt(top.lastEntry);  // a </dict> lost: what followed it reads inside it
+        }
+    }
+    const bool nothingLost = from == brokenAt && plist::onlyEndTags(document.substr(brokenAt));
+    // Read again up to where the doubt begins: what came before reads as it did.
+    XmlStream stream(PlistLimits::kMaxFileSize, PlistXmlReader::kMostHeldByTheParser, linesBefore);
+    plist::XmlReading reading(&stream, dropped);
+    PlistValue value;
+    std::string ignored;
+    const bool readWhole = reading.read(document.substr(0, from), &value, &ignored, outOfMemory);
+    if (*outOfMemory) {
+        return plist::failForWantOfMemory(error);
+    }
+    if (readWhole && value.asDictionary() != nullptr) {
+        *out = std::move(value);  // the dictionary ended before the doubt
+    } else if (readWhole || !reading.dictionaryAtTheEnd(out)) {
+        return plist::failWith(error, wholeStream.message());
+    }
+    if (out->asDictionary()->empty()) {
+        return plist::failWith(error, wholeStream.message());  // no entry complete before the break
+    }
+    if (nothingLost) {
+        dropped->readPastDescribedBy([&] { return where + ", after the last entry, before nothing but end tags"; });
+        return true;
+    }
+    const size_t lost = std::max<size_t>(1, entriesFrom(document, from));
+    dropped->count += lost;
+    dropped->brokenCount = lost;
+    dropped->broken = where + "; nothing from line " + std::to_string(linesBefore + plist::lineAt(document, from)) +
+                      " on is read";
+    return true;
+}
+
+// Whether the key that starts at `at` begins a line standing at `indent`.
+bool keyLineAt(std::string_view document, size_t at, std::string_view indent) {
+    const size_t lineEnd = document.find_last_of("\r\n", at == 0 ? 0 : at - 1);
+    const size_t lineStart = at == 0 || lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
+    return lineStart <= at && document.substr(lineStart, at - lineStart) == indent;
+}
+
+}  // namespace
 
 bool PlistXmlReader::read(std::string_view text, PlistValue* out, std::string* error, plist::DropLog* dropped,
                           bool* outOfMemory) {
@@ -19,21 +160,49 @@ bool PlistXmlReader::read(std::string_view text, PlistValue* out, std::string* e
         const size_t blank = dropped != nullptr ? plist::blankBeforeDeclaration(text) : 0;
         const std::string_view document = text.substr(blank);
         const uint64_t linesBefore = blank > 0 ? plist::lineAt(text, blank) - 1 : 0;
-        // A document that reads whole as XML is read as the XML has it: the layout, which costs
-        // a little on every element, watches only a read again of one whose XML broke.
-        for (const bool watchLayout : {false, true}) {
-            if (dropped != nullptr) {
-                *dropped = plist::DropLog{};
-                if (blank > 0) {
-                    dropped->readPastDescribedBy(
-                        [] { return std::string("line 1: white space before the XML declaration"); });
-                }
+        const auto begin = [&] {
+            *dropped = plist::DropLog{};
+            if (blank > 0) {
+                dropped->readPastDescribedBy(
+                    [] { return std::string("line 1: white space before the XML declaration"); });
             }
-            XmlStream stream(PlistLimits::kMaxFileSize, kMostHeldByTheParser, linesBefore);
-            plist::XmlReading reader(&stream, dropped, document, linesBefore, watchLayout);
-            read = reader.read(out, error, &wantOfMemory);
-            if (!reader.mustWatchTheLayout()) {
-                break;
+        };
+        if (dropped != nullptr) {
+            begin();
+        }
+        XmlStream stream(PlistLimits::kMaxFileSize, kMostHeldByTheParser, linesBefore);
+        plist::XmlReading whole(&stream, dropped);
+        read = whole.read(document, out, error, &wantOfMemory);
+        const bool broken = stream.broken().has_value();
+        if (dropped != nullptr && !wantOfMemory && whole.anomalous() &&
+            (read || broken || !whole.softRefusal().empty())) {
+            // The structure broke where a hand edit may have moved what follows: read again,
+            // by the lines where the document is laid out, else up to the first entry in doubt.
+            std::optional<std::string_view> indent =
+                whole.mayHoldADictionary() ? PlistXmlLineRead::entryIndent(document) : std::nullopt;
+            if (indent && whole.topLevel().firstEntry != TopLevel::kNone && !whole.keysInPlist() &&
+                !keyLineAt(document, XmlStream::offsetInDocument(document, whole.topLevel().firstEntry), *indent)) {
+                indent.reset();  // the first entry the XML read stands on no key line of the layout
+            }
+            if (indent) {
+                const std::string wholeError = error != nullptr ? *error : std::string();
+                *out = PlistValue();
+                whole.letGoOfTheValues();
+                begin();
+                PlistXmlLineRead lines(document, linesBefore, *indent, &stream, dropped);
+                if (broken) {
+                    const XmlStream::Break& at = *stream.broken();
+                    lines.brokeAt(at.line, "line " + std::to_string(at.line) + ": malformed XML: " + at.what);
+                }
+                read = lines.read(out, error, &wantOfMemory);
+                if (!read && !wantOfMemory && error != nullptr && !wholeError.empty() &&
+                    error->starts_with("no entry")) {
+                    *error = wholeError;  // nothing to keep: the first reason the file could not be read
+                }
+            } else if (broken) {
+                whole.letGoOfTheValues();
+                begin();
+                read = readUpToTheFirstDoubt(document, linesBefore, whole, stream, out, error, dropped, &wantOfMemory);
             }
         }
     } catch (const std::bad_alloc&) {

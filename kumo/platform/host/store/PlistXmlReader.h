@@ -9,9 +9,8 @@
 
 namespace host {
 
-/// The XML form's reader: one streaming pass of expat over the document (see `XmlStream`;
-/// a salvaging read of one whose XML breaks reads it once more), which builds the values as
-/// the elements come and counts them against what a read keeps
+/// The XML form's reader: one streaming pass of expat over the document (see `XmlStream`),
+/// which builds the values as the elements come and counts them against what a read keeps
 /// (`PlistLimits`) as it builds them; no tree of the document is ever made.
 ///
 /// A plain read refuses a document that is not well-formed XML (a bare '&', a reference to no
@@ -19,33 +18,23 @@ namespace host {
 /// a tag left open or mismatched, ...), one that is no property list (a document type
 /// declaration with an internal subset, an entity declaration, a root other than <plist>, a
 /// <plist> without one value), one whose elements nest more than `kMostOpenElements` deep,
-/// and one for which expat would hold more than `kMostHeldByTheParser`. A salvaging read (the
-/// read of a saved state) costs what a hand edit breaks as little as it can:
-/// - a value that cannot be read fails the dictionary entry it lies in, which is left out,
-///   whole, and counted; an array's item that cannot be read (its tag misspelt too) fails the
-///   entry that holds the array, so that no item takes another's index;
-/// - text that is not blank between the entries or items of a container or between a key
-///   and its value, an element no property list has between a dictionary's entries or between
-///   a key and its value, and a value where a <key> belongs (a value typed twice, or whose key
-///   line is gone) is a stray spot: skipped, with all an element holds and the text just
-///   before it, and counted alone; the entry under way goes on after it;
-/// - a key followed by the next <key> or by the dictionary's end (its value gone) is left
-///   out and counted, and so is one whose value is an element no property list has
-///   (`<integr>`) with no value after it; the same key typed twice costs nothing;
-/// - the first <dict> in <plist> is the value, whatever stands beside it, before or after,
-///   each a stray spot; a <dict> root without <plist> is read as if it had one, and white
-///   space before the XML declaration as if it were not there;
-/// - an entity declared nowhere costs the entry whose key or text holds it, or is a spot
-///   between entries, a document type or none;
-/// - where the XML stops being well-formed, the document is read again from the top with its
-///   layout as a second witness (`PlistXmlLayout`): in a document laid out as the game writes
-///   it, the top-level entry the break lies in, or whose lines the layout and the XML disagree
-///   about, is left out, counted once, and the read goes on afresh at the next entry's line;
-///   in one with no layout, the entries of that dictionary complete before the break are kept
-///   as read, and the rest left out, counted once (`DropLog::broken`), from the first unit
-///   read out of place where there was one. Where only end tags are missing or mismatched
-///   after the last entry, nothing is lost; with no entry kept, the document is refused. A
-///   document whose XML reads whole is read as the XML has it, whatever its layout.
+/// and one for which expat would hold more than `kMostHeldByTheParser`.
+///
+/// A salvaging read (the read of a saved state) keeps only what the file proves. A document
+/// that reads whole and sound is read as the XML has it, whatever its layout, with what a
+/// hand edit leaves that cannot move a value (see `XmlReading`): a value that cannot be read
+/// costs its entry; stray text and elements are spots, skipped and counted. Where the
+/// structure breaks where an edit may have moved what follows (the XML itself, a key without
+/// its value, a value where a key belongs, anything beside the saved state's dictionary), the
+/// document is read again:
+/// - laid out as the common writers lay it out, entry by entry from its lines
+///   (`PlistXmlLineRead`): each top-level entry is kept only where its own lines, read alone,
+///   give exactly one key and one value, and what stands outside every entry costs no entry;
+/// - with no layout (on one line, with no indentation), up to the first entry in doubt: the
+///   entry the XML broke in, and, where its tags do not add up (a container's tag lost or typed
+///   twice, which shows only at the end), the first entry that may have moved; each entry from
+///   there on is counted, and only end tags missing or misspelt after the last entry cost
+///   nothing. With no entry kept, the document is refused.
 /// What costs nothing is counted apart (`DropLog::readPast`).
 class PlistXmlReader {
 public:

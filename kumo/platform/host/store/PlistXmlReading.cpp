@@ -2,47 +2,17 @@
 
 #include "kumo/platform/host/store/PlistXmlReader.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <utility>
-#include <vector>
 
 namespace host::plist {
 
-XmlReading::XmlReading(XmlStream* stream, DropLog* dropped, std::string_view document, uint64_t linesBefore,
-                       bool watchLayout)
-    : _stream(stream), _dropped(dropped), _document(document), _linesBefore(linesBefore),
-          _watchLayout(dropped != nullptr && watchLayout) {
-    _written = writtenTextSize(document);
-    _asRead = _written == document.size();
-    bind();
-}
+XmlReading::XmlReading(XmlStream* stream, DropLog* dropped) : _stream(stream), _dropped(dropped) { bind(); }
 
-bool XmlReading::read(PlistValue* out, std::string* error, bool* outOfMemory) {
-    XmlStream::Outcome outcome = _stream->read(_document, {}, _written);
-    if (_dropped != nullptr && !_watchLayout && outcome == XmlStream::Outcome::Malformed && _stream->broken()) {
-        _mustWatchTheLayout = true;
-        return false;
-    }
-    while (_dropped != nullptr) {
-        if (outcome == XmlStream::Outcome::Malformed && _stream->broken()) {
-            const Answer answer = afterBreak();
-            if (answer == Answer::Keep) {
-                return keepTheDictionary(out, error);
-            }
-            if (answer == Answer::Refuse) {
-                return failWith(error, _stream->message());
-            }
-        } else if (!(outcome == XmlStream::Outcome::Stopped && _resume)) {
-            break;
-        }
-        if (!readAfresh(&outcome)) {
-            break;
-        }
-    }
-    return finish(outcome, out, error, outOfMemory);
+bool XmlReading::read(std::string_view document, PlistValue* out, std::string* error, bool* outOfMemory) {
+    return finish(_stream->read(document), out, error, outOfMemory);
 }
 
 void XmlReading::bind(bool foreignDocumentType) {
@@ -68,9 +38,9 @@ void XmlReading::bind(bool foreignDocumentType) {
 
 bool XmlReading::finish(XmlStream::Outcome outcome, PlistValue* out, std::string* error, bool* outOfMemory) {
     *outOfMemory = _stop == Stop::OutOfMemory || outcome == XmlStream::Outcome::OutOfMemory;
-    if (outcome == XmlStream::Outcome::Stopped && _endsHere && _fatal.empty() && _stop == Stop::No) {
-        closeEverythingOpen();
-        outcome = XmlStream::Outcome::Read;
+    if (_dropped != nullptr) {
+        _top.underWay = atTopBoundary() ? TopLevel::kNone : _unitStart;
+        _top.afterTheDictionary = _result && _result->asDictionary() != nullptr;
     }
     if (outcome == XmlStream::Outcome::Stopped) {
         if (_fatal.empty()) {
@@ -82,10 +52,11 @@ bool XmlReading::finish(XmlStream::Outcome outcome, PlistValue* out, std::string
     if (outcome != XmlStream::Outcome::Read) {
         return failWith(error, _stream->message());
     }
-    if (_doubting) {
-        // Read to its end in doubt: the saved state's dictionary ended out of line.
-        endDoubt(_stream->line() + 1);
-        return keepTheDictionary(out, error);
+    if (!_softRefusal.empty()) {
+        return failWith(error, _softRefusal);
+    }
+    if (!_rootRefusal.empty()) {
+        return failWith(error, _rootRefusal);  // it read whole under another root: no property list
     }
     if (!_result) {
         return failWith(error, "no property list");
@@ -94,29 +65,29 @@ bool XmlReading::finish(XmlStream::Outcome outcome, PlistValue* out, std::string
     return true;
 }
 
-bool XmlReading::keepTheDictionary(PlistValue* out, std::string* error) {
+bool XmlReading::dictionaryAtTheEnd(PlistValue* out) {
     if (_result && _result->asDictionary() != nullptr) {
         *out = std::move(*_result);
         return true;
     }
     if (!dictionaryOpen()) {
-        return failWith(error, _stream->message().empty() ? "no property list" : _stream->message());
+        return false;
     }
     *out = std::move(_open[1].value);
     return true;
 }
 
-void XmlReading::closeEverythingOpen() {
-    for (uint64_t left = _closeAll; left > 0 && _fatal.empty() && _stop == Stop::No; --left) {
-        try {
-            if (_openElements > 0) {
-                --_openElements;
-            }
-            end();
-        } catch (const std::bad_alloc&) {
-            stopFor(Stop::OutOfMemory);
-        }
-    }
+void XmlReading::letGoOfTheValues() {
+    std::vector<Open>().swap(_open);
+    _result.reset();
+    _short.reset();
+    _real.reset();
+    _data.reset();
+    releaseText();
+}
+
+bool XmlReading::mayHoldADictionary() const {
+    return _dictionaryTaken || _keysInPlist || _firstValueKind == Kind::Other;
 }
 
 template <typename Work>
@@ -145,18 +116,12 @@ void XMLCALL XmlReading::onEnd(void* data, const XML_Char* /*name*/) {
 }
 
 void XMLCALL XmlReading::onText(void* data, const XML_Char* text, int length) {
-    guarded(data, [text, length](XmlReading* r) {
-        const std::string_view chunk(text, static_cast<size_t>(length));
-        if (r->_doubting) {
-            r->textWhileInDoubt(chunk);
-        } else {
-            r->characters(chunk);
-        }
-    });
+    guarded(data,
+            [text, length](XmlReading* r) { r->characters(std::string_view(text, static_cast<size_t>(length))); });
 }
 
 void XMLCALL XmlReading::onDoctype(void* data, const XML_Char* /*name*/, const XML_Char* /*systemId*/,
-                              const XML_Char* /*publicId*/, int hasInternalSubset) {
+                                   const XML_Char* /*publicId*/, int hasInternalSubset) {
     if (hasInternalSubset != 0) {
         guarded(data, [](XmlReading* r) {
             r->fatal("a document type declaration with an internal subset, which no property list has");
@@ -165,7 +130,7 @@ void XMLCALL XmlReading::onDoctype(void* data, const XML_Char* /*name*/, const X
 }
 
 void XMLCALL XmlReading::onEntityDeclaration(void* data, const XML_Char* name, int, const XML_Char*, int,
-                                        const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+                                             const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
     guarded(data, [name](XmlReading* r) {
         r->fatal("the entity declaration of \"" + shownText(name) + "\", which no property list has");
     });
@@ -176,7 +141,7 @@ void XMLCALL XmlReading::onSkippedEntity(void* data, const XML_Char* name, int) 
 }
 
 int XMLCALL XmlReading::onExternalEntity(XML_Parser parser, const XML_Char* context, const XML_Char* /*base*/,
-                                    const XML_Char* /*systemId*/, const XML_Char* /*publicId*/) {
+                                         const XML_Char* /*systemId*/, const XML_Char* /*publicId*/) {
     XML_Parser nothing = XML_ExternalEntityParserCreate(parser, context, nullptr);
     if (nothing == nullptr) {
         return XML_STATUS_ERROR;
@@ -188,7 +153,7 @@ int XMLCALL XmlReading::onExternalEntity(XML_Parser parser, const XML_Char* cont
 
 void XmlReading::startEvent(const char* name) {
     if (_synthetic > 0) {
-        --_synthetic;  // the root and the dictionary a segment read afresh starts in
+        --_synthetic;  // the root and the dictionary an entry's lines are read in
         return;
     }
     if (++_openElements > PlistXmlReader::kMostOpenElements) {
@@ -197,128 +162,18 @@ void XmlReading::startEvent(const char* name) {
     }
     const bool key = isKey(name);
     const Kind kind = key ? Kind::Other : valueKind(name);
-    if (!_watchLayout) {
-        start(name, key, kind);
-        return;
+    if (_entryMode) {
+        judgeStart(name, kind == Kind::Dict || kind == Kind::Array);
     }
-    XmlStream::LinePlace place;
-    if (_layout.wantsPlaces()) {
-        place = _stream->linePlace();
-        _everyElementOnItsLine = _everyElementOnItsLine && place.beginsLine;
-    }
-    _place = place;
-    const Element element{name, key, kind};
-    const PlistXmlLayout::Start seen = _layout.start(layoutClass(element), place);
-    if (_doubting) {
-        startWhileInDoubt(element, seen, place);
-    } else if (seen.fault == PlistXmlLayout::Fault::None) {
-        start(name, key, kind);
-    } else if (_layoutActs) {
-        disagreeAtStart(element, seen, place);
-    } else {
-        noteFirstFault(seen.fault == PlistXmlLayout::Fault::FurtherOutReadInTheDictionary || (seen.entryLine && key),
-                       seen.entryLine && key);
-        start(name, key, kind);
-    }
-}
-
-PlistXmlLayout::Element XmlReading::layoutClass(const Element& element) {
-    using Class = PlistXmlLayout::Element;
-    switch (element.kind) {
-        case Kind::Dict: return Class::Dict;
-        case Kind::Array: return Class::Array;
-        case Kind::Other: return element.key ? Class::Key : element.plist() ? Class::Plist : Class::Other;
-        default: return Class::Leaf;
-    }
-}
-
-bool XmlReading::salvagedAt(Open& parent, const char* name, bool key, Kind kind) {
-    switch (parent.kind) {
-        case Kind::Plist:
-            return besideTheDictionary(parent, name, key, kind);
-        case Kind::Array:
-            if (kind == Kind::Other) {
-                // No item may take another's index: an item that cannot be read costs the
-                // entry that holds the array, as an unreadable value does.
-                fail("<array> holds " + tag(name) + ", " + strayWhat(name, kind) + ", among its items", 1);
-                return true;
-            }
-            return false;
-        case Kind::Dict:
-            break;
-        default:
-            return false;  // inside a leaf: the entry fails
-    }
-    switch (parent.entry) {
-        case Open::Entry::NeedsKey:
-            // A value typed twice, or whose key line is gone: that spot alone.
-            if (!key) {
-                if (kind != Kind::Other) {
-                    noteOutOfPlace();
-                }
-                skipStrayElement(name, strayWhat(name, kind));
-                return true;
-            }
-            return false;
-        case Open::Entry::HasKey:
-            if (key) {
-                // The key before it has no value: that entry alone is left out (unless the
-                // next key is the same, typed twice).
-                leaveOutKeyWithoutValue("the next <key>", true);
-                return false;
-            }
-            if (kind == Kind::Other) {
-                holdInValuePlace(name, strayWhat(name, kind));
-                return true;
-            }
-            if (_inValuePlace.any) {
-                countInValuePlaceAsSpot();  // a value follows: the key pairs with it
-            }
-            return false;
-        case Open::Entry::KeyLeftOut:
-            if (key) {
-                parent.entry = Open::Entry::NeedsKey;  // the key left out had no value
-                return false;
-            }
-            if (foreignElement(name, kind)) {
-                skipStrayElement(name, strayWhat(name, kind));
-                return true;
-            }
-            return false;
-    }
-    return false;
+    start(name, key, kind);
 }
 
 void XmlReading::endEvent() {
-    if (!_watchLayout) {
-        --_openElements;
-        end();
-        return;
+    if (_entryMode) {
+        judgeEnd();
     }
-    const bool judged = _layout.judgesEnd();
-    const bool dictionaryWasOpen = _layout.dictionaryOpen();
-    const PlistXmlLayout::Fault fault = _layout.end(judged ? _stream->linePlace() : XmlStream::LinePlace{});
-    if (_doubting) {
-        --_openElements;
-        endWhileInDoubt(fault, dictionaryWasOpen);
-    } else if (fault != PlistXmlLayout::Fault::None && _layoutActs) {
-        disagreeAtEnd(fault);
-    } else {
-        if (fault != PlistXmlLayout::Fault::None) {
-            noteFirstFault(false);
-        }
-        --_openElements;
-        end();
-    }
-}
-
-void XmlReading::textWhileInDoubt(std::string_view text) {
-    if (!_doubt.content && !blank(text)) {
-        _doubt.content = true;
-    }
-    if (_doubt.keyOpen && _doubt.key.size() < kShownBytes + 4) {
-        _doubt.key.append(text.substr(0, kShownBytes + 4 - _doubt.key.size()));
-    }
+    --_openElements;
+    end();
 }
 
 void XmlReading::skippedEntity(const char* name) {
@@ -327,7 +182,7 @@ void XmlReading::skippedEntity(const char* name) {
         fatal(what);
         return;
     }
-    if (_doubting || _skipping > 0 || _open.empty()) {
+    if (_skipping > 0 || _open.empty()) {
         return;
     }
     switch (_open.back().kind) {
@@ -351,24 +206,13 @@ void XmlReading::skippedEntity(const char* name) {
 void XmlReading::start(const char* name, bool key, Kind kind) {
     if (_skipping > 0) {
         ++_skipping;
-        if (_unit.any && !_unit.content && !Element{name, key, kind}.structural()) {
-            _unit.content = true;
-        }
         return;
     }
     if (_open.empty()) {
-        const bool plist = std::strcmp(name, "plist") == 0;
-        if (!plist && !(_dropped != nullptr && std::strcmp(name, "dict") == 0)) {
-            fatal("the root element is " + tag(name) + ", not <plist>: no property list");
+        startRoot(name);
+        if (_open.empty() || std::strcmp(name, "dict") != 0) {
             return;
         }
-        push(Kind::Plist, 0);
-        if (plist) {
-            return;
-        }
-        // The <plist> line gone: its dictionary is the saved state all the same.
-        _dropped->readPastDescribedBy(
-            [&] { return "line " + std::to_string(_stream->line()) + ": a <dict> with no <plist> around it"; });
     }
     Open& parent = _open.back();
     if (_dropped != nullptr && salvagedAt(parent, name, key, kind)) {
@@ -409,15 +253,45 @@ void XmlReading::start(const char* name, bool key, Kind kind) {
     }
 }
 
+void XmlReading::startRoot(const char* name) {
+    const bool plist = std::strcmp(name, "plist") == 0;
+    if (!plist && _dropped == nullptr) {
+        fatal("the root element is " + tag(name) + ", not <plist>: no property list");
+        return;
+    }
+    push(Kind::Plist, 0);
+    if (plist) {
+        return;
+    }
+    if (std::strcmp(name, "dict") == 0) {
+        // The <plist> line gone: its dictionary is the saved state all the same.
+        _dropped->readPastDescribedBy(
+            [&] { return "line " + std::to_string(_stream->line()) + ": a <dict> with no <plist> around it"; });
+        return;
+    }
+    // Read as if it were <plist>: a document that reads whole under another root is no
+    // property list, but one whose <plist> line was misspelt and then broke is read again.
+    _rootRefusal = "line " + std::to_string(_stream->line()) + ": the root element is " + tag(name) +
+                   ", not <plist>: no property list";
+}
+
 void XmlReading::startKey() {
     Open& dictionary = _open.back();
     dictionary.keptBeforeEntry = _keeping;
+    dictionary.delivered = false;
+    dictionary.displaced.reset();
+    dictionary.afterAKeyWithoutValue = std::exchange(dictionary.nextAfterAKeyWithoutValue, false);
     if (_dropped != nullptr) {
         dictionary.droppedBeforeEntry = _dropped->mark();
         if (_open.size() == 2) {
-            beginUnit(true, true);  // an entry of the saved state
-        } else {
-            _lastEntryHoldsKeys = true;
+            if (_entryMode) {
+                if (_tally.keys++ == 0) {
+                    _tally.keyLine = _layout.line();
+                }
+                _tally.keysInLine += _layout.line() == _tally.keyLine ? 1 : 0;
+            } else {
+                beginTopUnit(true);
+            }
         }
     }
     dictionary.key.clear();
@@ -429,7 +303,21 @@ void XmlReading::startKey() {
 }
 
 void XmlReading::startValue(const char* name, Kind kind, int depth) {
+    if (_entryMode && _open.size() == 2 && _layout.line() == _tally.keyLine) {
+        ++_tally.valuesInLine;
+    }
     push(kind, depth);
+    if (depth == 0) {
+        _firstValueKind = _firstValueKind == Kind::Other ? kind : _firstValueKind;
+        _dictionaryTaken = _dictionaryTaken || kind == Kind::Dict;
+    } else if (_dropped != nullptr && !_entryMode && (kind == Kind::Dict || kind == Kind::Array) &&
+               _open[1].kind == Kind::Dict) {
+        // In an entry of the saved state: what the rule that keeps what came before a break
+        // asks of its containers.
+        size_t& first = kind == Kind::Dict ? _top.firstDictionaryEntry : _top.firstArrayEntry;
+        first = first == TopLevel::kNone ? _top.lastEntry : first;
+        _top.lastEntryHoldsADictionary = _top.lastEntryHoldsADictionary || kind == Kind::Dict;
+    }
     if (!_keeping.take(1, 0)) {
         fail(_keeping.refusal(1));
         return;
@@ -439,6 +327,11 @@ void XmlReading::startValue(const char* name, Kind kind, int depth) {
         case Kind::Array:
             if (!PlistLimits::containerFitsAt(depth)) {
                 fail("nested too deeply");
+                return;
+            }
+            if (_open.size() >= 2 && _open[_open.size() - 2].kind == Kind::Dict &&
+                _open[_open.size() - 2].afterAKeyWithoutValue) {
+                fail(std::string("<") + nameOf(kind) + "> after a key with no value, which may be that key's");
                 return;
             }
             _open.back().value = kind == Kind::Dict ? PlistValue(PlistValue::Dictionary{})
@@ -469,9 +362,6 @@ void XmlReading::startValue(const char* name, Kind kind, int depth) {
 // Inlined where expat hands text over: a read is mostly text between elements.
 [[gnu::always_inline]] inline void XmlReading::characters(std::string_view text) {
     if (_skipping > 0 || _open.empty()) {
-        if (_skipping > 0 && _unit.any && !_unit.content && !blank(text)) {
-            _unit.content = true;
-        }
         return;
     }
     Open& open = _open.back();
@@ -488,7 +378,7 @@ void XmlReading::startValue(const char* name, Kind kind, int depth) {
                     return;
                 }
                 if (_open.size() <= 2 && atTopBoundary()) {
-                    beginUnit(false, true, false);  // a spot of its own between entries
+                    beginTopUnit(false);  // a spot of its own between entries
                 }
                 strayText(text);
             }
@@ -535,6 +425,10 @@ void XmlReading::end() {
     }
     Open& open = _open.back();
     if (_dropped != nullptr && open.kind == Kind::Dict && open.entry == Open::Entry::HasKey) {
+        if (arrayHolding(_open.size() - 1) != 0) {
+            fail("a <key> with no value before the end of the <dict> in an item of an <array>", 0, false);
+            return;
+        }
         leaveOutKeyWithoutValue("the end of the <dict>");
     }
     if (_stray.any) {
@@ -545,10 +439,15 @@ void XmlReading::end() {
         case Kind::Plist:
             if (!open.holdsValue) {
                 // A salvaging read that skipped the one value says why it could not be read.
-                if (_firstValue.failure.empty()) {
-                    fatal("<plist> holds no value");
+                const std::string why = _firstValue.failure.empty()
+                                            ? "line " + std::to_string(_stream->line()) + ": <plist> holds no value"
+                                            : _firstValue.failure;
+                if (!_rootRefusal.empty()) {
+                    fatal(_rootRefusal, false);  // no <plist> at all
+                } else if (_dropped != nullptr && _keysInPlist) {
+                    _softRefusal = why;  // its dictionary's lines gone: read again by its lines
                 } else {
-                    fatal(_firstValue.failure, false);
+                    fatal(why, false);
                 }
             }
             _open.pop_back();
@@ -562,8 +461,12 @@ void XmlReading::end() {
             _open.back().key = takeText();
             _open.back().entry = Open::Entry::HasKey;
             _text.clear();
-            if (_keyWithoutValue.any) {
-                forgiveKeyTypedTwice(_open.back().key);
+            if (_entryMode && _open.size() == 2 && _tally.key.empty()) {
+                _tally.key = _open.back().key;
+            }
+            if (_keyWithoutValue.any && !forgiveKeyTypedTwice(_open.back().key) &&
+                arrayHolding(_open.size() - 1) != 0) {
+                fail("a <key> with no value before the next, in an item of an <array>");
             }
             return;
         case Kind::String:
@@ -649,20 +552,36 @@ void XmlReading::deliver(PlistValue&& value) {
     Open& parent = _open.back();
     if (parent.kind == Kind::Plist) {
         _result = std::move(value);
-    } else if (parent.kind == Kind::Array) {
+        return;
+    }
+    if (parent.kind == Kind::Array) {
         parent.value.asArray()->push_back(std::move(value));
-    } else {
-        // One value a key, the last as in a plain read; the others are counted.
-        const auto [at, added] = _watchLayout && _open.size() == 2
-                                     ? deliverEntry(std::move(parent.key), std::move(value))
-                                     : parent.value.asDictionary()->insert_or_assign(std::move(parent.key),
-                                                                                     std::move(value));
-        if (!added && _dropped != nullptr) {
+        return;
+    }
+    if (parent.secondValue) {
+        secondValueRead(parent, std::move(value));
+        return;
+    }
+    // One value a key, the last as in a plain read; the others are counted.
+    PlistValue::Dictionary& entries = *parent.value.asDictionary();
+    auto [at, added] = entries.try_emplace(std::move(parent.key), std::move(value));
+    if (!added) {
+        if (_dropped != nullptr) {
+            parent.displaced.emplace(std::move(at->second));
             _dropped->addDescribedBy(
                 [&key = at->first] { return "key \"" + shownText(key) + "\": " + kRepeatedKey; });
         }
-        parent.key.clear();
-        parent.entry = Open::Entry::NeedsKey;
+        at->second = std::move(value);
+    }
+    if (_entryMode && _open.size() == 2) {
+        ++_tally.values;
+    }
+    parent.key.clear();
+    parent.entry = Open::Entry::NeedsKey;
+    parent.delivered = true;
+    parent.deliveredAt = at;
+    if (_dropped != nullptr) {
+        parent.droppedAtDelivery = _dropped->mark();
     }
 }
 
@@ -676,6 +595,14 @@ void XmlReading::fail(const std::string& message, uint64_t children, bool stillO
     size_t entry = _open.size() - 1;
     while (entry > 0 && _open[entry - 1].kind != Kind::Dict) {
         --entry;
+    }
+    if (_dropped != nullptr && children > 0) {
+        noteAnomaly();  // an element where none belongs: a tag may have been lost before it
+    }
+    if (_dropped != nullptr && entry > 0) {
+        if (const size_t array = arrayHolding(entry - 1)) {
+            entry = array;  // an item of an array is read whole, or the array not at all
+        }
     }
     if (entry == 0 && _dropped != nullptr && _open.size() >= 2 && _open[1].kind != Kind::Dict) {
         // A value of <plist> that is no dictionary: skipped whole, a spot beside where the
@@ -696,13 +623,28 @@ void XmlReading::fail(const std::string& message, uint64_t children, bool stillO
     }
     Open& dictionary = _open[entry - 1];
     const bool keyLeftOut = _open[entry].kind == Kind::Key;
-    const std::string key = keyLeftOut ? _text : dictionary.key;
-    undoEntry(dictionary);
+    const std::string key = keyLeftOut                ? _text
+                            : dictionary.secondValue ? dictionary.deliveredAt->first
+                                                     : dictionary.key;
+    if (dictionary.secondValue) {
+        // A second value after the entry's own that cannot be read: the file cannot tell
+        // which was the entry's, and the entry goes with it.
+        dictionary.secondValue = false;
+        _dropped->rollBackTo(dictionary.droppedBeforeSecond);
+        takeBackDelivered(dictionary);
+        ++_dropped->count;  // the second value, which may be another entry's, counted with it
+    } else {
+        undoEntry(dictionary);
+    }
+    if (_entryMode && entry == 2) {
+        _tally.lost = true;
+    }
     _dropped->add("key \"" + shownText(key) + "\": " + described);
     _skipping = _open.size() - entry - (stillOpen ? 0 : 1) + children;
     _open.resize(entry);
     dictionary.key.clear();
     dictionary.entry = keyLeftOut ? Open::Entry::KeyLeftOut : Open::Entry::NeedsKey;
+    dictionary.delivered = false;
     _inValuePlace = {};
     _stray = {};
     _keyWithoutValue = {};
@@ -739,6 +681,38 @@ void XmlReading::fatal(const std::string& message, bool withLine) {
         _fatal = withLine ? "line " + std::to_string(_stream->line()) + ": " + message : message;
     }
     _stream->stop();
+}
+
+bool XmlReading::atTopBoundary() const {
+    return _skipping == 0 && !_stray.any && !_inValuePlace.any &&
+           (_open.size() < 2 || (_open.size() == 2 && _open[1].entry == Open::Entry::NeedsKey));
+}
+
+void XmlReading::beginTopUnit(bool entry) {
+    _unitStart = here();
+    if (entry) {
+        _top.firstEntry = std::min(_top.firstEntry, _unitStart);
+        _top.lastEntry = _unitStart;
+        _top.lastEntryHoldsADictionary = false;
+    }
+}
+
+size_t XmlReading::arrayHolding(size_t below) const {
+    for (size_t i = 2; i < below && i < _open.size(); ++i) {
+        if (_open[i].kind == Kind::Array && _open[i - 1].kind == Kind::Dict) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+void XmlReading::noteAnomaly(size_t unit) {
+    ++_anomalies;
+    if (!_entryMode && _top.firstAnomaly == TopLevel::kNone) {
+        _top.firstAnomaly = unit != TopLevel::kNone                                 ? unit
+                            : _unitStart != TopLevel::kNone && !atTopBoundary() ? _unitStart
+                                                                                : here();
+    }
 }
 
 }  // namespace host::plist

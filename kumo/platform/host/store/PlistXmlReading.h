@@ -1,7 +1,8 @@
 #pragma once
-// One read of an XML property list: the events expat hands over, turned into values as they
+// One read of XML property-list text: the events expat hands over, turned into values as they
 // come, and, in a salvaging read, what a hand edit broke costing as little as it can (see
-// `PlistXmlReader`). The store's own; PlistXmlReader.cpp runs it.
+// `PlistXmlReader`). It reads a whole document, or the lines of one entry of the saved state
+// that `PlistXmlLineRead` hands it. The store's own.
 
 #include "kumo/platform/host/store/PlistLimits.h"
 #include "kumo/platform/host/store/PlistShared.h"
@@ -17,7 +18,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace host::plist {
@@ -107,86 +107,123 @@ struct Open {
     std::string key;
     plist::Keeping keptBeforeEntry;
     DropLog::Mark droppedBeforeEntry;
+    // The entry delivered last, until a <key> or the dictionary's end follows it: a second
+    // value there leaves it out, as the file cannot tell which of the two is its own. What its
+    // key held before (the same key typed in an entry before it) comes back then.
+    bool delivered = false;
+    PlistValue::Dictionary::iterator deliveredAt;
+    std::optional<PlistValue> displaced;
+    DropLog::Mark droppedAtDelivery;
+    // Whether the entry under way follows a key left out for want of a value: a container that
+    // is its value may have been the other key's, its start tag swapped up past this key.
+    bool afterAKeyWithoutValue = false;
+    bool nextAfterAKeyWithoutValue = false;
+    // A second value under way after the entry delivered last: where it began, and what could
+    // be kept and what had been left out by then.
+    bool secondValue = false;
+    Kind secondKind = Kind::Other;
+    uint64_t secondLine = 0;
+    std::string secondShown;  // the text typed just before it, as a message shows it
+    plist::Keeping keptBeforeSecond;
+    DropLog::Mark droppedBeforeSecond;
 };
 
-/// One read of one document, in one pass or, where a salvaging read must, in segments read
-/// afresh from entries' lines.
+/// One read: of a whole document (`read`), or, in a salvaging read, of the lines of one entry
+/// of the saved state, which the caller hands to the stream part by part (`beginEntry`).
 class XmlReading {
 public:
-    // `document`: what expat reads, as the file holds it (expat reads each byte of it that is
-    // no UTF-8 as U+FFFD); `linesBefore`: the file's lines before it.
-    // `watchLayout`: whether the layout watches the read, as it must once the XML broke (in
-    // a read without it, the XML breaking only ends the read: `mustWatchTheLayout` says so).
-    XmlReading(XmlStream* stream, DropLog* dropped, std::string_view document, uint64_t linesBefore,
-               bool watchLayout);
+    /// Without `dropped`, a plain read: what is not a property list fails the document.
+    XmlReading(XmlStream* stream, DropLog* dropped);
 
-    // Reads the document: once in one pass, and in a salvaging read afresh from an entry's
-    // line wherever the structure before it is in doubt.
-    bool read(PlistValue* out, std::string* error, bool* outOfMemory);
+    /// Reads `document` (what expat reads, as the file holds it, after the lines the stream was
+    /// made with) in one pass.
+    bool read(std::string_view document, PlistValue* out, std::string* error, bool* outOfMemory);
 
-    // The XML broke in a read the layout did not watch: it is to be read again, watched.
-    bool mustWatchTheLayout() const { return _mustWatchTheLayout; }
+    // --- what a salvaging read of a whole document found ----------------------------------
+
+    /// Whether the document's structure broke where a hand edit may have moved what follows:
+    /// a key without its value, a value where a key belongs, an item an array cannot hold,
+    /// anything beside the saved state's dictionary, or the XML itself. Such a document is
+    /// read again: by its lines where it is laid out, else up to the first entry in doubt.
+    bool anomalous() const { return _anomalies > 0 || _stream->broken().has_value() || !_softRefusal.empty(); }
+    /// What the read refused that a read again may still read: a <plist> holding no value (its
+    /// dictionary's lines gone), and, where the XML then broke, a root other than <plist>.
+    const std::string& softRefusal() const { return _softRefusal; }
+    /// After a read that ended before the document did: the saved state's dictionary as it
+    /// stood, closed or not; false where there was none.
+    bool dictionaryAtTheEnd(PlistValue* out);
+    /// Whether the value <plist> holds (or would, its lines lost) may be the saved state's
+    /// dictionary: not an array or a leaf with no dictionary beside it.
+    bool mayHoldADictionary() const;
+    /// Whether keys stood in <plist> itself: the lines of its dictionary lost or moved.
+    bool keysInPlist() const { return _keysInPlist; }
+    /// Lets go of the values read so far, the rest of what the read found kept: a read again
+    /// then holds no more at once than one read does.
+    void letGoOfTheValues();
+
+    /// Where the saved state's top-level units stood, as offsets in the text expat read (see
+    /// `XmlStream::offsetInDocument`): what the rule that keeps what came before a break asks
+    /// of the read.
+    struct TopLevel {
+        static constexpr size_t kNone = SIZE_MAX;
+        size_t underWay = kNone;      // the unit (an entry from its key, or a spot) the read ended in
+        size_t firstEntry = kNone;    // the first entry begun: where its key starts
+        size_t lastEntry = kNone;     // the last entry begun
+        bool lastEntryHoldsADictionary = false;
+        size_t firstDictionaryEntry = kNone;  // the first entry whose value holds a dictionary
+        size_t firstArrayEntry = kNone;       // the first entry whose value holds an array
+        size_t firstAnomaly = kNone;  // the unit where the structure first broke
+        size_t firstKeyTypedTwice = kNone;  // the first entry whose key line was typed twice
+        bool afterTheDictionary = false;  // the saved state's dictionary had ended
+    };
+    const TopLevel& topLevel() const { return _top; }
+
+    // --- a read of one entry's lines -------------------------------------------------------
+
+    /// The root and the saved state's dictionary, before an entry's lines: the markup the
+    /// stream is begun with for them.
+    static constexpr std::string_view kEntryPrefix = "<plist><dict>";
+    /// Begins a read of one entry's lines (the stream begun with `kEntryPrefix`), with what
+    /// may still be kept; the layout judges each line inside its value. `entitiesReferred`:
+    /// whether the lines may refer to an entity no document declares for itself, which is
+    /// then skipped as in a whole document; where none can, the read saves setting that up.
+    void beginEntry(const Keeping& keeping, bool entitiesReferred);
+    /// Whether the read stands between entries: the entry's value ended, or none began.
+    bool atEntryLevel() const;
+    /// Whether the read waits for the value of the entry's key.
+    bool awaitsTheValue() const {
+        return _open.size() == 2 && _open[1].entry == Open::Entry::HasKey && !_inValuePlace.any;
+    }
+    /// Whether every line of the entry so far stood where the XML put it.
+    bool laidOutSoFar() const { return _layoutFault == PlistXmlLayout::Fault::None; }
+    /// What an entry's lines gave, once the caller handed over the last of them.
+    struct EntryRead {
+        bool kept = false;
+        std::string key;
+        PlistValue value;
+        size_t count = 0;  // when not kept: how many entries and values it costs
+        size_t keys = 0;   // the keys the XML read at the entry's level, on lines where its key line stands
+        std::string why;   // when not kept, counted here: what stood at fault
+        bool countedAlready = false;  // when not kept: its one entry was counted as it failed
+        bool keyAlone = false;        // when not kept: its lines hold its key line and nothing more
+        std::string firstKey;         // the text of its first key, where it was read
+        Keeping keeping;   // what may still be kept after it
+        bool closedEnds = false;  // it lacked only the end tags of what it holds, closed here
+    };
+    /// `outcome`: the stream's, after the last of the lines; `endLine`: the line where the
+    /// entry's lines end, for a message; `endShown`: whether a line after them shows where
+    /// they end (the next entry's, or one of the dictionary's frame), so that the end tags
+    /// the entry lacks, if any, belong there. False when the document cannot be read at all
+    /// (too deep, no memory): `error` says why.
+    bool endEntry(XmlStream::Outcome outcome, uint64_t endLine, bool endShown, EntryRead* entry,
+                  std::string* error, bool* outOfMemory);
 
 private:
-    enum class Answer : uint8_t { Keep, Refuse, ReadOn };
-
-    // Where in the file a place read lies: the start of the segment read, and the offset in
-    // what expat read of it.
-    struct Place {
-        size_t base = 0;
-        uint64_t at = 0;
-    };
-    // A top-level unit of the saved state, an entry or a spot: where it began, and what had
-    // been left out, could still be kept and was delivered by then.
-    struct Unit {
-        bool any = false;
-        Place at;
-        DropLog::Mark dropped;
-        plist::Keeping kept;
-        size_t delivered = 0;
-        bool content = true;
-        bool entry = false;  // an entry, not a spot
-        // Whether it began at an element that begins its line, and that line's indentation.
-        bool beganLine = false;
-        uint32_t indent = 0;
-    };
-    // A unit in doubt, passed over until the next entry's line.
-    struct Doubt {
-        Unit unit;
-        uint64_t line = 0;     // of what put it in doubt
-        bool content = true;   // whether losing it loses anything
-        std::string shown;     // what the message says of it
-        // Where a <key> put it in doubt, that key's text, to name it by (while it is read).
-        bool keyOpen = false;
-        std::string key;
-    };
-    // Where the read goes on afresh: an entry's line.
-    struct Resume {
-        size_t at = 0;
-        uint64_t line = 0;
-        bool lineStart = true;  // at the start of its line; else where a unit began within it
-        bool entryLine = true;  // an entry's line: the saved state's dictionary is read on there
-    };
-    // Where the layout first disagreed with the XML, while it only watches: the unit it put
-    // in doubt, and where to read it again should the document break.
-    struct FirstFault {
-        bool any = false;
-        Unit unit;
-        Resume resume;
-        bool heldValue = false;  // whether <plist> held a value by then
-    };
-
-    // `foreignDocumentType`: the document is read as if it named a document type of its own
-    // (a segment read afresh names one in its prefix).
+    // Sets expat's handlers on the stream's parser (made afresh for each entry's lines); with
+    // `foreignDocumentType`, an undeclared entity is skipped rather than breaking the XML.
     void bind(bool foreignDocumentType = true);
 
     bool finish(XmlStream::Outcome outcome, PlistValue* out, std::string* error, bool* outOfMemory);
-
-    // The saved state's dictionary as read so far, closed or not.
-    bool keepTheDictionary(PlistValue* out, std::string* error);
-
-    // The end tags a document that lost only its last ones lacks, as if they were there.
-    void closeEverythingOpen();
 
     // --- expat's handlers: none lets an exception through expat ---------------------------
 
@@ -209,31 +246,17 @@ private:
     // --- events -------------------------------------------------------------------------
 
     void startEvent(const char* name);
-
-    // An element as the read names it: its name, and what the name says it is.
-    struct Element {
-        const char* name;
-        bool key;
-        Kind kind;  // of value; Other for a key, <plist> and a name no value has
-        bool plist() const { return !key && kind == Kind::Other && std::strcmp(name, "plist") == 0; }
-        // Lines that say nothing of the saved state but where it stands: a <plist> or a <dict>.
-        bool structural() const { return kind == Kind::Dict || plist(); }
-    };
-    static PlistXmlLayout::Element layoutClass(const Element& element);
-
     void endEvent();
-
-    void textWhileInDoubt(std::string_view text);
 
     // An entity declared nowhere: in a salvaging read, it costs the entry whose text holds it,
     // or is a spot where it stands between entries.
     void skippedEntity(const char* name);
 
     void start(const char* name, bool key, Kind kind);
-
+    void startRoot(const char* name);
     void startKey();
-
     void startValue(const char* name, Kind kind, int depth);
+
     // --- what a salvaging read skips between a container's entries or items ---------------
 
     // What a salvaging read does with an element that starts in `parent` where it does not
@@ -276,6 +299,10 @@ private:
     // value's place, and what it took is given back.
     [[gnu::noinline]] void leaveOutKeyWithoutValue(const char* before, bool keyFollows = false);
 
+    // The same key typed twice, its line doubled: the first costs nothing after all. False
+    // where the key before was another.
+    [[gnu::noinline]] bool forgiveKeyTypedTwice(const std::string& key);
+
     // Text where only elements belong: held (its start, to show) until the next element
     // starts or ends, then skipped and counted as one spot, however many pieces expat
     // hands it in.
@@ -284,6 +311,29 @@ private:
     [[gnu::noinline]] void skipStrayText();
 
     std::string strayTextShown() const;
+
+    // --- an entry and its one value -------------------------------------------------------
+
+    // A value where a key belongs, after the entry delivered last: read whole, to be compared
+    // with that entry's value.
+    [[gnu::noinline]] void startSecondValue(Open& dictionary, const char* name, Kind kind);
+
+    // The second value read: the same as the entry's own, a line typed twice, it is a spot;
+    // another, the entry is left out, and the value with it.
+    [[gnu::noinline]] void secondValueRead(Open& dictionary, PlistValue&& value);
+
+    // Takes the entry delivered last out of its dictionary again, what it took given back and
+    // what was left out in it gone with it.
+    void takeBackDelivered(Open& dictionary);
+
+    // The outermost array above the element at `below`, held by a dictionary: where an item of
+    // an array loses anything, the entry holding the array goes with it, so that no array is
+    // read other than whole. 0 where none is.
+    size_t arrayHolding(size_t below) const;
+
+    // The structure broke here (see `anomalous`), in the top-level unit that begins at `unit`
+    // where it is known to lie in one before.
+    void noteAnomaly(size_t unit = TopLevel::kNone);
 
     void characters(std::string_view text);
 
@@ -320,7 +370,7 @@ private:
 
     void fatal(const std::string& message, bool withLine = true);
 
-    // --- what a salvaging read keeps: entries and spots of the saved state, one by one -------
+    // --- the saved state's top level ------------------------------------------------------
 
     // Whether the read stands between two top-level entries or spots: nothing of one under way.
     bool atTopBoundary() const;
@@ -328,142 +378,23 @@ private:
     // Whether the saved state's dictionary is open in the read (closed, it is `_result`).
     bool dictionaryOpen() const { return _open.size() >= 2 && _open[1].kind == Kind::Dict; }
 
-    // A top-level unit begins: an entry of the saved state (at its key), a spot between
-    // entries, or lines out of place outside every entry. What it takes and leaves out from
-    // here is its own, given back should it be in doubt. `content`: whether losing it loses
-    // anything (lines that only open or close the dictionary do not).
-    void beginUnit(bool entry, bool content, bool atElement = true);
+    // Where the event under way stands in the text expat reads.
+    size_t here() const { return static_cast<size_t>(_stream->offset()); }
 
-    // The last entry begun: the unit under way, or the one before the spots after it.
-    const Unit& lastEntry() const { return _unit.entry ? _unit : _lastEntry; }
+    // A top-level unit begins here: an entry of the saved state, or a spot between entries.
+    void beginTopUnit(bool entry);
 
-    // Whether entries delivered before the unit under way may still be taken back: in a
-    // document read without its layout, once something was read out of place.
-    bool keepsDeliveries() const { return (_outOfPlace.any && !_layout.laidOut()) || _firstFault.any; }
+    // --- the layout of one entry's lines --------------------------------------------------
 
-    // Something read out of place (a key without a value, a value where a key belongs, what
-    // stands beside the dictionary): should the document then break, where no layout can say
-    // where the entries are, the structure is in doubt from the unit it lies in on.
-    void noteOutOfPlace();
+    void judgeStart(const char* name, bool container);
+    void judgeEnd();
 
-    // A unit that begins at the event under way, without becoming the one under way.
-    Unit unitHere(bool atElement);
-
-    // The layout disagrees with the XML for the first time while it only watches: the unit
-    // under way is where it would read again (at an outer line between entries, or with no
-    // unit yet, the line itself), and what is delivered from here on is held to be taken
-    // back. `ownLine`: the line is no part of the unit under way.
-    [[gnu::noinline]] void noteFirstFault(bool ownLine, bool entryLine = false);
-
-    // The document broke after the layout disagreed with the XML: it is read again from the
-    // unit the layout first put in doubt, with the layout acting on what it sees. What was
-    // read from there is taken back.
-    [[gnu::noinline]] Answer readAgainFromTheFirstFault();
-
-    // The saved state's dictionary, read to its end, stands open again to take entries back.
-    void reopenTheDictionary();
-
-    // A top-level entry is delivered: what it replaced, if its key was read before, is held
-    // so that the entry can be taken back.
-    std::pair<PlistValue::Dictionary::iterator, bool> deliverEntry(std::string&& key, PlistValue&& value);
-
-    // Takes back the entries delivered since `unit` began, and what it took and left out.
-    void takeBack(const Unit& unit);
-
-    // What a unit in doubt was, as the message names it: its key where it had one.
-    std::string unitShown(const Unit& unit) const;
-
-    // The layout and the XML disagree, or the XML broke, within the unit under way: it is in
-    // doubt, and left out whole. The read passes over what follows until the next entry's
-    // line, where it reads on, afresh if need be. `at`: what it stands at, for the message.
-    template <typename Describe>
-    void beginDoubt(uint64_t line, Describe describe);
-
-    // The doubt ends: at the line before `nextLine`, where the read goes on, or (nothing) at
-    // the end of the document. It is counted as one entry or spot left out, or as nothing
-    // where it only opened or closed the dictionary.
-    void endDoubt(std::optional<uint64_t> nextLine);
-
-    // Where a start tag disagrees with the layout.
-    void disagreeAtStart(const Element& element, const PlistXmlLayout::Start& seen, XmlStream::LinePlace place);
-
-    std::string faultAt(uint64_t line, const std::string& shown, PlistXmlLayout::Fault fault) const;
-
-    // Where an end tag disagrees with the layout: a document that lost only its last end tags
-    // loses nothing; else the unit under way is in doubt.
-    void disagreeAtEnd(PlistXmlLayout::Fault fault);
-
-    // Whether the unit under way is whole but for the end tags of the containers it holds
-    // open: each line of it agreed with the layout, and the next entry's line, or the end of
-    // the document, comes where they belong.
-    bool wholeButForItsEnds() const;
-    // Closes what the unit under way holds open, as if its end tags were there.
-    void closeTheUnit();
-
-    void startWhileInDoubt(const Element& element, const PlistXmlLayout::Start& seen, XmlStream::LinePlace place);
-
-    // At the next entry's line: where the XML reads it as an entry's key, the read goes on in
-    // place; else it starts afresh at that line.
-    void readOnFromEntryLine(const Element& element, const PlistXmlLayout::Start& seen, XmlStream::LinePlace place);
-
-    void endWhileInDoubt(PlistXmlLayout::Fault fault, bool dictionaryWasOpen);
-
-    // Reads on afresh where a doubt or a break asked to: from the start of an entry's line,
-    // inside the saved state's dictionary. False when the parser cannot be made again.
-    bool readAfresh(XmlStream::Outcome* outcome);
-
-    // The reader stands inside the saved state's dictionary, between entries, as the segment
-    // read afresh starts. Where no dictionary was open (its line gone or misspelt), the entries
-    // are read as its own all the same.
-    void standInTheDictionary(const Resume& resume);
-    // What was under way between entries (a spot, a key without its value, a text) is gone
-    // with the unit it lay in.
-    void forgetWhatWasUnderWay();
-
-    // The XML broke. Where the document is laid out, the unit under way is left out, and the
-    // read goes on at the next entry's line, afresh; else every entry complete before the
-    // break is kept, and the rest left out once. `Keep`: the dictionary as it stands is what
-    // was read; `Refuse`: nothing can be.
-    [[gnu::noinline]] Answer afterBreak();
-
-    // Whether anything of the saved state is kept: with nothing, a document that broke is
-    // one that could not be read.
-    bool keepsAny() const { return dictionaryOpen() && !_open[1].value.asDictionary()->empty(); }
-
-    // Where no layout tells where the entries are: the entries complete before the break are
-    // kept, and the rest, from the first of these on, left out once: the unit under way; the
-    // unit something was read out of place in; the last entry, where the break is an end tag
-    // of an element that is not open (its start is lost, so it may lie in that entry), or where
-    // only end tags follow and that entry holds a dictionary that may hold what followed it.
-    [[gnu::noinline]] Answer breakWithoutLayout(const XmlStream::Break& broken, const std::string& where,
-                                                size_t markupAt);
-
-    // What follows the break or the end tag out of line (`where`) is nothing but end tags,
-    // after the last entry: read past, costing nothing.
-    void readPastBeforeOnlyEndTags(const std::string& where);
-
-    // Whether an element of this name is open in the read.
-    bool isOpen(std::string_view name) const;
-
-    // The same key typed twice, its line doubled: the first costs nothing after all, and the
-    // entry begins, for what it may cost, where the first line was.
-    [[gnu::noinline]] void forgiveKeyTypedTwice(const std::string& key);
-
-    // --- lines ----------------------------------------------------------------------------
-
-    // Where in the file a place read lies: its line, read from the start of the file or from
-    // the place asked last (messages ask for lines in the order they come, most often).
-    uint64_t lineOf(const Place& place);
+    // Whether the entry under way lacks only the end tags of the containers it holds open,
+    // each between its entries or items.
+    bool lacksOnlyItsEndTags() const;
 
     XmlStream* _stream;
     DropLog* _dropped;
-    std::string_view _document;
-    uint64_t _linesBefore;
-    bool _watchLayout;
-    bool _mustWatchTheLayout = false;
-    uint64_t _written = 0;  // the document's size as expat reads it (`plist::writtenTextSize`)
-    bool _asRead = true;    // expat reads it as it is: no byte of it that is not UTF-8
-    PlistXmlLayout _layout;
     plist::Keeping _keeping;
     std::vector<Open> _open;
     uint64_t _openElements = 0;
@@ -490,45 +421,22 @@ private:
     std::optional<plist::Base64Decoder> _data;
     std::optional<PlistValue> _result;
     std::string _fatal;
+    std::string _softRefusal;
+    std::string _rootRefusal;  // a root other than <plist>, read as if it were one
     Stop _stop = Stop::No;
     uint64_t _stopLine = 0;
-
-    Unit _unit;       // the one under way, or the last
-    Unit _lastEntry;  // the last entry begun, once spots came after it
-    bool _lastEntryHoldsKeys = false;
-    Unit _outOfPlace; // where something was first read out of place, in a document read without its layout
-    bool _outOfPlaceAfterTheDictionary = false;
-    // The entries delivered to the saved state's dictionary since the oldest unit that may
-    // still be taken back, and the values they replaced (by their index there).
-    std::vector<PlistValue::Dictionary::iterator> _delivered;
-    std::vector<std::pair<size_t, PlistValue>> _displaced;
-    // The layout acts on what it sees only in a document that breaks: until then it watches,
-    // and a document that reads whole as XML is read as the XML has it.
-    bool _layoutActs = false;
-    FirstFault _firstFault;
-    // Whether every element so far began a line of its own: a document laid out so.
-    bool _everyElementOnItsLine = true;
-    XmlStream::LinePlace _place;  // of the element that started last
-    bool _doubting = false;
-    Doubt _doubt;
-    std::optional<Resume> _resume;
-    size_t _base = 0;              // where the segment read starts in the document
-    uint64_t _writtenBefore = 0;   // the document before it, as expat would read it
-    uint64_t _synthetic = 0;       // start tags of a segment's own prefix still to come
-    // Only end tags follow an end tag out of line: the read ends there, closing what is open.
-    bool _endsHere = false;
-    uint64_t _closeAll = 0;
-    // Lines counted so far for messages: up to where, and how many.
-    size_t _linesCountedTo = 0;
-    uint64_t _linesCounted = 1;
+    size_t _anomalies = 0;
+    TopLevel _top;
+    size_t _unitStart = TopLevel::kNone;  // where the top-level unit under way began
     // A key read last without a value, held until the next key's text shows whether it was
     // the same key typed twice, which costs nothing.
     struct KeyTyped {
         bool any = false;
         std::string key;
         DropLog::Mark dropped;
-        bool outOfPlace = false;  // it was the first thing read out of place
-        Unit unit;                // the top-level unit it began, at the top
+        bool lostBefore = false;        // whether the entry's level had lost anything before it
+        bool firstAnomalyHere = false;  // whether it was the first thing out of place
+        size_t unitStart = 0;           // where its line began the unit
     };
     KeyTyped _keyWithoutValue;
     // A <key> skipped beside the dictionary <plist> holds: the value after it goes with it.
@@ -540,6 +448,28 @@ private:
         std::string failure;  // why it could not be read, should nothing follow it
     };
     FirstValue _firstValue;
+    bool _dictionaryTaken = false;  // a dictionary was the value of <plist>
+    Kind _firstValueKind = Kind::Other;  // of the first value <plist> took; Other: none
+    bool _keysInPlist = false;      // keys stood in <plist> itself, its dictionary's lines gone
+
+    // A read of one entry's lines: its elements, keys and values at the entry's level.
+    bool _entryMode = false;
+    uint64_t _synthetic = 0;  // start tags of the prefix still to come
+    struct Tally {
+        uint32_t keys = 0;
+        uint32_t values = 0;
+        // Of them, those on lines at the indentation of the entry's key line: entries and
+        // values of the file, not lines of a value the XML read at the entry's level.
+        uint32_t keysInLine = 0;
+        uint32_t valuesInLine = 0;
+        PlistXmlLayout::Indent keyLine;
+        bool lost = false;  // something at the entry's level was left out
+        std::string key;    // the first key's text, to name the entry by
+    };
+    Tally _tally;
+    PlistXmlLayout _layout;
+    PlistXmlLayout::Fault _layoutFault = PlistXmlLayout::Fault::None;
+    std::string _layoutFaultAt;
 };
 
 }  // namespace host::plist

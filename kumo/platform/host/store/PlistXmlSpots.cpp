@@ -1,24 +1,103 @@
+// What a salvaging read makes of what stands where it does not belong: stray text and
+// elements (spots), keys without values, values beside the saved state's dictionary, and a
+// second value after an entry's own.
+
 #include "kumo/platform/host/store/PlistXmlReading.h"
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <optional>
 #include <utility>
-#include <vector>
 
 namespace host::plist {
 
+bool XmlReading::salvagedAt(Open& parent, const char* name, bool key, Kind kind) {
+    switch (parent.kind) {
+        case Kind::Plist:
+            return besideTheDictionary(parent, name, key, kind);
+        case Kind::Array:
+            if (kind == Kind::Other) {
+                // No item may take another's index: an item that cannot be read costs the
+                // entry that holds the array, as an unreadable value does.
+                fail("<array> holds " + tag(name) + ", " + strayWhat(name, kind) + ", among its items", 1);
+                return true;
+            }
+            return false;
+        case Kind::Dict:
+            break;
+        default:
+            return false;  // inside a leaf: the entry fails
+    }
+    // In an item of an array, what moves an entry costs the entry holding the array.
+    if (kind != Kind::Other && !key && parent.entry == Open::Entry::NeedsKey &&
+        arrayHolding(_open.size() - 1) != 0) {
+        fail("<dict> holds " + tag(name) + " where a <key> belongs, in an item of an <array>", 1);
+        return true;
+    }
+    if (key && parent.entry == Open::Entry::HasKey && (_inValuePlace.any || _stray.any) &&
+        arrayHolding(_open.size() - 1) != 0) {
+        fail("a <key> with no value, in an item of an <array>", 1);
+        return true;
+    }
+    switch (parent.entry) {
+        case Open::Entry::NeedsKey:
+            if (key) {
+                return false;
+            }
+            if (kind != Kind::Other) {
+                // A value where a key belongs: a value line typed twice, a key line deleted,
+                // lines swapped, or a container's start tag lost in the entry before it.
+                noteAnomaly(parent.delivered && &parent == &_open[1] ? _top.lastEntry : TopLevel::kNone);
+                if (parent.delivered) {
+                    startSecondValue(parent, name, kind);
+                    return true;
+                }
+            }
+            skipStrayElement(name, strayWhat(name, kind));
+            return true;
+        case Open::Entry::HasKey:
+            if (key) {
+                // The key before it has no value: that entry alone is left out (unless the
+                // next key is the same, typed twice).
+                leaveOutKeyWithoutValue("the next <key>", true);
+                return false;
+            }
+            if (kind == Kind::Other) {
+                holdInValuePlace(name, strayWhat(name, kind));
+                return true;
+            }
+            if (_inValuePlace.any) {
+                countInValuePlaceAsSpot();  // a value follows: the key pairs with it
+            }
+            return false;
+        case Open::Entry::KeyLeftOut:
+            if (key) {
+                parent.entry = Open::Entry::NeedsKey;  // the key left out had no value
+                return false;
+            }
+            if (foreignElement(name, kind)) {
+                skipStrayElement(name, strayWhat(name, kind));
+                return true;
+            }
+            return false;
+    }
+    return false;
+}
+
 bool XmlReading::besideTheDictionary(Open& plist, const char* name, bool key, Kind kind) {
     if (plist.holdsValue || kind == Kind::Other) {
-        noteOutOfPlace();
+        noteAnomaly();
     }
     if (kind == Kind::Other) {
         _keyBesideTheDictionary = key;
+        _keysInPlist = _keysInPlist || (key && !_dictionaryTaken);
         skipStrayElement(name, strayWhat(name, kind));
         return true;
     }
     const bool entryOutside = std::exchange(_keyBesideTheDictionary, false);
+    if (entryOutside && kind != Kind::Dict) {
+        _skipping = 1;  // the value of a key typed beside the dictionary goes with it
+        return true;
+    }
     if (!plist.holdsValue) {
         _firstValue = {kind, _stream->line(), std::move(_firstValue.failure)};
         return false;
@@ -65,8 +144,7 @@ std::string XmlReading::spot() const {
 
 void XmlReading::skipStrayElement(const char* name, const char* what) {
     if (_open.size() <= 2 && atTopBoundary()) {
-        // A spot of its own between entries.
-        beginUnit(false, !Element{name, isKey(name), valueKind(name)}.structural());
+        beginTopUnit(false);  // a spot of its own between entries
     }
     _dropped->addDescribedBy([&] { return skippedElement(spotLine(), strayTextBefore() + tag(name), what); });
     _stray = {};
@@ -100,11 +178,16 @@ void XmlReading::countInValuePlaceAsSpot() {
 void XmlReading::leaveOutKeyWithoutValue(const char* before, bool keyFollows) {
     Open& dictionary = _open.back();
     undoEntry(dictionary);
-    const bool outOfPlaceHere = !_outOfPlace.any;
-    noteOutOfPlace();
-    if (keyFollows && !_inValuePlace.any && !_stray.any) {
-        _keyWithoutValue = {true, dictionary.key, _dropped->mark(), outOfPlaceHere && _outOfPlace.any, _unit};
+    KeyTyped typed{true, dictionary.key, _dropped->mark(), _tally.lost, _top.firstAnomaly == TopLevel::kNone,
+                   _unitStart};
+    noteAnomaly();
+    if (_entryMode && _open.size() == 2) {
+        _tally.lost = true;
     }
+    if (keyFollows && !_inValuePlace.any && !_stray.any) {
+        _keyWithoutValue = std::move(typed);
+    }
+    dictionary.nextAfterAKeyWithoutValue = keyFollows && !_entryMode;
     _dropped->addDescribedBy([&] {
         std::string why;
         if (_inValuePlace.any && !_inValuePlace.shown.empty()) {
@@ -121,6 +204,40 @@ void XmlReading::leaveOutKeyWithoutValue(const char* before, bool keyFollows) {
     _stray = {};
     dictionary.key.clear();
     dictionary.entry = Open::Entry::NeedsKey;
+    dictionary.delivered = false;
+}
+
+bool XmlReading::forgiveKeyTypedTwice(const std::string& key) {
+    const bool same = key == _keyWithoutValue.key;
+    if (same) {
+        const DropLog::Mark before = _keyWithoutValue.dropped;
+        _dropped->rollBackTo(before);
+        Open& dictionary = _open.back();
+        dictionary.droppedBeforeEntry = before;
+        dictionary.afterAKeyWithoutValue = false;
+        --_anomalies;
+        if (_keyWithoutValue.firstAnomalyHere) {
+            _top.firstAnomaly = TopLevel::kNone;
+        }
+        if (_open.size() == 2) {
+            if (_entryMode) {
+                --_tally.keys;
+                --_tally.keysInLine;
+                _tally.lost = _keyWithoutValue.lostBefore;
+            } else {
+                // The entry's lines begin at the first key line; where no layout says where
+                // entries are, a <dict> line lost between two keys alike reads as the same.
+                _unitStart = _keyWithoutValue.unitStart;
+                _top.lastEntry = _unitStart;
+                _top.firstKeyTypedTwice = std::min(_top.firstKeyTypedTwice, _unitStart);
+            }
+        }
+        _dropped->readPastDescribedBy([&] {
+            return "line " + std::to_string(_stream->line()) + ": the key \"" + shownText(key) + "\" typed twice";
+        });
+    }
+    _keyWithoutValue = {};
+    return same;
 }
 
 void XmlReading::strayText(std::string_view text) {
@@ -158,6 +275,62 @@ std::string XmlReading::strayTextShown() const {
         shown.remove_suffix(1);
     }
     return "the text \"" + shownText(shown, _stray.more) + "\"";
+}
+
+void XmlReading::startSecondValue(Open& dictionary, const char* name, Kind kind) {
+    // Text typed just before it goes with it: `note <string>mine</string>` is one value.
+    dictionary.secondShown = _stray.any ? strayTextShown() + " and " : std::string();
+    _stray = {};
+    dictionary.secondValue = true;
+    dictionary.secondLine = _stream->line();
+    dictionary.secondKind = kind;
+    dictionary.keptBeforeSecond = _keeping;
+    dictionary.droppedBeforeSecond = _dropped->mark();
+    startValue(name, kind, dictionary.depth + 1);
+}
+
+void XmlReading::secondValueRead(Open& dictionary, PlistValue&& value) {
+    dictionary.secondValue = false;
+    // Kept neither way, and what was left out inside it goes with it.
+    _keeping = dictionary.keptBeforeSecond;
+    _dropped->rollBackTo(dictionary.droppedBeforeSecond);
+    const std::string second = dictionary.secondShown + "<" + nameOf(dictionary.secondKind) + ">";
+    if (dictionary.deliveredAt->second == value) {
+        // A value line typed twice: that spot alone.
+        _dropped->addDescribedBy([&] {
+            return "line " + std::to_string(dictionary.secondLine) + ": skipped " + second +
+                   ", the value of the key \"" + shownText(dictionary.deliveredAt->first) + "\" typed twice, " +
+                   spot();
+        });
+        return;
+    }
+    // Another value: which of the two is the key's own the file cannot tell. The entry is
+    // left out, and the second value, which may be another entry's, is counted with it.
+    const std::string key = dictionary.deliveredAt->first;
+    takeBackDelivered(dictionary);
+    if (_entryMode && &dictionary == &_open[1]) {
+        ++_tally.values;
+        _tally.lost = true;
+    }
+    _dropped->addDescribedBy([&] {
+        return "key \"" + shownText(key) + "\": line " + std::to_string(dictionary.secondLine) + ": " + second +
+               ", a second value, where a <key> belongs: neither is kept";
+    });
+    ++_dropped->count;
+}
+
+void XmlReading::takeBackDelivered(Open& dictionary) {
+    if (dictionary.displaced) {
+        dictionary.deliveredAt->second = std::move(*dictionary.displaced);
+        dictionary.displaced.reset();
+    } else {
+        dictionary.value.asDictionary()->erase(dictionary.deliveredAt);
+    }
+    dictionary.delivered = false;
+    // What the entry took and what was left out inside it go with it; what was counted after
+    // it (stray spots before the second value) stays counted.
+    _keeping = dictionary.keptBeforeEntry;
+    _dropped->forget(dictionary.droppedBeforeEntry, dictionary.droppedAtDelivery);
 }
 
 }  // namespace host::plist

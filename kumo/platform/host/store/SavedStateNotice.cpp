@@ -2,6 +2,8 @@
 
 #include "kumo/platform/host/store/OneLineText.h"
 
+#include <algorithm>
+
 namespace host {
 
 namespace {
@@ -36,7 +38,7 @@ Whereabouts whereabouts(const Defaults::LoadReport& report, const std::string& f
 // A save whose XML breaks: read up to the break, the rest left out, and what was left out
 // before it besides.
 SavedStateNotice brokenNotice(const Defaults::LoadReport& report) {
-    const size_t before = report.leftOutCount > 0 ? report.leftOutCount - 1 : 0;
+    const size_t before = report.leftOutCount - std::min(report.leftOutCount, report.brokenCount);
     const bool one = before == 1;
     const bool named = !report.firstLeftOut.empty();
     std::string line = "the saved game was read up to where its XML breaks (" + report.broken + ")";

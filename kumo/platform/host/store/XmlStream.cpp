@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace host {
 
@@ -119,6 +120,16 @@ bool XmlStream::restart(uint64_t linesBefore) {
     if (_parser == nullptr || XML_ParserReset(_parser, "UTF-8") != XML_TRUE) {
         return false;
     }
+    // The salt of expat's hash tables, drawn once for all the parts of a document read anew:
+    // made afresh for each, expat would ask the system for entropy each time.
+    if (_hashSalt == 0) {
+        try {
+            _hashSalt = std::random_device()() | 1u;
+        } catch (...) {
+            _hashSalt = 0;  // expat draws its own
+        }
+    }
+    XML_SetHashSalt(_parser, _hashSalt);
     _linesBefore = linesBefore;
     _stopped = false;
     _message.clear();
@@ -126,102 +137,132 @@ bool XmlStream::restart(uint64_t linesBefore) {
     return true;
 }
 
+XmlStream::Outcome XmlStream::failedForMemory() {
+    if (_account.overBudget && !_account.systemRefused) {
+        _message = "reading it would take more than the " + std::to_string(_account.budget >> 20) +
+                   " MiB the XML parser may hold: its markup is far beyond any property list's";
+        return Outcome::TooCostly;
+    }
+    _message = "no memory to read it";
+    return Outcome::OutOfMemory;
+}
+
+bool XmlStream::handOver(std::string_view piece, uint64_t pieceSize, bool blank, bool last) {
+    const std::string_view before = _prefixLeft;
+    void* buffer = XML_GetBuffer(_parser, static_cast<int>(pieceSize + before.size()));
+    if (buffer == nullptr) {
+        return false;
+    }
+    char* to = static_cast<char*>(buffer);
+    if (!before.empty()) {
+        std::memcpy(to, before.data(), before.size());
+        to += before.size();
+    }
+    if (pieceSize == piece.size()) {
+        if (!piece.empty()) {
+            std::memcpy(to, piece.data(), piece.size());  // UTF-8 already, as nearly always
+        }
+    } else {
+        plist::copyAsWritten(piece, to);
+        _handedAsItIs = false;
+    }
+    if (blank) {
+        for (uint64_t i = 0; i < pieceSize; ++i) {
+            to[i] = to[i] == '\n' || to[i] == '\r' ? to[i] : ' ';
+        }
+    }
+    _handed += pieceSize + before.size();
+    _prefixLeft = {};
+    _status = XML_ParseBuffer(_parser, static_cast<int>(pieceSize + before.size()), last ? XML_TRUE : XML_FALSE);
+    return true;
+}
+
 XmlStream::Outcome XmlStream::read(std::string_view document, std::string_view prefix,
                                    std::optional<uint64_t> writtenSize, bool documentStartsALine) {
     Accounting accounting(&_account);
-    _document = document;
-    _prefix = prefix;
-    _documentStartsALine = documentStartsALine;
-    _prefixBytes = prefix.size();
-    _prefixLines = static_cast<uint64_t>(std::count(prefix.begin(), prefix.end(), '\n'));
-    auto failedForMemory = [this] {
-        if (_account.overBudget && !_account.systemRefused) {
-            _message = "reading it would take more than the " + std::to_string(_account.budget >> 20) +
-                       " MiB the XML parser may hold: its markup is far beyond any property list's";
-            return Outcome::TooCostly;
-        }
-        _message = "no memory to read it";
-        return Outcome::OutOfMemory;
-    };
+    const uint64_t size = writtenSize ? *writtenSize : plist::writtenTextSize(document);
+    begin(document, prefix, documentStartsALine, size > _mostBytes);
     if (_parser == nullptr) {
         return failedForMemory();
     }
-    const uint64_t size = writtenSize ? *writtenSize : plist::writtenTextSize(document);
-    _handedAsItIs = size == document.size();
-    // Hands expat a piece of the document, as UTF-8, in expat's own buffer: the one copy made.
-    // The prefix goes in the same buffer as the first piece, so that what expat holds of the
-    // text around an event reaches back into it.
-    XML_Status status = XML_STATUS_OK;
-    std::string_view before = prefix;
-    const auto handOver = [this, &status, &before](std::string_view piece, uint64_t pieceSize, bool last) {
-        void* buffer = XML_GetBuffer(_parser, static_cast<int>(pieceSize + before.size()));
-        if (buffer == nullptr) {
-            return false;
-        }
-        char* to = static_cast<char*>(buffer);
-        if (!before.empty()) {
-            std::memcpy(to, before.data(), before.size());
-            to += before.size();
-        }
-        if (pieceSize == piece.size()) {
-            std::memcpy(to, piece.data(), piece.size());  // UTF-8 already, as nearly always
-        } else {
-            plist::copyAsWritten(piece, to);
-        }
-        status = XML_ParseBuffer(_parser, static_cast<int>(pieceSize + before.size()), last ? XML_TRUE : XML_FALSE);
-        before = {};
-        return true;
-    };
     if (size == 0 && prefix.empty()) {
-        status = XML_Parse(_parser, "", 0, XML_TRUE);
-    } else if (size == 0) {
-        if (!handOver({}, 0, true)) {
-            return failedForMemory();
-        }
-    } else if (size <= _mostBytes && prefix.empty()) {
+        _status = XML_Parse(_parser, "", 0, XML_TRUE);
+        return outcomeOf();
+    }
+    if (!_inPieces && prefix.empty()) {
         // Whole: no markup is ever scanned twice, however long it is.
-        if (!handOver(document, size, true)) {
+        if (!handOver(document, size, false, true)) {
             return failedForMemory();
         }
-    } else {
-        // In pieces. Repaired, the document would be larger than a file: pieces of a fixed
-        // size. Expat scans markup cut by a piece's end again with the next, so a piece of
-        // markup may only be so long (texts are handed on as they come, and cost nothing
-        // here). A segment read afresh (after a prefix) goes in pieces that double from a
-        // small first one: a read that stops soon (at the next break) has copied little,
-        // and markup cut by a piece's end is scanned again no more than the pieces add up to.
-        const bool larger = size > _mostBytes;
-        size_t pieceBytes = larger ? kPieceBytes : kFirstPieceAfresh;
-        size_t at = 0;
-        uint64_t handed = 0;
-        while (status != XML_STATUS_ERROR && at < document.size()) {
-            // A piece reads as the whole does: no character is cut in two.
-            const size_t end = plist::characterCut(document, at + std::min(pieceBytes, document.size() - at));
-            const std::string_view piece = document.substr(at, end - at);
-            const uint64_t pieceSize = plist::writtenTextSize(piece);
-            at = end;
-            handed += pieceSize;
-            const bool last = at == document.size();
-            if (!handOver(piece, pieceSize, last)) {
-                return failedForMemory();
-            }
-            if (!larger) {
-                pieceBytes = std::min(2 * pieceBytes, document.size());
-                continue;
-            }
-            const XML_Index from = XML_GetCurrentByteIndex(_parser);
-            if (status != XML_STATUS_ERROR && !last && from >= 0 &&
-                handed + _prefixBytes - static_cast<uint64_t>(from) > kMostMarkupInPieces) {
-                _message = "line " + std::to_string(line()) + ": a piece of markup longer than " +
-                           std::to_string(kMostMarkupInPieces >> 20) +
-                           " MiB in a document that, with each byte that is not UTF-8 read as U+FFFD, is larger "
-                           "than a file";
-                return Outcome::Malformed;
-            }
+        _fedTo = document.size();
+        return outcomeOf();
+    }
+    return feed(document.size(), false, true);
+}
+
+void XmlStream::begin(std::string_view document, std::string_view prefix, bool documentStartsALine, bool inPieces) {
+    _document = document;
+    _prefix = prefix;
+    _prefixLeft = prefix;
+    _documentStartsALine = documentStartsALine;
+    _prefixBytes = prefix.size();
+    _prefixLines = static_cast<uint64_t>(std::count(prefix.begin(), prefix.end(), '\n'));
+    _handedAsItIs = true;
+    _inPieces = inPieces;
+    _status = XML_STATUS_OK;
+    _fedTo = 0;
+    _handed = 0;
+    _markupTooLong = false;
+}
+
+XmlStream::Outcome XmlStream::feed(size_t to, bool blank, bool last) {
+    Accounting accounting(&_account);
+    if (_parser == nullptr) {
+        return failedForMemory();
+    }
+    to = std::min(to, _document.size());
+    if (to <= _fedTo && !last) {
+        return outcomeOf();
+    }
+    if (to <= _fedTo) {
+        if (!handOver({}, 0, false, true)) {
+            return failedForMemory();
+        }
+        return outcomeOf();
+    }
+    // A part goes whole, in one buffer, unless the file is too large for that: then in
+    // pieces of a fixed size, and expat scans markup cut by a piece's end again with the
+    // next, so a piece of markup may only be so long (texts are handed on as they come).
+    while (_status != XML_STATUS_ERROR && _fedTo < to) {
+        const size_t end =
+            _inPieces ? plist::characterCut(_document, _fedTo + std::min(kPieceBytes, to - _fedTo)) : to;
+        const std::string_view piece = _document.substr(_fedTo, end - _fedTo);
+        const uint64_t pieceSize = plist::writtenTextSize(piece);
+        _fedTo = end;
+        if (!handOver(piece, pieceSize, blank, last && _fedTo == to)) {
+            return failedForMemory();
+        }
+        const XML_Index from = XML_GetCurrentByteIndex(_parser);
+        if (_inPieces && _status != XML_STATUS_ERROR && _fedTo < _document.size() && from >= 0 &&
+            _handed - static_cast<uint64_t>(from) > kMostMarkupInPieces) {
+            _message = "line " + std::to_string(line()) + ": a piece of markup longer than " +
+                       std::to_string(kMostMarkupInPieces >> 20) +
+                       " MiB in a document that, with each byte that is not UTF-8 read as U+FFFD, is larger "
+                       "than a file";
+            _status = XML_STATUS_ERROR;
+            _markupTooLong = true;
+            return Outcome::Malformed;
         }
     }
-    if (status == XML_STATUS_OK) {
+    return outcomeOf();
+}
+
+XmlStream::Outcome XmlStream::outcomeOf() {
+    if (_status == XML_STATUS_OK || _status == XML_STATUS_SUSPENDED) {
         return Outcome::Read;
+    }
+    if (_markupTooLong) {
+        return Outcome::Malformed;
     }
     const XML_Error code = XML_GetErrorCode(_parser);
     if (code == XML_ERROR_ABORTED && _stopped) {
@@ -230,9 +271,11 @@ XmlStream::Outcome XmlStream::read(std::string_view document, std::string_view p
     if (code == XML_ERROR_NO_MEMORY) {
         return failedForMemory();
     }
-    const XML_LChar* text = XML_ErrorString(code);
-    _broken = Break{offset(), line(), text != nullptr ? text : "unknown error"};
-    _message = "line " + std::to_string(_broken->line) + ": malformed XML: " + _broken->what;
+    if (!_broken) {
+        const XML_LChar* text = XML_ErrorString(code);
+        _broken = Break{offset(), line(), text != nullptr ? text : "unknown error", code == XML_ERROR_NO_ELEMENTS};
+        _message = "line " + std::to_string(_broken->line) + ": malformed XML: " + _broken->what;
+    }
     return Outcome::Malformed;
 }
 

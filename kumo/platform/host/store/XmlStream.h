@@ -57,6 +57,18 @@ public:
     /// UTF-8 taken as U+FFFD (`plist::writtenTextSize`), which saves reading it.
     Outcome read(std::string_view document, std::string_view prefix = {},
                  std::optional<uint64_t> writtenSize = std::nullopt, bool documentStartsALine = true);
+    /// Begins a read of `document` handed over in parts (`feed`), the parts a reader judges
+    /// one by one: `prefix` goes before it, and offsets and lines count in the document, as
+    /// with `read`. `inPieces`: the file the document lies in is larger than a file with each
+    /// byte that is not UTF-8 read as U+FFFD, so that no part is handed over whole and no piece
+    /// of markup may be longer than `kMostMarkupInPieces`.
+    void begin(std::string_view document, std::string_view prefix, bool documentStartsALine, bool inPieces);
+    /// Hands over the document from where the last part ended up to `to`: as it is, or as
+    /// spaces (`blank`), every byte but the line ends, so that what the reader passes over
+    /// keeps the offsets and lines of what follows it. `last`: the document ends there.
+    Outcome feed(size_t to, bool blank = false, bool last = false);
+    /// How much of the document `feed` has handed over.
+    size_t fedTo() const { return _fedTo; }
     /// Makes the parser afresh for another `read`, of a document whose first line is the
     /// file's line `linesBefore` + 1: what it held is let go, and its handlers with it.
     /// False when the parser cannot be made again (no memory).
@@ -94,6 +106,9 @@ public:
         uint64_t offset = 0;
         uint64_t line = 0;
         std::string what;
+        // The text ended with elements still open, and nothing else was wrong: what a read of
+        // lines that end before the document does meets at their end.
+        bool elementsLeftOpen = false;
     };
     const std::optional<Break>& broken() const { return _broken; }
     /// Why the pass failed, for `Malformed`, `TooCostly` and `OutOfMemory`.
@@ -113,6 +128,12 @@ public:
     };
 
 private:
+    // Hands a piece of the document to expat in expat's own buffer, as UTF-8 (the one copy
+    // made), after what is left of the prefix; false when the buffer cannot be had.
+    bool handOver(std::string_view piece, uint64_t pieceSize, bool blank, bool last);
+    Outcome outcomeOf();
+    Outcome failedForMemory();
+
     uint64_t _mostBytes;
     uint64_t _linesBefore;
     uint64_t _prefixBytes = 0;
@@ -121,8 +142,15 @@ private:
     std::string_view _prefix;
     bool _documentStartsALine = true;
     bool _handedAsItIs = true;
+    std::string_view _prefixLeft;  // of the prefix, what the next piece takes before it
+    int _status = 1;               // expat's status of the last piece handed over
+    size_t _fedTo = 0;
+    bool _inPieces = false;
+    uint64_t _handed = 0;          // bytes handed to expat, the prefix's too
+    bool _markupTooLong = false;
     Account _account;
     XML_ParserStruct* _parser = nullptr;
+    unsigned long _hashSalt = 0;
     bool _stopped = false;
     std::string _message;
     std::optional<Break> _broken;

@@ -117,8 +117,9 @@ TEST(PlistLimits, AnEntryPastWhatAReadKeepsIsLeftOutAndTheRestKept) {
 }
 
 // Only the entry under way goes: an inner dictionary keeps its entries before and after
-// the one past the limit, arrays around it go with their entry, and the entries of a
-// dictionary past the limit are left out one by one, each counted.
+// the one past the limit, arrays around it go with their entry, an array whose item loses
+// an entry goes with the entry that holds it (it is read whole or not at all), and the
+// entries of a dictionary past the limit are left out one by one, each counted.
 TEST(PlistLimits, WhatFitsIsKeptAtEveryLevel) {
     const std::string junk = "<array>" + repeated("<true/>", 300000) + "</array>";
     const std::string nested = wrap("<dict><key>outer</key><dict><key>a</key><integer>1</integer><key>big</key>" + junk +
@@ -129,8 +130,7 @@ TEST(PlistLimits, WhatFitsIsKeptAtEveryLevel) {
     Plist::Salvage salvage;
     ASSERT_TRUE(Plist::parse(nested, &value, &error, &salvage)) << error;
     EXPECT_EQ(value, PlistValue(PlistValue::Dictionary{
-                         {"outer", PlistValue(PlistValue::Dictionary{{"a", PlistValue(1)}, {"z", PlistValue(2)}})},
-                         {"list", PlistValue(PlistValue::Array{PlistValue(PlistValue::Dictionary{})})}}));
+                         {"outer", PlistValue(PlistValue::Dictionary{{"a", PlistValue(1)}, {"z", PlistValue(2)}})}}));
     EXPECT_EQ(salvage.droppedCount, 2u);
 
     // A flat dictionary of 200,000 entries: the dictionary and 124,999 entries of two

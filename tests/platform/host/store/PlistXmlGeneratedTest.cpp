@@ -1669,12 +1669,23 @@ bool keepsOnlyWhatWasMadeAtAnyDepth(const PlistValue& read, const PlistValue& ma
     return read == made;
 }
 
+// How many entries of the top dictionary the document was made with that the read does not
+// keep.
+size_t entriesLost(const PlistValue& read, const PlistValue& made) {
+    const PlistValue::Dictionary* all = made.asDictionary();
+    const PlistValue::Dictionary* kept = read.asDictionary();
+    if (all == nullptr || kept == nullptr) {
+        return read == made ? 0 : 1;
+    }
+    return static_cast<size_t>(std::count_if(all->begin(), all->end(),
+                                             [kept](const auto& entry) { return kept->count(entry.first) == 0; }));
+}
+
 // Where the XML is at fault, plistlib refuses it, and so does a plain read. A salvaging read
 // refuses it, or keeps entries of the top dictionary, each as the document was made to hold
-// it, and says that it left the others out: where the rest from a break is left out, it is
-// counted once. Or it keeps the whole value, nothing left out, where the fault costs nothing
-// (white space before the XML declaration, end tags missing after the last entry). Answers
-// how many were at fault, and how many read in part.
+// it, and counts at least as many as it left out. Or it keeps the whole value, nothing left
+// out, where the fault costs nothing (white space before the XML declaration, end tags missing
+// after the last entry). Answers how many were at fault, and how many read in part.
 std::pair<size_t, size_t> checkXmlFaultsKeepOnlyWhatWasMade(const Batch& b, Findings* findings) {
     size_t faulty = 0;
     size_t inPart = 0;
@@ -1697,8 +1708,8 @@ std::pair<size_t, size_t> checkXmlFaultsKeepOnlyWhatWasMade(const Batch& b, Find
             findings->add("keeps another value than the document was made to hold, with " + doc.about, i);
         } else if (ours.value != doc.expected && ours.salvage.droppedCount == 0) {
             findings->add("leaves out, unsaid, what a document with " + doc.about + " holds", i);
-        } else if (!ours.salvage.broken.empty() && ours.salvage.droppedCount != 1) {
-            findings->add("counts other than the rest once in a document with " + doc.about, i);
+        } else if (ours.salvage.droppedCount < entriesLost(ours.value, doc.expected)) {
+            findings->add("counts fewer than the entries it leaves out of a document with " + doc.about, i);
         } else if (ours.value != doc.expected) {
             ++inPart;
         }

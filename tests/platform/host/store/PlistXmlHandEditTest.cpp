@@ -2,13 +2,16 @@
 // value line deleted, a key or a value line typed twice, a key typed with no value, a value's
 // tag misspelt, a note typed between entries, a key typed among an array's items. Made from a
 // fixed seed at every entry boundary of documents nested a few levels deep, each edit costs
-// the salvaging read the entry it touches, or only the spot it makes, counted once: never the
-// container that holds it, whatever its level. An array whose item cannot be read costs the
-// entry that holds it, so that no item takes another's index. Where an edit breaks the XML
-// (an end tag line deleted, one tag of a value misspelt), the lines say where each top-level
-// entry begins: the entry the edit lies in is left out, or nothing where only its end tags
-// went missing, and every other entry is kept as it was. Where the file is cut short, the
-// top-level entries complete before the cut are kept, and the one it cuts is left out.
+// the salvaging read the entry it touches, or only the spot it makes, counted: never the
+// container that holds it, whatever its level. A value left standing after an entry's own (a
+// key line deleted, a note typed after an entry) costs that entry too, as the file cannot tell
+// which of the two is its own, unless it is the same value. No array is read other than whole:
+// an item that cannot be read, or a dictionary among the items that would lose an entry, costs
+// the entry that holds the array. Where an edit breaks the XML (an end tag line deleted, one
+// tag of a value misspelt), the lines say where each top-level entry begins: the entry the
+// edit lies in is left out, or nothing where the next lines show where a lost end tag belongs,
+// and every other entry is kept as it was. Where the file is cut short, the top-level entries
+// complete before the cut are kept, and the one it cuts is left out.
 
 #include "kumo/platform/host/store/Plist.h"
 
@@ -140,6 +143,49 @@ PlistValue without(PlistValue value, const Path& path) {
     return value;
 }
 
+// The entry that holds the outermost array `path` lies in, if any.
+std::optional<Path> arrayHolding(const Path& path) {
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (path[i].key.empty()) {
+            return Path(path.begin(), path.begin() + static_cast<ptrdiff_t>(i));
+        }
+    }
+    return std::nullopt;
+}
+
+// The value at `path`.
+const PlistValue& at(const PlistValue& value, const Path& path) {
+    const PlistValue* container = &value;
+    for (const Step& step : path) {
+        container = step.key.empty() ? &(*container->asArray())[step.index] : &container->asDictionary()->at(step.key);
+    }
+    return *container;
+}
+
+// The entry of the dictionary a key line or a dictionary's end line stands in that comes just
+// before that line, if any.
+std::optional<Path> entryBefore(const PlistValue& value, const Line& line) {
+    Path dictionary = line.at;
+    size_t index = SIZE_MAX;
+    if (line.role == Line::Role::Key) {
+        const std::string& key = dictionary.back().key;
+        index = static_cast<size_t>(std::stoul(key.substr(key.find('_') + 1)));
+        dictionary.pop_back();
+    }
+    const PlistValue::Dictionary& entries = *at(value, dictionary).asDictionary();
+    std::optional<std::string> before;
+    for (const auto& [key, entry] : entries) {
+        if (static_cast<size_t>(std::stoul(key.substr(key.find('_') + 1))) < index) {
+            before = key;
+        }
+    }
+    if (!before) {
+        return std::nullopt;
+    }
+    dictionary.push_back({*before, 0});
+    return dictionary;
+}
+
 // A leaf's tag misspelt, at its start and its end alike ("<integer>" as "<integr>").
 std::string misspelt(const std::string& text) {
     const size_t end = text.find_first_of(" />", 1);
@@ -164,8 +210,15 @@ struct Edit {
 std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistValue& value) {
     std::vector<Edit> edits;
     const Line& line = lines[i];
+    // What an edit costs in the dictionary it lies in; in an item of an array, the entry
+    // holding the array goes instead, as no array is read other than whole.
+    const std::optional<Path> array = arrayHolding(line.at);
     auto edited = [&](const std::string& name, const std::vector<Line>& changed, PlistValue expected,
-                      size_t dropped = 1) {
+                      size_t dropped = 1, bool inItsDictionary = true) {
+        if (array && inItsDictionary && dropped > 0) {
+            expected = without(value, *array);
+            dropped = 1;
+        }
         edits.push_back({name + " at line " + std::to_string(i + 3) + " (" + line.text + ")", document(changed),
                          std::move(expected), dropped});
     };
@@ -185,11 +238,25 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
         changed.erase(changed.begin() + static_cast<ptrdiff_t>(at));
         return changed;
     };
+    // A line typed before line `at`, as far in as the lines it stands among.
     auto inserted = [&](size_t at, const std::string& text) {
         std::vector<Line> changed = lines;
-        changed.insert(changed.begin() + static_cast<ptrdiff_t>(at),
-                       Line{text, Line::Role::Leaf, {}, false, lines[at].indent});
+        const size_t indent = lines[at].indent + (lines[at].role == Line::Role::Close ? 1 : 0);
+        changed.insert(changed.begin() + static_cast<ptrdiff_t>(at), Line{text, Line::Role::Leaf, {}, false, indent});
         return changed;
+    };
+    // A value typed before line `at` (a key line gone, a note) stands in the entry before it,
+    // if any: which of its two values is its own the file cannot tell, and it is left out too,
+    // the value counted as well.
+    // The same value as the entry's own reads as its line typed twice: that spot alone.
+    auto withoutTheEntryBefore = [&](PlistValue expected, size_t* dropped, const PlistValue* typed) {
+        if (const std::optional<Path> before = entryBefore(value, line)) {
+            if (typed == nullptr || *typed != at(value, *before)) {
+                expected = without(std::move(expected), *before);
+                ++*dropped;
+            }
+        }
+        return expected;
     };
     const bool dictionaryGap = line.role == Line::Role::Key || (line.role == Line::Role::Close && line.text == "</dict>");
     // Before an item of an array (its first line), or before the array's end.
@@ -197,7 +264,9 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
                            !line.at.empty()) ||
                           (line.role == Line::Role::Close && line.text == "</array>");
     if (line.role == Line::Role::Key) {
-        edited("a key line deleted", erased(i), without(value, line.at));
+        size_t dropped = 1;
+        PlistValue expected = withoutTheEntryBefore(without(value, line.at), &dropped, &at(value, line.at));
+        edited("a key line deleted", erased(i), std::move(expected), dropped);
         edited("a key line typed twice", inserted(i, line.text), value, 0);
     }
     if (line.role == Line::Role::Leaf && line.inDict) {
@@ -211,7 +280,10 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
     }
     if (dictionaryGap) {
         edited("a key typed with no value", inserted(i, "<key>orphan</key>"), value);
-        edited("a note typed between entries", inserted(i, "note <string>mine</string>"), value);
+        size_t dropped = 1;
+        PlistValue expected = withoutTheEntryBefore(value, &dropped, nullptr);
+        edited("a note typed between entries", inserted(i, "note <string>mine</string>"), std::move(expected),
+               dropped);
     }
     if (arrayGap) {
         edited("a key typed among the items of an array", inserted(i, "<key>orphan</key>"),
@@ -222,20 +294,26 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
     if (line.role == Line::Role::Leaf && line.text.find("</") != std::string::npos) {
         std::vector<Line> changed = lines;
         changed[i].text = misspelt(line.text.substr(0, line.text.find("</"))) + line.text.substr(line.text.find("</"));
-        edited("one tag of a value misspelt", changed, without(value, {{top, 0}}));
+        edited("one tag of a value misspelt", changed, without(value, {{top, 0}}), 1, false);
     }
     if (line.role == Line::Role::Close) {
-        // Nothing lost where only end tags follow, or where the next line is the next entry's
-        // (a top-level value's own end): the entry lacks only its end tags. Else the entry
-        // the line closed a container in is left out.
-        bool onlyEndTagsAfter = true;
-        for (size_t j = i + 1; j < lines.size(); ++j) {
-            onlyEndTagsAfter = onlyEndTagsAfter && lines[j].role == Line::Role::Close;
+        // The end tags after it each close, to the XML, what the one before them closed: where
+        // each has that one's name and the next line is the next entry's or the dictionary's
+        // end, the lines show where the end tag lost belongs, and nothing is lost. Else a line
+        // reads inside what the lost tag closed, at another level than its own, or the XML
+        // breaks: the entry it lies in is left out.
+        size_t next = i + 1;
+        bool sameNames = true;
+        while (next < lines.size() && lines[next].role == Line::Role::Close && !lines[next].at.empty()) {
+            sameNames = sameNames && lines[next].text == lines[next - 1].text;
+            ++next;
         }
-        if (line.at.size() <= 1 || onlyEndTagsAfter) {
-            edited("an end tag line deleted, where only end tags go missing", erased(i), value, 0);
+        const bool endShown = sameNames && (next == lines.size() || lines[next].at.empty() ||
+                                            (lines[next].role == Line::Role::Key && lines[next].at.size() == 1));
+        if (endShown) {
+            edited("an end tag line deleted, where the next line shows where it belongs", erased(i), value, 0);
         } else {
-            edited("an end tag line deleted", erased(i), without(value, {{top, 0}}));
+            edited("an end tag line deleted", erased(i), without(value, {{top, 0}}), 1, false);
         }
     }
     if (i > 0) {

@@ -1,13 +1,13 @@
-// The layout as the second witness of a salvaging read. A store of an engine user's holding a
-// nested dictionary, an array of leaves and an array of dictionaries, each as the first, a
-// middle and the last entry, laid out in tabs, in two spaces, with no indentation and on one
-// line; each <dict>, </dict>, <array> and </array> deleted or typed twice in turn. Whatever
-// the edit, no key is read at another level and no key with another key's value: every
-// entry kept is one the store holds, with its value. Where the file is laid out, the edit
-// costs the entry it lies in at most, and every other entry is kept; where it is not, the
-// entries before the break are kept, in the order the file holds them. What is lost is
-// counted, exactly where the layout tells the entries apart, and the file is kept aside as
-// damaged; what loses nothing is kept nowhere.
+// The layout as a salvaging read's witness. A store of an engine user's holding a nested
+// dictionary, an array of leaves and an array of dictionaries, each as the first, a middle and
+// the last entry, laid out in tabs, in two spaces, with no indentation and on one line; each
+// <dict>, </dict>, <array> and </array> deleted or typed twice in turn. Whatever the edit, no
+// key is read at another level and no key with another key's value: every entry kept is one
+// the store holds, with its value. Where the file is laid out, each entry is read from its own
+// lines: the edit costs the entry it lies in at most, counted exactly, and every other entry is
+// kept; where it is not, the entries before the first in doubt are kept, in the order the file
+// holds them, and each entry lost is counted. The file is kept aside as damaged exactly where
+// something was lost.
 
 #include "kumo/platform/host/store/Defaults.h"
 #include "kumo/platform/host/store/Plist.h"
@@ -220,9 +220,7 @@ TEST(PlistXmlLayout, OneContainerTagDeletedOrTypedTwiceCostsNoMoreThanTheLayoutA
                         const std::vector<std::string> rest(order.end() - static_cast<ptrdiff_t>(lost.size()), order.end());
                         EXPECT_EQ(lost, rest) << "kept past what was lost";
                         EXPECT_EQ(salvage.droppedCount > 0, !lost.empty());
-                        if (!salvage.broken.empty()) {
-                            EXPECT_EQ(salvage.droppedCount, 1u) << "the rest counted once";
-                        }
+                        EXPECT_GE(salvage.droppedCount, lost.size()) << "each entry left out counted";
                     }
                     EXPECT_EQ(keptAsDamaged(edit.bytes), salvage.droppedCount > 0);
                 }
@@ -233,3 +231,156 @@ TEST(PlistXmlLayout, OneContainerTagDeletedOrTypedTwiceCostsNoMoreThanTheLayoutA
 }
 
 }  // namespace
+
+namespace {
+
+// Whether every key kept, at every level, is one the store holds there, with its own value: a
+// dictionary may lack entries it held, an array is whole or not kept.
+bool keepsOnlyItsOwn(const PlistValue& read, const PlistValue& store) {
+    const Dict* kept = read.asDictionary();
+    const Dict* held = store.asDictionary();
+    if (kept == nullptr || held == nullptr) {
+        return read == store;
+    }
+    for (const auto& [key, value] : *kept) {
+        const auto found = held->find(key);
+        if (found == held->end() || !keepsOnlyItsOwn(value, found->second)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The top-level entries of the store not kept with exactly their own value.
+size_t entriesLost(const PlistValue& read, const PlistValue& store) {
+    size_t lost = 0;
+    for (const auto& [key, value] : *store.asDictionary()) {
+        const auto found = read.asDictionary()->find(key);
+        lost += found == read.asDictionary()->end() || found->second != value ? 1 : 0;
+    }
+    return lost;
+}
+
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+// Stores of an engine user's, edited once where a container's tag is lost or typed twice.
+// Whatever the layout, no key is read with another's value or at another level, every entry
+// lost is counted, and the file is kept aside as damaged exactly when something was; where
+// the lines show what the XML lost, the entry is read as it was.
+TEST(PlistXmlLayout, AContainerTagLostOrTypedTwiceNeverGivesAKeyAnotherValue) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
+    const PlistValue names(Array{PlistValue("tama"), PlistValue("")});
+    const PlistValue data(Array{PlistValue(PlistValue::Bytes{'t', 'a', 'm', 'a'}), PlistValue(PlistValue::Bytes{})});
+    const PlistValue level(2);
+    // coins, the shop and gems, typed by hand in that order, the shop holding coins of its own.
+    const std::string shop = "<dict><key>coins</key><integer>10</integer><key>shop</key><dict><key>open</key><true/>"
+                             "<key>coins</key><integer>999</integer></dict><key>gems</key><integer>5</integer></dict>";
+    const PlistValue shopStore(Dict{{"coins", PlistValue(10)},
+                                    {"shop", PlistValue(Dict{{"open", PlistValue(true)}, {"coins", PlistValue(999)}})},
+                                    {"gems", PlistValue(5)}});
+    const auto written = [&](const PlistValue& store, Layout layout) {
+        std::string text;
+        EXPECT_TRUE(Plist::write(store, &text));
+        return laidOutAs(text, layout);
+    };
+    // Each element of the shop store on a line of its own, as laid out.
+    const auto shopOnLines = [&](Layout layout) {
+        std::string out = head;
+        int depth = 0;
+        for (size_t at = 0; at < shop.size();) {
+            size_t end = shop.find('>', at) + 1;
+            if (shop[at + 1] != '/' && shop[end - 2] != '/' && shop.compare(at, 6, "<dict>") != 0) {
+                end = shop.find('>', shop.find("</", end)) + 1;  // a leaf or a key, with its text and end tag
+            }
+            const std::string element = shop.substr(at, end - at);
+            depth -= element.starts_with("</dict") ? 1 : 0;
+            const std::string indent = layout == Layout::Tabs ? std::string(static_cast<size_t>(depth), '\t') : "";
+            out += indent + element + "\n";
+            depth += element == "<dict>" ? 1 : 0;
+            at = end;
+        }
+        return out + "</plist>\n";
+    };
+    struct Case {
+        std::string name;
+        std::string bytes;
+        PlistValue store;  // as it stood before the edit
+        bool readAsItWas;  // the lines show what the XML lost: nothing is lost
+    };
+    std::vector<Case> cases;
+    for (const Layout layout : {Layout::Tabs, Layout::TwoSpaces}) {
+        const std::string in = nameOf(layout);
+        for (const bool asData : {false, true}) {
+            const PlistValue store(Dict{{"level", level}, {"names", asData ? data : names}});
+            const std::string empty = asData ? "<data></data>" : "<string></string>";
+            const std::string end = asData ? "</data>" : "</string>";
+            cases.push_back({"the empty item's start tag deleted, last, " + in + (asData ? ", data" : ""),
+                             replacedOnce(written(store, layout), empty, end), store, false});
+            const PlistValue nested(Dict{{"level", level}, {"box", PlistValue(Dict{{"names", store.asDictionary()->at("names")}})}});
+            cases.push_back({"the empty item's start tag deleted, nested, " + in + (asData ? ", data" : ""),
+                             replacedOnce(written(nested, layout), empty, end), nested, false});
+        }
+    }
+    {
+        const PlistValue store(Dict{{"level", level}, {"names", names}});
+        std::string fourSpaces;
+        for (const char c : written(store, Layout::Tabs)) {
+            fourSpaces += c == '\t' ? std::string(4, ' ') : std::string(1, c);
+        }
+        cases.push_back({"the empty item's start tag deleted, last, four spaces",
+                         replacedOnce(fourSpaces, "<string></string>", "</string>"), store, false});
+    }
+    for (const Layout layout : {Layout::Tabs, Layout::NoIndentation, Layout::OneLine}) {
+        const std::string lines = layout == Layout::OneLine ? head + shop + "</plist>\n" : shopOnLines(layout);
+        const std::string in = nameOf(layout);
+        // Typed twice where it stands, and typed again inside the shop, after its first entry.
+        const size_t shopEnd = lines.find("</dict>");
+        const size_t lineOfIt = layout == Layout::OneLine ? shopEnd : lines.rfind('\n', shopEnd) + 1;
+        const size_t lineEnd = layout == Layout::OneLine ? shopEnd + 7 : lines.find('\n', shopEnd) + 1;
+        const std::string theLine = lines.substr(lineOfIt, lineEnd - lineOfIt);
+        cases.push_back({"the shop's </dict> typed twice, " + in, std::string(lines).insert(lineOfIt, theLine), shopStore,
+                         layout == Layout::Tabs});
+        const size_t afterOpen = layout == Layout::OneLine ? lines.find("<true/>") + 7 : lines.find('\n', lines.find("<true/>")) + 1;
+        cases.push_back({"the shop's </dict> typed again after its first entry, " + in,
+                         std::string(lines).insert(afterOpen, theLine), shopStore, false});
+    }
+    // Dictionaries nested under keys of the same name, on one line: each inner <dict> deleted.
+    const PlistValue boxes(Dict{
+        {"a", PlistValue(1)},
+        {"box", PlistValue(Dict{{"box", PlistValue(Dict{{"box", PlistValue(Dict{{"x", PlistValue(1)}})}, {"y", PlistValue(2)}})},
+                                {"y", PlistValue(3)}})},
+        {"z", PlistValue(4)}});
+    const std::string boxesLine = written(boxes, Layout::OneLine);
+    for (size_t at = boxesLine.find("<dict>", boxesLine.find("<dict>") + 1), n = 1; at != std::string::npos;
+         at = boxesLine.find("<dict>", at + 1), ++n) {
+        cases.push_back({"a nested <dict> deleted on one line, the " + std::to_string(n) + ". of them",
+                         std::string(boxesLine).erase(at, 6), boxes, false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + "\n" + c.bytes);
+        PlistValue read;
+        std::string error;
+        Plist::Salvage salvage;
+        const bool salvaged = Plist::parse(c.bytes, &read, &error, &salvage);
+        PlistValue plain;
+        EXPECT_FALSE(Plist::parse(c.bytes, &plain)) << "a plain read refuses it";
+        if (!salvaged) {
+            continue;  // nothing could be read: kept aside whole
+        }
+        EXPECT_TRUE(keepsOnlyItsOwn(read, c.store)) << ::testing::PrintToString(read);
+        const size_t lost = entriesLost(read, c.store);
+        EXPECT_GE(salvage.droppedCount, lost);
+        if (c.readAsItWas) {
+            EXPECT_EQ(read, c.store);
+            EXPECT_EQ(salvage.droppedCount, 0u);
+        }
+        EXPECT_EQ(keptAsDamaged(c.bytes), salvage.droppedCount > 0);
+    }
+    EXPECT_GT(cases.size(), 15u);
+}

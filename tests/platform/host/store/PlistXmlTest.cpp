@@ -364,16 +364,19 @@ TEST(PlistXml, ASalvagingReadSkipsStrayTextAndElementsBetweenEntriesAlone) {
          PlistValue(Dict{{"list", PlistValue(Array{PlistValue(1), PlistValue(2)})}}), 2,
          {"skipped the text \"xw\" between the items of an <array>",
           "skipped the text \"z\" between the items of an <array>"}},
-        {"a value where a key belongs (a value typed twice, or one whose key line is gone)",
+        {"a value line typed twice",
          "<dict>\n<key>a</key>\n<integer>1</integer>\n<integer>1</integer>\n<key>b</key><true/></dict>",
          PlistValue(Dict{{"a", PlistValue(1)}, {"b", PlistValue(true)}}), 1,
-         {"line 6: skipped <integer>, a value where a <key> belongs, between the entries of a <dict>"}},
-        {"text and a value typed between entries, one spot",
-         "<dict><key>a</key><integer>1</integer>\n\tnote <string>mine</string>\n<key>b</key><true/></dict>",
+         {"line 6: skipped <integer>, the value of the key \"a\" typed twice, between the entries of a <dict>"}},
+        {"a value where a key belongs, before any entry (the first key line gone)",
+         "<dict>\n<integer>1</integer>\n<key>b</key><true/></dict>", PlistValue(Dict{{"b", PlistValue(true)}}), 1,
+         {"line 4: skipped <integer>, a value where a <key> belongs, between the entries of a <dict>"}},
+        {"text and a value typed before the first entry, one spot",
+         "<dict>\n\tnote <string>mine</string>\n<key>a</key><integer>1</integer><key>b</key><true/></dict>",
          PlistValue(Dict{{"a", PlistValue(1)}, {"b", PlistValue(true)}}), 1,
          {"line 4: skipped the text \"note\" and <string>, a value where a <key> belongs, between the entries"}},
         {"a container where a key belongs, with all it holds",
-         "<dict><key>a</key><integer>1</integer><dict><key>x</key><array><integer>7</integer></array></dict>"
+         "<dict><dict><key>x</key><array><integer>7</integer></array></dict><key>a</key><integer>1</integer>"
          "<key>b</key><true/></dict>",
          PlistValue(Dict{{"a", PlistValue(1)}, {"b", PlistValue(true)}}), 1,
          {"skipped <dict>, a value where a <key> belongs"}},
@@ -535,6 +538,64 @@ TEST(PlistXml, AKeyWithoutAValueCostsItsEntryAlone) {
     }
 }
 
+// An entry is kept only with one key and one value. A value typed twice, the same, is one
+// spot; a second value that is not the same (a key line deleted, a value typed below the old
+// one, a value line swapped with the next key line) leaves the entry out, counted with the
+// second value, which may be another entry's: no key is ever read with another's value, in
+// the top dictionary or a nested one, laid out or on one line.
+TEST(PlistXml, AnEntryIsKeptOnlyWithOneKeyAndOneValue) {
+    struct Case {
+        const char* name;
+        std::string entries;  // before the key "z"
+        Dict read;            // besides "z"
+        size_t dropped;
+    };
+    const Case cases[] = {
+        {"a value line typed twice", "<key>a</key>\n<integer>1</integer>\n<integer>1</integer>\n",
+         Dict{{"a", PlistValue(1)}}, 1},
+        {"a container typed twice", "<key>a</key>\n<array><true/></array>\n<array><true/></array>\n",
+         Dict{{"a", PlistValue(Array{PlistValue(true)})}}, 1},
+        {"a key line deleted",
+         "<key>a</key>\n<integer>1</integer>\n<integer>2</integer>\n<key>c</key>\n<true/>\n",
+         Dict{{"c", PlistValue(true)}}, 2},
+        {"a value typed below the old one", "<key>a</key>\n<integer>1</integer>\n<integer>999</integer>\n", Dict{}, 2},
+        {"a value line swapped with the next key line",
+         "<key>a</key>\n<key>b</key>\n<integer>1</integer>\n<integer>2</integer>\n<key>c</key>\n<true/>\n",
+         Dict{{"c", PlistValue(true)}}, 3},
+        {"a value that cannot be read after the entry's own",
+         "<key>a</key>\n<integer>1</integer>\n<integer>1x</integer>\n", Dict{}, 2},
+    };
+    for (const Case& c : cases) {
+        for (const bool laidOut : {true, false}) {
+            for (const bool nested : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (laidOut ? ", laid out" : ", on one line") +
+                             (nested ? ", nested" : ""));
+                std::string entries = c.entries + "<key>z</key>\n<true/>\n";
+                const std::string body = nested ? "<dict>\n<key>n</key>\n<dict>\n" + entries +
+                                                      "</dict>\n<key>y</key>\n<integer>9</integer>\n</dict>\n"
+                                                : "<dict>\n" + entries + "</dict>\n";
+                std::string bytes;
+                for (size_t at = 0, depth = 0; at < body.size();) {
+                    const size_t end = body.find('\n', at);
+                    const std::string line = body.substr(at, end - at);
+                    depth -= line.rfind("</dict>", 0) == 0 ? 1 : 0;
+                    bytes += laidOut ? std::string(depth, '\t') + line + "\n" : line;
+                    depth += line == "<dict>" ? 1 : 0;
+                    at = end + 1;
+                }
+                Dict expected = c.read;
+                expected.emplace("z", PlistValue(true));
+                const Readings r = readBothWays(wrap(bytes));
+                ASSERT_TRUE(r.read) << r.error;
+                EXPECT_EQ(r.value, nested ? PlistValue(Dict{{"n", PlistValue(expected)}, {"y", PlistValue(9)}})
+                                          : PlistValue(expected));
+                EXPECT_EQ(r.salvage.droppedCount, c.dropped) << joined(r.salvage.dropped);
+                EXPECT_FALSE(r.plainRead);
+            }
+        }
+    }
+}
+
 // At the end of a dictionary, a key without its value is named as such.
 TEST(PlistXml, AKeyLastInItsDictionaryWithoutAValueIsNamed) {
     const Readings r = readBothWays(wrap("<dict><key>z</key><true/>\n<key>orphan</key>\n</dict>"));
@@ -570,44 +631,45 @@ TEST(PlistXml, WhereTheXmlBreaksTheEntryItBreaksIsLeftOut) {
     };
     const Case cases[] = {
         {"a </string> deleted", head + a + "\t<key>s</key>\n\t<string>x\n" + b + end, both, 1,
-         "key \"s\": line 8: <key> stands where the saved state's entries stand, but the XML reads it inside a "
-         "value; lines 6 to 7 are left out"},
+         "key \"s\": line 7: its lines end before its value does; lines 6 to 7 are left out"},
         {"one tag of a value misspelt", head + a + "\t<key>n</key>\n\t<integr>0</integer>\n" + b + end, both, 1,
          "key \"n\": line 7: malformed XML: mismatched tag; lines 6 to 7 are left out"},
-        {"a </key> deleted", head + a + "\t<key>k\n\t<true/>\n" + b + end, both, 1, "lines 6 to 7 are left out"},
+        {"a </key> deleted", head + a + "\t<key>k\n\t<true/>\n" + b + end, both, 1,
+         ": line 7: <key> cannot hold the element <true>"},
         {"an end tag misspelt between entries", head + a + "</dcit>\n" + b + end, both, 0,
-         "line 6: malformed XML: mismatched tag; line 6 holds no entry and is read past"},
+         "line 6: an end tag alone on its line, outside every entry"},
         {"the break deep inside an entry",
          head + a + "\t<key>n</key>\n\t<dict>\n\t\t<key>m</key>\n\t\t<array>\n\t\t\t<integer>1</inteer>\n" + b + end,
          both, 1, "key \"n\": line 10: malformed XML: mismatched tag; lines 6 to 10 are left out"},
         {"the file cut short inside an entry", head + a + "\t<key>b</key>\n\t<tr", justA, 1,
          "key \"b\": line 7: malformed XML: unclosed token; lines 6 to 7 are left out"},
         {"the file cut short inside a tag between entries", head + a + "\t<ke", justA, 1,
-         "line 6: malformed XML: unclosed token; line 6 is left out"},
+         "line 6: the file ends inside <ke>, outside every entry; it is left out"},
         {"text after the document", head + a + b + end + "junk\n", both, 1,
-         "line 10: malformed XML: junk after document element; nothing from line 10 on is read"},
-        {"a second document after the first", head + a + b + end + head + "</dict>\n</plist>\n", both, 1,
-         "line 10: malformed XML: junk after document element; nothing from line 10 on is read"},
-        {"the </plist> line deleted", head + a + b + "</dict>\n", both, 0, ", after the last entry, before nothing but end tags"},
+         "line 10: skipped the text \"junk\", outside every entry; line 10 is left out"},
+        // A document that holds nothing after the first: its lines hold no entry.
+        {"a second document after the first", head + a + b + end + head + "</dict>\n</plist>\n", both, 0,
+         "line 11: <plist> stands out of place among the lines around the entries"},
+        {"the </plist> line deleted", head + a + b + "</dict>\n", both, 0,
+         "line 9: malformed XML: no element found, which costs no entry"},
         {"the last </dict> line deleted", head + a + b + "</plist>\n", both, 0,
-         ", after the last entry, before nothing but end tags"},
-        {"both end tags gone", head + a + b, both, 0, ", after the last entry, before nothing but end tags"},
+         "line 8: malformed XML: mismatched tag, which costs no entry"},
+        {"both end tags gone", head + a + b, both, 0, "line 8: malformed XML: no element found, which costs no entry"},
         {"cut short inside the last end tag", head + a + b + "</dict>\n</pli", both, 0,
-         ", after the last entry, before nothing but end tags"},
-        {"cut short at an entry's end", head + a, justA, 0, ", after the last entry, before nothing but end tags"},
+         "line 9: malformed XML: unclosed token, which costs no entry"},
+        {"cut short at an entry's end", head + a, justA, 0, "malformed XML: no element found, which costs no entry"},
         {"a nested dictionary's end deleted, its entry last",
          head + a + "\t<key>n</key>\n\t<dict>\n\t\t<key>x</key>\n\t\t<true/>\n" + end, withN, 0,
-         "line 10: an end tag stands further in or out than the line it closes, after the last entry, before "
-         "nothing but end tags"},
+         "line 9: the entry ends without the end tags of what it holds, where its lines end"},
         // The next entry's line comes where the end tag belongs: nothing is lost.
         {"a nested dictionary's end deleted, an entry after it",
          head + a + "\t<key>n</key>\n\t<dict>\n\t\t<key>x</key>\n\t\t<true/>\n" + b + end,
          PlistValue(Dict{{"a", PlistValue(1)}, {"n", PlistValue(Dict{{"x", PlistValue(true)}})}, {"b", PlistValue(true)}}),
-         0, "line 10: the entry before ends without its end tags"},
-        // On one line, nothing tells whether the entries after it land inside it.
+         0, "line 9: the entry ends without the end tags of what it holds, where its lines end"},
+        // Its line and the line of the dictionary's end show where the end tag lost belongs.
         {"a nested dictionary's end deleted, its entry last and on one line",
-         head + a + "\t<key>n</key><dict><key>x</key><true/>\n" + end, justA, 1,
-         "line 8: malformed XML: mismatched tag; nothing from line 6 on is read"},
+         head + a + "\t<key>n</key><dict><key>x</key><true/>\n" + end, withN, 0,
+         "line 6: the entry ends without the end tags of what it holds, where its lines end"},
         // Each entry the edit does not touch is kept, and each one it costs is counted.
         {"an entry left out before the break",
          head + "\t<key>x</key>\n\t<integer>1x</integer>\n" + a + "\t<key>s</key>\n\t<string>x</strng>\n" + end, justA, 2,
@@ -624,9 +686,10 @@ TEST(PlistXml, WhereTheXmlBreaksTheEntryItBreaksIsLeftOut) {
         // A key line typed twice costs nothing; the entry a break then costs counts once.
         {"a key line typed twice, its value broken",
          head + a + "\t<key>n</key>\n\t<key>n</key>\n\t<integr>0</integer>\n" + b + end, both, 1,
-         "key \"n\": line 8: malformed XML: mismatched tag; lines 6 to 8 are left out"},
+         "key \"n\": line 8: malformed XML: mismatched tag; lines 7 to 8 are left out"},
+        // Where no layout says which keys are entries, each key from the one in doubt on counts.
         {"a key typed twice, its value broken, on one line",
-         head + "<key>a</key><integer>1</integer><key>n</key><key>n</key><integr>0</integer>" + b + end, justA, 1,
+         head + "<key>a</key><integer>1</integer><key>n</key><key>n</key><integr>0</integer>" + b + end, justA, 3,
          "line 4: malformed XML: mismatched tag; nothing from line 4 on is read"},
         {"the first entry broken", head + "\t<key>a</key>\n\t<string>x\n" + b + end, PlistValue(Dict{{"b", PlistValue(true)}}),
          1, "lines 4 to 5 are left out"},
@@ -647,14 +710,16 @@ TEST(PlistXml, WhereTheXmlBreaksTheEntryItBreaksIsLeftOut) {
         ASSERT_TRUE(r.read) << r.error;
         EXPECT_EQ(r.value, *c.read);
         EXPECT_EQ(r.salvage.droppedCount, c.dropped) << joined(r.salvage.dropped);
-        const std::string said = !r.salvage.broken.empty() ? r.salvage.broken
-                                 : !r.salvage.dropped.empty() ? r.salvage.dropped[0]
-                                 : r.salvage.readPast.empty() ? std::string()
-                                                              : r.salvage.readPast[0];
-        EXPECT_NE(said.find(c.said), std::string::npos) << said;
         if (c.dropped == 0) {
-            EXPECT_EQ(r.salvage.readPast.size(), 1u) << joined(r.salvage.readPast);
+            // Nothing lost is read past, and said.
+            const std::vector<std::string>& past = r.salvage.readPast;
+            EXPECT_TRUE(std::any_of(past.begin(), past.end(),
+                                    [&](const std::string& note) { return note.find(c.said) != std::string::npos; }))
+                << joined(past);
+            continue;
         }
+        const std::string said = !r.salvage.broken.empty() ? r.salvage.broken : r.salvage.dropped.at(0);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
     }
 }
 
@@ -701,6 +766,40 @@ TEST(PlistXml, AnEntityDeclaredNowhereCostsTheEntryThatHoldsIt) {
     EXPECT_FALSE(r.plainRead);
     EXPECT_FALSE(r.read);
     EXPECT_NE(r.error.find("the entity &foo; is declared nowhere"), std::string::npos) << r.error;
+}
+
+// The same in a save laid out line by line, read by its lines after an entry broken before
+// it: the entry that holds the entity is left out, and one between entries is a spot; the
+// references every document knows read as their characters.
+TEST(PlistXml, AnEntityDeclaredNowhereInALaidOutSaveCostsWhatHoldsIt) {
+    struct Case {
+        const char* name;
+        std::string lines;  // after the broken entry, before the game's
+        PlistValue::Dictionary kept;
+        size_t count;  // with the broken entry
+    };
+    const Case cases[] = {
+        {"in a string", "\t<key>aa</key>\n\t<string>a&nbsp;b</string>\n", {}, 2},
+        {"in a key", "\t<key>a&eacute;</key>\n\t<true/>\n", {}, 2},
+        {"on a line of its own between entries", "\t<key>aa</key>\n\t<true/>\n\t&nbsp;\n",
+         {{"aa", PlistValue(true)}}, 2},
+        {"known to every document", "\t<key>a&amp;b</key>\n\t<string>&lt;&#x3C;&quot;&apos;&gt;</string>\n",
+         {{"a&b", PlistValue("<<\"'>")}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string document =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+            "\t<key>broken</key>\n\t<integr>1</integer>\n" +
+            c.lines + "\t<key>name</key>\n\t<string>Tama</string>\n\t<key>total_count</key>\n\t<integer>5000</integer>\n"
+            "</dict>\n</plist>\n";
+        const Readings r = readBothWays(document);
+        ASSERT_TRUE(r.read) << r.error;
+        PlistValue::Dictionary expected = *kGame.asDictionary();
+        expected.insert(c.kept.begin(), c.kept.end());
+        EXPECT_EQ(r.value, PlistValue(expected)) << joined(r.salvage.dropped);
+        EXPECT_EQ(r.salvage.droppedCount, c.count) << joined(r.salvage.dropped);
+    }
 }
 
 // What a hand edit leaves that loses nothing costs nothing, and is said: white space before

@@ -39,10 +39,12 @@ const std::string kBreak = "line 150: malformed XML: mismatched tag; nothing fro
 
 // The rest of the file left out where its XML breaks, one of `count` things left out; the
 // others before it.
-Defaults::LoadReport broken(size_t count, const std::string& keptAs) {
+// `count` left out in all, `rest` of them the entries of the rest from the break.
+Defaults::LoadReport broken(size_t count, const std::string& keptAs, size_t rest = 1) {
     Defaults::LoadReport report = leftOut(count, keptAs, false);
     report.broken = kBreak;
-    if (count == 1) {
+    report.brokenCount = rest;
+    if (count == rest) {
         report.firstLeftOut.clear();
     }
     return report;
@@ -151,7 +153,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"read up to where its XML breaks:\n" + kBreak + "\n", "The game goes on with what came before.",
                     "nothing in it changed, as\n" + kDamagedCopy},
                    {"Before it", "new game", "boost_time"}},
-        NoticeCase{"TheRestFromABreakAndEntriesBefore", broken(3, kDamagedCopy),
+        NoticeCase{"TheRestFromABreakOfManyEntries", broken(5, kDamagedCopy, 5),
+                   "the saved game was read up to where its XML breaks (" + kBreak +
+                       "); the game goes on with what came before, and the file as it stood is kept as it was, "
+                       "nothing in it changed, as " + kDamagedCopy,
+                   {"read up to where its XML breaks:\n" + kBreak + "\n"},
+                   {"Before it", "new game", "boost_time"}},
+        NoticeCase{"TheRestFromABreakAndEntriesBefore", broken(7, kDamagedCopy, 5),
                    "the saved game was read up to where its XML breaks (" + kBreak +
                        "); before it, 2 more entries or spots could not be read and were left out (the first: key "
                        "\"boost_time\": line 3: an integer beyond 64 bits); the game goes on with what came before, "
