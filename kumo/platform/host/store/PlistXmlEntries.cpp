@@ -144,7 +144,6 @@ bool XmlReading::endEntry(XmlStream::Outcome outcome, uint64_t endLine, bool end
     entry->keys = _tally.keysInLine;
     entry->countedAlready = why.empty() && _tally.lost && _tally.keys <= 1 && _tally.values <= 1;
     entry->keyAlone = entry->countedAlready && _tally.keys == 1 && _tally.values == 0 && !_tally.key.empty();
-    entry->firstKey = _tally.key;
     if (!why.empty()) {
         entry->why = (_tally.key.empty() ? std::string() : "key \"" + shownText(_tally.key) + "\": ") + why;
     }

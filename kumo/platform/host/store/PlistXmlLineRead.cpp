@@ -4,7 +4,6 @@
 #include "kumo/platform/host/store/PlistXmlText.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -35,36 +34,13 @@ std::string linesShown(uint64_t from, uint64_t to) {
                                                                      std::to_string(to) + " are";
 }
 
-// Whether a line starts with blanks and a <key> tag, markup or not.
-bool indentedKeyLineIn(std::string_view document) {
-    for (size_t at = 0; at < document.size();) {
-        size_t first = at;
-        while (first < document.size() && (document[first] == ' ' || document[first] == '\t')) {
-            ++first;
-        }
-        if (first > at && document.compare(first, 4, "<key") == 0) {
-            return true;
-        }
-        const char* from = document.data() + first;
-        const char* lf = static_cast<const char*>(std::memchr(from, '\n', document.size() - first));
-        const char* cr = static_cast<const char*>(
-            std::memchr(from, '\r', (lf != nullptr ? lf : document.data() + document.size()) - from));
-        const char* end = cr != nullptr ? cr : lf;
-        if (end == nullptr) {
-            return false;
-        }
-        at = static_cast<size_t>(end - document.data()) + 1;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::optional<std::string_view> PlistXmlLineRead::entryIndent(std::string_view document) {
     // The entries' key lines stand where no other key line stands further out, further in
     // than the lines of <plist> and <dict>: a key line typed at the start of a line, or one of
     // a value, says nothing of where the entries are.
-    if (!indentedKeyLineIn(document)) {
+    if (!plist::indentedKeyLineIn(document)) {
         return std::nullopt;  // one line, or none indented: found without scanning its markup
     }
     plist::LineScan scan(document);

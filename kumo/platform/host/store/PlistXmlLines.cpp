@@ -62,6 +62,24 @@ size_t declaredEntityReferenceFrom(std::string_view text, size_t at) {
     return std::string_view::npos;
 }
 
+bool indentedKeyLineIn(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        size_t first = at;
+        while (first < text.size() && (text[first] == ' ' || text[first] == '\t')) {
+            ++first;
+        }
+        if (first > at && text.compare(first, 4, "<key") == 0) {
+            return true;
+        }
+        const size_t end = lineEndFrom(text, first);
+        if (end == text.size()) {
+            return false;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
 bool LineScan::next(ScannedLine* out) {
     if (_at >= _text.size()) {
         return false;

@@ -74,6 +74,10 @@ struct ScannedLine {
 /// reference asks what a document type declares.
 size_t declaredEntityReferenceFrom(std::string_view text, size_t at);
 
+/// Whether a line of the text starts with blanks and then "<key", markup or not: found by its
+/// line ends alone, without scanning its markup.
+bool indentedKeyLineIn(std::string_view text);
+
 /// Goes through a text one line at a time, in one pass, holding nothing but its place.
 class LineScan {
 public:

@@ -67,8 +67,6 @@ public:
     /// spaces (`blank`), every byte but the line ends, so that what the reader passes over
     /// keeps the offsets and lines of what follows it. `last`: the document ends there.
     Outcome feed(size_t to, bool blank = false, bool last = false);
-    /// How much of the document `feed` has handed over.
-    size_t fedTo() const { return _fedTo; }
     /// Makes the parser afresh for another `read`, of a document whose first line is the
     /// file's line `linesBefore` + 1: what it held is let go, and its handlers with it.
     /// False when the parser cannot be made again (no memory).
