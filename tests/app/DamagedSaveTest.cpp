@@ -152,8 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The game's own save, as the tutorial leaves it, edited by hand as players of the genre do:
 // one line typed, deleted, doubled or misspelt in its dictionary. Each edit costs the entry
-// it touches, or only the spot it made: the game reads every other key and plays on from
-// it, and keeps the file as it stood aside as damaged, not as unreadable.
+// it touches, or only the spot it made; a key left with nothing where its value belongs costs
+// the entry after it too, whose value may be the key's. The game reads every other key and
+// plays on from it, and keeps the file as it stood aside as damaged, not as unreadable.
 struct HandEdit {
     const char* name;
     // Edits the save's text.
@@ -217,7 +218,8 @@ const HandEdit kHandEdits[] = {
          const size_t line = valueLineOf(s, "beat_off_pattern_01");
          return std::string(s).erase(line, lineLength(s, line));
      },
-     {"beat_off_pattern_01"}, 1, "key \"beat_off_pattern_01\": line 34: no value before the next entry's line"},
+     {"beat_off_pattern_01", "class01_count"}, 2,
+     "key \"beat_off_pattern_01\": line 34: no value before the next entry's line"},
     {"AValueLineTypedTwice",
      [](const std::string& s) {
          const size_t line = valueLineOf(s, "item_boost_time1");
@@ -225,8 +227,8 @@ const HandEdit kHandEdits[] = {
      },
      {}, 1, "line 147: skipped <integer>, the value of the key \"item_boost_time1\" typed twice"},
     {"AKeyWithNoValueBetweenEntries",
-     [](const std::string& s) { return std::string(s).insert(lineStart(s, "<key>class01_count"), "\t<key>orphan</key>\n"); },
-     {}, 1, "key \"orphan\": line 36: no value before the next entry's line"},
+     [](const std::string& s) { return std::string(s).insert(lineStart(s, "<key>banner_height"), "\t<key>orphan</key>\n"); },
+     {"banner_height"}, 2, "key \"orphan\": line 30: no value before the next entry's line"},
     {"AKeyWithNoValueLastInTheDictionary",
      [](const std::string& s) { return std::string(s).insert(lineStart(s, "</dict>"), "\t<key>orphan</key>\n"); },
      {}, 1, "key \"orphan\": line 186: no value before the next entry's line"},
@@ -528,7 +530,7 @@ const BrokenSave kBrokenSaves[] = {
      },
      {"beat_off_count"}, nullptr, false, 1, "key \"beat_off_count\": line 32: malformed XML: mismatched tag"},
     {"TheFirstKeyTagDeleted", [](const std::string& s) { return replaced(s, "<key>20</key>", "20</key>"); }, {"20"},
-     nullptr, false, 1, "outside every entry"},
+     nullptr, false, 1, "line 5: malformed XML: mismatched tag; lines 5 to 6 are left out"},
     {"AStrayLessThanOnThePlistLine",
      [](const std::string& s) { return replaced(s, "<plist version=\"1.0\">", "<plist version=\"1.0\"><"); }, {},
      nullptr, false, 1, "line 3: skipped the text \"<\", outside every entry"},

@@ -78,7 +78,8 @@ bool XmlReading::lacksOnlyItsEndTags() const {
     return true;
 }
 
-bool XmlReading::endEntry(XmlStream::Outcome outcome, uint64_t endLine, bool endShown, EntryRead* entry,
+bool XmlReading::endEntry(XmlStream::Outcome outcome, uint64_t endLine, uint64_t nextLine, bool endShown,
+                          EntryRead* entry,
                           std::string* error, bool* outOfMemory) {
     *outOfMemory = _stop == Stop::OutOfMemory || outcome == XmlStream::Outcome::OutOfMemory;
     const std::optional<XmlStream::Break>& broken = _stream->broken();
@@ -116,7 +117,7 @@ bool XmlReading::endEntry(XmlStream::Outcome outcome, uint64_t endLine, bool end
                 }
             }
             if (why.empty() && dictionaryOpen() && _open.size() == 2 && _open[1].entry == Open::Entry::HasKey) {
-                leaveOutKeyWithoutValue("the next entry's line");
+                leaveOutKeyWithoutValue("the next entry's line", false, nextLine);
             }
         }
     } catch (const std::bad_alloc&) {
@@ -143,7 +144,8 @@ bool XmlReading::endEntry(XmlStream::Outcome outcome, uint64_t endLine, bool end
     entry->count = std::max<size_t>({1, _tally.keysInLine, _tally.valuesInLine});
     entry->keys = _tally.keysInLine;
     entry->countedAlready = why.empty() && _tally.lost && _tally.keys <= 1 && _tally.values <= 1;
-    entry->keyAlone = entry->countedAlready && _tally.keys == 1 && _tally.values == 0 && !_tally.key.empty();
+    entry->keyAlone = entry->countedAlready && _tally.keys == 1 && _tally.values == 0 && !_tally.key.empty() &&
+                      _tally.keyWithoutValue;
     if (!why.empty()) {
         entry->why = (_tally.key.empty() ? std::string() : "key \"" + shownText(_tally.key) + "\": ") + why;
     }

@@ -34,6 +34,33 @@ std::string linesShown(uint64_t from, uint64_t to) {
                                                                      std::to_string(to) + " are";
 }
 
+// A comment, a CDATA section or an instruction: what runs on past a line and covers others.
+bool aSection(Section section) {
+    return section == Section::Comment || section == Section::CData || section == Section::Instruction;
+}
+
+// Whether a line is a key line broken at its start: its <key> tag misspelt or lost, or
+// something typed before it.
+bool brokenKeyLine(const ScannedLine& line) {
+    using First = ScannedLine::First;
+    return !line.keyLine && line.startsIn == Section::None &&
+           (line.first == First::Key || (line.first != First::Value && line.firstEnd == First::Key));
+}
+
+// Whether every <dict> and <array> start tag of the document has its end tag, and no end tag
+// stands without one.
+bool containerTagsAddUp(std::string_view document) {
+    plist::LineScan scan(document);
+    ScannedLine line;
+    int64_t dicts = 0;
+    int64_t arrays = 0;
+    while (scan.next(&line)) {
+        dicts += line.dicts;
+        arrays += line.arrays;
+    }
+    return dicts == 0 && arrays == 0;
+}
+
 }  // namespace
 
 std::optional<std::string_view> PlistXmlLineRead::entryIndent(std::string_view document) {
@@ -78,10 +105,14 @@ bool PlistXmlLineRead::read(PlistValue* out, std::string* error, bool* outOfMemo
     *outOfMemory = false;
     try {
         _keeping.take(1, 0);  // the saved state's dictionary
+        _tagsAddUp = containerTagsAddUp(_document);
         ScannedLine line;
         bool going = true;
         while (going && _scan.next(&line)) {
             going = take(line);
+        }
+        if (going && _covering.any) {
+            sectionCloses(line.number, false);  // it holds the rest of the file
         }
         if (going) {
             going = _entry.any ? endEntry(std::string_view::npos) : true;
@@ -89,19 +120,6 @@ bool PlistXmlLineRead::read(PlistValue* out, std::string* error, bool* outOfMemo
         }
         if (going && !_wholeBreak.empty() && !_wholeBreakTold) {
             _dropped->readPastDescribedBy([&] { return _wholeBreak + ", which costs no entry"; });
-        }
-        if (going && line.endsIn != Section::None && _sectionKeys > 0) {
-            // A comment, a CDATA section or an instruction that never closes holds the rest of
-            // the file: each entry's key line in it is an entry left out.
-            const uint64_t from = _sectionLine;
-            const size_t keys = _sectionKeys;
-            _dropped->addDescribedBy([&] {
-                return "lines " + std::to_string(from) + " to " + std::to_string(line.number) +
-                       ": what opens on line " + std::to_string(from) + " never closes, and the " +
-                       std::to_string(keys) + (keys == 1 ? " entry" : " entries") + " in it " +
-                       (keys == 1 ? "is" : "are") + " left out";
-            });
-            _dropped->count += keys - 1;
         }
         if (!going) {
             *outOfMemory = _outOfMemory;
@@ -119,156 +137,249 @@ bool PlistXmlLineRead::read(PlistValue* out, std::string* error, bool* outOfMemo
     return true;
 }
 
+bool PlistXmlLineRead::atAnEntrysIndent(const ScannedLine& line) const {
+    const std::string_view indent = indentOf(line);
+    return indent == _indent || (_entry.any && indent == _entry.keyIndent);
+}
+
+bool PlistXmlLineRead::frameLike(const ScannedLine& line) const {
+    const std::string_view indent = indentOf(line);
+    return line.at + line.indent < line.end && line.keys == 0 && line.keyEnds == 0 && furtherIn(_indent, indent) &&
+           (!_entry.any || furtherIn(_entry.keyIndent, indent));
+}
+
 bool PlistXmlLineRead::take(const ScannedLine& line) {
     if (line.startsIn != Section::None) {
-        // Inside markup that opened on a line before: the lines of an entry, or passed over.
-        if (line.looksLikeKeyLine && indentOf(line) == _indent) {
-            ++_sectionKeys;
-        }
-        if (!_entry.any) {
-            outsideLine(line);
-        } else if (_entry.passingOver) {
-            if (!passOver(line)) {
-                return false;
-            }
-            _entry.passingOver = line.endsIn != Section::None;
-        } else {
-            _entry.lastLine = line.number;
-        }
-        return true;
+        return takeCovered(line);
     }
-    if (line.endsIn != Section::None) {
-        _sectionLine = line.number;
+    if (frameLike(line)) {
+        return takeFrameLine(line);
     }
-    // What runs on past the line holds the keys typed in it there.
-    _sectionKeys = line.endsIn != Section::None && line.endsIn != Section::Tag ? line.keysInSections : 0;
-    if (line.frameOnly && furtherIn(_indent, indentOf(line)) && !valueOfTheEntry(line)) {
-        // A line of <plist> or <dict>: it ends the entry before it, and holds none.
-        if (_entry.any && !endEntry(line.at)) {
-            return false;
-        }
-        _keyAlone = {};
-        endOutside();
-        frameLine(line);
-        return true;
-    }
-    if (line.keyLine && _frame != Frame::BesideTheDictionary) {
-        if (indentOf(line) == _indent) {
-            return startEntry(line);
-        }
-        if (_entry.any) {
-            if (!feedTo(line.at)) {
-                return false;
-            }
-            // Where the layout changed (a pasted block, a part indented anew): a key line the
-            // XML reads as an entry's key, the lines before it standing as the layout has them,
-            // no further in than the entry before's key line; or, where the XML broke in the
-            // entry before, one at that entry's own indentation, every line of it standing at
-            // it or further in.
-            const std::string_view indent = indentOf(line);
-            const bool newEntry = _stream->broken()
-                                      ? indent == _entry.keyIndent && _entry.linesInLine
-                                      : _reading.atEntryLevel() && _reading.laidOutSoFar() &&
-                                            !furtherIn(indent, _entry.keyIndent);
-            if (newEntry) {
-                return startEntry(line);
-            }
-        }
+    if (_frame != Frame::BesideTheDictionary &&
+        (line.keyLine || (brokenKeyLine(line) && indentOf(line) == _indent))) {
+        return takeKeyLine(line);
     }
     if (!_entry.any) {
         outsideLine(line);
-        return true;
+        return sectionOpens(line);
     }
     return takeInEntry(line);
 }
 
-bool PlistXmlLineRead::valueOfTheEntry(const ScannedLine& line) {
-    // A <dict> line where the entry's key line stands, its value awaited, is the entry's own.
-    if (!_entry.any || line.frameTagCount != 1 || line.frameTags[0] != plist::FrameTag::DictStart ||
-        indentOf(line) != _entry.keyIndent || !feedTo(line.at)) {
+bool PlistXmlLineRead::takeCovered(const ScannedLine& line) {
+    if (_covering.any) {
+        if (line.looksLikeKeyLine && atAnEntrysIndent(line)) {
+            ++_covering.keys;
+        }
+        _covering.anotherInside = _covering.anotherInside || line.openersInSections > 0;
+    }
+    if (!_entry.any) {
+        outsideLine(line);
+    } else if (_entry.passingOver) {
+        if (!passOver(line)) {
+            return false;
+        }
+        _entry.passingOver = line.endsIn != Section::None;
+    } else {
+        _entry.lastLine = line.number;
+        _entry.frameAfter = false;
+    }
+    if (_covering.any && (!aSection(line.endsIn) || line.sectionAt >= line.at)) {
+        sectionCloses(line.number, true);
+    }
+    return sectionOpens(line);
+}
+
+bool PlistXmlLineRead::takeFrameLine(const ScannedLine& line) {
+    if (_entry.any) {
+        if (!feedTo(line.at)) {
+            return false;
+        }
+        if (!_reading.atEntryLevel()) {
+            // Between the entry's key line and the end of its value: the entry reads as if the
+            // line were not there.
+            if (!passOver(line)) {
+                return false;
+            }
+            if (!_entry.frameAfter) {
+                _entry.frameAfter = true;
+                _entry.frameAfterLine = line.number;
+            }
+            frameLine(line);
+            if (line.content) {
+                spotOutside(line);
+            }
+            return sectionOpens(line);
+        }
+        if (!endEntry(line.at, line.number)) {
+            return false;
+        }
+    }
+    frameLine(line);
+    if (line.content) {
+        outsideLine(line);
+    } else {
+        endOutside();
+        if (line.loneEndTag && line.frameTagCount == 0) {
+            _wholeBreakTold = _wholeBreakTold || line.number == _wholeBreakLine;  // said as what it is
+            _dropped->readPastDescribedBy([&] {
+                return "line " + std::to_string(line.number) + ": an end tag alone on its line, outside every entry";
+            });
+        }
+    }
+    return sectionOpens(line);
+}
+
+bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
+    const std::string_view indent = indentOf(line);
+    if (indent == _indent) {
+        if (_entry.any && _tagsAddUp) {
+            if (!feedTo(line.at)) {
+                return false;
+            }
+            if (_reading.inANestedDictionary()) {
+                // The XML reads it as a key of a dictionary the entry under way holds, whose end
+                // tag the file has: it begins no entry, and the layout, which says it does,
+                // leaves that entry out whole.
+                return takeInEntry(line);
+            }
+        }
+        return startEntry(line);
+    }
+    if (!_entry.any || !line.keyLine) {
+        return _entry.any ? takeInEntry(line) : (outsideLine(line), sectionOpens(line));
+    }
+    if (!feedTo(line.at)) {
         return false;
     }
-    return _reading.awaitsTheValue();
+    // Where the layout changed (a part indented anew, deeper or shallower, in tabs or in
+    // spaces): a key line on a line of its own begins an entry once the entry before stands
+    // complete. The XML says so while it reads; past a break, its lines say so, standing in line
+    // with its key line, each container they opened closed.
+    const bool newEntry = _stream->broken()
+                              ? _entry.linesInLine && (_entry.containersOpen <= 0 || indent == _entry.keyIndent)
+                              : _reading.atEntryLevel() && _reading.laidOutSoFar();
+    return newEntry ? startEntry(line) : takeInEntry(line);
 }
 
 bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
     const bool cut = line.endsIn == Section::Tag && line.next == _document.size();
-    if (cut) {
-        // The file ends inside a tag on a line of its own: what it begins is lost.
-        if (!feedTo(line.at)) {
-            return false;
-        }
-        if (_reading.atEntryLevel()) {
-            if (!passOver(line)) {
-                return false;
-            }
-            if (line.endTagFirst) {
-                _dropped->readPastDescribedBy([&] {
-                    return "line " + std::to_string(line.number) +
-                           ": the file ends inside an end tag, outside every entry";
-                });
-            } else {
-                _dropped->addDescribedBy([&] {
-                    return "line " + std::to_string(line.number) + ": the file ends inside " +
-                           shownAt(line.at + line.indent) + ", outside every entry; it is left out";
-                });
-            }
-            return true;
-        }
+    if (!feedTo(line.at)) {
+        return false;
     }
-    if (line.loneEndTag || line.opensSection) {
-        if (!feedTo(line.at)) {
+    if (cut && _reading.atEntryLevel()) {
+        // The file ends inside a tag on a line of its own: what it begins is lost.
+        if (!passOver(line)) {
             return false;
         }
-        if (_reading.atEntryLevel()) {
-            // Between this entry's value and the next entry: an end tag alone on its line, a
-            // comment or an instruction stands outside every entry, and is passed over.
-            if (!passOver(line)) {
-                return false;
-            }
-            _entry.passingOver = line.endsIn != Section::None;
-            if (line.content) {
-                _dropped->addDescribedBy([&] {
-                    return "line " + std::to_string(line.number) + ": skipped " + shownAt(line.contentAt) +
-                           ", outside every entry";
-                });
-            } else if (line.loneEndTag) {
-                _dropped->readPastDescribedBy([&] {
-                    return "line " + std::to_string(line.number) +
-                           ": an end tag alone on its line, outside every entry";
-                });
-            }
-            return true;
+        if (line.endTagFirst) {
+            _dropped->readPastDescribedBy([&] {
+                return "line " + std::to_string(line.number) + ": the file ends inside an end tag, outside every entry";
+            });
+        } else {
+            _dropped->addDescribedBy([&] {
+                return "line " + std::to_string(line.number) + ": the file ends inside " +
+                       shownAt(line.at + line.indent) + ", outside every entry; it is left out";
+            });
         }
+        return true;
+    }
+    if (_reading.atEntryLevel() && line.first != ScannedLine::First::Value && line.keys == 0) {
+        // Between the entry's value and the next entry: an end tag alone on its line, a comment
+        // or an instruction stands outside every entry, and is passed over; what else stands
+        // there, text or an element no value has, is a spot.
+        if (!passOver(line)) {
+            return false;
+        }
+        _entry.passingOver = line.endsIn != Section::None;
+        if (line.content) {
+            spotOutside(line);
+        } else if (line.loneEndTag) {
+            _dropped->readPastDescribedBy([&] {
+                return "line " + std::to_string(line.number) + ": an end tag alone on its line, outside every entry";
+            });
+        }
+        return sectionOpens(line);
     }
     if (line.at + line.indent < line.end && !indentOf(line).starts_with(_entry.keyIndent)) {
         _entry.linesInLine = false;  // a line further out than the entry's key line
     }
     _entry.lastLine = line.number;
-    return countLine(line);
+    _entry.frameAfter = false;
+    countLine(line);
+    return sectionOpens(line);
 }
 
-bool PlistXmlLineRead::countLine(const ScannedLine& line) {
+void PlistXmlLineRead::countLine(const ScannedLine& line) {
+    _entry.containersOpen += line.dicts + line.arrays;
     if (indentOf(line) != _entry.keyIndent) {
-        return true;
+        return;
     }
     // An element misspelt at its start is what its end tag says it is. A value counts where
     // it ends on its line: a container's start line typed twice is no second value.
     const ScannedLine::First what = line.first == ScannedLine::First::Other ? line.firstEnd : line.first;
     _entry.valueLines +=
         what == ScannedLine::First::Value && (line.firstEmpty || line.firstEnd == ScannedLine::First::Value) ? 1 : 0;
-    if (what == ScannedLine::First::Key && !line.keyLine && line.number != _entry.firstLine) {
-        // A key the XML cannot read as one breaks it there, or where it broke before.
-        if (!feedTo(line.at)) {
-            return false;
-        }
+    if (brokenKeyLine(line) && line.number != _entry.firstLine) {
+        // A key the XML cannot read as one, where it broke before or breaks on it.
         if (_stream->broken()) {
             ++_entry.brokenKeyLines;
         } else {
             _entry.lastBrokenKeyLine = line.number;
         }
     }
+}
+
+bool PlistXmlLineRead::sectionOpens(const ScannedLine& line) {
+    if (!aSection(line.endsIn) || line.sectionAt < line.at) {
+        return true;
+    }
+    // Where it opens inside an entry (its value under way), it covers the entry's lines.
+    bool inTheEntry = false;
+    if (_entry.any && !_entry.passingOver) {
+        if (!feedTo(line.sectionAt)) {
+            return false;
+        }
+        inTheEntry = !_reading.atEntryLevel();
+    }
+    if (inTheEntry && _entry.coveredFrom == 0) {
+        _entry.coveredFrom = line.number;
+    }
+    // A key line whose start it covers, where the opener comes first on it.
+    const size_t keysOnIt = line.opensSection && atAnEntrysIndent(line) && line.keysInSections > 0 ? 1 : 0;
+    _covering = Covering{true, line.number, line.opensSection && !inTheEntry, line.openersInSections > 0, keysOnIt};
     return true;
+}
+
+void PlistXmlLineRead::sectionCloses(uint64_t lastLine, bool closed) {
+    const Covering covering = std::exchange(_covering, Covering{});
+    if (covering.keys == 0 || (closed && covering.ownLines && !covering.anotherInside)) {
+        return;  // lines commented out between entries are none of its entries
+    }
+    // Each entry's key line it covers is an entry left out.
+    const auto describe = [&] {
+        return "lines " + std::to_string(covering.line) + " to " + std::to_string(lastLine) + ": what opens on line " +
+               std::to_string(covering.line) + (closed ? " is closed by an end not its own" : " never closes") +
+               ", and the " + std::to_string(covering.keys) + (covering.keys == 1 ? " entry" : " entries") +
+               " in it " + (covering.keys == 1 ? "is" : "are") + " left out";
+    };
+    if (_entry.any) {
+        _entry.pending.add(covering.keys, describe, _dropped->describes());
+    } else {
+        _dropped->addDescribedBy(describe);
+        _dropped->count += covering.keys - 1;
+    }
+}
+
+void PlistXmlLineRead::spotOutside(const ScannedLine& line) {
+    const auto describe = [&] {
+        return "line " + std::to_string(line.number) + ": skipped " + shownAt(line.contentAt) + ", outside every entry";
+    };
+    if (_entry.any) {
+        _entry.pending.add(1, describe, _dropped->describes());
+    } else {
+        _dropped->addDescribedBy(describe);
+    }
 }
 
 bool PlistXmlLineRead::startEntry(const ScannedLine& line) {
@@ -279,7 +390,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line) {
         return false;
     }
     _lastEntryAt = line.at;
-    if (_entry.any && !endEntry(line.at)) {
+    if (_entry.any && !endEntry(line.at, line.number)) {
         return false;
     }
     endOutside();
@@ -303,6 +414,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line) {
     _entry.firstLine = line.number;
     _entry.lastLine = line.number;
     _entry.keyIndent = indentOf(line);
+    _entry.containersOpen = line.dicts + line.arrays;
     _entry.dropped = _dropped->mark();
     _entry.kept = _keeping;
     if (!_stream->restart(line.number - 1)) {
@@ -315,7 +427,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line) {
     }
     _reading.beginEntry(_keeping, _nextEntityReferenceAt != std::string_view::npos);
     _stream->begin(_document.substr(line.at), plist::XmlReading::kEntryPrefix, true, _inPieces);
-    return true;
+    return sectionOpens(line);
 }
 
 bool PlistXmlLineRead::feedTo(size_t at) {
@@ -343,12 +455,12 @@ bool PlistXmlLineRead::stopped(XmlStream::Outcome outcome) {
     // Too deep, too costly, no memory: the document cannot be read.
     plist::XmlReading::EntryRead ignored;
     std::string why;
-    _reading.endEntry(outcome, _entry.lastLine, false, &ignored, &why, &_outOfMemory);
+    _reading.endEntry(outcome, _entry.lastLine, _entry.lastLine, false, &ignored, &why, &_outOfMemory);
     _failure = why.empty() ? _stream->message() : why;
     return true;
 }
 
-bool PlistXmlLineRead::endEntry(size_t nextAt) {
+bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     const size_t end = nextAt == std::string_view::npos ? _document.size() : nextAt;
     XmlStream::Outcome outcome = XmlStream::Outcome::Malformed;
     if (!_stream->stopped() && !_stream->broken()) {
@@ -356,9 +468,16 @@ bool PlistXmlLineRead::endEntry(size_t nextAt) {
     } else if (_stream->stopped()) {
         outcome = XmlStream::Outcome::Stopped;
     }
+    // Where the file lacks an end tag, the XML cannot say where the container that lost it
+    // ends, and the layout alone does: where the entry's lines stand as the file's entries do,
+    // and a line after them shows where they end.
+    const bool endShown = (nextAt != std::string_view::npos || _entry.frameAfter) && !_tagsAddUp &&
+                          _entry.keyIndent == _indent && _entry.linesInLine;
     plist::XmlReading::EntryRead read;
-    if (!_reading.endEntry(outcome, _entry.lastLine, nextAt != std::string_view::npos, &read, &_failure,
-                           &_outOfMemory)) {
+    if (nextLine == 0) {
+        nextLine = _entry.frameAfter ? _entry.frameAfterLine : _entry.lastLine;
+    }
+    if (!_reading.endEntry(outcome, _entry.lastLine, nextLine, endShown, &read, &_failure, &_outOfMemory)) {
         return false;
     }
     Entry entry = std::exchange(_entry, Entry{});
@@ -367,7 +486,8 @@ bool PlistXmlLineRead::endEntry(size_t nextAt) {
         ++entry.brokenKeyLines;  // the XML broke on that key's line
     }
     const KeyAlone keyAlone = std::exchange(_keyAlone, KeyAlone{});
-    if (keyAlone.any && keyAlone.key == read.firstKey) {
+    const bool afterAKeyAlone = keyAlone.any && keyAlone.key != read.firstKey;
+    if (keyAlone.any && !afterAKeyAlone) {
         // The key line before was this one typed twice: it costs nothing.
         _dropped->forget(keyAlone.from, keyAlone.to);
         _dropped->readPastDescribedBy([&] {
@@ -380,40 +500,81 @@ bool PlistXmlLineRead::endEntry(size_t nextAt) {
         _wholeBreakTold = true;  // the entry left out says where its XML broke
     }
     if (read.kept) {
-        _keeping = read.keeping;
-        auto [at, added] = _entries.try_emplace(std::move(read.key), std::move(read.value));
-        if (!added) {
-            at->second = std::move(read.value);
-            _dropped->addDescribedBy(
-                [&key = at->first] { return "key \"" + plist::shownText(key) + "\": " + plist::kRepeatedKey; });
+        if (entry.coveredFrom != 0) {
+            _keeping = entry.kept;
+            leaveOutReadWhole(read.key, entry.firstLine, entry.lastLine,
+                              ("line " + std::to_string(entry.coveredFrom) +
+                               ": a comment, a CDATA section or an instruction opens in its lines and covers them")
+                                  .c_str());
+        } else if (afterAKeyAlone) {
+            _keeping = entry.kept;
+            leaveOutReadWhole(read.key, entry.firstLine, entry.lastLine,
+                              ("it follows the key \"" + plist::shownText(keyAlone.key) +
+                               "\", which had no value and may have had this one")
+                                  .c_str());
+        } else {
+            keep(std::move(read.key), std::move(read.value), read.keeping);
+            if (read.closedEnds) {
+                _dropped->readPastDescribedBy([&] {
+                    return "line " + std::to_string(entry.lastLine) +
+                           ": the entry ends without the end tags of what it holds, where its lines end";
+                });
+            }
         }
-        if (read.closedEnds) {
-            _dropped->readPastDescribedBy([&] {
-                return "line " + std::to_string(entry.lastLine) +
-                       ": the entry ends without the end tags of what it holds, where its lines end";
-            });
-        }
-        return true;
-    }
-    if (read.countedAlready) {
+    } else if (read.countedAlready) {
         _keeping = read.keeping;  // it gave back what it took as it failed
         if (read.keyAlone) {
             _keyAlone = KeyAlone{true, read.firstKey, entry.dropped, after, entry.firstLine};
         }
-        return true;
+    } else {
+        // Left out whole, counted as the entries and values its lines hold, once described.
+        std::string why = read.why;
+        if (why.empty() && entry.dropped.named < _dropped->named.size()) {
+            why = _dropped->named[entry.dropped.named];
+        }
+        _keeping = entry.kept;
+        _dropped->rollBackTo(entry.dropped);
+        _dropped->addDescribedBy([&] {
+            return (why.empty() ? std::string() : why + "; ") + linesShown(entry.firstLine, entry.lastLine) +
+                   " left out";
+        });
+        _dropped->count += std::max({read.count, entry.valueLines, read.keys + entry.brokenKeyLines}) - 1;
     }
-    // Left out whole, counted as the entries and values its lines hold, once described.
-    std::string why = read.why;
-    if (why.empty() && entry.dropped.named < _dropped->named.size()) {
-        why = _dropped->named[entry.dropped.named];
-    }
-    _keeping = entry.kept;
-    _dropped->rollBackTo(entry.dropped);
-    _dropped->addDescribedBy([&] {
-        return (why.empty() ? std::string() : why + "; ") + linesShown(entry.firstLine, entry.lastLine) + " left out";
-    });
-    _dropped->count += std::max({read.count, entry.valueLines, read.keys + entry.brokenKeyLines}) - 1;
+    entry.pending.addTo(_dropped);
     return true;
+}
+
+void PlistXmlLineRead::keep(std::string key, PlistValue value, const plist::Keeping& keeping) {
+    // What it took stays taken when it is left out here: what the read holds of keys in doubt
+    // is bounded as the entries are.
+    _keeping = keeping;
+    if (_keysInDoubt.count(key) != 0) {
+        _dropped->addDescribedBy([&] {
+            return "key \"" + plist::shownText(key) + "\": other entries hold it with other values: none is kept";
+        });
+        return;
+    }
+    auto [at, added] = _entries.try_emplace(std::move(key), std::move(value));
+    if (added) {
+        return;
+    }
+    if (at->second == value) {
+        _dropped->addDescribedBy([&key = at->first] { return "key \"" + plist::shownText(key) + "\": " + plist::kRepeatedKey; });
+        return;
+    }
+    // Which of the two values is the key's own the file cannot tell: both are left out.
+    _dropped->addDescribedBy([&key = at->first] {
+        return "key \"" + plist::shownText(key) + "\": two entries hold it with other values: neither is kept";
+    });
+    ++_dropped->count;
+    _keysInDoubt.insert(at->first);
+    _entries.erase(at);
+}
+
+void PlistXmlLineRead::leaveOutReadWhole(const std::string& key, uint64_t firstLine, uint64_t lastLine, const char* why) {
+    _dropped->addDescribedBy([&] {
+        return "key \"" + plist::shownText(key) + "\": " + why + "; " + linesShown(firstLine, lastLine) + " left out";
+    });
 }
 
 void PlistXmlLineRead::frameLine(const ScannedLine& line) {

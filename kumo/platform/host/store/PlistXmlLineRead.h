@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -18,23 +19,38 @@ namespace host {
 
 /// Reads the saved state's dictionary from a document laid out as the game writes its save:
 /// the top-level keys on lines of their own at one indentation, further in than the lines of
-/// <plist> and <dict>, and each level further in than the one that holds it. Each top-level
-/// entry is its lines: from its key line to the next entry's key line, or to a line of the
-/// dictionary's frame. Each is read alone, by a parser made afresh for it, and kept only where
-/// its lines give exactly one key and one value, every line inside the value standing where
-/// the XML puts it (`PlistXmlLayout`); a value line typed twice, the same, counts once. An
-/// entry whose lines end where the layout puts the end tags it lacks is closed there.
+/// <plist> and <dict>, and each level further in than the one that holds it.
 ///
-/// The next entry begins at a key line at the entries' indentation, or, where the layout
-/// changed (a pasted block, a part indented anew), at a key line no further in than the
-/// entry before's key line where that entry's lines stood as the layout has it.
+/// Three witnesses speak of each entry: the XML, the layout, and the entry's own lines read
+/// alone by a parser made afresh for them. An entry is kept only where all that speak of it
+/// agree on its key, its level and its value; where two disagree, every entry they disagree
+/// on is left out and counted, never guessed:
+/// - An entry is its lines, from its key line to the next entry's, and is kept only where
+///   they give exactly one key and one value laid out as the XML reads them (`PlistXmlLayout`);
+///   a value line typed twice, the same, counts once.
+/// - The next entry begins at a key line at the entries' indentation, or at a broken one (its
+///   <key> misspelt or lost, something typed before it), which is then an entry of its own; or,
+///   where the layout changed midway, at a key line on a line of its own once the entry before
+///   stands complete (the XML reads it at entry level; past a break in the XML, the entry
+///   before's lines stand in line and its containers' lines are closed).
+/// - A key line the XML reads inside a dictionary of the entry under way begins no entry where
+///   the file's container tags add up: the layout and the XML disagree, and the entry is left
+///   out whole. Where they do not add up, the XML says nothing of where the container lost
+///   its end, and the layout alone places the lines after it: an entry lacking only the end
+///   tags of what it holds is closed where its lines end, if they stand as the file's entries
+///   stand.
+/// - An entry after a key with no value is left out with it: its value may be that key's. Two
+///   entries with one key and other values are both left out.
+/// - A comment, a CDATA section or an instruction that opens inside an entry and covers one of
+///   its lines leaves the entry out; each entry's key line one covers is an entry left out,
+///   unless it is a comment or an instruction of its own lines between entries, closed by its
+///   own closer.
 ///
-/// What stands outside every entry costs no entry: the prolog, the lines of <plist> and
-/// <dict> wherever they stand, an end tag alone on a line between entries, a comment or an
-/// instruction between entries. Lines outside every entry that hold something (a value typed
-/// beside the dictionary, text) are one spot. A comment, a CDATA section or an instruction
-/// never holds an entry; one that never closes holds the rest of the file, and each entry's
-/// key line in it is counted as an entry left out.
+/// What stands outside every entry costs no entry: the prolog; a line further out than the
+/// entries holding no key (the lines of <plist> and <dict> wherever they stand, even between a
+/// key line and its value, where the read passes over them); an end tag alone on a line, a
+/// comment or an instruction between entries. What such lines hold beside their tags, text or
+/// elements, is one spot; keys there are as many entries.
 class PlistXmlLineRead {
 public:
     /// The indentation of the saved state's entries where the document is laid out so: that
@@ -62,24 +78,43 @@ private:
     enum class Frame : uint8_t { BeforeTheDictionary, InTheDictionary, AfterTheDictionary, BesideTheDictionary };
 
     bool take(const plist::ScannedLine& line);
+    // A line that begins inside markup opened on a line before.
+    bool takeCovered(const plist::ScannedLine& line);
+    // A line of the dictionary's frame, or one standing as far out holding no key.
+    bool takeFrameLine(const plist::ScannedLine& line);
+    bool takeKeyLine(const plist::ScannedLine& line);
     bool takeInEntry(const plist::ScannedLine& line);
-    // Whether a line of the dictionary's frame stands as the value of the entry under way.
-    bool valueOfTheEntry(const plist::ScannedLine& line);
     bool startEntry(const plist::ScannedLine& line);
-    // Ends the entry under way where `nextAt` begins (the document's end: npos).
-    bool endEntry(size_t nextAt);
+    // Ends the entry under way where `nextAt` begins (the document's end: npos), on line
+    // `nextLine` (at the end: that of the frame's line after it, if any).
+    bool endEntry(size_t nextAt, uint64_t nextLine = 0);
+    // Keeps an entry its lines gave, where no other entry holds its key with another value.
+    void keep(std::string key, PlistValue value, const plist::Keeping& keeping);
+    // Leaves out an entry that read whole, for what the other witnesses say of it.
+    void leaveOutReadWhole(const std::string& key, uint64_t firstLine, uint64_t lastLine, const char* why);
     void frameLine(const plist::ScannedLine& line);
     void outsideLine(const plist::ScannedLine& line);
     void endOutside();
+    // What a line holds besides its tags, outside every entry: one spot.
+    void spotOutside(const plist::ScannedLine& line);
     // Hands the entry's parser its lines up to `at`, or a line passed over as blanks.
     bool feedTo(size_t at);
     bool passOver(const plist::ScannedLine& line);
     // Counts what a line of the entry under way begins with, where it stands at its key line's
-    // indentation.
-    bool countLine(const plist::ScannedLine& line);
+    // indentation, and the containers it opens.
+    void countLine(const plist::ScannedLine& line);
     bool stopped(XmlStream::Outcome outcome);
+    // A comment, a CDATA section or an instruction that runs on past the line it opens on.
+    bool sectionOpens(const plist::ScannedLine& line);
+    void sectionCloses(uint64_t lastLine, bool closed);
 
     std::string_view indentOf(const plist::ScannedLine& line) const { return _document.substr(line.at, line.indent); }
+    // Whether a line stands where the entries' key lines do: at their indentation, or at that
+    // of the entry under way, where the layout changed.
+    bool atAnEntrysIndent(const plist::ScannedLine& line) const;
+    // Whether a line is one of the dictionary's frame: further out than the entries (and than
+    // the key line of the entry under way), holding no key.
+    bool frameLike(const plist::ScannedLine& line) const;
     // What stands at `at` as a message shows it: a tag, or the start of a text.
     std::string shownAt(size_t at) const;
 
@@ -91,7 +126,12 @@ private:
     plist::LineScan _scan;
     plist::XmlReading _reading;
     PlistValue::Dictionary _entries;
+    // Keys two entries held with other values: neither is kept, nor any later one.
+    std::set<std::string> _keysInDoubt;
     plist::Keeping _keeping;
+    // Whether the document's <dict> and <array> start and end tags add up: no container lost
+    // an end tag, so that the XML says where each ends.
+    bool _tagsAddUp = true;
     Frame _frame = Frame::BeforeTheDictionary;
     int _frameTagsSeen = 0;  // of <plist>, <dict>, </dict>, </plist> in their order, how far
     bool _entriesBegun = false;
@@ -99,6 +139,33 @@ private:
     bool _toldEntriesOutsideTheDictionary = false;
     std::string _failure;
     bool _outOfMemory = false;
+
+    // What is counted while an entry is under way but stands outside it (spots passed over, the
+    // entries a section covered): added after the entry's own count, which may go back to
+    // where the entry began.
+    struct Pending {
+        size_t count = 0;
+        std::string first;  // the first one's description, while descriptions are kept
+
+        template <typename Describe>
+        void add(size_t entries, Describe describe, bool describes) {
+            if (count == 0 && describes) {
+                first = describe();
+            }
+            count += entries;
+        }
+        void addTo(plist::DropLog* dropped) const {
+            if (count == 0) {
+                return;
+            }
+            if (first.empty()) {
+                dropped->count += count;
+            } else {
+                dropped->add(first);
+                dropped->count += count - 1;
+            }
+        }
+    };
 
     struct Entry {
         bool any = false;
@@ -108,12 +175,20 @@ private:
         std::string_view keyIndent;
         bool linesInLine = true;  // every line stands at its key line's indentation or further in
         bool passingOver = false; // a section opened between its value and the next entry is passed over
-        // Its lines at its key line's indentation that begin with a value, and those that begin
-        // with a key the XML could not read as one (its tag misspelt, a stray character before
-        // it), where the XML broke: what it held of the file's entries and values.
+        bool frameAfter = false;  // a line of the frame was passed over after its last line
+        uint64_t frameAfterLine = 0;  // the first of them
+        // A comment, a CDATA section or an instruction opened inside it and covered its lines.
+        uint64_t coveredFrom = 0;
+        // Its lines at its key line's indentation that begin with a value: what it held of the
+        // file's values.
         size_t valueLines = 0;
+        // Its lines at its key line's indentation that begin with a key the XML could not read
+        // as one, where the XML broke: what it held of the file's entries.
         size_t brokenKeyLines = 0;
         uint64_t lastBrokenKeyLine = 0;
+        Pending pending;
+        // Containers its lines opened less those they closed, as the lines show them.
+        int64_t containersOpen = 0;
         plist::DropLog::Mark dropped;
         plist::Keeping kept;
     };
@@ -131,7 +206,8 @@ private:
     Outside _outside;
 
     // An entry whose lines held its key line alone, counted, until the next entry shows
-    // whether it was the same key line typed twice, which costs nothing.
+    // whether it was the same key line typed twice, which costs nothing, or an entry whose
+    // value may be that key's.
     struct KeyAlone {
         bool any = false;
         std::string key;
@@ -145,10 +221,17 @@ private:
     std::string _wholeBreak;
     bool _wholeBreakTold = false;
 
-    // A comment, a CDATA section or an instruction that runs on past its line: where it
-    // opened, and the key lines at the entries' indentation it holds so far.
-    uint64_t _sectionLine = 0;
-    size_t _sectionKeys = 0;
+    // A comment, a CDATA section or an instruction under way past the line it opened on.
+    struct Covering {
+        bool any = false;
+        uint64_t line = 0;
+        // Opened first on a line of its own between entries, where a player comments lines out.
+        bool ownLines = false;
+        // It holds an opener of its own kind: the closer that ends it is another's.
+        bool anotherInside = false;
+        size_t keys = 0;  // the entries' key lines it covers
+    };
+    Covering _covering;
 
     // The first reference to an entity no document declares, at or after the last entry's
     // first line (npos: none from there on); found once, whatever the number of entries.

@@ -107,6 +107,10 @@ bool LineScan::next(ScannedLine* out) {
     }
     line.endsIn = _section;
     line.sectionAt = _sectionAt;
+    if (_section == Section::Tag) {
+        _section = Section::None;
+    }
+    _quote = 0;
     line.frameOnly = line.startsIn == Section::None && line.frameTagCount > 0 && !_lineHasItems && !line.content;
     *out = line;
     _at = line.next;
@@ -197,6 +201,7 @@ size_t LineScan::scanText(size_t at, size_t end, ScannedLine* line, bool* first)
                                     : (endTag ? FrameTag::DictEnd : FrameTag::DictStart);
     }
     line->endTagFirst = line->endTagFirst || (endTag && wasFirst);
+    line->keyEnds += endTag && key ? 1 : 0;
     if (_tagKey) {
         ++line->keys;
         line->keyLine = line->keyLine || wasFirst;
@@ -211,9 +216,10 @@ size_t LineScan::scanText(size_t at, size_t end, ScannedLine* line, bool* first)
 
 size_t LineScan::scanSection(size_t at, size_t end, ScannedLine* line) {
     const std::string_view rest = _text.substr(at, end - at);
-    const auto closeAt = [&](std::string_view closer) {
+    const auto closeAt = [&](std::string_view closer, std::string_view opener) {
         const size_t found = rest.find(closer);
         line->keysInSections += keysIn(rest.substr(0, found));
+        line->openersInSections += occurrences(rest.substr(0, found), opener);
         if (found == std::string_view::npos) {
             return end;
         }
@@ -221,15 +227,15 @@ size_t LineScan::scanSection(size_t at, size_t end, ScannedLine* line) {
         return at + found + closer.size();
     };
     switch (_section) {
-        case Section::Comment: return closeAt("-->");
+        case Section::Comment: return closeAt("-->", "<!--");
         case Section::CData: {
             const size_t closer = rest.find("]]>");
             if (!blankBetween(_text, at, closer == std::string_view::npos ? end : at + closer)) {
                 noteContent(line, at);
             }
-            return closeAt("]]>");
+            return closeAt("]]>", "<![CDATA[");
         }
-        case Section::Instruction: return closeAt("?>");
+        case Section::Instruction: return closeAt("?>", "<?");
         case Section::Declaration:
             for (size_t i = at; i < end; ++i) {
                 const char c = _text[i];
@@ -315,6 +321,14 @@ LineScan::Name LineScan::nameOf(std::string_view name) {
         case 7: return name == "integer" ? Name::Leaf : Name::Other;
         default: return Name::Other;
     }
+}
+
+uint32_t LineScan::occurrences(std::string_view text, std::string_view what) {
+    uint32_t found = 0;
+    for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) {
+        ++found;
+    }
+    return found;
 }
 
 uint32_t LineScan::keysIn(std::string_view text) {

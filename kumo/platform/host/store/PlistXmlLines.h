@@ -63,7 +63,11 @@ struct ScannedLine {
     int32_t plists = 0;  // <plist> start tags less </plist> end tags
     uint32_t values = 0;
     uint32_t keys = 0;
+    uint32_t keyEnds = 0;  // </key> end tags
     uint32_t keysInSections = 0;
+    // Inside a comment, a CDATA section or an instruction, what opens one of the same kind
+    // ("<!--" in a comment): one that holds it was closed by a closer not its own.
+    uint32_t openersInSections = 0;
     // Where what the line ends inside of opened, where it ends inside a comment, a CDATA
     // section or an instruction.
     size_t sectionAt = 0;
@@ -78,7 +82,10 @@ size_t declaredEntityReferenceFrom(std::string_view text, size_t at);
 /// line ends alone, without scanning its markup.
 bool indentedKeyLineIn(std::string_view text);
 
-/// Goes through a text one line at a time, in one pass, holding nothing but its place.
+/// Goes through a text one line at a time, in one pass, holding nothing but its place. A tag
+/// never runs past the end of its line, nor does a quote in a declaration: no property list
+/// breaks a tag over lines, and a quote lost on one line would otherwise take every line after
+/// it into the tag.
 class LineScan {
 public:
     /// `firstLine`: the line of the file the text starts on.
@@ -98,6 +105,7 @@ private:
     static Name nameOf(std::string_view name);
     // Counts what reads as a <key> start tag in [at, end), inside a section.
     static uint32_t keysIn(std::string_view text);
+    static uint32_t occurrences(std::string_view text, std::string_view what);
 
     void noteContent(ScannedLine* line, size_t at);
 

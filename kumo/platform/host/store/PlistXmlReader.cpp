@@ -24,6 +24,7 @@ struct Tags {
     int64_t all = 0;
     int64_t dicts = 0;
     int64_t arrays = 0;
+    int64_t plists = 0;
     std::optional<size_t> sectionAt;
 };
 
@@ -36,6 +37,7 @@ Tags tagsOf(std::string_view document, size_t at) {
         tags.all += static_cast<int64_t>(line.starts) - static_cast<int64_t>(line.ends) - line.plists;
         tags.dicts += line.dicts;
         tags.arrays += line.arrays;
+        tags.plists += line.plists;
     }
     plist::LineScan before(document.substr(0, at));
     while (before.next(&line)) {
@@ -75,14 +77,28 @@ size_t entriesFrom(std::string_view document, size_t from) {
 // entry, where it holds a dictionary that may hold what followed it. Where nothing is in doubt
 // and only end tags follow the break, nothing is lost.
 bool readUpToTheFirstDoubt(std::string_view document, uint64_t linesBefore, const plist::XmlReading& whole,
-                           const XmlStream& wholeStream, PlistValue* out, std::string* error, plist::DropLog* dropped,
+                           XmlStream* wholeStream, PlistValue* out, std::string* error, plist::DropLog* dropped,
                            bool* outOfMemory) {
-    const XmlStream::Break& broken = *wholeStream.broken();
+    const XmlStream::Break broken = *wholeStream->broken();
+    const std::string brokenMessage = wholeStream->message();
+    // The first read's parser, and the text it holds, go before the second read takes its own.
+    wholeStream->release();
     const std::string where = "line " + std::to_string(broken.line) + ": malformed XML: " + broken.what;
     const TopLevel& top = whole.topLevel();
     const auto inDocument = [document](size_t at) { return XmlStream::offsetInDocument(document, at); };
     const size_t brokenAt = plist::markupStartAt(document, inDocument(broken.offset));
-    const Tags tags = tagsOf(document, brokenAt);
+    Tags tags = tagsOf(document, brokenAt);
+    // The saved state's <plist> or <dict> line typed twice, which the tags show without an
+    // end: read past, as if it were not there.
+    plist::XmlReading::FramesTypedTwice typedTwice;
+    if (top.plistTypedTwice && tags.plists == 1) {
+        typedTwice.plists = 1;
+    }
+    if (top.dictTypedTwice && tags.dicts == 1) {
+        typedTwice.dicts = 1;
+        tags.dicts = 0;
+        --tags.all;
+    }
     size_t from = top.underWay != TopLevel::kNone ? inDocument(top.underWay) : brokenAt;
     if (tags.sectionAt) {
         from = std::min(from, *tags.sectionAt);  // the XML broke inside a comment or the like
@@ -115,6 +131,7 @@ bool readUpToTheFirstDoubt(std::string_view document, uint64_t linesBefore, cons
     // Read again up to where the doubt begins: what came before reads as it did.
     XmlStream stream(PlistLimits::kMaxFileSize, PlistXmlReader::kMostHeldByTheParser, linesBefore);
     plist::XmlReading reading(&stream, dropped);
+    reading.readFramesTypedTwice(typedTwice);
     PlistValue value;
     std::string ignored;
     const bool readWhole = reading.read(document.substr(0, from), &value, &ignored, outOfMemory);
@@ -124,10 +141,11 @@ bool readUpToTheFirstDoubt(std::string_view document, uint64_t linesBefore, cons
     if (readWhole && value.asDictionary() != nullptr) {
         *out = std::move(value);  // the dictionary ended before the doubt
     } else if (readWhole || !reading.dictionaryAtTheEnd(out)) {
-        return plist::failWith(error, wholeStream.message());
+        return plist::failWith(error, brokenMessage);
     }
+    reading.leaveOutKeysWithTwoValues(out->asDictionary());
     if (out->asDictionary()->empty()) {
-        return plist::failWith(error, wholeStream.message());  // no entry complete before the break
+        return plist::failWith(error, brokenMessage);  // no entry complete before the break
     }
     if (nothingLost) {
         dropped->readPastDescribedBy([&] { return where + ", after the last entry, before nothing but end tags"; });
@@ -202,7 +220,9 @@ bool PlistXmlReader::read(std::string_view text, PlistValue* out, std::string* e
             } else if (broken) {
                 whole.letGoOfTheValues();
                 begin();
-                read = readUpToTheFirstDoubt(document, linesBefore, whole, stream, out, error, dropped, &wantOfMemory);
+                read = readUpToTheFirstDoubt(document, linesBefore, whole, &stream, out, error, dropped, &wantOfMemory);
+            } else if (read && out->asDictionary() != nullptr) {
+                whole.leaveOutKeysWithTwoValues(out->asDictionary());  // read whole, but not sound
             }
         }
     } catch (const std::bad_alloc&) {

@@ -86,6 +86,16 @@ void XmlReading::letGoOfTheValues() {
     releaseText();
 }
 
+void XmlReading::leaveOutKeysWithTwoValues(PlistValue::Dictionary* entries) {
+    for (const std::string& key : _keysWithTwoValues) {
+        if (entries->erase(key) > 0) {
+            _dropped->addDescribedBy(
+                [&] { return "key \"" + shownText(key) + "\": held twice with other values: neither is kept"; });
+        }
+    }
+    _keysWithTwoValues.clear();
+}
+
 bool XmlReading::mayHoldADictionary() const {
     return _dictionaryTaken || _keysInPlist || _firstValueKind == Kind::Other;
 }
@@ -322,16 +332,17 @@ void XmlReading::startValue(const char* name, Kind kind, int depth) {
         fail(_keeping.refusal(1));
         return;
     }
+    if (_open.size() >= 2 && _open[_open.size() - 2].kind == Kind::Dict && _open[_open.size() - 2].afterAKeyWithoutValue) {
+        // The key before had no value: this value may be that key's (its key line moved down
+        // past this one), and the file cannot tell.
+        fail(std::string("<") + nameOf(kind) + "> after a key with no value, which may be that key's");
+        return;
+    }
     switch (kind) {
         case Kind::Dict:
         case Kind::Array:
             if (!PlistLimits::containerFitsAt(depth)) {
                 fail("nested too deeply");
-                return;
-            }
-            if (_open.size() >= 2 && _open[_open.size() - 2].kind == Kind::Dict &&
-                _open[_open.size() - 2].afterAKeyWithoutValue) {
-                fail(std::string("<") + nameOf(kind) + "> after a key with no value, which may be that key's");
                 return;
             }
             _open.back().value = kind == Kind::Dict ? PlistValue(PlistValue::Dictionary{})
@@ -424,6 +435,11 @@ void XmlReading::end() {
         return;
     }
     Open& open = _open.back();
+    if (_open.size() <= 2 && (_open.size() == 1 ? _framesTypedTwice.plists : _framesTypedTwice.dicts) > 0) {
+        // The end of a frame tag typed twice, read past with it.
+        --(_open.size() == 1 ? _framesTypedTwice.plists : _framesTypedTwice.dicts);
+        return;
+    }
     if (_dropped != nullptr && open.kind == Kind::Dict && open.entry == Open::Entry::HasKey) {
         if (arrayHolding(_open.size() - 1) != 0) {
             fail("a <key> with no value before the end of the <dict> in an item of an <array>", 0, false);
@@ -567,6 +583,9 @@ void XmlReading::deliver(PlistValue&& value) {
     auto [at, added] = entries.try_emplace(std::move(parent.key), std::move(value));
     if (!added) {
         if (_dropped != nullptr) {
+            if (!_entryMode && _open.size() == 2 && !(at->second == value)) {
+                _keysWithTwoValues.push_back(at->first);
+            }
             parent.displaced.emplace(std::move(at->second));
             _dropped->addDescribedBy(
                 [&key = at->first] { return "key \"" + shownText(key) + "\": " + kRepeatedKey; });

@@ -114,8 +114,8 @@ struct Open {
     PlistValue::Dictionary::iterator deliveredAt;
     std::optional<PlistValue> displaced;
     DropLog::Mark droppedAtDelivery;
-    // Whether the entry under way follows a key left out for want of a value: a container that
-    // is its value may have been the other key's, its start tag swapped up past this key.
+    // Whether the entry under way follows a key left out for want of a value, nothing in its
+    // place: its value may have been the other key's, that key's line moved down past this one.
     bool afterAKeyWithoutValue = false;
     bool nextAfterAKeyWithoutValue = false;
     // A second value under way after the entry delivered last: where it began, and what could
@@ -160,6 +160,18 @@ public:
     /// Lets go of the values read so far, the rest of what the read found kept: a read again
     /// then holds no more at once than one read does.
     void letGoOfTheValues();
+    /// The saved state's <plist> and <dict> start tags, which a read takes as typed twice
+    /// where one stands right after the other (before the first value or entry), and reads
+    /// past with their end tags: where the document's tags show one more start tag than ends.
+    struct FramesTypedTwice {
+        int plists = 0;
+        int dicts = 0;
+    };
+    void readFramesTypedTwice(FramesTypedTwice which) { _readsFramesTypedTwice = which; }
+    /// Where the read salvages: leaves out each key the saved state's dictionary held twice with
+    /// other values (which of them is the key's own the file cannot tell), counting the one it
+    /// held last (the others were counted as they were displaced).
+    void leaveOutKeysWithTwoValues(PlistValue::Dictionary* entries);
 
     /// Where the saved state's top-level units stood, as offsets in the text expat read (see
     /// `XmlStream::offsetInDocument`): what the rule that keeps what came before a break asks
@@ -175,6 +187,10 @@ public:
         size_t firstAnomaly = kNone;  // the unit where the structure first broke
         size_t firstKeyTypedTwice = kNone;  // the first entry whose key line was typed twice
         bool afterTheDictionary = false;  // the saved state's dictionary had ended
+        // A <plist> start tag stood right after <plist>, a <dict> one right after the saved
+        // state's <dict>: typed twice, where the document's tags show no end for it.
+        bool plistTypedTwice = false;
+        bool dictTypedTwice = false;
     };
     const TopLevel& topLevel() const { return _top; }
 
@@ -190,6 +206,12 @@ public:
     void beginEntry(const Keeping& keeping, bool entitiesReferred);
     /// Whether the read stands between entries: the entry's value ended, or none began.
     bool atEntryLevel() const;
+    /// Whether the innermost element the read is in is a dictionary nested in the entry's
+    /// value, so that a <key> now is read as one of its keys.
+    bool inANestedDictionary() const {
+        return _skipping == 0 && _open.size() > 2 && _open.back().kind == Kind::Dict && _fatal.empty() &&
+               _stop == Stop::No && !_stream->broken();
+    }
     /// Whether the read waits for the value of the entry's key.
     bool awaitsTheValue() const {
         return _open.size() == 2 && _open[1].entry == Open::Entry::HasKey && !_inValuePlace.any;
@@ -211,11 +233,12 @@ public:
         bool closedEnds = false;  // it lacked only the end tags of what it holds, closed here
     };
     /// `outcome`: the stream's, after the last of the lines; `endLine`: the line where the
-    /// entry's lines end, for a message; `endShown`: whether a line after them shows where
+    /// entry's lines end, and `nextLine` the one where what follows them begins, for a
+    /// message; `endShown`: whether a line after them shows where
     /// they end (the next entry's, or one of the dictionary's frame), so that the end tags
     /// the entry lacks, if any, belong there. False when the document cannot be read at all
     /// (too deep, no memory): `error` says why.
-    bool endEntry(XmlStream::Outcome outcome, uint64_t endLine, bool endShown, EntryRead* entry,
+    bool endEntry(XmlStream::Outcome outcome, uint64_t endLine, uint64_t nextLine, bool endShown, EntryRead* entry,
                   std::string* error, bool* outOfMemory);
 
 private:
@@ -270,6 +293,10 @@ private:
     // outside the dictionary).
     [[gnu::noinline]] bool besideTheDictionary(Open& plist, const char* name, bool key, Kind kind);
 
+    // A <plist> or <dict> start tag of the saved state's frame typed twice (its line doubled):
+    // read past, and its end tag with it; true when it is.
+    [[gnu::noinline]] bool frameTypedTwice(const Open& holder);
+
     // The value <plist> held first, no dictionary, is left out as a spot beside the saved
     // state's dictionary.
     void leaveOutTheValueBesideTheDictionary();
@@ -297,7 +324,8 @@ private:
 
     // The key read last has no value: its entry is left out, once, with what stood in the
     // value's place, and what it took is given back.
-    [[gnu::noinline]] void leaveOutKeyWithoutValue(const char* before, bool keyFollows = false);
+    // `line`: where what follows it stands, when not where the read is.
+    [[gnu::noinline]] void leaveOutKeyWithoutValue(const char* before, bool keyFollows = false, uint64_t line = 0);
 
     // The same key typed twice, its line doubled: the first costs nothing after all. False
     // where the key before was another.
@@ -451,6 +479,13 @@ private:
     bool _dictionaryTaken = false;  // a dictionary was the value of <plist>
     Kind _firstValueKind = Kind::Other;  // of the first value <plist> took; Other: none
     bool _keysInPlist = false;      // keys stood in <plist> itself, its dictionary's lines gone
+    // The saved state's <plist> and <dict> start tags typed twice that the read reads past,
+    // and those it read past whose end tags are still to come.
+    FramesTypedTwice _readsFramesTypedTwice;
+    FramesTypedTwice _framesTypedTwice;
+    // Keys the saved state's dictionary held twice with other values: kept in a read that is
+    // sound, as the XML has them, and left out where it salvages.
+    std::vector<std::string> _keysWithTwoValues;
 
     // A read of one entry's lines: its elements, keys and values at the entry's level.
     bool _entryMode = false;
@@ -464,6 +499,7 @@ private:
         uint32_t valuesInLine = 0;
         PlistXmlLayout::Indent keyLine;
         bool lost = false;  // something at the entry's level was left out
+        bool keyWithoutValue = false;  // a key was left out with nothing where its value belongs
         std::string key;    // the first key's text, to name the entry by
     };
     Tally _tally;

@@ -43,6 +43,9 @@ bool XmlReading::salvagedAt(Open& parent, const char* name, bool key, Kind kind)
             if (key) {
                 return false;
             }
+            if (kind == Kind::Dict && frameTypedTwice(parent)) {
+                return true;
+            }
             if (kind != Kind::Other) {
                 // A value where a key belongs: a value line typed twice, a key line deleted,
                 // lines swapped, or a container's start tag lost in the entry before it.
@@ -83,7 +86,34 @@ bool XmlReading::salvagedAt(Open& parent, const char* name, bool key, Kind kind)
     return false;
 }
 
+bool XmlReading::frameTypedTwice(const Open& holder) {
+    if (_entryMode) {
+        return false;
+    }
+    // The saved state's <plist> before its value, or its dictionary before its first entry:
+    // the same line typed twice. Its end tag, when it comes, goes with it.
+    const bool plist = holder.kind == Kind::Plist;
+    if (plist ? holder.holdsValue || _keyBesideTheDictionary || _firstValue.kind != Kind::Other
+              : &holder != &_open[1] || holder.delivered || !holder.value.asDictionary()->empty() || _stray.any) {
+        return false;
+    }
+    // Which it is the tags of the whole document tell: a read that knows reads it past, one
+    // that does not notes where it stood (as a value where none belongs, it is a spot).
+    if (!(plist ? _readsFramesTypedTwice.plists : _readsFramesTypedTwice.dicts)) {
+        (plist ? _top.plistTypedTwice : _top.dictTypedTwice) = true;
+        return false;
+    }
+    ++(plist ? _framesTypedTwice.plists : _framesTypedTwice.dicts);
+    _dropped->readPastDescribedBy([&] {
+        return "line " + std::to_string(_stream->line()) + ": " + (plist ? "<plist>" : "<dict>") + " typed twice";
+    });
+    return true;
+}
+
 bool XmlReading::besideTheDictionary(Open& plist, const char* name, bool key, Kind kind) {
+    if (!key && kind == Kind::Other && std::strcmp(name, "plist") == 0 && frameTypedTwice(plist)) {
+        return true;
+    }
     if (plist.holdsValue || kind == Kind::Other) {
         noteAnomaly();
     }
@@ -175,19 +205,24 @@ void XmlReading::countInValuePlaceAsSpot() {
     _inValuePlace = {};
 }
 
-void XmlReading::leaveOutKeyWithoutValue(const char* before, bool keyFollows) {
+void XmlReading::leaveOutKeyWithoutValue(const char* before, bool keyFollows, uint64_t line) {
     Open& dictionary = _open.back();
     undoEntry(dictionary);
+    // Nothing stood where its value belongs: the value after the next key may be this key's.
+    const bool nothingInItsPlace = !_inValuePlace.any && !_stray.any;
     KeyTyped typed{true, dictionary.key, _dropped->mark(), _tally.lost, _top.firstAnomaly == TopLevel::kNone,
                    _unitStart};
     noteAnomaly();
     if (_entryMode && _open.size() == 2) {
         _tally.lost = true;
     }
-    if (keyFollows && !_inValuePlace.any && !_stray.any) {
+    if (keyFollows && nothingInItsPlace) {
         _keyWithoutValue = std::move(typed);
     }
-    dictionary.nextAfterAKeyWithoutValue = keyFollows && !_entryMode;
+    dictionary.nextAfterAKeyWithoutValue = keyFollows && nothingInItsPlace;
+    if (_entryMode && _open.size() == 2 && nothingInItsPlace) {
+        _tally.keyWithoutValue = true;
+    }
     _dropped->addDescribedBy([&] {
         std::string why;
         if (_inValuePlace.any && !_inValuePlace.shown.empty()) {
@@ -196,7 +231,7 @@ void XmlReading::leaveOutKeyWithoutValue(const char* before, bool keyFollows) {
         } else if (_stray.any) {
             why = "line " + std::to_string(spotLine()) + ": " + strayTextShown() + " where its value belongs";
         } else {
-            why = "line " + std::to_string(_stream->line()) + ": no value before " + before;
+            why = "line " + std::to_string(line != 0 ? line : _stream->line()) + ": no value before " + before;
         }
         return "key \"" + shownText(dictionary.key) + "\": " + why;
     });
@@ -224,6 +259,7 @@ bool XmlReading::forgiveKeyTypedTwice(const std::string& key) {
                 --_tally.keys;
                 --_tally.keysInLine;
                 _tally.lost = _keyWithoutValue.lostBefore;
+                _tally.keyWithoutValue = false;
             } else {
                 // The entry's lines begin at the first key line; where no layout says where
                 // entries are, a <dict> line lost between two keys alike reads as the same.

@@ -108,10 +108,13 @@ XmlStream::XmlStream(uint64_t mostBytes, uint64_t mostHeld, uint64_t linesBefore
     _parser = XML_ParserCreate_MM("UTF-8", &kAccountedMemory, nullptr);
 }
 
-XmlStream::~XmlStream() {
+XmlStream::~XmlStream() { release(); }
+
+void XmlStream::release() {
     Accounting accounting(&_account);
     if (_parser != nullptr) {
         XML_ParserFree(_parser);
+        _parser = nullptr;
     }
 }
 

@@ -71,6 +71,9 @@ public:
     /// file's line `linesBefore` + 1: what it held is let go, and its handlers with it.
     /// False when the parser cannot be made again (no memory).
     bool restart(uint64_t linesBefore);
+    /// Lets go of the parser and all it holds (the text handed over among it), once nothing
+    /// more is read with it: what the pass found (`broken`, `message`) stays.
+    void release();
     /// Stops the pass from within a handler. Expat may still call a handler or two for the
     /// markup under way (the end of an empty element): handlers look at `stopped` first.
     void stop();

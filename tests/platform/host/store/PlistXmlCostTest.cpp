@@ -217,10 +217,11 @@ std::vector<Shape> costlyShapes() {
          }},
         {"keys without a value, as many as fit",
          [](Outcome* o) {
-             // Two keys by turns: a key typed twice would cost nothing.
+             // Two keys by turns: a key typed twice would cost nothing. The entry after the last
+             // of them goes with it, as its value may be that key's.
              size_t pieces = 0;
-             std::string bytes = filled("", "<key>orphan</key><key>other</key>", "", &pieces);
-             *o = {Outcome::Skipped, kGame, "key \"orphan\": line 2: no value before the next <key>", 2 * pieces};
+             std::string bytes = filled("", "<key>orphan</key><key>other</key>", "<key>aa</key><true/>", &pieces);
+             *o = {Outcome::Skipped, kGame, "key \"orphan\": line 2: no value before the next <key>", 2 * pieces + 1};
              return bytes;
          }},
         {"a save laid out line by line, broken in every entry",

@@ -5,7 +5,9 @@
 // the salvaging read the entry it touches, or only the spot it makes, counted: never the
 // container that holds it, whatever its level. A value left standing after an entry's own (a
 // key line deleted, a note typed after an entry) costs that entry too, as the file cannot tell
-// which of the two is its own, unless it is the same value. No array is read other than whole:
+// which of the two is its own, unless it is the same value; a key left with nothing where its
+// value belongs (its value line deleted, a key typed with no value) costs the entry after it
+// too, whose value may be the key's. No array is read other than whole:
 // an item that cannot be read, or a dictionary among the items that would lose an entry, costs
 // the entry that holds the array. Where an edit breaks the XML (an end tag line deleted, one
 // tag of a value misspelt), the lines say where each top-level entry begins: the entry the
@@ -269,8 +271,19 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
         edited("a key line deleted", erased(i), std::move(expected), dropped);
         edited("a key line typed twice", inserted(i, line.text), value, 0);
     }
+    // A key left with nothing in its value's place: the entry after it, if any, may hold its
+    // value (its line moved down past the next key line), and is left out with it.
+    auto withTheEntryAfter = [&](PlistValue expected, size_t next, size_t* dropped) {
+        if (next < lines.size() && lines[next].role == Line::Role::Key) {
+            expected = without(std::move(expected), lines[next].at);
+            ++*dropped;
+        }
+        return expected;
+    };
     if (line.role == Line::Role::Leaf && line.inDict) {
-        edited("a value line deleted", erased(i), without(value, line.at));
+        size_t dropped = 1;
+        PlistValue expected = withTheEntryAfter(without(value, line.at), i + 1, &dropped);
+        edited("a value line deleted", erased(i), std::move(expected), dropped);
         edited("a value line typed twice", inserted(i, line.text), value);
     }
     if (line.role == Line::Role::Leaf && !line.at.empty()) {
@@ -279,7 +292,9 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
         edited("a value's tag misspelt", changed, without(value, entryHolding(line.at)));
     }
     if (dictionaryGap) {
-        edited("a key typed with no value", inserted(i, "<key>orphan</key>"), value);
+        size_t orphanDropped = 1;
+        PlistValue withoutTheNext = withTheEntryAfter(value, i, &orphanDropped);
+        edited("a key typed with no value", inserted(i, "<key>orphan</key>"), std::move(withoutTheNext), orphanDropped);
         size_t dropped = 1;
         PlistValue expected = withoutTheEntryBefore(value, &dropped, nullptr);
         edited("a note typed between entries", inserted(i, "note <string>mine</string>"), std::move(expected),

@@ -478,22 +478,25 @@ TEST(PlistXml, WhatIsNoStraySpotFailsItsEntryAsBefore) {
 
 // A key whose value is gone (a value line deleted, a key line typed with no value, an
 // element no property list has in the value's place, the text of a value without its tags)
-// costs its entry alone, counted once with what stood in the value's place, at every level:
-// the next <key> starts the next entry, and a dictionary that ends after it closes as usual.
-// A plain read refuses the document.
-TEST(PlistXml, AKeyWithoutAValueCostsItsEntryAlone) {
+// costs its entry, counted once with what stood in the value's place, at every level: the
+// next <key> starts the next entry, and a dictionary that ends after it closes as usual.
+// Where nothing stood in the value's place, the next entry's value may be the key's (its line
+// moved down past the next key line): that entry is left out too, and counted. A plain read
+// refuses the document.
+TEST(PlistXml, AKeyWithoutAValueCostsItsEntryAndWithNothingInItsPlaceTheNext) {
     struct Case {
         const char* name;
         std::string entries;  // in a dictionary, before the key "z"
         Dict read;            // besides "z"
         const char* named;
+        size_t nextLost = 0;  // the entry after it left out too
     };
     const Case cases[] = {
-        {"a value line deleted", "<key>a</key>\n<key>b</key><integer>2</integer>", Dict{{"b", PlistValue(2)}},
-         "key \"a\": line 4: no value before the next <key>"},
+        {"a value line deleted", "<key>a</key>\n<key>b</key><integer>2</integer>", Dict{},
+         "key \"a\": line 4: no value before the next <key>", 1},
         {"a key typed with no value, between entries",
          "<key>a</key><integer>1</integer>\n<key>orphan</key>\n<key>b</key><integer>2</integer>",
-         Dict{{"a", PlistValue(1)}, {"b", PlistValue(2)}}, "key \"orphan\": line 5: no value before the next <key>"},
+         Dict{{"a", PlistValue(1)}}, "key \"orphan\": line 5: no value before the next <key>", 1},
         {"a misspelt value", "<key>a</key>\n<integr>1</integr>\n<key>b</key><integer>2</integer>",
          Dict{{"b", PlistValue(2)}},
          "key \"a\": line 4: <integr>, an element no property list has, where its value belongs"},
@@ -527,8 +530,9 @@ TEST(PlistXml, AKeyWithoutAValueCostsItsEntryAlone) {
                 ASSERT_TRUE(r.read) << r.error;
                 const PlistValue value(expected);
                 EXPECT_EQ(r.value, nested ? PlistValue(Dict{{"n", value}, {"y", PlistValue(9)}}) : value);
-                EXPECT_EQ(r.salvage.droppedCount, 1u) << joined(r.salvage.dropped);
-                ASSERT_EQ(r.salvage.dropped.size(), 1u);
+                const size_t count = 1 + (last ? 0 : c.nextLost);
+                EXPECT_EQ(r.salvage.droppedCount, count) << joined(r.salvage.dropped);
+                ASSERT_EQ(r.salvage.dropped.size(), count);
                 if (!last) {
                     EXPECT_NE(r.salvage.dropped[0].find(c.named), std::string::npos) << r.salvage.dropped[0];
                 }
@@ -840,11 +844,13 @@ TEST(PlistXml, WhatLosesNothingIsReadPast) {
         EXPECT_EQ(r.salvage.readPastCount, c.readPast.size());
         EXPECT_FALSE(r.plainRead);
     }
-    // A key followed by another key stays a key without a value: it is left out.
-    const Readings other = readBothWays(wrap("<dict><key>name</key><key>Name</key><string>Tama</string></dict>"));
+    // A key followed by another key stays a key without a value: it is left out, and so is
+    // the other, whose value may be its own.
+    const Readings other = readBothWays(
+        wrap("<dict><key>name</key><key>Name</key><string>Tama</string><key>z</key><true/></dict>"));
     ASSERT_TRUE(other.read) << other.error;
-    EXPECT_EQ(other.value, PlistValue(Dict{{"Name", PlistValue("Tama")}}));
-    EXPECT_EQ(other.salvage.droppedCount, 1u);
+    EXPECT_EQ(other.value, PlistValue(Dict{{"z", PlistValue(true)}}));
+    EXPECT_EQ(other.salvage.droppedCount, 2u);
     EXPECT_TRUE(other.salvage.readPast.empty());
 }
 
