@@ -254,11 +254,17 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     }
     // Where the layout changed (a part indented anew, deeper or shallower, in tabs or in
     // spaces): a key line on a line of its own begins an entry once the entry before stands
-    // complete. The XML says so while it reads; past a break, its lines say so, standing in line
-    // with its key line, each container they opened closed.
-    const bool newEntry = _stream->broken()
-                              ? _entry.linesInLine && (_entry.containersOpen <= 0 || indent == _entry.keyIndent)
-                              : _reading.atEntryLevel() && _reading.laidOutSoFar();
+    // complete. The XML says so while it reads: its value read, or something in its place; a
+    // key still waiting, the layout has the last word, as a key line further in may be one of
+    // a dictionary whose start tag was lost. Past a break, the entry's lines say so, standing in
+    // line with its key line, each container they opened closed.
+    const bool newEntry =
+        _stream->broken()
+            ? _entry.linesInLine && (_entry.containersOpen <= 0 || indent == _entry.keyIndent)
+            : _reading.laidOutSoFar() &&
+                  (_reading.atEntryLevel() ||
+                   (_reading.keyReadsAtEntryLevel() &&
+                    (_reading.somethingWhereTheValueBelongs() || !furtherIn(indent, _entry.keyIndent))));
     return newEntry ? startEntry(line) : takeInEntry(line);
 }
 

@@ -212,6 +212,14 @@ public:
         return _skipping == 0 && _open.size() > 2 && _open.back().kind == Kind::Dict && _fatal.empty() &&
                _stop == Stop::No && !_stream->broken();
     }
+    /// Whether a <key> now would be read as a key of the saved state's dictionary: nothing
+    /// of a value is open (the entry's key may wait for its value, or something stray stand
+    /// in its place).
+    bool keyReadsAtEntryLevel() const {
+        return _open.size() == 2 && _skipping == 0 && _fatal.empty() && _stop == Stop::No && !_stream->broken();
+    }
+    /// Whether an element stands where the value of the entry's key belongs.
+    bool somethingWhereTheValueBelongs() const { return _inValuePlace.any; }
     /// Whether the read waits for the value of the entry's key.
     bool awaitsTheValue() const {
         return _open.size() == 2 && _open[1].entry == Open::Entry::HasKey && !_inValuePlace.any;

@@ -311,6 +311,41 @@ TEST(PlistXmlCost, CostlyDocumentsAreReadWithinWhatAReadMayHold) {
     }
 }
 
+// A save on one line, broken only in its last end tag, is read again up to where it is in
+// doubt: the first read's parser, and the copy of the text it holds, go before the second read
+// takes its own, so that it holds no more at once than a read of the same save whole.
+TEST(PlistXmlCost, ASaveReadAgainHoldsNoMoreThanOneReadOfItWhole) {
+    std::string entries;
+    for (size_t i = 0; entries.size() < kSize - (1u << 20); ++i) {
+        entries += "<key>k" + std::to_string(i) + "</key><string>" + std::string(200, 'x') + "</string>";
+    }
+    const std::string whole = kHead + entries + kTail;
+    const std::string broken = kHead + entries + kGameXml + "</dcit></plist>";
+    const auto peak = [](const std::string& bytes, size_t* count) {
+        PlistValue value;
+        Plist::Salvage salvage;
+        bool read = false;
+        const std::optional<uint64_t> held = kumo::test::heapPeakOf([&] {
+            read = Plist::parse(bytes, &value, nullptr, &salvage);
+            return true;
+        });
+        if (!kumo::test::heapCountedExactly()) {
+            read = Plist::parse(bytes, &value, nullptr, &salvage);
+        }
+        EXPECT_TRUE(read);
+        *count = salvage.droppedCount + (value.asDictionary() != nullptr ? value.asDictionary()->size() : 0);
+        return held.value_or(0);
+    };
+    size_t wholeCount = 0;
+    size_t brokenCount = 0;
+    const uint64_t wholePeak = peak(whole, &wholeCount);
+    const uint64_t brokenPeak = peak(broken, &brokenCount);
+    std::printf("read whole %.1f MiB, read again %.1f MiB\n", static_cast<double>(wholePeak) / (1 << 20),
+                static_cast<double>(brokenPeak) / (1 << 20));
+    EXPECT_EQ(brokenCount, wholeCount) << "every entry kept, nothing counted";
+    EXPECT_LE(brokenPeak, wholePeak + (1u << 20));
+}
+
 // With no more than 1 GiB of address space, the store reads each costly file (both forms),
 // saves afterwards, and the program goes on: a read that runs out of memory fails, it never
 // aborts. The sanitizer runtime reserves terabytes of address space for itself, so this

@@ -1,0 +1,343 @@
+// A save laid out as the game writes it, edited by hand where the witnesses of a salvaging
+// read disagree: the XML as far as it reads, the layout, and each entry's own lines. An
+// entry is kept only where all that speak of it agree: no key takes a value another line gave
+// it, each entry lost is counted (with a layout, exactly, one spot besides at most), and a
+// line of the dictionary's frame never costs an entry, wherever it stands.
+
+#include "kumo/platform/host/store/Plist.h"
+
+#include "PlistValuePrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::Plist;
+using host::PlistValue;
+using Dict = PlistValue::Dictionary;
+using Array = PlistValue::Array;
+using Lines = std::vector<std::string>;
+
+// An engine user's store, in the order its writer writes it: a leaf, a dictionary, leaves, an
+// array, and a leaf last.
+const PlistValue kStore(Dict{{"a", PlistValue(1)},
+                             {"box", PlistValue(Dict{{"coins", PlistValue(7)}})},
+                             {"c", PlistValue(true)},
+                             {"d", PlistValue("Tama")},
+                             {"list", PlistValue(Array{PlistValue(3), PlistValue(4)})},
+                             {"z", PlistValue(5)}});
+
+Lines linesOf(const PlistValue& value) {
+    std::string text;
+    EXPECT_TRUE(Plist::write(value, &text));
+    Lines lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::string joined(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The index of the first line holding `text`.
+size_t lineOf(const Lines& lines, const std::string& text) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find(text) != std::string::npos) {
+            return i;
+        }
+    }
+    ADD_FAILURE() << "no line holds " << text;
+    return 0;
+}
+
+Lines moved(Lines lines, const std::string& text, int by) {
+    const size_t from = lineOf(lines, text);
+    const std::string line = lines[from];
+    lines.erase(lines.begin() + static_cast<ptrdiff_t>(from));
+    lines.insert(lines.begin() + static_cast<ptrdiff_t>(from) + by, line);
+    return lines;
+}
+
+Lines insertedBefore(Lines lines, const std::string& text, const Lines& added) {
+    const size_t at = lineOf(lines, text);
+    lines.insert(lines.begin() + static_cast<ptrdiff_t>(at), added.begin(), added.end());
+    return lines;
+}
+
+Lines replaced(Lines lines, const std::string& text, const std::string& with) {
+    std::string& line = lines[lineOf(lines, text)];
+    line.replace(line.find(text), text.size(), with);
+    return lines;
+}
+
+// The last line holding `text`.
+size_t lastLineOf(const Lines& lines, const std::string& text) {
+    for (size_t i = lines.size(); i > 0; --i) {
+        if (lines[i - 1].find(text) != std::string::npos) {
+            return i - 1;
+        }
+    }
+    return 0;
+}
+
+Dict without(Dict entries, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        entries.erase(key);
+    }
+    return entries;
+}
+
+std::string said(const Plist::Salvage& salvage) {
+    std::string text;
+    for (const std::string& line : salvage.dropped) {
+        text += "\n  " + line;
+    }
+    for (const std::string& line : salvage.readPast) {
+        text += "\n  past: " + line;
+    }
+    return text;
+}
+
+struct Case {
+    std::string name;
+    std::string bytes;
+    Dict read;     // exactly what the read keeps
+    size_t count;  // exactly what it counts
+};
+
+void check(const Case& c) {
+    SCOPED_TRACE(c.name + "\n" + c.bytes);
+    PlistValue read;
+    std::string error;
+    Plist::Salvage salvage;
+    ASSERT_TRUE(Plist::parse(c.bytes, &read, &error, &salvage)) << error;
+    EXPECT_EQ(read, PlistValue(c.read)) << said(salvage);
+    EXPECT_EQ(salvage.droppedCount, c.count) << said(salvage);
+    PlistValue plain;
+    EXPECT_FALSE(Plist::parse(c.bytes, &plain)) << "a plain read refuses it";
+}
+
+const Dict& store() { return *kStore.asDictionary(); }
+
+}  // namespace
+
+// Where the XML and the lines disagree on which key owns a value, neither is kept: a key with
+// no value leaves out the entry after it, whose value may be its own, as a value with no key
+// leaves out the entry before it; a key line typed twice still costs nothing.
+TEST(PlistXmlLineRead, NoKeyTakesAValueAnotherLineGaveIt) {
+    const Lines lines = linesOf(kStore);
+    const Case cases[] = {
+        // The key line of c moved down past d's: d's key has no value, and c's lines hold d's.
+        {"a key line moved down past the next", joined(moved(lines, "<key>c</key>", 2)),
+         without(store(), {"box", "c", "d"}), 4},
+        // a's key line copied between c's key line and its value: c has no value, and the copy
+        // holds c's value; a's own line keeps its own. The copy is the one spot.
+        {"a key line copied between a key line and its value",
+         joined(insertedBefore(lines, "<true/>", {"\t<key>a</key>"})), without(store(), {"c"}), 2},
+        {"a value line deleted", joined(replaced(lines, "\t<string>Tama</string>", "")),
+         without(store(), {"d", "list"}), 2},
+        {"a key line typed twice", joined(insertedBefore(lines, "<key>c</key>", {"\t<key>c</key>"})), store(), 0},
+        // Two entries of one key with other values, in a save broken elsewhere.
+        {"a key held twice with other values",
+         joined(replaced(insertedBefore(lines, "<key>z</key>", {"\t<key>a</key>", "\t<integer>2</integer>"}),
+                         "<true/>", "<tru/>")),
+         without(store(), {"a", "c"}), 3},
+        {"a key held twice with one value",
+         joined(replaced(insertedBefore(lines, "<key>z</key>", {"\t<key>a</key>", "\t<integer>1</integer>"}),
+                         "<true/>", "<tru/>")),
+         without(store(), {"c"}), 2},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A key line the XML reads inside a dictionary of the entry under way, closed by an end tag
+// of its own, begins no entry: the entry the layout and the XML read otherwise is left out
+// whole, counted once, and its inner keys are never read at the top. Where the file lacks an
+// end tag, the layout alone places what follows, and a holder whose lines stand apart from
+// the entries' proves nothing.
+TEST(PlistXmlLineRead, ALayoutTheXmlReadsOtherwiseCostsTheEntryItLiesIn) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    const std::string end = "</dict>\n</plist>\n";
+    const std::string coins = "\t<key>coins</key>\n\t<integer>10</integer>\n";
+    const std::string shop = "\t<key>shop</key>\n\t<dict>\n\t<key>coins</key>\n\t<integer>999</integer>\n\t</dict>\n";
+    const Lines lines = linesOf(kStore);
+    const Case cases[] = {
+        {"a shop's inner lines at the entries' indentation, a break after it",
+         head + coins + shop + "\t<key>gems</key>\n\t<integr>5</integer>\n" + end, Dict{{"coins", PlistValue(10)}}, 2},
+        {"a shop's inner lines at the entries' indentation, a break before it",
+         head + "\t<key>gems</key>\n\t<integr>5</integer>\n" + shop + coins + end, Dict{{"coins", PlistValue(10)}}, 2},
+        {"a shop's inner lines at the entries' indentation, a break inside it",
+         head + coins + "\t<key>shop</key>\n\t<dict>\n\t<key>coins</key>\n\t<integr>999</integer>\n\t</dict>\n" + end,
+         Dict{{"coins", PlistValue(10)}}, 1},
+        // The holder and its <dict> typed at the start of their lines, its entries at the
+        // entries' indentation, no end: the holder is left out, and what follows is read where
+        // the layout places it.
+        {"a holder typed at column 0 with no end",
+         joined(insertedBefore(lines, "<key>d</key>",
+                               {"<key>my_cats</key>", "<dict>", "\t<key>tama</key>", "\t<integer>3</integer>"})),
+         [] {
+             Dict read = store();
+             read.emplace("tama", PlistValue(3));
+             return read;
+         }(),
+         1},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A comment, a CDATA section or an instruction that opens inside an entry and covers one of
+// its lines costs that entry, and each entry's key line it covers is an entry left out and
+// counted, whether it closes later by another's closer or never; lines a player commented out
+// between entries cost nothing.
+TEST(PlistXmlLineRead, ASectionThatCoversAnEntrysLinesCostsItAndIsCounted) {
+    const Lines lines = linesOf(kStore);
+    const Lines withNote = insertedBefore(lines, "<key>list</key>", {"\t<!-- a note -->"});
+    const Lines withInstruction = insertedBefore(lines, "<key>list</key>", {"\t<?note kept for later ?>"});
+    const Case cases[] = {
+        {"<!-- typed on the <plist> line, closed by a note's end",
+         joined(replaced(withNote, "<plist version", "<!--<plist version")), without(store(), {"a", "box", "c", "d"}), 4},
+        {"<!-- typed on a key line, closed by a note's end", joined(replaced(withNote, "\t<key>c</key>", "\t<!--<key>c</key>")),
+         without(store(), {"c", "d"}), 2},
+        {"<!-- typed at the end of a key line, never closed", joined(replaced(lines, "<key>c</key>", "<key>c</key><!--")),
+         without(store(), {"c", "d", "list", "z"}), 4},
+        // The instruction opens inside box's dictionary, before its inner key.
+        {"<?x typed inside an entry's dictionary, closed by a later instruction",
+         joined(replaced(withInstruction, "\t\t<key>coins</key>", "\t\t<?x <key>coins</key>")),
+         without(store(), {"box", "c", "d"}), 3},
+        {"entries commented out between entries",
+         joined(insertedBefore(lines, "<key>c</key>",
+                               {"<!-- kept for later", "\t<key>a</key>", "\t<integer>99</integer>", "-- by me", "-->"})),
+         store(), 0},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// The lines of the dictionary's frame, and any line as far out holding no key, stand outside
+// every entry wherever they stand, between a key line and its value too: moved, typed twice,
+// or holding a stray character or a lost quote, they cost no entry, one spot at most.
+TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
+    const Lines lines = linesOf(kStore);
+    std::vector<Case> cases;
+    for (const std::string frame : {"<plist version", "<dict>", "</plist>"}) {
+        for (const int by : {-5, -4, -3, -2, -1, 1, 2, 3, 4, 5}) {
+            const size_t at = frame == "<dict>" ? lineOf(lines, frame) : lastLineOf(lines, frame);
+            if (static_cast<int>(at) + by < 2 || static_cast<int>(at) + by >= static_cast<int>(lines.size())) {
+                continue;
+            }
+            Lines edited = lines;
+            const std::string line = edited[at];
+            edited.erase(edited.begin() + static_cast<ptrdiff_t>(at));
+            edited.insert(edited.begin() + static_cast<ptrdiff_t>(at) + by, line);
+            cases.push_back({frame + " moved by " + std::to_string(by), joined(edited), store(), 0});
+        }
+    }
+    const size_t last = lastLineOf(lines, "</dict>");
+    for (const int by : {-1, -2, -3, -4, -5}) {
+        Lines edited = lines;
+        edited.erase(edited.begin() + static_cast<ptrdiff_t>(last));
+        edited.insert(edited.begin() + static_cast<ptrdiff_t>(last) + by, "</dict>");
+        cases.push_back({"the top </dict> moved up by " + std::to_string(-by), joined(edited), store(), 0});
+    }
+    for (const std::string line : {"<&/dict>", "</dict>]]>", "]]></dict>"}) {
+        Lines edited = lines;
+        edited[last] = line;
+        cases.push_back({"the top </dict> line as " + line, joined(edited), store(), 1});
+    }
+    Lines emptyDict = lines;
+    emptyDict.insert(emptyDict.begin() + static_cast<ptrdiff_t>(last), "<dict/>");
+    cases.push_back({"<dict/> typed at column 0 after the last entry", joined(emptyDict), store(), 1});
+    cases.push_back({"a quote lost on the <plist> line",
+                     joined(replaced(lines, "<plist version=\"1.0\">", "<plist version=\"1.0>")), store(), 0});
+    cases.push_back({"the <dict> line typed twice", joined(insertedBefore(lines, "<dict>", {"<dict>"})), store(), 0});
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A key line broken at its start begins an entry of its own: the entry before it, whatever
+// its value, stays, and the broken one is counted alone.
+TEST(PlistXmlLineRead, ABrokenKeyLineCostsItsEntryAlone) {
+    const Lines lines = linesOf(kStore);
+    const Case cases[] = {
+        {"its <key> misspelt", joined(replaced(lines, "<key>d</key>", "<ky>d</key>")), without(store(), {"d"}), 1},
+        {"]]> typed before it", joined(replaced(lines, "<key>d</key>", "]]><key>d</key>")), without(store(), {"d"}), 1},
+        {"its start tag deleted after a dictionary", joined(replaced(lines, "<key>c</key>", "c</key>")),
+         without(store(), {"c"}), 1},
+        {"its start tag deleted after an array", joined(replaced(lines, "<key>z</key>", "z</key>")),
+         without(store(), {"z"}), 1},
+        {"its start tag deleted after a leaf", joined(replaced(lines, "<key>d</key>", "d</key>")),
+         without(store(), {"d"}), 1},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A layout that changes midway, deeper, shallower, or from tabs to spaces, costs nothing:
+// wherever the XML breaks, before the change or after it, only the entry it breaks in is lost.
+TEST(PlistXmlLineRead, ALayoutChangedMidwayCostsOnlyTheEntryABreakLiesIn) {
+    const Lines lines = linesOf(kStore);
+    const size_t from = lineOf(lines, "<key>d</key>");
+    const size_t to = lastLineOf(lines, "</dict>");
+    const auto reindented = [&](Lines edited, const std::function<std::string(const std::string&)>& indent) {
+        for (size_t i = from; i < to; ++i) {
+            const size_t tabs = edited[i].find_first_not_of('\t');
+            edited[i] = indent(edited[i].substr(0, tabs)) + edited[i].substr(tabs);
+        }
+        return edited;
+    };
+    const std::function<std::string(const std::string&)> changes[] = {
+        [](const std::string& tabs) { return std::string(tabs.size() * 4, ' '); },
+        [](const std::string& tabs) { return "\t" + tabs; },
+        [](const std::string& tabs) { return tabs.substr(1); },
+    };
+    const char* const names[] = {"in four spaces", "one tab deeper", "one tab shallower"};
+    for (size_t k = 0; k < 3; ++k) {
+        const Lines changed = reindented(lines, changes[k]);
+        check({std::string("the lower half ") + names[k] + ", a break before the change",
+               joined(replaced(changed, "<true/>", "<tru/>")), without(store(), {"c"}), 1});
+        check({std::string("the lower half ") + names[k] + ", a break after the change",
+               joined(replaced(changed, "<integer>3</integer>", "<integr>3</integer>")), without(store(), {"list"}), 1});
+    }
+}
+
+// Where the file has no layout, a <dict> or a <plist> line typed twice costs nothing.
+TEST(PlistXmlLineRead, WithoutALayoutAFrameLineTypedTwiceCostsNothing) {
+    std::string written;
+    ASSERT_TRUE(Plist::write(kStore, &written));
+    std::string flat;
+    for (const char c : written) {
+        flat += c == '\t' ? "" : std::string(1, c);
+    }
+    std::string oneLine = flat.substr(0, flat.find("<plist"));
+    for (const char c : flat.substr(oneLine.size())) {
+        oneLine += c == '\n' ? "" : std::string(1, c);
+    }
+    for (const std::string& text : {flat, oneLine}) {
+        const std::string separator = text == flat ? "\n" : "";
+        for (const std::string tag : {"<dict>", "<plist version=\"1.0\">"}) {
+            std::string doubled = text;
+            doubled.insert(doubled.find(tag), tag + separator);
+            check({tag + (text == flat ? " typed twice, no indentation" : " typed twice, on one line"), doubled,
+                   store(), 0});
+        }
+    }
+}
