@@ -340,6 +340,8 @@ struct BrokenSave {
     bool restFromABreak;   // told as the rest from where the XML breaks, a save with no layout
     size_t told;           // how many entries or spots the player is told were left out; 0: nothing
     const char* logged;    // what the log says of it (if anything); where told, the player too
+    // Keys the edit typed that the next save holds, read where the layout places them.
+    std::vector<std::string> typedAndKept = {};
 };
 
 std::string typedAfterTheLast(const std::string& s, const std::string& what) {
@@ -424,6 +426,35 @@ std::string lowerHalfInFourSpaces(const std::string& s) {
 // The last </dict> of the save misspelt, or the save cut inside it.
 std::string lastDictEndMisspelt(const std::string& s) { return std::string(s).replace(s.rfind("</dict>"), 7, "</dcit>"); }
 std::string cutInsideTheLastDictEnd(const std::string& s) { return s.substr(0, s.rfind("</dict>") + 4); }
+// The save with the line that holds `text` moved `by` lines down (up where negative).
+std::string lineMoved(const std::string& s, const std::string& text, int by) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < s.size();) {
+        const size_t end = s.find('\n', at) + 1;
+        lines.push_back(s.substr(at, end - at));
+        at = end;
+    }
+    size_t from = 0;
+    while (lines[from].find(text) == std::string::npos) {
+        ++from;
+    }
+    const std::string line = lines[from];
+    lines.erase(lines.begin() + static_cast<ptrdiff_t>(from));
+    lines.insert(lines.begin() + static_cast<ptrdiff_t>(from) + by, line);
+    std::string out;
+    for (const std::string& each : lines) {
+        out += each;
+    }
+    return out;
+}
+// The last </dict> line of the save as `line`.
+std::string lastDictEndLineAs(const std::string& s, const std::string& line) {
+    return std::string(s).replace(s.rfind("</dict>"), 7, line);
+}
+// A shop of the player's own laid out with its inner lines at the entries' indentation,
+// holding a key of the game's with a value of its own.
+const char* const kShopAtTheEntriesIndentation =
+    "\t<key>zz_shop</key>\n\t<dict>\n\t<key>class01_count</key>\n\t<integer>999999</integer>\n\t</dict>\n";
 // A block of entries commented out halfway down, with a note that holds "--".
 const char* const kEntriesCommentedOut =
     "<!-- disabled\n\t<key>class01_count</key>\n\t<integer>999999</integer>\n-- by me\n-->\n";
@@ -576,6 +607,86 @@ const BrokenSave kBrokenSaves[] = {
     {"ACdataSectionOpenedInAStringHalfway",
      [](const std::string& s) { return replaced(s, "<string>184.900000</string>", "<string><![CDATA[184.900000</string>"); },
      {}, "current_count", false, 39, "key \"current_count\": line "},
+    // Where the witnesses disagree, each entry they disagree on is left out and counted: no
+    // key takes a value another line gave it.
+    {"AKeyLineMovedDownPastTheNext", [](const std::string& s) { return lineMoved(s, "<key>is_item_boost8</key>", 2); },
+     // Its value, left after the entry before, is the same as that entry's: a line typed twice.
+     {"is_item_boost8", "is_item_boost9"}, nullptr, false, 3,
+     "line 141: skipped <false>, the value of the key \"is_item_boost7\" typed twice"},
+    {"AKeyLineCopiedBetweenAnotherKeyLineAndItsValue",
+     [](const std::string& s) {
+         return std::string(s).insert(lineStart(s, "<key>defense_max</key>") + lineLength(s, lineStart(s, "<key>defense_max</key>")),
+                                      "\t<key>play_bgm_id</key>\n");
+     },
+     {"defense_max"}, nullptr, false, 2, "key \"defense_max\": line 112: no value before the next entry's line"},
+    {"AShopLaidOutAtTheEntriesIndentationAndABreakLate",
+     [](const std::string& s) { return typedHalfwayDown(withPlayLoopTagMisspelt(s), kShopAtTheEntriesIndentation); },
+     {"play_loop_se_id"}, nullptr, false, 2,
+     "key \"zz_shop\": line 95: <key> stands no further in than the element that holds it"},
+    {"AHolderTypedAtColumnZeroItsEntryIndentedWithNoEnd",
+     [](const std::string& s) {
+         return typedHalfwayDown(s, "<key>my_cats</key>\n<dict>\n\t<key>tama</key>\n\t<integer>3</integer>\n");
+     },
+     {}, nullptr, false, 1, "key \"my_cats\": line 94: its lines end before its value does", {"tama"}},
+    {"ACommentOpenedOnAKeyLineClosedByANoteBelow",
+     [](const std::string& s) {
+         const std::string noted = std::string(s).insert(lineStart(s, "<key>raid_class_item_01</key>"), "\t<!-- note -->\n");
+         return std::string(noted).insert(lineStart(noted, "<key>play_bgm_id</key>") + 1, "<!--");
+     },
+     {"play_bgm_id", "play_loop_se_id"}, nullptr, false, 2,
+     "what opens on line 147 is closed by an end not its own, and the 2 entries in it are left out"},
+    {"TheLowerHalfInFourSpacesABreakInTheLastEntryBeforeIt",
+     [](const std::string& s) { return lowerHalfInFourSpaces(replaced(s, "<key>class10_item</key>\n\t<false/>",
+                                                                     "<key>class10_item</key>\n\t<fals/>")); },
+     {"class10_item"}, nullptr, false, 1, "key \"class10_item\""},
+    {"TheLowerHalfOneTabFurtherInABreakLate",
+     [](const std::string& s) {
+         const std::string broken = withPlayLoopTagMisspelt(s);
+         const size_t halfway = lineStart(broken, "<key>class10_line_count</key>");
+         std::string out = broken.substr(0, halfway);
+         bool lineStarts = true;
+         for (const char c : broken.substr(halfway, broken.rfind("</dict>") - halfway)) {
+             out += lineStarts ? "\t" + std::string(1, c) : std::string(1, c);
+             lineStarts = c == '\n';
+         }
+         return out + broken.substr(broken.rfind("</dict>"));
+     },
+     {"play_loop_se_id"}, nullptr, false, 1, "key \"play_loop_se_id\""},
+    // A line of the frame costs no entry, whatever it holds or wherever it stands.
+    {"ALessThanTypedInTheLastDictEnd", [](const std::string& s) { return lastDictEndLineAs(s, "<&/dict>"); }, {},
+     nullptr, false, 1, "outside every entry"},
+    {"ACdataEndTypedAfterTheLastDictEnd", [](const std::string& s) { return lastDictEndLineAs(s, "</dict>]]>"); }, {},
+     nullptr, false, 1, "outside every entry"},
+    {"ACdataEndTypedBeforeTheLastDictEnd", [](const std::string& s) { return lastDictEndLineAs(s, "]]></dict>"); }, {},
+     nullptr, false, 1, "outside every entry"},
+    {"AnEmptyDictTypedAtColumnZeroAfterTheLastEntry",
+     [](const std::string& s) { return std::string(s).insert(s.rfind("</dict>"), "<dict/>\n"); }, {}, nullptr, false, 1,
+     "outside every entry"},
+    {"TheTopDictEndMovedUpOneLine", [](const std::string& s) { return lineMoved(s, "</dict>", -1); }, {}, nullptr,
+     false, 0, nullptr},
+    {"TheTopDictStartMovedDownOneLine", [](const std::string& s) { return lineMoved(s, "<dict>", 1); }, {}, nullptr,
+     false, 0, "<dict> stands out of place"},
+    {"TheTopDictStartMovedDownThreeLines", [](const std::string& s) { return lineMoved(s, "<dict>", 3); }, {}, nullptr,
+     false, 0, "<dict> stands out of place"},
+    {"ThePlistLineMovedDownTwoLines", [](const std::string& s) { return lineMoved(s, "<plist version", 2); }, {},
+     nullptr, false, 0, "<plist> stands out of place"},
+    {"ThePlistLineLostAQuote", [](const std::string& s) { return replaced(s, "<plist version=\"1.0\">", "<plist version=\"1.0>"); },
+     {}, nullptr, false, 0, nullptr},
+    // A key line broken at its start costs its own entry alone.
+    {"AKeyTagMisspelt", [](const std::string& s) { return replaced(s, "<key>class01_item</key>", "<ky>class01_item</key>"); },
+     {"class01_item"}, nullptr, false, 1, "line 37: malformed XML: mismatched tag"},
+    {"ACdataEndTypedBeforeAKeyLine",
+     [](const std::string& s) { return replaced(s, "<key>class01_item</key>", "]]><key>class01_item</key>"); },
+     {"class01_item"}, nullptr, false, 1, "line 37: malformed XML"},
+    // With no layout, a frame line typed twice costs nothing.
+    {"NoIndentationTheDictLineTypedTwice", [](const std::string& s) { return lineTypedTwice(withoutIndentation(s), "<dict>"); },
+     {}, nullptr, false, 0, "<dict> typed twice"},
+    {"OnOneLineThePlistLineTypedTwice",
+     [](const std::string& s) {
+         const std::string line = onOneLine(s);
+         return std::string(line).insert(line.find("<plist"), "<plist version=\"1.0\">");
+     },
+     {}, nullptr, false, 0, "<plist> typed twice"},
     // With no layout to say where its entries are, a save keeps every key before its break.
     {"OneTagOfAValueMisspeltInASaveOnOneLine",
      [](const std::string& s) { return onOneLine(withPlayLoopTagMisspelt(s)); }, {}, "play_loop_se_id", true, 0,
@@ -690,7 +801,9 @@ TEST_P(BrokenSaveTest, KeepsEveryKeyTheEditSpares) {
         }
     }
     for (const auto& [key, value] : saved) {
-        EXPECT_TRUE(game.count(key) == 1 || (album && (key == "zz_album" || key == "zz_photo")))
+        const bool typedAndKept =
+            std::find(edit.typedAndKept.begin(), edit.typedAndKept.end(), key) != edit.typedAndKept.end();
+        EXPECT_TRUE(game.count(key) == 1 || typedAndKept || (album && (key == "zz_album" || key == "zz_photo")))
             << key << " = " << value << " came from the edit";
     }
     if (album) {
