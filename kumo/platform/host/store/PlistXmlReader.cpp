@@ -200,7 +200,9 @@ bool PlistXmlReader::read(std::string_view text, PlistValue* out, std::string* e
                 whole.mayHoldADictionary() ? PlistXmlLineRead::entryIndent(document) : std::nullopt;
             if (indent && whole.topLevel().firstEntry != TopLevel::kNone && !whole.keysInPlist() &&
                 !keyLineAt(document, XmlStream::offsetInDocument(document, whole.topLevel().firstEntry), *indent)) {
-                indent.reset();  // the first entry the XML read stands on no key line of the layout
+                // The layout and the XML disagree on where the entries begin: the layout is
+                // no witness, and the file is read as one without it.
+                indent.reset();
             }
             if (indent) {
                 const std::string wholeError = error != nullptr ? *error : std::string();

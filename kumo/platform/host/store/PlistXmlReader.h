@@ -20,21 +20,26 @@ namespace host {
 /// <plist> without one value), one whose elements nest more than `kMostOpenElements` deep,
 /// and one for which expat would hold more than `kMostHeldByTheParser`.
 ///
-/// A salvaging read (the read of a saved state) keeps only what the file proves. A document
-/// that reads whole and sound is read as the XML has it, whatever its layout, with what a
-/// hand edit leaves that cannot move a value (see `XmlReading`): a value that cannot be read
-/// costs its entry; stray text and elements are spots, skipped and counted. Where the
-/// structure breaks where an edit may have moved what follows (the XML itself, a key without
-/// its value, a value where a key belongs, anything beside the saved state's dictionary), the
-/// document is read again:
+/// A salvaging read (the read of a saved state) keeps only what the file proves: an entry is
+/// kept where every witness that speaks of it agrees on its key, its level and its value (the
+/// XML as far as it reads, the layout, and the entry's own lines), and where two disagree,
+/// every entry they disagree on is left out and counted, never guessed. A document that reads
+/// whole and sound is read as the XML has it, whatever its layout, with what a hand edit leaves
+/// that cannot move a value (see `XmlReading`): a value that cannot be read costs its entry;
+/// stray text and elements are spots, skipped and counted; a key with no value costs the entry
+/// after it too, whose value may be the key's. Where the structure breaks where an edit may
+/// have moved what follows (the XML itself, a key without its value, a value where a key
+/// belongs, anything beside the saved state's dictionary), the document is read again:
 /// - laid out as the common writers lay it out, entry by entry from its lines
-///   (`PlistXmlLineRead`): each top-level entry is kept only where its own lines, read alone,
-///   give exactly one key and one value, and what stands outside every entry costs no entry;
+///   (`PlistXmlLineRead`), where the layout agrees with the XML on where the first entry stands;
 /// - with no layout (on one line, with no indentation), up to the first entry in doubt: the
 ///   entry the XML broke in, and, where its tags do not add up (a container's tag lost or typed
 ///   twice, which shows only at the end), the first entry that may have moved; each entry from
-///   there on is counted, and only end tags missing or misspelt after the last entry cost
-///   nothing. With no entry kept, the document is refused.
+///   there on is counted, and only end tags missing or misspelt after the last entry, or the
+///   saved state's <plist> or <dict> line typed twice, cost nothing. With no entry kept, the
+///   document is refused.
+/// Two entries of one key with other values are both left out where the read salvages; in a
+/// read whole and sound, the key keeps its last value.
 /// What costs nothing is counted apart (`DropLog::readPast`).
 class PlistXmlReader {
 public:
