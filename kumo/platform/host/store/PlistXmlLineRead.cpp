@@ -1,6 +1,7 @@
 #include "kumo/platform/host/store/PlistXmlLineRead.h"
 
 #include "kumo/platform/host/store/PlistLimits.h"
+#include "kumo/platform/host/store/PlistXmlMarkup.h"
 #include "kumo/platform/host/store/PlistXmlText.h"
 
 #include <algorithm>
@@ -47,20 +48,6 @@ bool brokenKeyLine(const ScannedLine& line) {
            (line.first == First::Key || (line.first != First::Value && line.firstEnd == First::Key));
 }
 
-// Whether every <dict> and <array> start tag of the document has its end tag, and no end tag
-// stands without one.
-bool containerTagsAddUp(std::string_view document) {
-    plist::LineScan scan(document);
-    ScannedLine line;
-    int64_t dicts = 0;
-    int64_t arrays = 0;
-    while (scan.next(&line)) {
-        dicts += line.dicts;
-        arrays += line.arrays;
-    }
-    return dicts == 0 && arrays == 0;
-}
-
 }  // namespace
 
 std::optional<std::string_view> PlistXmlLineRead::entryIndent(std::string_view document) {
@@ -79,7 +66,9 @@ std::optional<std::string_view> PlistXmlLineRead::entryIndent(std::string_view d
             continue;
         }
         const std::string_view indent = document.substr(line.at, line.indent);
-        if (line.frameOnly && (!frame || indent.size() < frame->size())) {
+        // The lines that open the frame, before the entries: those after them may stand
+        // anywhere, where the layout changed.
+        if (line.frameOnly && !keys && (!frame || indent.size() < frame->size())) {
             frame = indent;
         }
         if (line.keyLine && !indent.empty() && (!keys || indent.size() < keys->size())) {
@@ -99,20 +88,29 @@ PlistXmlLineRead::PlistXmlLineRead(std::string_view document, uint64_t linesBefo
                                    XmlStream* stream, plist::DropLog* dropped)
     : _document(document), _indent(entryIndent), _stream(stream), _dropped(dropped),
       _inPieces(plist::writtenTextSize(document) > PlistLimits::kMaxFileSize), _scan(document, linesBefore + 1),
-      _reading(stream, dropped) {}
+      _reading(stream, dropped), _scanBeforeLine(_scan) {}
 
 bool PlistXmlLineRead::read(PlistValue* out, std::string* error, bool* outOfMemory) {
     *outOfMemory = false;
     try {
         _keeping.take(1, 0);  // the saved state's dictionary
-        _tagsAddUp = containerTagsAddUp(_document);
         ScannedLine line;
         bool going = true;
-        while (going && _scan.next(&line)) {
+        uint64_t lastLine = 0;
+        while (going) {
+            _scanBeforeLine = _scan;
+            if (!_scan.next(&line)) {
+                if (_entry.any && _entry.mergeOpen && !_stream->broken() && !_stream->stopped()) {
+                    readTheEntryAgain(_document.size());  // what it was read inside never ends
+                    continue;
+                }
+                break;
+            }
+            lastLine = line.number;
             going = take(line);
         }
         if (going && _covering.any) {
-            sectionCloses(line.number, false);  // it holds the rest of the file
+            sectionCloses(lastLine, false);  // it holds the rest of the file
         }
         if (going) {
             going = _entry.any ? endEntry(std::string_view::npos) : true;
@@ -138,8 +136,10 @@ bool PlistXmlLineRead::read(PlistValue* out, std::string* error, bool* outOfMemo
 }
 
 bool PlistXmlLineRead::atAnEntrysIndent(const ScannedLine& line) const {
+    // No further in than the entries' key lines: a key line further out is one too, where the
+    // layout changed (a nested key stands further in).
     const std::string_view indent = indentOf(line);
-    return indent == _indent || (_entry.any && indent == _entry.keyIndent);
+    return !furtherIn(indent, _indent) || (_entry.any && indent == _entry.keyIndent);
 }
 
 bool PlistXmlLineRead::frameLike(const ScannedLine& line) const {
@@ -149,6 +149,20 @@ bool PlistXmlLineRead::frameLike(const ScannedLine& line) const {
 }
 
 bool PlistXmlLineRead::take(const ScannedLine& line) {
+    if (_entry.any && _entry.mergeOpen) {
+        if (!feedTo(line.at)) {
+            return false;
+        }
+        if (_stream->broken() || _stream->stopped()) {
+            _entry.mergeOpen = false;  // the XML read them inside it as far as it read
+        } else if (_reading.atEntryLevel()) {
+            if (plist::onlyEndTags(_document.substr(line.at))) {
+                readTheEntryAgain(line.at);  // closed by the end of the saved state's own
+                return true;
+            }
+            _entry.mergeOpen = false;
+        }
+    }
     if (line.startsIn != Section::None) {
         return takeCovered(line);
     }
@@ -233,17 +247,26 @@ bool PlistXmlLineRead::takeFrameLine(const ScannedLine& line) {
 bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     const std::string_view indent = indentOf(line);
     if (indent == _indent) {
-        if (_entry.any && _tagsAddUp) {
+        if (_entry.any && _entry.at != _noMergesInto && _readAgain <= _document.size()) {
             if (!feedTo(line.at)) {
                 return false;
             }
             if (_reading.inANestedDictionary()) {
-                // The XML reads it as a key of a dictionary the entry under way holds, whose end
-                // tag the file has: it begins no entry, and the layout, which says it does,
-                // leaves that entry out whole.
+                // The XML reads it as a key of a dictionary the entry under way holds: it begins
+                // no entry where that dictionary's end is the file's own, and the layout, which
+                // says it does, leaves that entry out whole, counted as the entries its lines
+                // hold. Where the end turns out to be lost, the entry is read again.
+                ++_entry.keyLinesInside;
+                _entry.mergeOpen = true;
                 return takeInEntry(line);
             }
         }
+        return startEntry(line);
+    }
+    if (!_entry.any && line.keyLine && !_outside.content &&
+        (_frame == Frame::BeforeTheDictionary || _frame == Frame::InTheDictionary)) {
+        // The first entry, or one right after a line of the frame, where the entries' lines
+        // stand elsewhere later on: the layout changed before it.
         return startEntry(line);
     }
     if (!_entry.any || !line.keyLine) {
@@ -265,7 +288,7 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
                   (_reading.atEntryLevel() ||
                    (_reading.keyReadsAtEntryLevel() &&
                     (_reading.somethingWhereTheValueBelongs() || !furtherIn(indent, _entry.keyIndent))));
-    return newEntry ? startEntry(line) : takeInEntry(line);
+    return newEntry ? startEntry(line, _stream->broken().has_value()) : takeInEntry(line);
 }
 
 bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
@@ -290,6 +313,9 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
         }
         return true;
     }
+    if (line.at + line.indent < line.end && !indentOf(line).starts_with(_entry.keyIndent)) {
+        _entry.linesInLine = false;  // a line further out than the entry's key line
+    }
     if (_reading.atEntryLevel() && line.first != ScannedLine::First::Value && line.keys == 0) {
         // Between the entry's value and the next entry: an end tag alone on its line, a comment
         // or an instruction stands outside every entry, and is passed over; what else stands
@@ -306,9 +332,6 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
             });
         }
         return sectionOpens(line);
-    }
-    if (line.at + line.indent < line.end && !indentOf(line).starts_with(_entry.keyIndent)) {
-        _entry.linesInLine = false;  // a line further out than the entry's key line
     }
     _entry.lastLine = line.number;
     _entry.frameAfter = false;
@@ -388,18 +411,20 @@ void PlistXmlLineRead::spotOutside(const ScannedLine& line) {
     }
 }
 
-bool PlistXmlLineRead::startEntry(const ScannedLine& line) {
+bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
     if (_entriesBegun && line.at <= _lastEntryAt) {
         // Each entry is read from a line past the last one's: a read that came back to a line
         // it read would never end.
         _failure = "line " + std::to_string(line.number) + ": the read did not move past the entry before";
         return false;
     }
-    _lastEntryAt = line.at;
     if (_entry.any && !endEntry(line.at, line.number)) {
         return false;
     }
     endOutside();
+    const Resume resume{_scanBeforeLine, _frame, _frameTagsSeen, _entriesBegun, _lastEntryAt,
+                        _toldEntriesOutsideTheDictionary, _wholeBreakTold, _dropped->mark(), _keeping};
+    _lastEntryAt = line.at;
     if (_frame == Frame::BeforeTheDictionary && !_entriesBegun) {
         _dropped->readPastDescribedBy([&] {
             return "line " + std::to_string(line.number) +
@@ -420,6 +445,8 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line) {
     _entry.firstLine = line.number;
     _entry.lastLine = line.number;
     _entry.keyIndent = indentOf(line);
+    _entry.tentative = tentative;
+    _entry.resume = resume;
     _entry.containersOpen = line.dicts + line.arrays;
     _entry.dropped = _dropped->mark();
     _entry.kept = _keeping;
@@ -434,6 +461,25 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line) {
     _reading.beginEntry(_keeping, _nextEntityReferenceAt != std::string_view::npos);
     _stream->begin(_document.substr(line.at), plist::XmlReading::kEntryPrefix, true, _inPieces);
     return sectionOpens(line);
+}
+
+void PlistXmlLineRead::readTheEntryAgain(size_t upTo) {
+    // An entry is read again once at most, and the document no more than once in all: past
+    // that, the layout's word alone stands.
+    _readAgain += upTo - _entry.at;
+    _noMergesInto = _entry.at;
+    const Resume& resume = _entry.resume;
+    _scan = resume.scan;
+    _frame = resume.frame;
+    _frameTagsSeen = resume.frameTagsSeen;
+    _entriesBegun = resume.entriesBegun;
+    _lastEntryAt = resume.lastEntryAt;
+    _toldEntriesOutsideTheDictionary = resume.toldEntriesOutsideTheDictionary;
+    _wholeBreakTold = resume.wholeBreakTold;
+    _dropped->rollBackTo(resume.dropped);
+    _keeping = resume.keeping;
+    _covering = Covering{};
+    _entry = Entry{};
 }
 
 bool PlistXmlLineRead::feedTo(size_t at) {
@@ -477,8 +523,8 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     // Where the file lacks an end tag, the XML cannot say where the container that lost it
     // ends, and the layout alone does: where the entry's lines stand as the file's entries do,
     // and a line after them shows where they end.
-    const bool endShown = (nextAt != std::string_view::npos || _entry.frameAfter) && !_tagsAddUp &&
-                          _entry.keyIndent == _indent && _entry.linesInLine;
+    const bool endShown = (nextAt != std::string_view::npos || _entry.frameAfter) && _entry.keyIndent == _indent &&
+                          _entry.linesInLine;
     plist::XmlReading::EntryRead read;
     if (nextLine == 0) {
         nextLine = _entry.frameAfter ? _entry.frameAfterLine : _entry.lastLine;
@@ -487,6 +533,13 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         return false;
     }
     Entry entry = std::exchange(_entry, Entry{});
+    if (entry.tentative && !entry.linesInLine) {
+        // Lines of the value of the entry before, which was left out with them.
+        _keeping = entry.kept;
+        _dropped->rollBackTo(entry.dropped);
+        entry.pending.addTo(_dropped);
+        return true;
+    }
     const std::optional<XmlStream::Break>& broken = _stream->broken();
     if (broken && !broken->elementsLeftOpen && broken->line == entry.lastBrokenKeyLine) {
         ++entry.brokenKeyLines;  // the XML broke on that key's line
@@ -544,7 +597,8 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
             return (why.empty() ? std::string() : why + "; ") + linesShown(entry.firstLine, entry.lastLine) +
                    " left out";
         });
-        _dropped->count += std::max({read.count, entry.valueLines, read.keys + entry.brokenKeyLines}) - 1;
+        _dropped->count +=
+            std::max({read.count, entry.valueLines, read.keys + entry.brokenKeyLines + entry.keyLinesInside}) - 1;
     }
     entry.pending.addTo(_dropped);
     return true;

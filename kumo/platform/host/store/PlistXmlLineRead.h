@@ -84,7 +84,10 @@ private:
     bool takeFrameLine(const plist::ScannedLine& line);
     bool takeKeyLine(const plist::ScannedLine& line);
     bool takeInEntry(const plist::ScannedLine& line);
-    bool startEntry(const plist::ScannedLine& line);
+    bool startEntry(const plist::ScannedLine& line, bool tentative = false);
+    // Where the key lines read inside the entry under way turn out to stand where the file
+    // lost an end tag: the entry is read again from its first line, by the layout.
+    void readTheEntryAgain(size_t upTo);
     // Ends the entry under way where `nextAt` begins (the document's end: npos), on line
     // `nextLine` (at the end: that of the frame's line after it, if any).
     bool endEntry(size_t nextAt, uint64_t nextLine = 0);
@@ -109,8 +112,8 @@ private:
     void sectionCloses(uint64_t lastLine, bool closed);
 
     std::string_view indentOf(const plist::ScannedLine& line) const { return _document.substr(line.at, line.indent); }
-    // Whether a line stands where the entries' key lines do: at their indentation, or at that
-    // of the entry under way, where the layout changed.
+    // Whether a line stands where the entries' key lines do: no further in than their
+    // indentation, or at that of the entry under way, where the layout changed.
     bool atAnEntrysIndent(const plist::ScannedLine& line) const;
     // Whether a line is one of the dictionary's frame: further out than the entries (and than
     // the key line of the entry under way), holding no key.
@@ -129,9 +132,12 @@ private:
     // Keys two entries held with other values: neither is kept, nor any later one.
     std::set<std::string> _keysInDoubt;
     plist::Keeping _keeping;
-    // Whether the document's <dict> and <array> start and end tags add up: no container lost
-    // an end tag, so that the XML says where each ends.
-    bool _tagsAddUp = true;
+    // The scan as it stood before the line under way, where an entry may be read again from.
+    plist::LineScan _scanBeforeLine;
+    // Where the entry read again starts, whose lines the layout alone then places; and how
+    // much of the document was read again, which stays within its size.
+    size_t _noMergesInto = std::string_view::npos;
+    size_t _readAgain = 0;
     Frame _frame = Frame::BeforeTheDictionary;
     int _frameTagsSeen = 0;  // of <plist>, <dict>, </dict>, </plist> in their order, how far
     bool _entriesBegun = false;
@@ -167,6 +173,19 @@ private:
         }
     };
 
+    // What the read stood at as an entry began, to read it again from there.
+    struct Resume {
+        plist::LineScan scan{std::string_view()};
+        Frame frame = Frame::BeforeTheDictionary;
+        int frameTagsSeen = 0;
+        bool entriesBegun = false;
+        size_t lastEntryAt = 0;
+        bool toldEntriesOutsideTheDictionary = false;
+        bool wholeBreakTold = false;
+        plist::DropLog::Mark dropped;
+        plist::Keeping keeping;
+    };
+
     struct Entry {
         bool any = false;
         size_t at = 0;          // where its first line starts
@@ -187,6 +206,20 @@ private:
         size_t brokenKeyLines = 0;
         uint64_t lastBrokenKeyLine = 0;
         Pending pending;
+        // Key lines at the entries' indentation the XML read inside its value: entries of the
+        // file as the lines have them.
+        size_t keyLinesInside = 0;
+        // Whether the dictionary such a key line was read in is still open: where it closes
+        // before the saved state's own end, or the XML breaks in it, the XML and the layout
+        // disagree and the entry is left out; where the saved state's own end closes it, or
+        // none, the file lacks its end tag, the XML says nothing of where it ends, and the
+        // entry is read again by its lines.
+        bool mergeOpen = false;
+        Resume resume;
+        // Begun past a break in the entry before at a key line where the layout changed: where a
+        // line of it then stands further out than its key line, it was a line of that entry's
+        // value after all, and goes with it.
+        bool tentative = false;
         // Containers its lines opened less those they closed, as the lines show them.
         int64_t containersOpen = 0;
         plist::DropLog::Mark dropped;

@@ -159,11 +159,20 @@ bool readUpToTheFirstDoubt(std::string_view document, uint64_t linesBefore, cons
     return true;
 }
 
-// Whether the key that starts at `at` begins a line standing at `indent`.
-bool keyLineAt(std::string_view document, size_t at, std::string_view indent) {
+// Whether the key that starts at `at` begins a line that stands indented, as the layout's
+// key lines do (further in than the lines around the entries).
+bool indentedKeyLineAt(std::string_view document, size_t at) {
     const size_t lineEnd = document.find_last_of("\r\n", at == 0 ? 0 : at - 1);
     const size_t lineStart = at == 0 || lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
-    return lineStart <= at && document.substr(lineStart, at - lineStart) == indent;
+    if (lineStart > at || lineStart == at) {
+        return false;
+    }
+    for (size_t i = lineStart; i < at; ++i) {
+        if (document[i] != ' ' && document[i] != '\t') {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -199,7 +208,7 @@ bool PlistXmlReader::read(std::string_view text, PlistValue* out, std::string* e
             std::optional<std::string_view> indent =
                 whole.mayHoldADictionary() ? PlistXmlLineRead::entryIndent(document) : std::nullopt;
             if (indent && whole.topLevel().firstEntry != TopLevel::kNone && !whole.keysInPlist() &&
-                !keyLineAt(document, XmlStream::offsetInDocument(document, whole.topLevel().firstEntry), *indent)) {
+                !indentedKeyLineAt(document, XmlStream::offsetInDocument(document, whole.topLevel().firstEntry))) {
                 // The layout and the XML disagree on where the entries begin: the layout is
                 // no witness, and the file is read as one without it.
                 indent.reset();

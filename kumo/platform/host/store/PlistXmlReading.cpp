@@ -458,8 +458,11 @@ void XmlReading::end() {
                 const std::string why = _firstValue.failure.empty()
                                             ? "line " + std::to_string(_stream->line()) + ": <plist> holds no value"
                                             : _firstValue.failure;
-                if (!_rootRefusal.empty()) {
+                if (!_rootRefusal.empty() && _dropped == nullptr) {
                     fatal(_rootRefusal, false);  // no <plist> at all
+                } else if (!_rootRefusal.empty()) {
+                    // A line moved above the <plist> line: what follows it is read again.
+                    _softRefusal = _rootRefusal;
                 } else if (_dropped != nullptr && _keysInPlist) {
                     _softRefusal = why;  // its dictionary's lines gone: read again by its lines
                 } else {

@@ -166,7 +166,7 @@ TEST(PlistXmlLineRead, NoKeyTakesAValueAnotherLineGaveIt) {
 
 // A key line the XML reads inside a dictionary of the entry under way, closed by an end tag
 // of its own, begins no entry: the entry the layout and the XML read otherwise is left out
-// whole, counted once, and its inner keys are never read at the top. Where the file lacks an
+// whole, counted as the entries its lines hold, and its inner keys are never read at the top. Where the file lacks an
 // end tag, the layout alone places what follows, and a holder whose lines stand apart from
 // the entries' proves nothing.
 TEST(PlistXmlLineRead, ALayoutTheXmlReadsOtherwiseCostsTheEntryItLiesIn) {
@@ -177,12 +177,12 @@ TEST(PlistXmlLineRead, ALayoutTheXmlReadsOtherwiseCostsTheEntryItLiesIn) {
     const Lines lines = linesOf(kStore);
     const Case cases[] = {
         {"a shop's inner lines at the entries' indentation, a break after it",
-         head + coins + shop + "\t<key>gems</key>\n\t<integr>5</integer>\n" + end, Dict{{"coins", PlistValue(10)}}, 2},
+         head + coins + shop + "\t<key>gems</key>\n\t<integr>5</integer>\n" + end, Dict{{"coins", PlistValue(10)}}, 3},
         {"a shop's inner lines at the entries' indentation, a break before it",
-         head + "\t<key>gems</key>\n\t<integr>5</integer>\n" + shop + coins + end, Dict{{"coins", PlistValue(10)}}, 2},
+         head + "\t<key>gems</key>\n\t<integr>5</integer>\n" + shop + coins + end, Dict{{"coins", PlistValue(10)}}, 3},
         {"a shop's inner lines at the entries' indentation, a break inside it",
          head + coins + "\t<key>shop</key>\n\t<dict>\n\t<key>coins</key>\n\t<integr>999</integer>\n\t</dict>\n" + end,
-         Dict{{"coins", PlistValue(10)}}, 1},
+         Dict{{"coins", PlistValue(10)}}, 2},
         // The holder and its <dict> typed at the start of their lines, its entries at the
         // entries' indentation, no end: the holder is left out, and what follows is read where
         // the layout places it.
