@@ -100,8 +100,8 @@ bool PlistXmlLineRead::read(PlistValue* out, std::string* error, bool* outOfMemo
         while (going) {
             _scanBeforeLine = _scan;
             if (!_scan.next(&line)) {
-                if (_entry.any && _entry.mergeOpen && !_stream->broken() && !_stream->stopped()) {
-                    readTheEntryAgain(_document.size());  // what it was read inside never ends
+                if (_entry.any && _entry.mergeOpen && mergeRefuted(std::string_view::npos)) {
+                    readTheEntryAgain(_document.size());
                     continue;
                 }
                 break;
@@ -114,6 +114,7 @@ bool PlistXmlLineRead::read(PlistValue* out, std::string* error, bool* outOfMemo
         }
         if (going) {
             going = _entry.any ? endEntry(std::string_view::npos) : true;
+            confirmTentative();
             endOutside();
         }
         if (going && !_wholeBreak.empty() && !_wholeBreakTold) {
@@ -153,14 +154,9 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
         if (!feedTo(line.at)) {
             return false;
         }
-        if (_stream->broken() || _stream->stopped()) {
-            _entry.mergeOpen = false;  // the XML read them inside it as far as it read
-        } else if (_reading.atEntryLevel()) {
-            if (plist::onlyEndTags(_document.substr(line.at))) {
-                readTheEntryAgain(line.at);  // closed by the end of the saved state's own
-                return true;
-            }
-            _entry.mergeOpen = false;
+        if (mergeRefuted(line.at)) {
+            readTheEntryAgain(line.at);
+            return true;
         }
     }
     if (line.startsIn != Section::None) {
@@ -229,6 +225,7 @@ bool PlistXmlLineRead::takeFrameLine(const ScannedLine& line) {
             return false;
         }
     }
+    confirmTentative();
     frameLine(line);
     if (line.content) {
         outsideLine(line);
@@ -251,7 +248,7 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
             if (!feedTo(line.at)) {
                 return false;
             }
-            if (_reading.inANestedDictionary()) {
+            if (_reading.insideAValue()) {
                 // The XML reads it as a key of a dictionary the entry under way holds: it begins
                 // no entry where that dictionary's end is the file's own, and the layout, which
                 // says it does, leaves that entry out whole, counted as the entries its lines
@@ -284,11 +281,11 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     const bool newEntry =
         _stream->broken()
             ? _entry.linesInLine && (_entry.containersOpen <= 0 || indent == _entry.keyIndent)
-            : _reading.laidOutSoFar() &&
+            : (_reading.laidOutSoFar() || indent == _entry.keyIndent) &&
                   (_reading.atEntryLevel() ||
                    (_reading.keyReadsAtEntryLevel() &&
                     (_reading.somethingWhereTheValueBelongs() || !furtherIn(indent, _entry.keyIndent))));
-    return newEntry ? startEntry(line, _stream->broken().has_value()) : takeInEntry(line);
+    return newEntry ? startEntry(line, _stream->broken().has_value() || _entry.tentative) : takeInEntry(line);
 }
 
 bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
@@ -315,6 +312,16 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
     }
     if (line.at + line.indent < line.end && !indentOf(line).starts_with(_entry.keyIndent)) {
         _entry.linesInLine = false;  // a line further out than the entry's key line
+    }
+    if (_entry.tentative && line.at + line.indent < line.end && !indentOf(line).starts_with(_tentative.indent) &&
+        !onlyEndTagsFrom(line.at)) {
+        // A line of the value the XML broke in: what was begun since goes with it.
+        _dropped->rollBackTo(_tentative.dropped);
+        _keeping = _tentative.keeping;
+        _tentative = Tentative{};
+        _entry = Entry{};
+        _keyAlone = KeyAlone{};
+        return true;
     }
     if (_reading.atEntryLevel() && line.first != ScannedLine::First::Value && line.keys == 0) {
         // Between the entry's value and the next entry: an end tag alone on its line, a comment
@@ -421,6 +428,11 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
     if (_entry.any && !endEntry(line.at, line.number)) {
         return false;
     }
+    if (!tentative) {
+        confirmTentative();
+    } else if (!_tentative.any) {
+        _tentative = Tentative{true, indentOf(line), _dropped->mark(), _keeping, {}};
+    }
     endOutside();
     const Resume resume{_scanBeforeLine, _frame, _frameTagsSeen, _entriesBegun, _lastEntryAt,
                         _toldEntriesOutsideTheDictionary, _wholeBreakTold, _dropped->mark(), _keeping};
@@ -461,6 +473,49 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
     _reading.beginEntry(_keeping, _nextEntityReferenceAt != std::string_view::npos);
     _stream->begin(_document.substr(line.at), plist::XmlReading::kEntryPrefix, true, _inPieces);
     return sectionOpens(line);
+}
+
+bool PlistXmlLineRead::mergeRefuted(size_t at) {
+    if (_stream->stopped()) {
+        _entry.mergeOpen = false;
+        return false;
+    }
+    if (const std::optional<XmlStream::Break>& broken = _stream->broken()) {
+        // The XML read them inside the value as far as it read; where it broke only at the saved
+        // state's own end, no end of that value's own came before.
+        const size_t breakAt = _entry.at + _stream->documentOffset(broken->offset);
+        const size_t lineEnd = _document.find_last_of("\r\n", breakAt == 0 ? 0 : breakAt - 1);
+        const size_t breakLine = lineEnd == std::string_view::npos || lineEnd >= breakAt ? 0 : lineEnd + 1;
+        _entry.mergeOpen = false;
+        return broken->elementsLeftOpen || onlyEndTagsFrom(std::max(breakLine, _entry.at));
+    }
+    if (at == std::string_view::npos) {
+        return true;  // what it was read inside never ends
+    }
+    if (_reading.atEntryLevel()) {
+        // Closed: by an end of its own, or by the saved state's.
+        _entry.mergeOpen = false;
+        return onlyEndTagsFrom(at);
+    }
+    return false;
+}
+
+void PlistXmlLineRead::confirmTentative() {
+    Tentative tentative = std::exchange(_tentative, Tentative{});
+    for (auto& [key, value] : tentative.kept) {
+        keep(std::move(key), std::move(value), _keeping);
+    }
+}
+
+bool PlistXmlLineRead::onlyEndTagsFrom(size_t at) {
+    if (at >= _onlyEndTagsFrom) {
+        return true;  // and so from every place after it: asked once, whatever the lines
+    }
+    if (!plist::onlyEndTags(_document.substr(at))) {
+        return false;
+    }
+    _onlyEndTagsFrom = at;
+    return true;
 }
 
 void PlistXmlLineRead::readTheEntryAgain(size_t upTo) {
@@ -533,13 +588,6 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         return false;
     }
     Entry entry = std::exchange(_entry, Entry{});
-    if (entry.tentative && !entry.linesInLine) {
-        // Lines of the value of the entry before, which was left out with them.
-        _keeping = entry.kept;
-        _dropped->rollBackTo(entry.dropped);
-        entry.pending.addTo(_dropped);
-        return true;
-    }
     const std::optional<XmlStream::Break>& broken = _stream->broken();
     if (broken && !broken->elementsLeftOpen && broken->line == entry.lastBrokenKeyLine) {
         ++entry.brokenKeyLines;  // the XML broke on that key's line
@@ -571,6 +619,9 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
                               ("it follows the key \"" + plist::shownText(keyAlone.key) +
                                "\", which had no value and may have had this one")
                                   .c_str());
+        } else if (entry.tentative) {
+            _keeping = read.keeping;
+            _tentative.kept.emplace_back(std::move(read.key), std::move(read.value));
         } else {
             keep(std::move(read.key), std::move(read.value), read.keeping);
             if (read.closedEnds) {

@@ -14,6 +14,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace host {
 
@@ -88,6 +90,9 @@ private:
     // Where the key lines read inside the entry under way turn out to stand where the file
     // lost an end tag: the entry is read again from its first line, by the layout.
     void readTheEntryAgain(size_t upTo);
+    // Whether what the key lines were read inside turns out to end where the file lacks its end
+    // tag, judged at the start of the line at `at` (npos: the document's end came first).
+    bool mergeRefuted(size_t at);
     // Ends the entry under way where `nextAt` begins (the document's end: npos), on line
     // `nextLine` (at the end: that of the frame's line after it, if any).
     bool endEntry(size_t nextAt, uint64_t nextLine = 0);
@@ -216,16 +221,32 @@ private:
         // entry is read again by its lines.
         bool mergeOpen = false;
         Resume resume;
-        // Begun past a break in the entry before at a key line where the layout changed: where a
-        // line of it then stands further out than its key line, it was a line of that entry's
-        // value after all, and goes with it.
-        bool tentative = false;
+        bool tentative = false;  // one of the entries of `_tentative`
         // Containers its lines opened less those they closed, as the lines show them.
         int64_t containersOpen = 0;
         plist::DropLog::Mark dropped;
         plist::Keeping kept;
     };
     Entry _entry;
+
+    // Entries begun past a break at key lines where the layout changed, and those after them
+    // that the layout change begins: they stand as entries once the next entry of the file's
+    // indentation, a line of the frame or the end comes; where a line of theirs stands
+    // further out than the first of them before that, they were lines of the value of the
+    // entry the XML broke in after all, and go with it, uncounted.
+    struct Tentative {
+        bool any = false;
+        std::string_view indent;  // of the first of them
+        plist::DropLog::Mark dropped;
+        plist::Keeping keeping;
+        std::vector<std::pair<std::string, PlistValue>> kept;
+    };
+    Tentative _tentative;
+    // Keeps the entries tentatively begun.
+    void confirmTentative();
+    // Whether nothing but end tags stands from `at` on: the saved state's end.
+    bool onlyEndTagsFrom(size_t at);
+    size_t _onlyEndTagsFrom = std::string_view::npos;
 
     struct Outside {
         bool any = false;

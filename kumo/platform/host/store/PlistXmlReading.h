@@ -206,11 +206,10 @@ public:
     void beginEntry(const Keeping& keeping, bool entitiesReferred);
     /// Whether the read stands between entries: the entry's value ended, or none began.
     bool atEntryLevel() const;
-    /// Whether the innermost element the read is in is a dictionary nested in the entry's
-    /// value, so that a <key> now is read as one of its keys.
-    bool inANestedDictionary() const {
-        return _skipping == 0 && _open.size() > 2 && _open.back().kind == Kind::Dict && _fatal.empty() &&
-               _stop == Stop::No && !_stream->broken();
+    /// Whether the read is inside the value of the entry's key, or inside something it skips,
+    /// so that a <key> now is read as part of it.
+    bool insideAValue() const {
+        return (_skipping > 0 || _open.size() > 2) && _fatal.empty() && _stop == Stop::No && !_stream->broken();
     }
     /// Whether a <key> now would be read as a key of the saved state's dictionary: nothing
     /// of a value is open (the entry's key may wait for its value, or something stray stand
