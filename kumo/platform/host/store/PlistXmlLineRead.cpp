@@ -178,8 +178,11 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
 
 bool PlistXmlLineRead::takeCovered(const ScannedLine& line) {
     if (_covering.any) {
-        if (line.looksLikeKeyLine && atAnEntrysIndent(line)) {
+        // A key line it covers is an entry's where it stands no further in than the last it
+        // counted: one further in is a key of what that entry's value holds.
+        if (line.looksLikeKeyLine && !furtherIn(indentOf(line), _covering.entriesIndent)) {
             ++_covering.keys;
+            _covering.entriesIndent = indentOf(line);
         }
         _covering.anotherInside = _covering.anotherInside || line.openersInSections > 0;
     }
@@ -204,6 +207,11 @@ bool PlistXmlLineRead::takeFrameLine(const ScannedLine& line) {
     if (_entry.any) {
         if (!feedTo(line.at)) {
             return false;
+        }
+        if (line.first == ScannedLine::First::Value && line.frameTagCount == 0 && _reading.awaitsTheValue()) {
+            // A value where the entry's own belongs, moved out or where the layout changed:
+            // the entry's lines judge where it stands.
+            return takeInEntry(line);
         }
         if (!_reading.atEntryLevel()) {
             // Between the entry's key line and the end of its value: the entry reads as if the
@@ -383,7 +391,8 @@ bool PlistXmlLineRead::sectionOpens(const ScannedLine& line) {
     }
     // A key line whose start it covers, where the opener comes first on it.
     const size_t keysOnIt = line.opensSection && atAnEntrysIndent(line) && line.keysInSections > 0 ? 1 : 0;
-    _covering = Covering{true, line.number, line.opensSection && !inTheEntry, line.openersInSections > 0, keysOnIt};
+    _covering = Covering{true, line.number, line.opensSection && !inTheEntry, line.openersInSections > 0, keysOnIt,
+                         _entry.any ? _entry.keyIndent : _indent};
     return true;
 }
 

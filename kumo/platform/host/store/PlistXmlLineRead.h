@@ -284,6 +284,7 @@ private:
         // It holds an opener of its own kind: the closer that ends it is another's.
         bool anotherInside = false;
         size_t keys = 0;  // the entries' key lines it covers
+        std::string_view entriesIndent;  // where the last of them stood
     };
     Covering _covering;
 

@@ -159,22 +159,6 @@ bool readUpToTheFirstDoubt(std::string_view document, uint64_t linesBefore, cons
     return true;
 }
 
-// Whether the key that starts at `at` begins a line that stands indented, as the layout's
-// key lines do (further in than the lines around the entries).
-bool indentedKeyLineAt(std::string_view document, size_t at) {
-    const size_t lineEnd = document.find_last_of("\r\n", at == 0 ? 0 : at - 1);
-    const size_t lineStart = at == 0 || lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
-    if (lineStart > at || lineStart == at) {
-        return false;
-    }
-    for (size_t i = lineStart; i < at; ++i) {
-        if (document[i] != ' ' && document[i] != '\t') {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 bool PlistXmlReader::read(std::string_view text, PlistValue* out, std::string* error, plist::DropLog* dropped,
@@ -205,14 +189,8 @@ bool PlistXmlReader::read(std::string_view text, PlistValue* out, std::string* e
             (read || broken || !whole.softRefusal().empty())) {
             // The structure broke where a hand edit may have moved what follows: read again,
             // by the lines where the document is laid out, else up to the first entry in doubt.
-            std::optional<std::string_view> indent =
+            const std::optional<std::string_view> indent =
                 whole.mayHoldADictionary() ? PlistXmlLineRead::entryIndent(document) : std::nullopt;
-            if (indent && whole.topLevel().firstEntry != TopLevel::kNone && !whole.keysInPlist() &&
-                !indentedKeyLineAt(document, XmlStream::offsetInDocument(document, whole.topLevel().firstEntry))) {
-                // The layout and the XML disagree on where the entries begin: the layout is
-                // no witness, and the file is read as one without it.
-                indent.reset();
-            }
             if (indent) {
                 const std::string wholeError = error != nullptr ? *error : std::string();
                 *out = PlistValue();
