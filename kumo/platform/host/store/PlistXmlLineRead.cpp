@@ -88,7 +88,7 @@ PlistXmlLineRead::PlistXmlLineRead(std::string_view document, uint64_t linesBefo
                                    XmlStream* stream, plist::DropLog* dropped)
     : _document(document), _indent(entryIndent), _stream(stream), _dropped(dropped),
       _inPieces(plist::writtenTextSize(document) > PlistLimits::kMaxFileSize), _scan(document, linesBefore + 1),
-      _reading(stream, dropped), _scanBeforeLine(_scan) {}
+      _reading(stream, dropped), _scanBeforeLine(_scan), _lastKeyIndent(entryIndent) {}
 
 bool PlistXmlLineRead::read(PlistValue* out, std::string* error, bool* outOfMemory) {
     *outOfMemory = false;
@@ -165,8 +165,7 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     if (frameLike(line)) {
         return takeFrameLine(line);
     }
-    if (_frame != Frame::BesideTheDictionary &&
-        (line.keyLine || (brokenKeyLine(line) && indentOf(line) == _indent))) {
+    if (line.keyLine || brokenKeyLine(line)) {
         return takeKeyLine(line);
     }
     if (!_entry.any) {
@@ -178,12 +177,13 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
 
 bool PlistXmlLineRead::takeCovered(const ScannedLine& line) {
     if (_covering.any) {
-        // A key line it covers is an entry's where it stands no further in than the last it
-        // counted: one further in is a key of what that entry's value holds.
-        if (line.looksLikeKeyLine && !furtherIn(indentOf(line), _covering.entriesIndent)) {
-            ++_covering.keys;
-            _covering.entriesIndent = indentOf(line);
+        const bool closesHere = !aSection(line.endsIn) || line.sectionAt >= line.at;
+        size_t to = line.end;
+        if (closesHere) {
+            const char* closer = line.startsIn == Section::Comment ? "-->" : line.startsIn == Section::CData ? "]]>" : "?>";
+            to = std::min(line.end, _document.find(closer, line.at));
         }
+        cover(line.at, to);
         _covering.anotherInside = _covering.anotherInside || line.openersInSections > 0;
     }
     if (!_entry.any) {
@@ -212,6 +212,9 @@ bool PlistXmlLineRead::takeFrameLine(const ScannedLine& line) {
             // A value where the entry's own belongs, moved out or where the layout changed:
             // the entry's lines judge where it stands.
             return takeInEntry(line);
+        }
+        if (!_reading.atEntryLevel() && line.otherTags > 0) {
+            return takeInEntry(line);  // an element of the entry's value, moved out
         }
         if (!_reading.atEntryLevel()) {
             // Between the entry's key line and the end of its value: the entry reads as if the
@@ -250,17 +253,20 @@ bool PlistXmlLineRead::takeFrameLine(const ScannedLine& line) {
 }
 
 bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
-    const std::string_view indent = indentOf(line);
-    if (indent == _indent) {
+    const std::string_view indent = keyIndentOf(line);
+    const std::string_view level = _entry.any ? _entry.keyIndent : _lastKeyIndent;
+    if (indent == _indent || indent == level) {
+        // Where the entries' key lines stand, or those of the entries about it where the
+        // layout changed; a key line broken at its start is an entry of its own.
         if (_entry.any && _entry.at != _noMergesInto && _readAgain <= _document.size()) {
             if (!feedTo(line.at)) {
                 return false;
             }
             if (_reading.insideAValue()) {
-                // The XML reads it as a key of a dictionary the entry under way holds: it begins
-                // no entry where that dictionary's end is the file's own, and the layout, which
-                // says it does, leaves that entry out whole, counted as the entries its lines
-                // hold. Where the end turns out to be lost, the entry is read again.
+                // The XML reads it inside the value of the entry under way: it begins no entry
+                // where that value's end is the file's own, and the layout, which says it does,
+                // leaves that entry out whole, counted as the entries its lines hold. Where the
+                // end turns out to be lost, the entry is read again.
                 ++_entry.keyLinesInside;
                 _entry.mergeOpen = true;
                 return takeInEntry(line);
@@ -268,14 +274,17 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         }
         return startEntry(line);
     }
-    if (!_entry.any && line.keyLine && !_outside.content &&
-        (_frame == Frame::BeforeTheDictionary || _frame == Frame::InTheDictionary)) {
-        // The first entry, or one right after a line of the frame, where the entries' lines
-        // stand elsewhere later on: the layout changed before it.
-        return startEntry(line);
+    if (!_entry.any) {
+        if (!_outside.content && (_frame == Frame::BeforeTheDictionary || _frame == Frame::InTheDictionary)) {
+            // The first entry, or one right after a line of the frame, where the entries' lines
+            // stand elsewhere later on: the layout changed before it.
+            return startEntry(line);
+        }
+        outsideLine(line);
+        return sectionOpens(line);
     }
-    if (!_entry.any || !line.keyLine) {
-        return _entry.any ? takeInEntry(line) : (outsideLine(line), sectionOpens(line));
+    if (!line.keyLine) {
+        return takeInEntry(line);
     }
     if (!feedTo(line.at)) {
         return false;
@@ -288,12 +297,32 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     // line with its key line, each container they opened closed.
     const bool newEntry =
         _stream->broken()
-            ? _entry.linesInLine && (_entry.containersOpen <= 0 || indent == _entry.keyIndent)
-            : (_reading.laidOutSoFar() || indent == _entry.keyIndent) &&
+            ? _entry.linesInLine && _entry.containersOpen <= 0
+            : _reading.laidOutSoFar() &&
                   (_reading.atEntryLevel() ||
                    (_reading.keyReadsAtEntryLevel() &&
                     (_reading.somethingWhereTheValueBelongs() || !furtherIn(indent, _entry.keyIndent))));
     return newEntry ? startEntry(line, _stream->broken().has_value() || _entry.tentative) : takeInEntry(line);
+}
+
+std::string_view PlistXmlLineRead::keyIndentOf(const ScannedLine& line) const {
+    if (line.indent > 0 || line.keyLine) {
+        return indentOf(line);
+    }
+    // Something typed at the start of the line, before its indentation: the key line stands
+    // where the blanks before its tag say.
+    const std::string_view text = _document.substr(line.at, line.end - line.at);
+    const size_t tag = text.find("<key");
+    const size_t end = text.find("</key");
+    const size_t at = std::min(tag, end);
+    if (at == std::string_view::npos) {
+        return indentOf(line);
+    }
+    size_t from = at;
+    while (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) {
+        --from;
+    }
+    return text.substr(from, at - from);
 }
 
 bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
@@ -389,11 +418,46 @@ bool PlistXmlLineRead::sectionOpens(const ScannedLine& line) {
     if (inTheEntry && _entry.coveredFrom == 0) {
         _entry.coveredFrom = line.number;
     }
-    // A key line whose start it covers, where the opener comes first on it.
-    const size_t keysOnIt = line.opensSection && atAnEntrysIndent(line) && line.keysInSections > 0 ? 1 : 0;
-    _covering = Covering{true, line.number, line.opensSection && !inTheEntry, line.openersInSections > 0, keysOnIt,
-                         _entry.any ? _entry.keyIndent : _indent};
+    // The entries' keys it covers are those standing where the XML would read them at the
+    // saved state's level: outside every container the entry under way opened before it.
+    _covering = Covering{true, line.number, line.opensSection && !inTheEntry, line.openersInSections > 0, 0, 0,
+                         inTheEntry ? -std::max<int64_t>(_entry.containersOpen, 0) : 0,
+                         inTheEntry && _reading.awaitsTheValue()};
+    const Section kind = line.endsIn;
+    const size_t opener = kind == Section::Comment ? 4 : kind == Section::CData ? 9 : 2;
+    cover(line.sectionAt + opener, line.end);
     return true;
+}
+
+void PlistXmlLineRead::cover(size_t from, size_t to) {
+    // The covered text's own markup, as the XML would read it were it not covered: the
+    // containers it opens and closes, and the keys at the saved state's level.
+    const std::string_view text = _document.substr(from, to - from);
+    for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        const std::string_view rest = text.substr(at);
+        const bool end = rest.starts_with("</");
+        const std::string_view name = rest.substr(end ? 2 : 1);
+        const bool container = name.starts_with("dict") || name.starts_with("array");
+        const bool atEntries = _covering.depth == _covering.entriesDepth;
+        if (container) {
+            const size_t close = rest.find('>');
+            const bool empty = close != std::string_view::npos && close > 0 && rest[close - 1] == '/';
+            // Where the entries stand, a container is the value of the key before it, or else
+            // the frame's own <dict>, which holds them.
+            if (!empty && (!atEntries || (end ? false : _covering.afterKey))) {
+                _covering.depth += end ? -1 : 1;
+            }
+            _covering.afterKey = false;
+        } else if (!end && name.starts_with("key") && name.size() > 3 &&
+                   (name[3] == '>' || plist::isXmlSpace(name[3])) && atEntries) {
+            ++_covering.keys;
+            _covering.afterKey = true;
+        } else if (end && atEntries && name.starts_with("key>")) {
+            _covering.afterKey = true;  // a key whose start the section does not cover
+        } else if (!end && atEntries && !name.starts_with("key")) {
+            _covering.afterKey = false;  // a leaf value
+        }
+    }
 }
 
 void PlistXmlLineRead::sectionCloses(uint64_t lastLine, bool closed) {
@@ -465,7 +529,8 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
     _entry.at = line.at;
     _entry.firstLine = line.number;
     _entry.lastLine = line.number;
-    _entry.keyIndent = indentOf(line);
+    _entry.keyIndent = keyIndentOf(line);
+    _lastKeyIndent = _entry.keyIndent;
     _entry.tentative = tentative;
     _entry.resume = resume;
     _entry.containersOpen = line.dicts + line.arrays;
@@ -502,9 +567,13 @@ bool PlistXmlLineRead::mergeRefuted(size_t at) {
         return true;  // what it was read inside never ends
     }
     if (_reading.atEntryLevel()) {
-        // Closed: by an end of its own, or by the saved state's.
+        // Closed: by an end of its own, or by the saved state's, when no </dict> is left for it.
         _entry.mergeOpen = false;
-        return onlyEndTagsFrom(at);
+        if (_lastDictEnd == 0) {
+            const size_t last = _document.rfind("</dict");
+            _lastDictEnd = last == std::string_view::npos ? 1 : last + 2;
+        }
+        return onlyEndTagsFrom(at) && _lastDictEnd < at + 2;
     }
     return false;
 }

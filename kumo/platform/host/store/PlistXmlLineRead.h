@@ -117,6 +117,9 @@ private:
     void sectionCloses(uint64_t lastLine, bool closed);
 
     std::string_view indentOf(const plist::ScannedLine& line) const { return _document.substr(line.at, line.indent); }
+    // Where a key line stands: its indentation, or, where something was typed before it at the
+    // start of the line, the blanks before its tag.
+    std::string_view keyIndentOf(const plist::ScannedLine& line) const;
     // Whether a line stands where the entries' key lines do: no further in than their
     // indentation, or at that of the entry under way, where the layout changed.
     bool atAnEntrysIndent(const plist::ScannedLine& line) const;
@@ -247,6 +250,10 @@ private:
     // Whether nothing but end tags stands from `at` on: the saved state's end.
     bool onlyEndTagsFrom(size_t at);
     size_t _onlyEndTagsFrom = std::string_view::npos;
+    // Just past where the document's last </dict> starts (1: none), found when first asked.
+    size_t _lastDictEnd = 0;
+    // The key line's indentation of the last entry begun: where the entries stand now.
+    std::string_view _lastKeyIndent;
 
     struct Outside {
         bool any = false;
@@ -284,8 +291,14 @@ private:
         // It holds an opener of its own kind: the closer that ends it is another's.
         bool anotherInside = false;
         size_t keys = 0;  // the entries' key lines it covers
-        std::string_view entriesIndent;  // where the last of them stood
+        // The containers its text opened less those it closed, and where the saved state's
+        // entries stand in that count.
+        int64_t depth = 0;
+        int64_t entriesDepth = 0;
+        bool afterKey = false;  // a key read where the entries stand, its value to come
     };
+    // Reads the covered text from `from` to `to`: what it opens and closes, and its entries.
+    void cover(size_t from, size_t to);
     Covering _covering;
 
     // The first reference to an entity no document declares, at or after the last entry's

@@ -292,6 +292,7 @@ size_t LineScan::scanTag(size_t at, size_t end, ScannedLine* line) {
         if (_endTag && _tagFirst && sameLine && blankBetween(_text, i + 1, end)) {
             line->loneEndTag = true;
         }
+        line->otherTags += !_tagFrame || empty ? 1 : 0;
         if (_tagFrame && empty) {
             noteContent(line, _tagAt);  // an empty <dict/> is a value
         } else if (_tagFrame && sameLine) {

@@ -64,6 +64,7 @@ struct ScannedLine {
     uint32_t values = 0;
     uint32_t keys = 0;
     uint32_t keyEnds = 0;  // </key> end tags
+    uint32_t otherTags = 0;  // tags whole on it other than those of <plist> and <dict>, empty ones too
     uint32_t keysInSections = 0;
     // Inside a comment, a CDATA section or an instruction, what opens one of the same kind
     // ("<!--" in a comment): one that holds it was closed by a closer not its own.

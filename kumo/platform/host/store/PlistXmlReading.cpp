@@ -587,6 +587,8 @@ void XmlReading::deliver(PlistValue&& value) {
     if (!added) {
         if (_dropped != nullptr) {
             if (!_entryMode && _open.size() == 2 && !(at->second == value)) {
+                // Two values for one key of the saved state: where the read salvages, the file
+                // cannot tell which is its own.
                 _keysWithTwoValues.push_back(at->first);
             }
             parent.displaced.emplace(std::move(at->second));

@@ -220,8 +220,8 @@ void XmlReading::leaveOutKeyWithoutValue(const char* before, bool keyFollows, ui
         _keyWithoutValue = std::move(typed);
     }
     dictionary.nextAfterAKeyWithoutValue = keyFollows && nothingInItsPlace;
-    if (_entryMode && _open.size() == 2 && nothingInItsPlace) {
-        _tally.keyWithoutValue = true;
+    if (_entryMode && _open.size() == 2 && nothingInItsPlace && (keyFollows || line != 0)) {
+        _tally.keyWithoutValue = true;  // followed by the next key, or by the next entry's line
     }
     _dropped->addDescribedBy([&] {
         std::string why;
