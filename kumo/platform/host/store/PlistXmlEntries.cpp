@@ -14,6 +14,7 @@ void XmlReading::beginEntry(const Keeping& keeping, bool entitiesReferred) {
     _open.clear();
     _openElements = 2;
     _skipping = 0;
+    _keysSkippedCount = false;
     _stray = {};
     _inValuePlace = {};
     releaseText();

@@ -51,20 +51,17 @@ Tags tagsOf(std::string_view document, size_t at) {
 // The entries from `from` on, counted where no layout says which are the saved state's: each
 // <key>, or each value where more values than keys stand there.
 size_t entriesFrom(std::string_view document, size_t from) {
+    // What a comment, a CDATA section or an instruction covers may be entries too: with no
+    // layout to say, every <key> in one counts.
     plist::LineScan scan(document.substr(from));
     plist::ScannedLine line;
     size_t keys = 0;
     size_t values = 0;
-    size_t keysInSection = 0;
-    bool inSection = false;
     while (scan.next(&line)) {
-        keys += line.keys;
+        keys += line.keys + line.keysInSections;
         values += line.values;
-        keysInSection = line.startsIn == plist::Section::None ? 0 : keysInSection;
-        keysInSection += line.keysInSections;
-        inSection = line.endsIn != plist::Section::None && line.endsIn != plist::Section::Tag;
     }
-    return std::max(keys + (inSection ? keysInSection : 0), values);
+    return std::max(keys, values);
 }
 
 // Where the XML broke in a document with no layout to say where its entries are: the entries

@@ -216,6 +216,9 @@ void XmlReading::skippedEntity(const char* name) {
 void XmlReading::start(const char* name, bool key, Kind kind) {
     if (_skipping > 0) {
         ++_skipping;
+        if (key && _keysSkippedCount && _dropped != nullptr) {
+            ++_dropped->count;
+        }
         return;
     }
     if (_open.empty()) {
@@ -432,6 +435,7 @@ void XmlReading::startValue(const char* name, Kind kind, int depth) {
 void XmlReading::end() {
     if (_skipping > 0) {
         --_skipping;
+        _keysSkippedCount = _keysSkippedCount && _skipping > 0;
         return;
     }
     Open& open = _open.back();
@@ -664,6 +668,10 @@ void XmlReading::fail(const std::string& message, uint64_t children, bool stillO
         _tally.lost = true;
     }
     _dropped->add("key \"" + shownText(key) + "\": " + described);
+    // A key the XML reads inside a text or a key that cannot hold it may be an entry of the
+    // file's whose line lost its place: each is counted with the entry it is skipped with.
+    const Kind failed = _open.back().kind;
+    _keysSkippedCount = stillOpen && failed != Kind::Dict && failed != Kind::Array;
     _skipping = _open.size() - entry - (stillOpen ? 0 : 1) + children;
     _open.resize(entry);
     dictionary.key.clear();

@@ -434,6 +434,7 @@ private:
     std::vector<Open> _open;
     uint64_t _openElements = 0;
     uint64_t _skipping = 0;  // elements open within an entry left out, or an element skipped
+    bool _keysSkippedCount = false;  // the keys skipped are counted: they stood inside a leaf
     struct StrayText {
         bool any = false;
         std::string shown;  // its first bytes, white space as one space
