@@ -298,10 +298,9 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     const bool newEntry =
         _stream->broken()
             ? _entry.linesInLine && _entry.containersOpen <= 0
-            : _reading.laidOutSoFar() &&
-                  (_reading.atEntryLevel() ||
-                   (_reading.keyReadsAtEntryLevel() &&
-                    (_reading.somethingWhereTheValueBelongs() || !furtherIn(indent, _entry.keyIndent))));
+            : (_reading.atEntryLevel() && (_reading.laidOutSoFar() || !furtherIn(indent, _entry.keyIndent))) ||
+                  (_reading.laidOutSoFar() && _reading.keyReadsAtEntryLevel() &&
+                   (_reading.somethingWhereTheValueBelongs() || !furtherIn(indent, _entry.keyIndent)));
     return newEntry ? startEntry(line, _stream->broken().has_value() || _entry.tentative) : takeInEntry(line);
 }
 
