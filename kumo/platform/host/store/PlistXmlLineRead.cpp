@@ -283,9 +283,6 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         outsideLine(line);
         return sectionOpens(line);
     }
-    if (!line.keyLine) {
-        return takeInEntry(line);
-    }
     if (!feedTo(line.at)) {
         return false;
     }
@@ -368,8 +365,13 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
         }
         _entry.passingOver = line.endsIn != Section::None;
         if (line.content) {
-            spotOutside(line);
-        } else if (line.loneEndTag) {
+            if (!std::exchange(_entry.spotRunning, true)) {
+                spotOutside(line);  // lines of text in a row are one spot
+            }
+            return sectionOpens(line);
+        }
+        _entry.spotRunning = false;
+        if (line.loneEndTag) {
             _dropped->readPastDescribedBy([&] {
                 return "line " + std::to_string(line.number) + ": an end tag alone on its line, outside every entry";
             });
@@ -378,6 +380,7 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
     }
     _entry.lastLine = line.number;
     _entry.frameAfter = false;
+    _entry.spotRunning = false;
     countLine(line);
     return sectionOpens(line);
 }

@@ -225,6 +225,7 @@ private:
         bool mergeOpen = false;
         Resume resume;
         bool tentative = false;  // one of the entries of `_tentative`
+        bool spotRunning = false;  // the line before, after its value, was a spot of text
         // Containers its lines opened less those they closed, as the lines show them.
         int64_t containersOpen = 0;
         plist::DropLog::Mark dropped;
