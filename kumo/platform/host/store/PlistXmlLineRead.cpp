@@ -272,7 +272,12 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
                 return takeInEntry(line);
             }
         }
-        return startEntry(line);
+        // Past a break in an entry whose lines opened a container they did not close, the
+        // entries after it may be that container's lines: tentative, as are those after them.
+        const bool tentative =
+            _entry.any && (_entry.tentative ? indent != _indent || _tentative.byContainers
+                                            : _stream->broken().has_value() && _entry.containersOpen > 0);
+        return startEntry(line, tentative);
     }
     if (!_entry.any) {
         if (!_outside.content && (_frame == Frame::BeforeTheDictionary || _frame == Frame::InTheDictionary)) {
@@ -346,8 +351,16 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
     if (line.at + line.indent < line.end && !indentOf(line).starts_with(_entry.keyIndent)) {
         _entry.linesInLine = false;  // a line further out than the entry's key line
     }
-    if (_entry.tentative && line.at + line.indent < line.end && !indentOf(line).starts_with(_tentative.indent) &&
-        !onlyEndTagsFrom(line.at)) {
+    bool closesTheHolder = false;
+    if (_entry.tentative && _tentative.byContainers) {
+        // An end lined up with the key line of the entry the XML broke in, closing what it
+        // opened: what was begun since was inside it.
+        _tentative.containers += line.dicts + line.arrays;
+        closesTheHolder = _tentative.containers <= 0 && line.dicts + line.arrays < 0 &&
+                          indentOf(line) == _tentative.holder;
+    }
+    if (_entry.tentative && line.at + line.indent < line.end &&
+        (closesTheHolder || !indentOf(line).starts_with(_tentative.indent)) && !onlyEndTagsFrom(line.at)) {
         // A line of the value the XML broke in: what was begun since goes with it.
         _dropped->rollBackTo(_tentative.dropped);
         _keeping = _tentative.keeping;
@@ -500,13 +513,19 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
         _failure = "line " + std::to_string(line.number) + ": the read did not move past the entry before";
         return false;
     }
+    const int64_t openBefore = _entry.any ? _entry.containersOpen : 0;
+    const std::string_view holderBefore = _entry.keyIndent;
     if (_entry.any && !endEntry(line.at, line.number)) {
         return false;
     }
     if (!tentative) {
         confirmTentative();
     } else if (!_tentative.any) {
-        _tentative = Tentative{true, indentOf(line), _dropped->mark(), _keeping, {}};
+        _tentative = Tentative{true, indentOf(line), _dropped->mark(), _keeping, {}, openBefore > 0, openBefore,
+                               holderBefore};
+    }
+    if (tentative && _tentative.byContainers) {
+        _tentative.containers += line.dicts + line.arrays;
     }
     endOutside();
     const Resume resume{_scanBeforeLine, _frame, _frameTagsSeen, _entriesBegun, _lastEntryAt,

@@ -244,6 +244,12 @@ private:
         plist::DropLog::Mark dropped;
         plist::Keeping keeping;
         std::vector<std::pair<std::string, PlistValue>> kept;
+        // Begun past an entry whose lines opened containers they did not close: what its lines
+        // opened less what the lines since closed, and its key line's indentation, which an end
+        // closing them lines up with.
+        bool byContainers = false;
+        int64_t containers = 0;
+        std::string_view holder;
     };
     Tentative _tentative;
     // Keeps the entries tentatively begun.
