@@ -275,7 +275,7 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         // Past a break in an entry whose lines opened a container they did not close, the
         // entries after it may be that container's lines: tentative, as are those after them.
         const bool tentative =
-            _entry.any && (_entry.tentative ? indent != _indent || _tentative.byContainers
+            _entry.any && (_entry.tentative ? (_tentative.byContainers ? indent == _tentative.holder : indent != _indent)
                                             : _stream->broken().has_value() && _entry.containersOpen > 0);
         return startEntry(line, tentative);
     }
@@ -361,9 +361,21 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
     }
     if (_entry.tentative && line.at + line.indent < line.end &&
         (closesTheHolder || !indentOf(line).starts_with(_tentative.indent)) && !onlyEndTagsFrom(line.at)) {
-        // A line of the value the XML broke in: what was begun since goes with it.
+        // A line of the value the XML broke in: what was begun since goes with it, counted as
+        // the entries' key lines it held.
         _dropped->rollBackTo(_tentative.dropped);
         _keeping = _tentative.keeping;
+        if (_tentative.entryLines > 0) {
+            const size_t entries = _tentative.entryLines;
+            const uint64_t to = line.number;
+            const uint64_t from = _tentative.firstLine;
+            _dropped->addDescribedBy([&] {
+                return "lines " + std::to_string(from) + " to " + std::to_string(to) + ": " + std::to_string(entries) +
+                       (entries == 1 ? " entry's key line" : " entries' key lines") +
+                       " within what an entry broken before them opened: left out";
+            });
+            _dropped->count += entries - 1;
+        }
         _tentative = Tentative{};
         _entry = Entry{};
         _keyAlone = KeyAlone{};
@@ -513,19 +525,27 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
         _failure = "line " + std::to_string(line.number) + ": the read did not move past the entry before";
         return false;
     }
-    const int64_t openBefore = _entry.any ? _entry.containersOpen : 0;
-    const std::string_view holderBefore = _entry.keyIndent;
+    int64_t openBefore = _entry.any ? _entry.containersOpen : 0;
+    std::string_view holderBefore = _entry.keyIndent;
     if (_entry.any && !endEntry(line.at, line.number)) {
         return false;
+    }
+    if (!tentative && _keyAlone.any && !_tentative.any && _keyAlone.indent == indentOf(line)) {
+        // A key with no value, then entries: where an end tag lined up with that key line
+        // follows them, they were the lines of its dictionary, whose start tag was lost.
+        tentative = true;
+        openBefore = 1;
+        holderBefore = _keyAlone.indent;
     }
     if (!tentative) {
         confirmTentative();
     } else if (!_tentative.any) {
         _tentative = Tentative{true, indentOf(line), _dropped->mark(), _keeping, {}, openBefore > 0, openBefore,
-                               holderBefore};
+                               holderBefore, 0, line.number};
     }
     if (tentative && _tentative.byContainers) {
         _tentative.containers += line.dicts + line.arrays;
+        _tentative.entryLines += keyIndentOf(line) == _indent ? 1 : 0;
     }
     endOutside();
     const Resume resume{_scanBeforeLine, _frame, _frameTagsSeen, _entriesBegun, _lastEntryAt,
@@ -733,7 +753,7 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     } else if (read.countedAlready) {
         _keeping = read.keeping;  // it gave back what it took as it failed
         if (read.keyAlone) {
-            _keyAlone = KeyAlone{true, read.firstKey, entry.dropped, after, entry.firstLine};
+            _keyAlone = KeyAlone{true, read.firstKey, entry.dropped, after, entry.firstLine, entry.keyIndent};
         }
     } else {
         // Left out whole, counted as the entries and values its lines hold, once described.

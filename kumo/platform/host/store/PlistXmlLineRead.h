@@ -250,6 +250,8 @@ private:
         bool byContainers = false;
         int64_t containers = 0;
         std::string_view holder;
+        size_t entryLines = 0;  // of them, those begun at the entries' key lines
+        uint64_t firstLine = 0;
     };
     Tentative _tentative;
     // Keeps the entries tentatively begun.
@@ -282,6 +284,7 @@ private:
         plist::DropLog::Mark from;
         plist::DropLog::Mark to;
         uint64_t line = 0;
+        std::string_view indent;
     };
     KeyAlone _keyAlone;
 
