@@ -68,7 +68,9 @@ std::optional<std::string_view> PlistXmlLineRead::entryIndent(std::string_view d
         const std::string_view indent = document.substr(line.at, line.indent);
         // The lines that open the frame, before the entries: those after them may stand
         // anywhere, where the layout changed.
-        if (line.frameOnly && !keys && (!frame || indent.size() < frame->size())) {
+        const bool opensTheFrame = line.frameOnly && (line.frameTags[0] == plist::FrameTag::PlistStart ||
+                                                      line.frameTags[0] == plist::FrameTag::DictStart);
+        if (opensTheFrame && !keys && (!frame || indent.size() < frame->size())) {
             frame = indent;
         }
         if (line.keyLine && !indent.empty() && (!keys || indent.size() < keys->size())) {
@@ -460,8 +462,27 @@ void PlistXmlLineRead::cover(size_t from, size_t to) {
     // The covered text's own markup, as the XML would read it were it not covered: the
     // containers it opens and closes, and the keys at the saved state's level.
     const std::string_view text = _document.substr(from, to - from);
-    for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (_covering.innerCloser != nullptr) {
+            // Inside a CDATA section, a comment or an instruction of the covered text: text.
+            const size_t closes = text.find(_covering.innerCloser, at);
+            if (closes == std::string_view::npos) {
+                return;
+            }
+            at = closes + std::char_traits<char>::length(_covering.innerCloser) - 1;
+            _covering.innerCloser = nullptr;
+            continue;
+        }
+        at = text.find('<', at);
+        if (at == std::string_view::npos) {
+            return;
+        }
         const std::string_view rest = text.substr(at);
+        if (rest.starts_with("<![CDATA[") || rest.starts_with("<!--") || rest.starts_with("<?")) {
+            _covering.innerCloser = rest.starts_with("<![CDATA[") ? "]]>" : rest.starts_with("<!--") ? "-->" : "?>";
+            at += rest.starts_with("<?") ? 1 : 3;
+            continue;
+        }
         const bool end = rest.starts_with("</");
         const std::string_view name = rest.substr(end ? 2 : 1);
         const bool container = name.starts_with("dict") || name.starts_with("array");

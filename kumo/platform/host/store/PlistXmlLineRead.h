@@ -306,6 +306,7 @@ private:
         int64_t depth = 0;
         int64_t entriesDepth = 0;
         bool afterKey = false;  // a key read where the entries stand, its value to come
+        const char* innerCloser = nullptr;  // of a CDATA section or the like its text holds, open
     };
     // Reads the covered text from `from` to `to`: what it opens and closes, and its entries.
     void cover(size_t from, size_t to);
