@@ -305,7 +305,8 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
             : (_reading.atEntryLevel() && (_reading.laidOutSoFar() || !furtherIn(indent, _entry.keyIndent))) ||
                   (_reading.laidOutSoFar() && _reading.keyReadsAtEntryLevel() &&
                    (_reading.somethingWhereTheValueBelongs() || !furtherIn(indent, _entry.keyIndent)));
-    return newEntry ? startEntry(line, _stream->broken().has_value() || _entry.tentative) : takeInEntry(line);
+    const bool tentative = _stream->broken().has_value() || (_entry.tentative && !_tentative.byContainers);
+    return newEntry ? startEntry(line, tentative) : takeInEntry(line);
 }
 
 std::string_view PlistXmlLineRead::keyIndentOf(const ScannedLine& line) const {
@@ -361,8 +362,9 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
         closesTheHolder = _tentative.containers <= 0 && line.dicts + line.arrays < 0 &&
                           indentOf(line) == _tentative.holder;
     }
-    if (_entry.tentative && line.at + line.indent < line.end &&
-        (closesTheHolder || !indentOf(line).starts_with(_tentative.indent)) && !onlyEndTagsFrom(line.at)) {
+    const bool furtherOut = !_tentative.byContainers && !indentOf(line).starts_with(_tentative.indent);
+    if (_entry.tentative && line.at + line.indent < line.end && (closesTheHolder || furtherOut) &&
+        !onlyEndTagsFrom(line.at)) {
         // A line of the value the XML broke in: what was begun since goes with it, counted as
         // the entries' key lines it held.
         _dropped->rollBackTo(_tentative.dropped);
@@ -551,7 +553,8 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
     if (_entry.any && !endEntry(line.at, line.number)) {
         return false;
     }
-    if (!tentative && _keyAlone.any && !_tentative.any && _keyAlone.indent == indentOf(line)) {
+    if (!tentative && _keyAlone.any && !_tentative.any && _keyAlone.indent == indentOf(line) &&
+        !sameKeyAs(line, _keyAlone.key)) {
         // A key with no value, then entries: where an end tag lined up with that key line
         // follows them, they were the lines of its dictionary, whose start tag was lost.
         tentative = true;
@@ -638,6 +641,14 @@ bool PlistXmlLineRead::mergeRefuted(size_t at) {
         return onlyEndTagsFrom(at) && _lastDictEnd < at + 2;
     }
     return false;
+}
+
+bool PlistXmlLineRead::sameKeyAs(const ScannedLine& line, const std::string& key) const {
+    // The key line typed twice: its text as the line holds it, where it holds no reference.
+    const std::string_view text = _document.substr(line.at + line.indent, line.end - line.at - line.indent);
+    const size_t end = text.find("</key>");
+    return line.keyLine && end != std::string_view::npos && text.substr(5, end - 5) == key &&
+           text.substr(0, end).find('&') == std::string_view::npos;
 }
 
 void PlistXmlLineRead::confirmTentative() {

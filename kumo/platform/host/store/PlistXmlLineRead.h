@@ -256,6 +256,8 @@ private:
     Tentative _tentative;
     // Keeps the entries tentatively begun.
     void confirmTentative();
+    // Whether a key line holds `key` as it stands, with nothing to unescape.
+    bool sameKeyAs(const plist::ScannedLine& line, const std::string& key) const;
     // Whether nothing but end tags stands from `at` on: the saved state's end.
     bool onlyEndTagsFrom(size_t at);
     size_t _onlyEndTagsFrom = std::string_view::npos;
