@@ -270,7 +270,10 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
                 // leaves that entry out whole, counted as the entries its lines hold. Where the
                 // end turns out to be lost, the entry is read again.
                 ++_entry.keyLinesInside;
-                _entry.mergeOpen = true;
+                if (!_entry.mergeOpen) {
+                    _entry.mergeOpen = true;
+                    _entry.mergeDepth = _reading.depth();
+                }
                 return takeInEntry(line);
             }
         }
@@ -631,7 +634,7 @@ bool PlistXmlLineRead::mergeRefuted(size_t at) {
     if (at == std::string_view::npos) {
         return true;  // what it was read inside never ends
     }
-    if (_reading.atEntryLevel()) {
+    if (_reading.depth() < _entry.mergeDepth) {
         // Closed: by an end of its own, or by the saved state's, when no </dict> is left for it.
         _entry.mergeOpen = false;
         if (_lastDictEnd == 0) {

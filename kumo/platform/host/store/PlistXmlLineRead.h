@@ -223,6 +223,7 @@ private:
         // none, the file lacks its end tag, the XML says nothing of where it ends, and the
         // entry is read again by its lines.
         bool mergeOpen = false;
+        size_t mergeDepth = 0;  // how deep the XML read the first of them
         Resume resume;
         bool tentative = false;  // one of the entries of `_tentative`
         bool spotRunning = false;  // the line before, after its value, was a spot of text

@@ -217,6 +217,8 @@ public:
     bool keyReadsAtEntryLevel() const {
         return _open.size() == 2 && _skipping == 0 && _fatal.empty() && _stop == Stop::No && !_stream->broken();
     }
+    /// How deep the read stands: elements open, those it skips counted.
+    size_t depth() const { return _open.size() + _skipping; }
     /// Whether an element stands where the value of the entry's key belongs.
     bool somethingWhereTheValueBelongs() const { return _inValuePlace.any; }
     /// Whether the read waits for the value of the entry's key.
