@@ -269,7 +269,8 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
                 // where that value's end is the file's own, and the layout, which says it does,
                 // leaves that entry out whole, counted as the entries its lines hold. Where the
                 // end turns out to be lost, the entry is read again.
-                ++_entry.keyLinesInside;
+                // Where the layout changed, a key line further in than the entry's is its own key.
+                _entry.keyLinesInside += furtherIn(indent, _entry.keyIndent) ? 0 : 1;
                 if (!_entry.mergeOpen) {
                     _entry.mergeOpen = true;
                     _entry.mergeDepth = _reading.depth();
