@@ -188,6 +188,7 @@ bool PlistXmlLineRead::takeCovered(const ScannedLine& line) {
         cover(line.at, to);
         _covering.anotherInside = _covering.anotherInside || line.openersInSections > 0;
     }
+    const bool passedOver = _entry.any && _entry.passingOver;
     if (!_entry.any) {
         outsideLine(line);
     } else if (_entry.passingOver) {
@@ -200,7 +201,13 @@ bool PlistXmlLineRead::takeCovered(const ScannedLine& line) {
         _entry.frameAfter = false;
     }
     if (_covering.any && (!aSection(line.endsIn) || line.sectionAt >= line.at)) {
+        const bool coveredEntries = _covering.keys > 0;
         sectionCloses(line.number, true);
+        if (passedOver && coveredEntries && line.endsIn == Section::None) {
+            // It covered entries' key lines after the entry's value: what follows it until the
+            // next entry is theirs, not this entry's.
+            return endEntry(line.next, line.number + 1);
+        }
     }
     return sectionOpens(line);
 }
