@@ -571,7 +571,8 @@ const BrokenSave kBrokenSaves[] = {
      [](const std::string& s) {
          return typedHalfwayDown(s, "<key>my_cats</key>\n<dict>\n<key>tama</key>\n<integer>3</integer>\n");
      },
-     {}, nullptr, false, 1, "key \"my_cats\": line 95: <key> stands no further in than the element that holds it"},
+     // The holder's lines prove nothing; the key after it stands where the layout places it.
+     {}, nullptr, false, 1, "key \"my_cats\": line 94: its lines end before its value does", {"tama"}},
     {"ANestedDictLineDeleted", [](const std::string& s) { return typedHalfwayDown(s, kShopWithNoDictLine); }, {},
      nullptr, false, 1, "key \"zz_shop\": line 94: <key> stands further in or out than the key line it belongs to"},
     {"ANestedDictLineDeletedInASaveIndentedInSpaces",
@@ -593,7 +594,8 @@ const BrokenSave kBrokenSaves[] = {
      [](const std::string& s) {
          return typedAfterTheLast(s, "<dict>\n\t<key>tap_count</key>\n\t<integer>99999</integer>\n</dict>\n");
      },
-     {}, nullptr, false, 1, "line 187: skipped <key>, outside every entry"},
+     // Two entries of one key with other values: which is the key's own the file cannot tell.
+     {"tap_count"}, nullptr, false, 2, "key \"tap_count\": two entries hold it with other values: neither is kept"},
     // A value line swapped with the next key line: which value is whose the file cannot tell.
     {"TheTotalCountValueSwappedWithTheTutorialEndKey",
      [](const std::string& s) { return swappedWithTheNextLine(s, "<string>284.900000</string>"); },
@@ -621,7 +623,8 @@ const BrokenSave kBrokenSaves[] = {
      {"defense_max"}, nullptr, false, 2, "key \"defense_max\": line 112: no value before the next entry's line"},
     {"AShopLaidOutAtTheEntriesIndentationAndABreakLate",
      [](const std::string& s) { return typedHalfwayDown(withPlayLoopTagMisspelt(s), kShopAtTheEntriesIndentation); },
-     {"play_loop_se_id"}, nullptr, false, 2,
+     // Counted as the entries its lines hold: the file cannot tell they are the shop's own.
+     {"play_loop_se_id"}, nullptr, false, 3,
      "key \"zz_shop\": line 95: <key> stands no further in than the element that holds it"},
     {"AHolderTypedAtColumnZeroItsEntryIndentedWithNoEnd",
      [](const std::string& s) {
