@@ -267,7 +267,8 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     if (indent == _indent || indent == level) {
         // Where the entries' key lines stand, or those of the entries about it where the
         // layout changed; a key line broken at its start is an entry of its own.
-        if (_entry.any && _entry.at != _noMergesInto && _readAgain <= _document.size()) {
+        if (_entry.any && !(_entry.at == _noMergesInto && line.at >= _noMergesFrom) &&
+            _readAgain <= _document.size()) {
             if (!feedTo(line.at)) {
                 return false;
             }
@@ -281,6 +282,7 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
                 if (!_entry.mergeOpen) {
                     _entry.mergeOpen = true;
                     _entry.mergeDepth = _reading.depth();
+                    _entry.mergeFrom = line.at;
                 }
                 return takeInEntry(line);
             }
@@ -685,6 +687,7 @@ void PlistXmlLineRead::readTheEntryAgain(size_t upTo) {
     // that, the layout's word alone stands.
     _readAgain += upTo - _entry.at;
     _noMergesInto = _entry.at;
+    _noMergesFrom = _entry.mergeFrom;
     const Resume& resume = _entry.resume;
     _scan = resume.scan;
     _frame = resume.frame;

@@ -145,6 +145,7 @@ private:
     // Where the entry read again starts, whose lines the layout alone then places; and how
     // much of the document was read again, which stays within its size.
     size_t _noMergesInto = std::string_view::npos;
+    size_t _noMergesFrom = 0;  // in that entry: from the key line where the merge read again began
     size_t _readAgain = 0;
     Frame _frame = Frame::BeforeTheDictionary;
     int _frameTagsSeen = 0;  // of <plist>, <dict>, </dict>, </plist> in their order, how far
@@ -224,6 +225,7 @@ private:
         // entry is read again by its lines.
         bool mergeOpen = false;
         size_t mergeDepth = 0;  // how deep the XML read the first of them
+        size_t mergeFrom = 0;   // where the first of them starts
         Resume resume;
         bool tentative = false;  // one of the entries of `_tentative`
         bool spotRunning = false;  // the line before, after its value, was a spot of text
