@@ -642,7 +642,10 @@ bool PlistXmlLineRead::mergeRefuted(size_t at) {
         return broken->elementsLeftOpen || onlyEndTagsFrom(std::max(breakLine, _entry.at));
     }
     if (at == std::string_view::npos) {
-        return true;  // what it was read inside never ends
+        // What it was read inside never ends: where the saved state's own end came, the file
+        // lacks that end tag; where the file is cut short or covered to its end, it cannot tell.
+        _entry.mergeOpen = false;
+        return _entry.frameAfter;
     }
     if (_reading.depth() < _entry.mergeDepth) {
         // Closed: by an end of its own, or by the saved state's, when no </dict> is left for it.
