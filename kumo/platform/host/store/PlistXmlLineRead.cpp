@@ -291,7 +291,7 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         // entries after it may be that container's lines: tentative, as are those after them.
         const bool tentative =
             _entry.any && (_entry.tentative ? (_tentative.byContainers ? indent == _tentative.holder : indent != _indent)
-                                            : _stream->broken().has_value() && _entry.containersOpen > 0);
+                                            : _stream->broken().has_value());
         return startEntry(line, tentative);
     }
     if (!_entry.any) {
@@ -563,6 +563,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
     }
     int64_t openBefore = _entry.any ? _entry.containersOpen : 0;
     std::string_view holderBefore = _entry.keyIndent;
+    const bool brokenBefore = _entry.any && _stream->broken().has_value() && keyIndentOf(line) == _entry.keyIndent;
     if (_entry.any && !endEntry(line.at, line.number)) {
         return false;
     }
@@ -577,8 +578,10 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
     if (!tentative) {
         confirmTentative();
     } else if (!_tentative.any) {
-        _tentative = Tentative{true, indentOf(line), _dropped->mark(), _keeping, {}, openBefore > 0, openBefore,
-                               holderBefore, 0, line.number};
+        // Past an entry the XML broke in, whatever its lines show opened, the entries after it
+        // may be lines of what it opened (a container's start tag broken).
+        _tentative = Tentative{true, indentOf(line), _dropped->mark(), _keeping, {}, brokenBefore || openBefore > 0,
+                               std::max<int64_t>(openBefore, 1), holderBefore, 0, line.number};
     }
     if (tentative && _tentative.byContainers) {
         _tentative.containers += line.dicts + line.arrays;
