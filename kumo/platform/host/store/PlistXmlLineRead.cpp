@@ -780,13 +780,13 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     if (read.kept) {
         if (entry.coveredFrom != 0) {
             _keeping = entry.kept;
-            leaveOutReadWhole(read.key, entry.firstLine, entry.lastLine,
+            leaveOutReadWhole(read.key, entry,
                               ("line " + std::to_string(entry.coveredFrom) +
                                ": a comment, a CDATA section or an instruction opens in its lines and covers them")
                                   .c_str());
         } else if (afterAKeyAlone) {
             _keeping = entry.kept;
-            leaveOutReadWhole(read.key, entry.firstLine, entry.lastLine,
+            leaveOutReadWhole(read.key, entry,
                               ("it follows the key \"" + plist::shownText(keyAlone.key) +
                                "\", which had no value and may have had this one")
                                   .c_str());
@@ -853,7 +853,11 @@ void PlistXmlLineRead::keep(std::string key, PlistValue value, const plist::Keep
     _entries.erase(at);
 }
 
-void PlistXmlLineRead::leaveOutReadWhole(const std::string& key, uint64_t firstLine, uint64_t lastLine, const char* why) {
+void PlistXmlLineRead::leaveOutReadWhole(const std::string& key, const Entry& entry, const char* why) {
+    // What its read skipped inside it goes with it: the entry is counted once, as a whole.
+    const uint64_t firstLine = entry.firstLine;
+    const uint64_t lastLine = entry.lastLine;
+    _dropped->rollBackTo(entry.dropped);
     _dropped->addDescribedBy([&] {
         return "key \"" + plist::shownText(key) + "\": " + why + "; " + linesShown(firstLine, lastLine) + " left out";
     });

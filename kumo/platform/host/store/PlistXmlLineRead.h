@@ -99,7 +99,8 @@ private:
     // Keeps an entry its lines gave, where no other entry holds its key with another value.
     void keep(std::string key, PlistValue value, const plist::Keeping& keeping);
     // Leaves out an entry that read whole, for what the other witnesses say of it.
-    void leaveOutReadWhole(const std::string& key, uint64_t firstLine, uint64_t lastLine, const char* why);
+    struct Entry;
+    void leaveOutReadWhole(const std::string& key, const Entry& entry, const char* why);
     void frameLine(const plist::ScannedLine& line);
     void outsideLine(const plist::ScannedLine& line);
     void endOutside();
