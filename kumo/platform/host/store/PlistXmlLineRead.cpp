@@ -319,6 +319,19 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
                   (_reading.laidOutSoFar() && _reading.keyReadsAtEntryLevel() &&
                    (_reading.somethingWhereTheValueBelongs() || !furtherIn(indent, _entry.keyIndent)));
     const bool tentative = _stream->broken().has_value() || (_entry.tentative && !_tentative.byContainers);
+    if (!newEntry && line.keyLine && _reading.insideAValue() && !_reading.inADictionary()) {
+        // The XML reads it inside the entry's value, where no key belongs (an array, a text):
+        // where that value's end turns out to be the file's own, it is that value's line;
+        // where it is lost, the layout, read again, places the key line as an entry's.
+        if (_entry.at == _noMergesInto && line.at >= _noMergesFrom) {
+            return startEntry(line, tentative);
+        }
+        if (_readAgain <= _document.size() && !_entry.mergeOpen) {
+            _entry.mergeOpen = true;
+            _entry.mergeDepth = _reading.depth();
+            _entry.mergeFrom = line.at;
+        }
+    }
     return newEntry ? startEntry(line, tentative) : takeInEntry(line);
 }
 
@@ -642,7 +655,11 @@ bool PlistXmlLineRead::mergeRefuted(size_t at) {
         const size_t lineEnd = _document.find_last_of("\r\n", breakAt == 0 ? 0 : breakAt - 1);
         const size_t breakLine = lineEnd == std::string_view::npos || lineEnd >= breakAt ? 0 : lineEnd + 1;
         _entry.mergeOpen = false;
-        return broken->elementsLeftOpen || onlyEndTagsFrom(std::max(breakLine, _entry.at));
+        const size_t from = std::max(breakLine, _entry.at);
+        const size_t next = _document.find('\n', from);
+        return broken->elementsLeftOpen ||
+               (onlyEndTagsFrom(from) && lastDictEndFrom(from) &&
+                !lastDictEndFrom(next == std::string_view::npos ? _document.size() : next));
     }
     if (at == std::string_view::npos) {
         // What it was read inside never ends: where the saved state's own end came, the file
@@ -653,11 +670,7 @@ bool PlistXmlLineRead::mergeRefuted(size_t at) {
     if (_reading.depth() < _entry.mergeDepth) {
         // Closed: by an end of its own, or by the saved state's, when no </dict> is left for it.
         _entry.mergeOpen = false;
-        if (_lastDictEnd == 0) {
-            const size_t last = _document.rfind("</dict");
-            _lastDictEnd = last == std::string_view::npos ? 1 : last + 2;
-        }
-        return onlyEndTagsFrom(at) && _lastDictEnd < at + 2;
+        return onlyEndTagsFrom(at) && !lastDictEndFrom(at);
     }
     return false;
 }
@@ -675,6 +688,14 @@ void PlistXmlLineRead::confirmTentative() {
     for (auto& [key, value] : tentative.kept) {
         keep(std::move(key), std::move(value), _keeping);
     }
+}
+
+bool PlistXmlLineRead::lastDictEndFrom(size_t at) {
+    if (_lastDictEnd == 0) {
+        const size_t last = _document.rfind("</dict");
+        _lastDictEnd = last == std::string_view::npos ? 1 : last + 2;
+    }
+    return _lastDictEnd >= at + 2;
 }
 
 bool PlistXmlLineRead::onlyEndTagsFrom(size_t at) {

@@ -264,6 +264,8 @@ private:
     bool sameKeyAs(const plist::ScannedLine& line, const std::string& key) const;
     // Whether nothing but end tags stands from `at` on: the saved state's end.
     bool onlyEndTagsFrom(size_t at);
+    // Whether the document's last </dict>, the saved state's own end, stands at `at` or after it.
+    bool lastDictEndFrom(size_t at);
     size_t _onlyEndTagsFrom = std::string_view::npos;
     // Just past where the document's last </dict> starts (1: none), found when first asked.
     size_t _lastDictEnd = 0;

@@ -217,6 +217,8 @@ public:
     bool keyReadsAtEntryLevel() const {
         return _open.size() == 2 && _skipping == 0 && _fatal.empty() && _stop == Stop::No && !_stream->broken();
     }
+    /// Whether the innermost element open is a dictionary, which a <key> now would be one of.
+    bool inADictionary() const { return _skipping == 0 && !_open.empty() && _open.back().kind == Kind::Dict; }
     /// How deep the read stands: elements open, those it skips counted.
     size_t depth() const { return _open.size() + _skipping; }
     /// Whether an element stands where the value of the entry's key belongs.
