@@ -262,6 +262,9 @@ void XmlReading::start(const char* name, bool key, Kind kind) {
             return;
         default:
             fail(std::string("<") + nameOf(parent.kind) + "> cannot hold the element " + tag(name), 1);
+            if (key && _keysSkippedCount) {
+                ++_dropped->count;  // the key it cannot hold, counted as the others skipped with it
+            }
             return;
     }
 }
