@@ -140,7 +140,7 @@ bool readUpToTheFirstDoubt(std::string_view document, uint64_t linesBefore, cons
     } else if (readWhole || !reading.dictionaryAtTheEnd(out)) {
         return plist::failWith(error, brokenMessage);
     }
-    reading.leaveOutKeysWithTwoValues(out->asDictionary());
+    reading.leaveOutEntriesInDoubt(out->asDictionary());
     if (out->asDictionary()->empty()) {
         return plist::failWith(error, brokenMessage);  // no entry complete before the break
     }
@@ -208,7 +208,7 @@ bool PlistXmlReader::read(std::string_view text, PlistValue* out, std::string* e
                 begin();
                 read = readUpToTheFirstDoubt(document, linesBefore, whole, &stream, out, error, dropped, &wantOfMemory);
             } else if (read && out->asDictionary() != nullptr) {
-                whole.leaveOutKeysWithTwoValues(out->asDictionary());  // read whole, but not sound
+                whole.leaveOutEntriesInDoubt(out->asDictionary());  // read whole, but not sound
             }
         }
     } catch (const std::bad_alloc&) {

@@ -86,6 +86,19 @@ void XmlReading::letGoOfTheValues() {
     releaseText();
 }
 
+void XmlReading::leaveOutEntriesInDoubt(PlistValue::Dictionary* entries) {
+    for (const std::string& key : _entriesInDoubt) {
+        if (entries->erase(key) > 0) {
+            _dropped->addDescribedBy([&] {
+                return "key \"" + shownText(key) + "\": its value held something out of place, which may have moved "
+                       "another entry's lines into it";
+            });
+        }
+    }
+    _entriesInDoubt.clear();
+    leaveOutKeysWithTwoValues(entries);
+}
+
 void XmlReading::leaveOutKeysWithTwoValues(PlistValue::Dictionary* entries) {
     for (const std::string& key : _keysWithTwoValues) {
         if (entries->erase(key) > 0) {
@@ -743,6 +756,12 @@ size_t XmlReading::arrayHolding(size_t below) const {
 
 void XmlReading::noteAnomaly(size_t unit) {
     ++_anomalies;
+    if (!_entryMode && _open.size() > 2 && _open[1].kind == Kind::Dict && _open[1].entry == Open::Entry::HasKey &&
+        (_entriesInDoubt.empty() || _entriesInDoubt.back() != _open[1].key)) {
+        // Inside the value of a saved state's entry: a tag of it may have moved, and with no
+        // layout to say, the value may hold another entry's lines.
+        _entriesInDoubt.push_back(_open[1].key);
+    }
     if (!_entryMode && _top.firstAnomaly == TopLevel::kNone) {
         _top.firstAnomaly = unit != TopLevel::kNone                                 ? unit
                             : _unitStart != TopLevel::kNone && !atTopBoundary() ? _unitStart

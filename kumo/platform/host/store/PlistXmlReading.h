@@ -126,6 +126,7 @@ struct Open {
     std::string secondShown;  // the text typed just before it, as a message shows it
     plist::Keeping keptBeforeSecond;
     DropLog::Mark droppedBeforeSecond;
+    size_t doubtsBeforeSecond = 0;
 };
 
 /// One read: of a whole document (`read`), or, in a salvaging read, of the lines of one entry
@@ -172,6 +173,10 @@ public:
     /// other values (which of them is the key's own the file cannot tell), counting the one it
     /// held last (the others were counted as they were displaced).
     void leaveOutKeysWithTwoValues(PlistValue::Dictionary* entries);
+    /// The same, and where the read salvages with no layout to go by, each entry whose value
+    /// held something out of place (a value where a key belongs, a key with no value), which
+    /// may be another entry's lines its tags moved into it; then `leaveOutKeysWithTwoValues`.
+    void leaveOutEntriesInDoubt(PlistValue::Dictionary* entries);
 
     /// Where the saved state's top-level units stood, as offsets in the text expat read (see
     /// `XmlStream::offsetInDocument`): what the rule that keeps what came before a break asks
@@ -498,6 +503,8 @@ private:
     // Keys the saved state's dictionary held twice with other values: kept in a read that is
     // sound, as the XML has them, and left out where it salvages.
     std::vector<std::string> _keysWithTwoValues;
+    // Keys of the saved state's entries inside whose values the structure broke.
+    std::vector<std::string> _entriesInDoubt;
 
     // A read of one entry's lines: its elements, keys and values at the entry's level.
     bool _entryMode = false;

@@ -49,9 +49,11 @@ bool XmlReading::salvagedAt(Open& parent, const char* name, bool key, Kind kind)
             if (kind != Kind::Other) {
                 // A value where a key belongs: a value line typed twice, a key line deleted,
                 // lines swapped, or a container's start tag lost in the entry before it.
+                const size_t doubtsBefore = _entriesInDoubt.size();
                 noteAnomaly(parent.delivered && &parent == &_open[1] ? _top.lastEntry : TopLevel::kNone);
                 if (parent.delivered) {
                     startSecondValue(parent, name, kind);
+                    parent.doubtsBeforeSecond = doubtsBefore;
                     return true;
                 }
             }
@@ -332,7 +334,8 @@ void XmlReading::secondValueRead(Open& dictionary, PlistValue&& value) {
     _dropped->rollBackTo(dictionary.droppedBeforeSecond);
     const std::string second = dictionary.secondShown + "<" + nameOf(dictionary.secondKind) + ">";
     if (dictionary.deliveredAt->second == value) {
-        // A value line typed twice: that spot alone.
+        // A value line typed twice: that spot alone, which puts nothing around it in doubt.
+        _entriesInDoubt.resize(std::min(_entriesInDoubt.size(), dictionary.doubtsBeforeSecond));
         _dropped->addDescribedBy([&] {
             return "line " + std::to_string(dictionary.secondLine) + ": skipped " + second +
                    ", the value of the key \"" + shownText(dictionary.deliveredAt->first) + "\" typed twice, " +

@@ -386,10 +386,11 @@ TEST(PlistXml, ASalvagingReadSkipsStrayTextAndElementsBetweenEntriesAlone) {
         {"<plist> between a key and its value", "<dict><key>a</key><plist/><integer>1</integer></dict>",
          PlistValue(Dict{{"a", PlistValue(1)}}), 1,
          {"skipped <plist>, out of place, between the key \"a\" and its value"}},
+        // With no layout to say where a nested dictionary's lines stand, what stands out of
+        // place in it puts the entry holding it in doubt, and it goes too.
         {"a value where a key belongs, nested",
          "<dict><key>n</key><dict><true/><key>a</key><integer>1</integer></dict><key>z</key><true/></dict>",
-         PlistValue(Dict{{"n", PlistValue(Dict{{"a", PlistValue(1)}})}, {"z", PlistValue(true)}}), 1,
-         {"skipped <true>, a value where a <key> belongs"}},
+         PlistValue(Dict{{"z", PlistValue(true)}}), 2, {"skipped <true>, a value where a <key> belongs"}},
         {"elements beside the value of <plist>",
          "<foo/>\n<dict><key>a</key><integer>1</integer></dict><bar>x</bar>", PlistValue(Dict{{"a", PlistValue(1)}}),
          2,
@@ -529,8 +530,9 @@ TEST(PlistXml, AKeyWithoutAValueCostsItsEntryAndWithNothingInItsPlaceTheNext) {
                                                             : body));
                 ASSERT_TRUE(r.read) << r.error;
                 const PlistValue value(expected);
-                EXPECT_EQ(r.value, nested ? PlistValue(Dict{{"n", value}, {"y", PlistValue(9)}}) : value);
-                const size_t count = 1 + (last ? 0 : c.nextLost);
+                // With no layout, what stands out of place in a nested dictionary costs its holder.
+                EXPECT_EQ(r.value, nested ? PlistValue(Dict{{"y", PlistValue(9)}}) : value);
+                const size_t count = 1 + (last ? 0 : c.nextLost) + (nested ? 1 : 0);
                 EXPECT_EQ(r.salvage.droppedCount, count) << joined(r.salvage.dropped);
                 ASSERT_EQ(r.salvage.dropped.size(), count);
                 if (!last) {
@@ -591,9 +593,13 @@ TEST(PlistXml, AnEntryIsKeptOnlyWithOneKeyAndOneValue) {
                 expected.emplace("z", PlistValue(true));
                 const Readings r = readBothWays(wrap(bytes));
                 ASSERT_TRUE(r.read) << r.error;
-                EXPECT_EQ(r.value, nested ? PlistValue(Dict{{"n", PlistValue(expected)}, {"y", PlistValue(9)}})
-                                          : PlistValue(expected));
-                EXPECT_EQ(r.salvage.droppedCount, c.dropped) << joined(r.salvage.dropped);
+                // With no layout to say where the nested dictionary's lines stand, a second value
+                // in it puts the entry holding it in doubt, and it goes too.
+                const bool holderLeftOut = nested && !laidOut && c.dropped > 1;
+                EXPECT_EQ(r.value, holderLeftOut ? PlistValue(Dict{{"y", PlistValue(9)}})
+                                   : nested      ? PlistValue(Dict{{"n", PlistValue(expected)}, {"y", PlistValue(9)}})
+                                                 : PlistValue(expected));
+                EXPECT_EQ(r.salvage.droppedCount, c.dropped + (holderLeftOut ? 1 : 0)) << joined(r.salvage.dropped);
                 EXPECT_FALSE(r.plainRead);
             }
         }
