@@ -215,11 +215,13 @@ const HandEdit kHandEdits[] = {
      "to 111 are left out"},
     {"AValueLineDeleted",
      [](const std::string& s) {
-         const size_t line = valueLineOf(s, "beat_off_pattern_01");
+         const size_t line = valueLineOf(s, "banner_height");
          return std::string(s).erase(line, lineLength(s, line));
      },
-     {"beat_off_pattern_01", "class01_count"}, 2,
-     "key \"beat_off_pattern_01\": line 34: no value before the next entry's line"},
+     // The entry after may hold the lost value; the one after the game's only cat would
+     // change what the game works out from it, so the edit stands before another.
+     {"banner_height", "beat_off_count"}, 2,
+     "key \"banner_height\": line 30: no value before the next entry's line"},
     {"AValueLineTypedTwice",
      [](const std::string& s) {
          const size_t line = valueLineOf(s, "item_boost_time1");

@@ -574,6 +574,13 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
         _failure = "line " + std::to_string(line.number) + ": the read did not move past the entry before";
         return false;
     }
+    if (!_entriesBegun && _arrayBeforeTheDictionary &&
+        (_frame == Frame::BeforeTheDictionary || _dictionaryInTheArray)) {
+        // The first entry stands inside an array that holds the dictionary, or in place of it:
+        // what the file holds is no saved state.
+        _failure = "line " + std::to_string(_arrayLine) + ": the property list holds an <array>, not a <dict>";
+        return false;
+    }
     int64_t openBefore = _entry.any ? _entry.containersOpen : 0;
     std::string_view holderBefore = _entry.keyIndent;
     const bool brokenBefore = _entry.any && _stream->broken().has_value() && keyIndentOf(line) == _entry.keyIndent;
@@ -884,9 +891,21 @@ void PlistXmlLineRead::leaveOutReadWhole(const std::string& key, const Entry& en
     });
 }
 
+void PlistXmlLineRead::arrayBeforeTheDictionary(const ScannedLine& line) {
+    if (_entriesBegun || _frame != Frame::BeforeTheDictionary || line.arrays <= 0 || _arrayBeforeTheDictionary) {
+        return;
+    }
+    _arrayBeforeTheDictionary = indentOf(line);
+    _arrayLine = line.number;
+    // An <array> and a <dict> started on one line: the first holds the second.
+    const std::string_view text = _document.substr(line.at, line.end - line.at);
+    _dictionaryInTheArray = text.find("<dict") != std::string_view::npos && text.find("<array") < text.find("<dict");
+}
+
 void PlistXmlLineRead::frameLine(const ScannedLine& line) {
     // The lines around the entries, in their order: <plist>, <dict>, the entries, </dict>,
     // </plist>. What stands out of that order is read past, and said.
+    arrayBeforeTheDictionary(line);
     for (uint8_t i = 0; i < line.frameTagCount; ++i) {
         const plist::FrameTag tag = line.frameTags[i];
         const int order = static_cast<int>(tag) + 1;
@@ -900,6 +919,9 @@ void PlistXmlLineRead::frameLine(const ScannedLine& line) {
                     inOrder = false;
                 } else if (_frame == Frame::BeforeTheDictionary) {
                     _frame = Frame::InTheDictionary;
+                    _dictionaryInTheArray =
+                        _dictionaryInTheArray ||
+                        (_arrayBeforeTheDictionary && furtherIn(indentOf(line), *_arrayBeforeTheDictionary));
                     inOrder = inOrder && !_entriesBegun;
                 }
                 break;
@@ -920,6 +942,7 @@ void PlistXmlLineRead::frameLine(const ScannedLine& line) {
 }
 
 void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
+    arrayBeforeTheDictionary(line);
     if (!_outside.any) {
         _outside = Outside{true, line.number, line.number, false, 0, 0, 0};
     }

@@ -101,6 +101,7 @@ private:
     // Leaves out an entry that read whole, for what the other witnesses say of it.
     struct Entry;
     void leaveOutReadWhole(const std::string& key, const Entry& entry, const char* why);
+    void arrayBeforeTheDictionary(const plist::ScannedLine& line);
     void frameLine(const plist::ScannedLine& line);
     void outsideLine(const plist::ScannedLine& line);
     void endOutside();
@@ -153,6 +154,11 @@ private:
     bool _entriesBegun = false;
     size_t _lastEntryAt = 0;  // where the last entry's first line starts
     bool _toldEntriesOutsideTheDictionary = false;
+    // An <array> opened before the saved state's <dict> and any entry: where the entries stand
+    // inside it, the property list holds no saved state.
+    std::optional<std::string_view> _arrayBeforeTheDictionary;
+    uint64_t _arrayLine = 0;
+    bool _dictionaryInTheArray = false;
     std::string _failure;
     bool _outOfMemory = false;
 

@@ -341,3 +341,23 @@ TEST(PlistXmlLineRead, WithoutALayoutAFrameLineTypedTwiceCostsNothing) {
         }
     }
 }
+
+// A property list whose value is an array of dictionaries holds no saved state: where its
+// XML breaks before the array, the dictionaries' entries are not read as the saved state's.
+TEST(PlistXmlLineRead, AnArrayForTheDictionaryHoldsNoSavedState) {
+    const Lines arrayOfOne = linesOf(PlistValue(Array{kStore}));
+    Lines joinedStart = arrayOfOne;  // the array and its dictionary start on one line
+    const size_t arrayLine = lineOf(joinedStart, "<array>");
+    joinedStart[arrayLine] += "<dict>";
+    joinedStart.erase(joinedStart.begin() + static_cast<ptrdiff_t>(arrayLine) + 1);
+    for (Lines lines : {arrayOfOne, joinedStart}) {
+        lines = replaced(lines, "<plist version", "&#32;<plist version");
+        const std::string bytes = joined(lines);
+        SCOPED_TRACE(bytes);
+        PlistValue read;
+        std::string error;
+        Plist::Salvage salvage;
+        EXPECT_FALSE(Plist::parse(bytes, &read, &error, &salvage)) << said(salvage);
+        EXPECT_NE(error.find("holds an <array>, not a <dict>"), std::string::npos) << error;
+    }
+}
