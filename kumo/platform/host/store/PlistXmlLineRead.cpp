@@ -322,8 +322,9 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     if (!newEntry && line.keyLine && _reading.insideAValue() && !_reading.inADictionary()) {
         // The XML reads it inside the entry's value, where no key belongs (an array, a text):
         // where that value's end turns out to be the file's own, it is that value's line;
-        // where it is lost, the layout, read again, places the key line as an entry's.
-        if (_entry.at == _noMergesInto && line.at >= _noMergesFrom) {
+        // where it is lost, the layout, read again, places the key line as an entry's, unless
+        // it stands further in than a <dict> the entry's lines started, whose key it is.
+        if (_entry.at == _noMergesInto && line.at >= _noMergesFrom && !keyOfADictionaryStarted(indent)) {
             return startEntry(line, tentative);
         }
         if (_readAgain <= _document.size() && !_entry.mergeOpen) {
@@ -389,8 +390,11 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
                           indentOf(line) == _tentative.holder;
     }
     const bool furtherOut = !_tentative.byContainers && !indentOf(line).starts_with(_tentative.indent);
+    // The saved state's own end (its last </dict> and what follows), standing where the
+    // entries do, ends no value.
+    const bool theSavedStatesEnd = onlyEndTagsFrom(line.at) && !lastDictEndFrom(line.next);
     if (_entry.tentative && line.at + line.indent < line.end && (closesTheHolder || furtherOut) &&
-        !onlyEndTagsFrom(line.at)) {
+        !theSavedStatesEnd) {
         // A line of the value the XML broke in: what was begun since goes with it, counted as
         // the entries' key lines it held.
         _dropped->rollBackTo(_tentative.dropped);
@@ -440,8 +444,37 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
     return sectionOpens(line);
 }
 
+void PlistXmlLineRead::linesStarted(const ScannedLine& line) {
+    constexpr size_t kHeld = 32;
+    const int32_t net = line.dicts + line.arrays;
+    if (net > 0) {
+        if (_entry.started.size() < kHeld) {
+            _entry.started.push_back({indentOf(line), line.dicts > 0});
+        } else {
+            ++_entry.startedBeyond;
+        }
+    } else if (net < 0) {
+        if (_entry.startedBeyond > 0) {
+            --_entry.startedBeyond;
+        } else if (!_entry.started.empty()) {
+            _entry.started.pop_back();
+        }
+    }
+}
+
+bool PlistXmlLineRead::keyOfADictionaryStarted(std::string_view indent) const {
+    // The innermost container its lines started that the key line stands further in than.
+    for (auto it = _entry.started.rbegin(); it != _entry.started.rend(); ++it) {
+        if (furtherIn(indent, it->indent)) {
+            return it->dict;
+        }
+    }
+    return false;
+}
+
 void PlistXmlLineRead::countLine(const ScannedLine& line) {
     _entry.containersOpen += line.dicts + line.arrays;
+    linesStarted(line);
     if (indentOf(line) != _entry.keyIndent) {
         return;
     }

@@ -101,6 +101,8 @@ private:
     // Leaves out an entry that read whole, for what the other witnesses say of it.
     struct Entry;
     void leaveOutReadWhole(const std::string& key, const Entry& entry, const char* why);
+    void linesStarted(const plist::ScannedLine& line);
+    bool keyOfADictionaryStarted(std::string_view indent) const;
     void arrayBeforeTheDictionary(const plist::ScannedLine& line);
     void frameLine(const plist::ScannedLine& line);
     void outsideLine(const plist::ScannedLine& line);
@@ -209,6 +211,14 @@ private:
         uint64_t lastLine = 0;
         std::string_view keyIndent;
         bool linesInLine = true;  // every line stands at its key line's indentation or further in
+        // The containers its lines started and have not ended, as their lines stand: whose a
+        // key line further in than one of them is. The deepest are not held, only counted.
+        struct Started {
+            std::string_view indent;
+            bool dict = false;
+        };
+        std::vector<Started> started;
+        size_t startedBeyond = 0;
         bool passingOver = false; // a section opened between its value and the next entry is passed over
         bool frameAfter = false;  // a line of the frame was passed over after its last line
         uint64_t frameAfterLine = 0;  // the first of them
