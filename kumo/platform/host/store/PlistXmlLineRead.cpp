@@ -116,6 +116,7 @@ bool PlistXmlLineRead::read(PlistValue* out, std::string* error, bool* outOfMemo
         }
         if (going) {
             going = _entry.any ? endEntry(std::string_view::npos) : true;
+            _leftOut = LeftOut{};  // the last entry, judged by the one before it alone
             confirmTentative();
             endOutside();
         }
@@ -447,9 +448,25 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
 void PlistXmlLineRead::linesStarted(const ScannedLine& line) {
     constexpr size_t kHeld = 32;
     const int32_t net = line.dicts + line.arrays;
+    const std::string_view indent = indentOf(line);
+    if (net < 0 && _entry.startedBeyond == 0 && !_entry.started.empty()) {
+        // An end lined up with a container's start ends it, and those inside it, which lost theirs.
+        auto it = _entry.started.end();
+        while (it != _entry.started.begin() && (it - 1)->indent != indent) {
+            --it;
+        }
+        if (it != _entry.started.begin()) {
+            _entry.started.erase(it - 1, _entry.started.end());
+            return;
+        }
+        _entry.containersInLine = false;
+    } else if (_entry.startedBeyond == 0 && !_entry.started.empty() && line.at + line.indent < line.end &&
+               !furtherIn(indent, _entry.started.back().indent)) {
+        _entry.containersInLine = false;
+    }
     if (net > 0) {
         if (_entry.started.size() < kHeld) {
-            _entry.started.push_back({indentOf(line), line.dicts > 0});
+            _entry.started.push_back({indent, line.dicts > 0});
         } else {
             ++_entry.startedBeyond;
         }
@@ -614,6 +631,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
         _failure = "line " + std::to_string(_arrayLine) + ": the property list holds an <array>, not a <dict>";
         return false;
     }
+    const std::string_view indentBefore = _entriesBegun ? _lastKeyIndent : keyIndentOf(line);
     int64_t openBefore = _entry.any ? _entry.containersOpen : 0;
     std::string_view holderBefore = _entry.keyIndent;
     const bool brokenBefore = _entry.any && _stream->broken().has_value() && keyIndentOf(line) == _entry.keyIndent;
@@ -664,6 +682,8 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
     _entry.firstLine = line.number;
     _entry.lastLine = line.number;
     _entry.keyIndent = keyIndentOf(line);
+    _entry.indentBefore = indentBefore;
+    leftOutJudgedBy(_entry.keyIndent);
     _lastKeyIndent = _entry.keyIndent;
     _entry.tentative = tentative;
     _entry.resume = resume;
@@ -808,10 +828,12 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         outcome = XmlStream::Outcome::Stopped;
     }
     // Where the file lacks an end tag, the XML cannot say where the container that lost it
-    // ends, and the layout alone does: where the entry's lines stand as the file's entries do,
-    // and a line after them shows where they end.
-    const bool endShown = (nextAt != std::string_view::npos || _entry.frameAfter) && _entry.keyIndent == _indent &&
-                          _entry.linesInLine;
+    // ends, and the layout alone does: where the entry's lines stand as the file's entries do
+    // (each container's lines further in than its start, its end lined up with it), and a
+    // line after them shows where they end.
+    const bool endShown =
+        (nextAt != std::string_view::npos || _entry.frameAfter) && _entry.keyIndent == _indent &&
+        _entry.linesInLine && _entry.containersInLine;
     plist::XmlReading::EntryRead read;
     if (nextLine == 0) {
         nextLine = _entry.frameAfter ? _entry.frameAfterLine : _entry.lastLine;
@@ -841,12 +863,14 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     if (read.kept) {
         if (entry.coveredFrom != 0) {
             _keeping = entry.kept;
+            leftOutWithItsKey(read.key, entry);
             leaveOutReadWhole(read.key, entry,
                               ("line " + std::to_string(entry.coveredFrom) +
                                ": a comment, a CDATA section or an instruction opens in its lines and covers them")
                                   .c_str());
         } else if (afterAKeyAlone) {
             _keeping = entry.kept;
+            leftOutWithItsKey(read.key, entry);
             leaveOutReadWhole(read.key, entry,
                               ("it follows the key \"" + plist::shownText(keyAlone.key) +
                                "\", which had no value and may have had this one")
@@ -867,6 +891,8 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         _keeping = read.keeping;  // it gave back what it took as it failed
         if (read.keyAlone) {
             _keyAlone = KeyAlone{true, read.firstKey, entry.dropped, after, entry.firstLine, entry.keyIndent};
+        } else {
+            leftOutWithItsKey(read.firstKey, entry);
         }
     } else {
         // Left out whole, counted as the entries and values its lines hold, once described.
@@ -882,9 +908,44 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         });
         _dropped->count +=
             std::max({read.count, entry.valueLines, read.keys + entry.brokenKeyLines + entry.keyLinesInside}) - 1;
+        leftOutWithItsKey(read.firstKey, entry);
     }
     entry.pending.addTo(_dropped);
     return true;
+}
+
+void PlistXmlLineRead::leftOutWithItsKey(const std::string& key, const Entry& entry) {
+    // An entry left out leaves its key's value unknown: another entry of that key, before or
+    // after it, may hold a value that is not the key's own. So it is where its key line stands
+    // as the entry's before it or after it does: not a key line of a value, moved or copied.
+    if (key.empty() || entry.tentative || _keysInDoubt.count(key) != 0) {
+        return;
+    }
+    if (entry.keyIndent == entry.indentBefore) {
+        keyInDoubt(key);
+    } else {
+        _leftOut = LeftOut{true, key, entry.keyIndent};  // judged by the entry after it
+    }
+}
+
+void PlistXmlLineRead::leftOutJudgedBy(std::string_view nextIndent) {
+    LeftOut leftOut = std::exchange(_leftOut, LeftOut{});
+    if (leftOut.any && leftOut.indent == nextIndent) {
+        keyInDoubt(leftOut.key);
+    }
+}
+
+void PlistXmlLineRead::keyInDoubt(const std::string& key) {
+    if (_keysInDoubt.count(key) != 0) {
+        return;
+    }
+    if (const auto at = _entries.find(key); at != _entries.end()) {
+        _dropped->addDescribedBy([&] {
+            return "key \"" + plist::shownText(key) + "\": another entry of it was left out: neither is kept";
+        });
+        _entries.erase(at);
+    }
+    _keysInDoubt.insert(key);
 }
 
 void PlistXmlLineRead::keep(std::string key, PlistValue value, const plist::Keeping& keeping) {
@@ -893,7 +954,7 @@ void PlistXmlLineRead::keep(std::string key, PlistValue value, const plist::Keep
     _keeping = keeping;
     if (_keysInDoubt.count(key) != 0) {
         _dropped->addDescribedBy([&] {
-            return "key \"" + plist::shownText(key) + "\": other entries hold it with other values: none is kept";
+            return "key \"" + plist::shownText(key) + "\": other entries hold it, left out or with other values: none is kept";
         });
         return;
     }

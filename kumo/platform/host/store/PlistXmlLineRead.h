@@ -100,6 +100,9 @@ private:
     void keep(std::string key, PlistValue value, const plist::Keeping& keeping);
     // Leaves out an entry that read whole, for what the other witnesses say of it.
     struct Entry;
+    void leftOutWithItsKey(const std::string& key, const Entry& entry);
+    void leftOutJudgedBy(std::string_view nextIndent);
+    void keyInDoubt(const std::string& key);
     void leaveOutReadWhole(const std::string& key, const Entry& entry, const char* why);
     void linesStarted(const plist::ScannedLine& line);
     bool keyOfADictionaryStarted(std::string_view indent) const;
@@ -143,6 +146,14 @@ private:
     PlistValue::Dictionary _entries;
     // Keys two entries held with other values: neither is kept, nor any later one.
     std::set<std::string> _keysInDoubt;
+    // An entry left out whose key line stands elsewhere than the one's before it: whether its
+    // key is in doubt the next entry's key line tells.
+    struct LeftOut {
+        bool any = false;
+        std::string key;
+        std::string_view indent;
+    };
+    LeftOut _leftOut;
     plist::Keeping _keeping;
     // The scan as it stood before the line under way, where an entry may be read again from.
     plist::LineScan _scanBeforeLine;
@@ -210,6 +221,7 @@ private:
         uint64_t firstLine = 0;
         uint64_t lastLine = 0;
         std::string_view keyIndent;
+        std::string_view indentBefore;  // the key line's of the entry before, or its own
         bool linesInLine = true;  // every line stands at its key line's indentation or further in
         // The containers its lines started and have not ended, as their lines stand: whose a
         // key line further in than one of them is. The deepest are not held, only counted.
@@ -219,6 +231,9 @@ private:
         };
         std::vector<Started> started;
         size_t startedBeyond = 0;
+        // Every line inside a container its lines started stands further in than its start,
+        // and each end they hold is lined up with its start.
+        bool containersInLine = true;
         bool passingOver = false; // a section opened between its value and the next entry is passed over
         bool frameAfter = false;  // a line of the frame was passed over after its last line
         uint64_t frameAfterLine = 0;  // the first of them
