@@ -624,11 +624,13 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
         _failure = "line " + std::to_string(line.number) + ": the read did not move past the entry before";
         return false;
     }
-    if (!_entriesBegun && _arrayBeforeTheDictionary &&
+    if (!_entriesBegun && (_arrayBeforeTheDictionary || _readAsAnArray) &&
         (_frame == Frame::BeforeTheDictionary || _dictionaryInTheArray)) {
         // The first entry stands inside an array that holds the dictionary, or in place of it:
         // what the file holds is no saved state.
-        _failure = "line " + std::to_string(_arrayLine) + ": the property list holds an <array>, not a <dict>";
+        _failure = _arrayBeforeTheDictionary
+                       ? "line " + std::to_string(_arrayLine) + ": the property list holds an <array>, not a <dict>"
+                       : std::string("the property list holds an <array>, not a <dict>");
         return false;
     }
     const std::string_view indentBefore = _entriesBegun ? _lastKeyIndent : keyIndentOf(line);

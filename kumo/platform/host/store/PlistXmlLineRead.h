@@ -66,6 +66,9 @@ public:
 
     /// Where a read of the whole document found its XML broken: said, as what costs nothing,
     /// where no entry left out holds it.
+    /// The XML read the value of <plist> as an array holding the dictionaries: the entries are
+    /// the saved state's only where a <dict> line of its own stands outside that array.
+    void readAsAnArray() { _readAsAnArray = true; }
     void brokeAt(uint64_t line, std::string what) {
         _wholeBreakLine = line;
         _wholeBreak = std::move(what);
@@ -172,6 +175,7 @@ private:
     std::optional<std::string_view> _arrayBeforeTheDictionary;
     uint64_t _arrayLine = 0;
     bool _dictionaryInTheArray = false;
+    bool _readAsAnArray = false;
     std::string _failure;
     bool _outOfMemory = false;
 

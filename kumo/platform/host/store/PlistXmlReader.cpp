@@ -194,6 +194,9 @@ bool PlistXmlReader::read(std::string_view text, PlistValue* out, std::string* e
                 whole.letGoOfTheValues();
                 begin();
                 PlistXmlLineRead lines(document, linesBefore, *indent, &stream, dropped);
+                if (whole.dictionaryOnlyInAnArray()) {
+                    lines.readAsAnArray();
+                }
                 if (broken) {
                     const XmlStream::Break& at = *stream.broken();
                     lines.brokeAt(at.line, "line " + std::to_string(at.line) + ": malformed XML: " + at.what);

@@ -110,7 +110,7 @@ void XmlReading::leaveOutKeysWithTwoValues(PlistValue::Dictionary* entries) {
 }
 
 bool XmlReading::mayHoldADictionary() const {
-    return _dictionaryTaken || _keysInPlist || _firstValueKind == Kind::Other;
+    return _dictionaryTaken || _keysInPlist || _firstValueKind == Kind::Other || _dictionaryInAnArray;
 }
 
 template <typename Work>
@@ -339,6 +339,10 @@ void XmlReading::startValue(const char* name, Kind kind, int depth) {
     if (depth == 0) {
         _firstValueKind = _firstValueKind == Kind::Other ? kind : _firstValueKind;
         _dictionaryTaken = _dictionaryTaken || kind == Kind::Dict;
+    } else if (depth == 1 && kind == Kind::Dict && _open.size() == 3 && _open[1].kind == Kind::Array) {
+        // A <dict> the first array holds: that array's start line may have moved up before the
+        // saved state's, which the lines tell.
+        _dictionaryInAnArray = true;
     } else if (_dropped != nullptr && !_entryMode && (kind == Kind::Dict || kind == Kind::Array) &&
                _open[1].kind == Kind::Dict) {
         // In an entry of the saved state: what the rule that keeps what came before a break

@@ -154,8 +154,13 @@ public:
     /// stood, closed or not; false where there was none.
     bool dictionaryAtTheEnd(PlistValue* out);
     /// Whether the value <plist> holds (or would, its lines lost) may be the saved state's
-    /// dictionary: not an array or a leaf with no dictionary beside it.
+    /// dictionary: not a leaf, or an array holding no dictionary, with no dictionary beside it.
     bool mayHoldADictionary() const;
+    /// Whether it may only as an item of the array <plist> took first: where the lines show no
+    /// dictionary of the saved state outside that array, there is none.
+    bool dictionaryOnlyInAnArray() const {
+        return _dictionaryInAnArray && !_dictionaryTaken && !_keysInPlist && _firstValueKind == Kind::Array;
+    }
     /// Whether keys stood in <plist> itself: the lines of its dictionary lost or moved.
     bool keysInPlist() const { return _keysInPlist; }
     /// Lets go of the values read so far, the rest of what the read found kept: a read again
@@ -494,6 +499,7 @@ private:
     };
     FirstValue _firstValue;
     bool _dictionaryTaken = false;  // a dictionary was the value of <plist>
+    bool _dictionaryInAnArray = false;  // or an item of the array that was
     Kind _firstValueKind = Kind::Other;  // of the first value <plist> took; Other: none
     bool _keysInPlist = false;      // keys stood in <plist> itself, its dictionary's lines gone
     // The saved state's <plist> and <dict> start tags typed twice that the read reads past,

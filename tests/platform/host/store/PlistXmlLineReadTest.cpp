@@ -361,3 +361,21 @@ TEST(PlistXmlLineRead, AnArrayForTheDictionaryHoldsNoSavedState) {
         EXPECT_NE(error.find("holds an <array>, not a <dict>"), std::string::npos) << error;
     }
 }
+
+// An entry's <array> line moved up above the saved state's <dict> line, or an <array> typed
+// there, stands outside the dictionary: it costs that entry or one spot, never the save.
+TEST(PlistXmlLineRead, AnArrayLineAboveTheDictionaryCostsItsEntryAlone) {
+    const Lines lines = linesOf(kStore);
+    Lines typed = lines;
+    typed.insert(typed.begin() + static_cast<ptrdiff_t>(lineOf(typed, "<dict>")), "<array>");
+    const Case cases[] = {
+        {"the list's <array> line moved above the <dict> line",
+         joined(moved(lines, "<array>", static_cast<int>(lineOf(lines, "<dict>")) -
+                                            static_cast<int>(lineOf(lines, "<array>")))),
+         without(store(), {"list"}), 2},  // the entry, and its line where it now stands: a spot
+        {"an <array> typed above the <dict> line", joined(typed), store(), 1},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
