@@ -188,6 +188,8 @@ bool PlistXmlLineRead::takeCovered(const ScannedLine& line) {
         }
         cover(line.at, to);
         _covering.anotherInside = _covering.anotherInside || line.openersInSections > 0;
+        const std::string_view indent = indentOf(line);
+        _covering.keyLines += line.looksLikeKeyLine && indent == (_entriesBegun ? _lastKeyIndent : _indent) ? 1 : 0;
     }
     const bool passedOver = _entry.any && _entry.passingOver;
     if (!_entry.any) {
@@ -587,7 +589,10 @@ void PlistXmlLineRead::cover(size_t from, size_t to) {
 }
 
 void PlistXmlLineRead::sectionCloses(uint64_t lastLine, bool closed) {
-    const Covering covering = std::exchange(_covering, Covering{});
+    Covering covering = std::exchange(_covering, Covering{});
+    if (!closed) {
+        covering.keys = std::max(covering.keys, covering.keyLines);
+    }
     if (covering.keys == 0 || (closed && covering.ownLines && !covering.anotherInside)) {
         return;  // lines commented out between entries are none of its entries
     }

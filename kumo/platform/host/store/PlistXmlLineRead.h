@@ -350,6 +350,9 @@ private:
         int64_t entriesDepth = 0;
         bool afterKey = false;  // a key read where the entries stand, its value to come
         const char* innerCloser = nullptr;  // of a CDATA section or the like its text holds, open
+        // Key lines it covers where the entries' stand: what never closes holds at least those,
+        // however its own text reads (a CDATA section opened inside a comment).
+        size_t keyLines = 0;
     };
     // Reads the covered text from `from` to `to`: what it opens and closes, and its entries.
     void cover(size_t from, size_t to);

@@ -220,6 +220,11 @@ TEST(PlistXmlLineRead, ASectionThatCoversAnEntrysLinesCostsItAndIsCounted) {
         {"<?x typed inside an entry's dictionary, closed by a later instruction",
          joined(replaced(withInstruction, "\t\t<key>coins</key>", "\t\t<?x <key>coins</key>")),
          without(store(), {"box", "c", "d"}), 3},
+        // Inside the comment, the CDATA section its text would open holds the rest: the key
+        // lines it covers count all the same.
+        {"a note whose end has <![CDATA[ typed in it, never closed",
+         joined(insertedBefore(lines, "<key>c</key>", {"\t<!-- a note", "\t-<![CDATA[->"})),
+         without(store(), {"c", "d", "list", "z"}), 4},
         {"entries commented out between entries",
          joined(insertedBefore(lines, "<key>c</key>",
                                {"<!-- kept for later", "\t<key>a</key>", "\t<integer>99</integer>", "-- by me", "-->"})),
