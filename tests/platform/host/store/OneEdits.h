@@ -136,6 +136,52 @@ inline std::vector<PlistValue> makeStores() {
     return stores;
 }
 
+// What a set of stores holds, so that the generator is seen to make every shape asked of it.
+struct Shapes {
+    std::set<PlistValue::Type> leafTypes;
+    bool emptyText = false, emptyData = false, emptyDictionary = false, emptyArray = false;
+    bool arrayOfLeaves = false, arrayOfDictionaries = false;
+    int deepest = 0;
+    // A key holding one value at one level and another value at another.
+    std::map<std::string, std::map<int, std::vector<PlistValue>>> keyValuesByLevel;
+
+    void add(const PlistValue& value, int level) {
+        deepest = std::max(deepest, level);
+        if (const Dict* entries = value.asDictionary()) {
+            emptyDictionary = emptyDictionary || entries->empty();
+            for (const auto& [key, entry] : *entries) {
+                keyValuesByLevel[key][level].push_back(entry);
+                add(entry, level + 1);
+            }
+        } else if (const Array* items = value.asArray()) {
+            emptyArray = emptyArray || items->empty();
+            for (const PlistValue& item : *items) {
+                const bool container = item.asDictionary() != nullptr || item.asArray() != nullptr;
+                arrayOfDictionaries = arrayOfDictionaries || item.asDictionary() != nullptr;
+                arrayOfLeaves = arrayOfLeaves || !container;
+                add(item, level + 1);
+            }
+        } else {
+            leafTypes.insert(value.type());
+            emptyText = emptyText || (value.asString() != nullptr && value.asString()->empty());
+            emptyData = emptyData || (value.asData() != nullptr && value.asData()->empty());
+        }
+    }
+    bool keyRepeatsAtAnotherLevelWithAnotherValue() const {
+        for (const auto& [key, levels] : keyValuesByLevel) {
+            for (const auto& [level, values] : levels) {
+                for (const auto& [otherLevel, others] : levels) {
+                    const bool otherValue = std::find(others.begin(), others.end(), values.front()) == others.end();
+                    if (otherLevel != level && otherValue) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+};
+
 // ---- The documents written by hand ------------------------------------------------------
 
 // Each line starts with what it is: `p` the prolog, `f` the frame (<plist>, the top <dict>

@@ -19,6 +19,8 @@
 // container. Failures are capped, so that a broken reader reports the first few edits and a
 // count of the rest.
 
+#include "OneEdits.h"
+
 #include "kumo/platform/host/store/Plist.h"
 
 #include "PlistValuePrinter.h"
@@ -48,157 +50,10 @@ using Bytes = PlistValue::Bytes;
 
 using Random = kumo::test::SeededRandom;
 
-// ---- The stores -------------------------------------------------------------------------
+// ---- The stores (OneEdits.h) ------------------------------------------------------------
 
-// Few names, so that the same key stands at several levels, each time with a value of its own.
-const char* const kKeys[] = {"box", "coins", "items", "level", "name", "tap", "when"};
-
-// Every kind of leaf, with texts the writer escapes and ones that look like the markup the
-// edits type, empty texts and data, and numbers at the ends of their ranges.
-std::vector<PlistValue> everyLeaf() {
-    std::vector<PlistValue> leaves;
-    for (const long long n : {0LL, 7LL, -42LL, 1000000LL, std::numeric_limits<long long>::max(),
-                              std::numeric_limits<long long>::min()}) {
-        leaves.emplace_back(n);
-    }
-    for (const double x : {0.5, -2.25, 1e300, 3.0, 1.0 / 3.0, 6.02e23}) {
-        leaves.emplace_back(x);
-    }
-    for (const char* text : {"", "Tama", "a < b & c", "]]> and -->", "ねこ", "snow cat"}) {
-        leaves.emplace_back(text);
-    }
-    leaves.emplace_back(true);
-    leaves.emplace_back(false);
-    for (const int64_t seconds : {int64_t{0}, int64_t{1715340615}, int64_t{-86400}, int64_t{253402300799}}) {
-        leaves.emplace_back(PlistValue::Date{seconds});
-    }
-    leaves.emplace_back(Bytes{});
-    leaves.emplace_back(Bytes{'A', 'B', 'C'});
-    leaves.emplace_back(Bytes(40, 0xa5));
-    return leaves;
-}
-
-// Makes stores from a fixed seed, the same every run and with every standard library.
-class StoreMaker {
-public:
-    explicit StoreMaker(uint64_t seed) : _r(seed) {}
-
-    // A store of `count` top-level entries, nested at most `levels` containers below the top
-    // dictionary; with `mustReach`, one entry holds containers that many deep.
-    PlistValue store(size_t count, int levels, int mustReach) { return dictionary(count, levels, mustReach); }
-
-private:
-    // The leaves in turn, one skipped at times: every one of them stands in a few stores.
-    PlistValue leaf() {
-        _nextLeaf = (_nextLeaf + 1 + _r.below(2)) % _leaves.size();
-        return _leaves[_nextLeaf];
-    }
-
-    PlistValue dictionary(size_t count, int levelsLeft, int mustReach) {
-        Dict entries;
-        const size_t deepOne = count == 0 ? 0 : _r.below(count);
-        while (entries.size() < count) {
-            const bool deep = mustReach > 0 && entries.size() == deepOne;
-            entries.emplace(_r.pick(kKeys), value(levelsLeft, deep ? mustReach : 0));
-        }
-        return PlistValue(std::move(entries));
-    }
-
-    // A value at most `levelsLeft` containers deep, at least `mustReach` deep.
-    PlistValue value(int levelsLeft, int mustReach) {
-        const size_t roll = mustReach > 0 ? _r.below(2) : levelsLeft <= 0 ? 9 : _r.below(10);
-        switch (roll) {
-            case 0:
-                return dictionary(mustReach > 0 ? 1 + _r.below(2) : _r.below(4), levelsLeft - 1,
-                                  std::max(mustReach - 1, 0));
-            case 1: {
-                // An array of dictionaries.
-                Array items;
-                const size_t count = mustReach > 0 ? 1 + _r.below(2) : _r.below(3);
-                const size_t deepOne = _r.below(count == 0 ? 1 : count);
-                for (size_t i = 0; i < count; ++i) {
-                    const bool deep = mustReach > 0 && i == deepOne;
-                    items.push_back(dictionary(_r.below(3) + (deep ? 1 : 0), levelsLeft - 1, deep ? mustReach - 1 : 0));
-                }
-                return PlistValue(std::move(items));
-            }
-            case 2: {
-                // An array of leaves, empty at times.
-                Array items;
-                for (size_t i = _r.below(4); i > 0; --i) {
-                    items.push_back(leaf());
-                }
-                return PlistValue(std::move(items));
-            }
-            default: return leaf();
-        }
-    }
-
-    Random _r;
-    const std::vector<PlistValue> _leaves = everyLeaf();
-    size_t _nextLeaf = 0;
-};
-
-// What a set of stores holds, so that the generator is seen to make every shape asked of it.
-struct Shapes {
-    std::set<PlistValue::Type> leafTypes;
-    bool emptyText = false, emptyData = false, emptyDictionary = false, emptyArray = false;
-    bool arrayOfLeaves = false, arrayOfDictionaries = false;
-    int deepest = 0;
-    // A key holding one value at one level and another value at another.
-    std::map<std::string, std::map<int, std::vector<PlistValue>>> keyValuesByLevel;
-
-    void add(const PlistValue& value, int level) {
-        deepest = std::max(deepest, level);
-        if (const Dict* entries = value.asDictionary()) {
-            emptyDictionary = emptyDictionary || entries->empty();
-            for (const auto& [key, entry] : *entries) {
-                keyValuesByLevel[key][level].push_back(entry);
-                add(entry, level + 1);
-            }
-        } else if (const Array* items = value.asArray()) {
-            emptyArray = emptyArray || items->empty();
-            for (const PlistValue& item : *items) {
-                const bool container = item.asDictionary() != nullptr || item.asArray() != nullptr;
-                arrayOfDictionaries = arrayOfDictionaries || item.asDictionary() != nullptr;
-                arrayOfLeaves = arrayOfLeaves || !container;
-                add(item, level + 1);
-            }
-        } else {
-            leafTypes.insert(value.type());
-            emptyText = emptyText || (value.asString() != nullptr && value.asString()->empty());
-            emptyData = emptyData || (value.asData() != nullptr && value.asData()->empty());
-        }
-    }
-    bool keyRepeatsAtAnotherLevelWithAnotherValue() const {
-        for (const auto& [key, byLevel] : keyValuesByLevel) {
-            for (const auto& [level, values] : byLevel) {
-                for (const auto& [otherLevel, others] : byLevel) {
-                    const bool otherValue = std::find(others.begin(), others.end(), values.front()) == others.end();
-                    if (otherLevel != level && otherValue) {
-                        return true;
-                    }
-                }
-            }
-        }
-        return false;
-    }
-};
-
-constexpr size_t kStores = 12;
-
-// The stores: three to five top-level entries nested up to three containers deep (the top
-// dictionary counted), every third store holding containers five or six deep.
-std::vector<PlistValue> makeStores() {
-    StoreMaker maker(0x6f6e6565646974ULL);
-    Random r(0x73746f726573ULL);
-    std::vector<PlistValue> stores;
-    for (size_t i = 0; i < kStores; ++i) {
-        const int reach = i % 3 == 0 ? 4 + static_cast<int>(r.below(2)) : 0;
-        stores.push_back(maker.store(3 + r.below(3), 2, reach));
-    }
-    return stores;
-}
+using oneedit::makeStores;
+using oneedit::Shapes;
 
 // ---- The layouts ------------------------------------------------------------------------
 
