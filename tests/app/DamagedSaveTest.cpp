@@ -576,10 +576,10 @@ const BrokenSave kBrokenSaves[] = {
      // The holder's lines prove nothing; the key after it stands where the layout places it.
      {}, nullptr, false, 1, "key \"my_cats\": line 94: its lines end before its value does", {"tama"}},
     {"ANestedDictLineDeleted", [](const std::string& s) { return typedHalfwayDown(s, kShopWithNoDictLine); }, {},
-     nullptr, false, 1, "key \"zz_shop\": line 94: <key> stands further in or out than the key line it belongs to"},
+     nullptr, false, 1, "key \"zz_shop\": line 94: no value before the next entry's line"},
     {"ANestedDictLineDeletedInASaveIndentedInSpaces",
      [](const std::string& s) { return indentedInSpaces(typedHalfwayDown(s, kShopWithNoDictLine)); }, {}, nullptr,
-     false, 1, "key \"zz_shop\": line 94: <key> stands further in or out than the key line it belongs to"},
+     false, 1, "key \"zz_shop\": line 94: no value before the next entry's line"},
     {"ANestedArrayLineDeletedItsEntryLast",
      [](const std::string& s) {
          return std::string(s).insert(s.rfind("</dict>"), "\t<key>zz_list</key>\n\t\t<integer>3</integer>\n\t</array>\n");

@@ -35,10 +35,6 @@ std::string linesShown(uint64_t from, uint64_t to) {
                                                                      std::to_string(to) + " are";
 }
 
-// A comment, a CDATA section or an instruction: what runs on past a line and covers others.
-bool aSection(Section section) {
-    return section == Section::Comment || section == Section::CData || section == Section::Instruction;
-}
 
 // Whether a line is a key line broken at its start: its <key> tag misspelt or lost, or
 // something typed before it.
@@ -139,6 +135,13 @@ bool PlistXmlLineRead::read(PlistValue* out, std::string* error, bool* outOfMemo
     return true;
 }
 
+bool PlistXmlLineRead::coversLines(Section section) const {
+    // A declaration (<!DOCTYPE and the like) belongs before the saved state: one opened among
+    // its entries is junk that hides what it runs over, as a comment would.
+    return section == Section::Comment || section == Section::CData || section == Section::Instruction ||
+           (section == Section::Declaration && (_entriesBegun || _frame != Frame::BeforeTheDictionary));
+}
+
 bool PlistXmlLineRead::atAnEntrysIndent(const ScannedLine& line) const {
     // No further in than the entries' key lines: a key line further out is one too, where the
     // layout changed (a nested key stands further in).
@@ -153,6 +156,18 @@ bool PlistXmlLineRead::frameLike(const ScannedLine& line) const {
 }
 
 bool PlistXmlLineRead::take(const ScannedLine& line) {
+    _keyLineBefore = _keyLineSeen;
+    _lineAfterASection = std::exchange(_endedBySection, false);
+    _keyLineSeen = _keyLineSeen || line.keys > 0 || line.keysInSections > 0 || line.looksLikeKeyLine;
+    if (_readAgainEndsAt != std::string_view::npos && line.at >= _readAgainEndsAt) {
+        _readAgainEndsAt = std::string_view::npos;
+        if (_entry.any && _entry.at == _noDeeperEntriesAfter) {
+            if (!endEntry(line.at, line.number)) {
+                return false;
+            }
+            _lastKeyIndent = _indentAfterReadAgain;
+        }
+    }
     if (_entry.any && _entry.mergeOpen) {
         if (!feedTo(line.at)) {
             return false;
@@ -180,10 +195,13 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
 
 bool PlistXmlLineRead::takeCovered(const ScannedLine& line) {
     if (_covering.any) {
-        const bool closesHere = !aSection(line.endsIn) || line.sectionAt >= line.at;
+        const bool closesHere = !coversLines(line.endsIn) || line.sectionAt >= line.at;
         size_t to = line.end;
         if (closesHere) {
-            const char* closer = line.startsIn == Section::Comment ? "-->" : line.startsIn == Section::CData ? "]]>" : "?>";
+            const char* closer = line.startsIn == Section::Comment       ? "-->"
+                                 : line.startsIn == Section::CData       ? "]]>"
+                                 : line.startsIn == Section::Declaration ? ">"
+                                                                         : "?>";
             to = std::min(line.end, _document.find(closer, line.at));
         }
         cover(line.at, to);
@@ -203,13 +221,18 @@ bool PlistXmlLineRead::takeCovered(const ScannedLine& line) {
         _entry.lastLine = line.number;
         _entry.frameAfter = false;
     }
-    if (_covering.any && (!aSection(line.endsIn) || line.sectionAt >= line.at)) {
+    if (_covering.any && (!coversLines(line.endsIn) || line.sectionAt >= line.at)) {
         const bool coveredEntries = _covering.keys > 0;
         sectionCloses(line.number, true);
-        if (passedOver && coveredEntries && line.endsIn == Section::None) {
-            // It covered entries' key lines after the entry's value: what follows it until the
-            // next entry is theirs, not this entry's.
-            return endEntry(line.next, line.number + 1);
+        if ((passedOver || (_entry.any && _entry.coveredFrom != 0)) && coveredEntries &&
+            line.endsIn == Section::None) {
+            // It covered entries' key lines after the entry's value, or from inside it: what
+            // follows it until the next entry is theirs, not this entry's.
+            if (!endEntry(line.next, line.number + 1)) {
+                return false;
+            }
+            _endedBySection = true;
+            return true;
         }
     }
     return sectionOpens(line);
@@ -293,12 +316,29 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         // Past a break in an entry whose lines opened a container they did not close, the
         // entries after it may be that container's lines: tentative, as are those after them.
         const bool tentative =
-            _entry.any && (_entry.tentative ? (_tentative.byContainers ? indent == _tentative.holder : indent != _indent)
+            _entry.any && (_entry.tentative ? (_tentative.byContainers ? indent == _tentative.holder || indent == _tentative.indent
+                                                                         : indent != _indent)
                                             : _stream->broken().has_value());
         return startEntry(line, tentative);
     }
     if (!_entry.any) {
-        if (!_outside.content && (_frame == Frame::BeforeTheDictionary || _frame == Frame::InTheDictionary)) {
+        // Or one right after a value whose key line was lost, lined up with it, where all it
+        // opened is closed, and no further in than the entries' (a key of a value's, else), or
+        // before any entry.
+        const bool afterAValueAlone = (!_entriesBegun || !furtherIn(indent, _indent)) && _outside.content &&
+                                      line.keyLine &&
+                                      indent == _outside.contentIndent && _outside.containers == 0;
+        // Or the file's first key line, after something further out than the entries (a line
+        // of the frame misspelt).
+        const bool afterSomethingFurtherOut = !_entriesBegun && !_keyLineBefore && _outside.content &&
+                                              line.keyLine && furtherIn(indent, _outside.contentIndent) &&
+                                              furtherIn(_indent, _outside.contentIndent);
+        // Or one on a line of its own after what is left of entries a section covered, where
+        // the layout changed.
+        const bool afterWhatASectionLeft = _outside.afterASection && _outside.inLine && _outside.containers <= 0 &&
+                                           line.keyLine && !furtherIn(indent, _lastKeyIndent);
+        if ((!_outside.content || afterAValueAlone || afterSomethingFurtherOut || afterWhatASectionLeft) &&
+            (_frame == Frame::BeforeTheDictionary || _frame == Frame::InTheDictionary)) {
             // The first entry, or one right after a line of the frame, where the entries' lines
             // stand elsewhere later on: the layout changed before it.
             return startEntry(line);
@@ -318,9 +358,13 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     const bool newEntry =
         _stream->broken()
             ? _entry.linesInLine && _entry.containersOpen <= 0
-            : (_reading.atEntryLevel() && (_reading.laidOutSoFar() || !furtherIn(indent, _entry.keyIndent))) ||
+            : (_reading.atEntryLevel() && (_reading.laidOutSoFar() || !furtherIn(indent, _entry.keyIndent) ||
+                                           (line.keyLine && !_entry.afterAnOpening && _entry.linesInLine &&
+                                            _entry.endsLinedUp && _entry.containersOpen <= 0))) ||
                   (_reading.laidOutSoFar() && _reading.keyReadsAtEntryLevel() &&
-                   (_reading.somethingWhereTheValueBelongs() || !furtherIn(indent, _entry.keyIndent)));
+                   (_reading.somethingWhereTheValueBelongs() || !furtherIn(indent, _entry.keyIndent) ||
+                    (line.keyLine && _reading.awaitsTheValue() && !_tentative.any &&
+                     _entry.at != _noDeeperEntriesAfter)));
     const bool tentative = _stream->broken().has_value() || (_entry.tentative && !_tentative.byContainers);
     if (!newEntry && line.keyLine && _reading.insideAValue() && !_reading.inADictionary()) {
         // The XML reads it inside the entry's value, where no key belongs (an array, a text):
@@ -396,6 +440,39 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
     // The saved state's own end (its last </dict> and what follows), standing where the
     // entries do, ends no value.
     const bool theSavedStatesEnd = onlyEndTagsFrom(line.at) && !lastDictEndFrom(line.next);
+    const bool outOfTheDeeperEntries = _entry.tentative && _tentative.deeperThanAKeyAlone &&
+                                       line.at + line.indent < line.end && !closesTheHolder &&
+                                       !indentOf(line).starts_with(_tentative.indent) && !theSavedStatesEnd;
+    const bool aValueAlone = line.first == ScannedLine::First::Value && line.keys == 0 &&
+                             line.dicts + line.arrays == 0 && line.endsIn == Section::None;
+    const bool firstStillWaits = _entry.firstLine == _tentative.firstLine && _reading.awaitsTheValue();
+    if (outOfTheDeeperEntries && aValueAlone && !firstStillWaits) {
+        // A value standing where the key with no value does, past entries begun further in
+        // since: most likely that key's, moved. It is one spot, and the entry around it reads as
+        // if it were not there.
+        if (!passOver(line)) {
+            return false;
+        }
+        spotOutside(line);
+        _entry.valuePassedOver = true;
+        return true;
+    }
+    if (outOfTheDeeperEntries && _readAgain + (line.at - _tentative.keyAloneAt) <= _document.size()) {
+        // A line further out than the key lines begun after a key with no value: they were
+        // lines of its value, and that entry is read again from its key line, as one.
+        // Where that line is a value and the key line further in still waits for its own, the
+        // three are one entry, which ends with that value: the lines after it stand as those
+        // key lines did, where the layout changed.
+        const Tentative tentative = std::exchange(_tentative, Tentative{});
+        _noDeeperEntriesAfter = tentative.keyAloneAt;
+        _keyAlone = KeyAlone{};
+        if (aValueAlone) {
+            _readAgainEndsAt = line.next;
+            _indentAfterReadAgain = tentative.indent;
+        }
+        readAgainFrom(tentative.keyAloneResume, tentative.keyAloneAt, line.at);
+        return true;
+    }
     if (_entry.tentative && line.at + line.indent < line.end && (closesTheHolder || furtherOut) &&
         !theSavedStatesEnd) {
         // A line of the value the XML broke in: what was begun since goes with it, counted as
@@ -412,6 +489,9 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
                        " within what an entry broken before them opened: left out";
             });
             _dropped->count += entries - 1;
+        }
+        if (_tentative.byContainers) {
+            _lastKeyIndent = _tentative.holder;  // the entries stand where the one they were inside does
         }
         _tentative = Tentative{};
         _entry = Entry{};
@@ -451,6 +531,9 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line) {
     constexpr size_t kHeld = 32;
     const int32_t net = line.dicts + line.arrays;
     const std::string_view indent = indentOf(line);
+    if (net < 0 && _entry.startedBeyond == 0 && _entry.started.empty()) {
+        _entry.endsLinedUp = false;  // an end of nothing its lines started
+    }
     if (net < 0 && _entry.startedBeyond == 0 && !_entry.started.empty()) {
         // An end lined up with a container's start ends it, and those inside it, which lost theirs.
         auto it = _entry.started.end();
@@ -462,6 +545,7 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line) {
             return;
         }
         _entry.containersInLine = false;
+        _entry.endsLinedUp = false;
     } else if (_entry.startedBeyond == 0 && !_entry.started.empty() && line.at + line.indent < line.end &&
                !furtherIn(indent, _entry.started.back().indent)) {
         _entry.containersInLine = false;
@@ -513,7 +597,7 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
 }
 
 bool PlistXmlLineRead::sectionOpens(const ScannedLine& line) {
-    if (!aSection(line.endsIn) || line.sectionAt < line.at) {
+    if (!coversLines(line.endsIn) || line.sectionAt < line.at) {
         return true;
     }
     // Where it opens inside an entry (its value under way), it covers the entry's lines.
@@ -590,7 +674,8 @@ void PlistXmlLineRead::cover(size_t from, size_t to) {
 
 void PlistXmlLineRead::sectionCloses(uint64_t lastLine, bool closed) {
     Covering covering = std::exchange(_covering, Covering{});
-    if (!closed) {
+    if (!closed || !covering.ownLines || covering.anotherInside) {
+        // However its own text reads, the key lines it covers where the entries' stand are entries.
         covering.keys = std::max(covering.keys, covering.keyLines);
     }
     if (covering.keys == 0 || (closed && covering.ownLines && !covering.anotherInside)) {
@@ -645,26 +730,35 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
     if (_entry.any && !endEntry(line.at, line.number)) {
         return false;
     }
-    if (!tentative && _keyAlone.any && !_tentative.any && _keyAlone.indent == indentOf(line) &&
-        !sameKeyAs(line, _keyAlone.key)) {
+    if (!tentative && _keyAlone.any && !_tentative.any &&
+        (_keyAlone.indent == indentOf(line) ? !sameKeyAs(line, _keyAlone.key)
+                                            : furtherIn(indentOf(line), _keyAlone.indent))) {
         // A key with no value, then entries: where an end tag lined up with that key line
         // follows them, they were the lines of its dictionary, whose start tag was lost.
         tentative = true;
         openBefore = 1;
         holderBefore = _keyAlone.indent;
     }
+    const bool deeperThanAKeyAlone = tentative && !_tentative.any && _keyAlone.any && _keyAlone.indent != indentOf(line);
     if (!tentative) {
         confirmTentative();
     } else if (!_tentative.any) {
         // Past an entry the XML broke in, whatever its lines show opened, the entries after it
         // may be lines of what it opened (a container's start tag broken).
         _tentative = Tentative{true, indentOf(line), _dropped->mark(), _keeping, {}, brokenBefore || openBefore > 0,
-                               std::max<int64_t>(openBefore, 1), holderBefore, 0, line.number};
+                               std::max<int64_t>(openBefore, 1), holderBefore, 0, line.number,
+                               false, 0, {}};
+        if (deeperThanAKeyAlone) {
+            _tentative.deeperThanAKeyAlone = true;
+            _tentative.keyAloneAt = _keyAlone.at;
+            _tentative.keyAloneResume = _keyAlone.resume;
+        }
     }
     if (tentative && _tentative.byContainers) {
         _tentative.containers += line.dicts + line.arrays;
         _tentative.entryLines += keyIndentOf(line) == _indent ? 1 : 0;
     }
+    const bool afterAnOpening = _outside.any && _outside.opens;
     endOutside();
     const Resume resume{_scanBeforeLine, _frame, _frameTagsSeen, _entriesBegun, _lastEntryAt,
                         _toldEntriesOutsideTheDictionary, _wholeBreakTold, _dropped->mark(), _keeping};
@@ -693,6 +787,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
     leftOutJudgedBy(_entry.keyIndent);
     _lastKeyIndent = _entry.keyIndent;
     _entry.tentative = tentative;
+    _entry.afterAnOpening = afterAnOpening;
     _entry.resume = resume;
     _entry.containersOpen = line.dicts + line.arrays;
     _entry.dropped = _dropped->mark();
@@ -779,10 +874,14 @@ bool PlistXmlLineRead::onlyEndTagsFrom(size_t at) {
 void PlistXmlLineRead::readTheEntryAgain(size_t upTo) {
     // An entry is read again once at most, and the document no more than once in all: past
     // that, the layout's word alone stands.
-    _readAgain += upTo - _entry.at;
     _noMergesInto = _entry.at;
     _noMergesFrom = _entry.mergeFrom;
-    const Resume& resume = _entry.resume;
+    const Resume resume = _entry.resume;
+    readAgainFrom(resume, _entry.at, upTo);
+}
+
+void PlistXmlLineRead::readAgainFrom(const Resume& resume, size_t from, size_t upTo) {
+    _readAgain += upTo - from;
     _scan = resume.scan;
     _frame = resume.frame;
     _frameTagsSeen = resume.frameTagsSeen;
@@ -854,7 +953,10 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         ++entry.brokenKeyLines;  // the XML broke on that key's line
     }
     const KeyAlone keyAlone = std::exchange(_keyAlone, KeyAlone{});
-    const bool afterAKeyAlone = keyAlone.any && keyAlone.key != read.firstKey;
+    // Typed twice only where both stand alike: a key line further in is one of a dictionary.
+    // A value passed over after the key with no value stood between it and this entry.
+    const bool afterAKeyAlone = keyAlone.any && (keyAlone.key != read.firstKey || keyAlone.indent != entry.keyIndent) &&
+                                !keyAlone.valueAfter;
     if (keyAlone.any && !afterAKeyAlone) {
         // The key line before was this one typed twice: it costs nothing.
         _dropped->forget(keyAlone.from, keyAlone.to);
@@ -897,7 +999,8 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     } else if (read.countedAlready) {
         _keeping = read.keeping;  // it gave back what it took as it failed
         if (read.keyAlone) {
-            _keyAlone = KeyAlone{true, read.firstKey, entry.dropped, after, entry.firstLine, entry.keyIndent};
+            _keyAlone = KeyAlone{true,           read.firstKey, entry.dropped, after,
+                                 entry.firstLine, entry.keyIndent, entry.at, entry.resume, entry.valuePassedOver};
         } else {
             leftOutWithItsKey(read.firstKey, entry);
         }
@@ -1044,19 +1147,26 @@ void PlistXmlLineRead::frameLine(const ScannedLine& line) {
 
 void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
     arrayBeforeTheDictionary(line);
+    const bool afterASection = _lineAfterASection;
     if (!_outside.any) {
-        _outside = Outside{true, line.number, line.number, false, 0, 0, 0};
+        _outside = Outside{true, line.number, line.number, false, 0, 0, 0, false, {}, 0, afterASection, true};
     }
     _outside.lastLine = line.number;
+    _outside.opens = _outside.opens || line.dicts + line.arrays > 0;
+    _outside.containers += line.dicts + line.arrays;
+    if (line.at + line.indent < line.end && !indentOf(line).starts_with(_lastKeyIndent)) {
+        _outside.inLine = false;
+    }
     if (!furtherIn(indentOf(line), _indent)) {
         _outside.keys += line.keys;  // not those of a value's lines, further in than the entries
     }
     // A <dict> line where the entries or their values stand is a value, not the frame's.
-    const bool content = line.content || (line.frameOnly && line.startsIn == Section::None);
+    const bool content = line.content || (line.frameOnly && line.startsIn == Section::None && !line.loneEndTag);
     if (content && !_outside.content) {
         _outside.content = true;
         _outside.contentLine = line.number;
         _outside.contentAt = line.content ? line.contentAt : line.at + line.indent;
+        _outside.contentIndent = indentOf(line);
     }
 }
 

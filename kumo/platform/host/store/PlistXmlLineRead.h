@@ -124,6 +124,8 @@ private:
     bool stopped(XmlStream::Outcome outcome);
     // A comment, a CDATA section or an instruction that runs on past the line it opens on.
     bool sectionOpens(const plist::ScannedLine& line);
+    // What runs on past a line and covers others: a comment, a CDATA section, an instruction.
+    bool coversLines(plist::Section section) const;
     void sectionCloses(uint64_t lastLine, bool closed);
 
     std::string_view indentOf(const plist::ScannedLine& line) const { return _document.substr(line.at, line.indent); }
@@ -218,6 +220,8 @@ private:
         plist::DropLog::Mark dropped;
         plist::Keeping keeping;
     };
+    // Goes back to where the read stood at `from`, reading again what it read up to `upTo`.
+    void readAgainFrom(const Resume& resume, size_t from, size_t upTo);
 
     struct Entry {
         bool any = false;
@@ -238,6 +242,7 @@ private:
         // Every line inside a container its lines started stands further in than its start,
         // and each end they hold is lined up with its start.
         bool containersInLine = true;
+        bool endsLinedUp = true;  // each end it holds lined up with a start
         bool passingOver = false; // a section opened between its value and the next entry is passed over
         bool frameAfter = false;  // a line of the frame was passed over after its last line
         uint64_t frameAfterLine = 0;  // the first of them
@@ -264,6 +269,8 @@ private:
         size_t mergeFrom = 0;   // where the first of them starts
         Resume resume;
         bool tentative = false;  // one of the entries of `_tentative`
+        bool afterAnOpening = false;  // lines outside every entry right before it opened a container
+        bool valuePassedOver = false;  // a value of the key with no value before it, among its lines
         bool spotRunning = false;  // the line before, after its value, was a spot of text
         // Containers its lines opened less those they closed, as the lines show them.
         int64_t containersOpen = 0;
@@ -291,6 +298,12 @@ private:
         std::string_view holder;
         size_t entryLines = 0;  // of them, those begun at the entries' key lines
         uint64_t firstLine = 0;
+        // Begun further in than a key with no value: where a line of them stands further out
+        // than the first of them, they were lines of that key's value after all, and the read
+        // goes back to that key's line.
+        bool deeperThanAKeyAlone = false;
+        size_t keyAloneAt = 0;
+        Resume keyAloneResume;
     };
     Tentative _tentative;
     // Keeps the entries tentatively begun.
@@ -315,6 +328,16 @@ private:
         uint64_t contentLine = 0;
         size_t contentAt = 0;
         size_t keys = 0;  // <key> start tags on its lines: each may have begun an entry
+        bool opens = false;  // its lines open a container: the entry after it may be inside it
+        // The first line holding something, where it stands, and the containers its lines
+        // opened less those they closed: a value whose key line was lost, where the layout
+        // changed, ends where its containers close.
+        std::string_view contentIndent;
+        int64_t containers = 0;
+        // They follow an entry a section ended, and each stands where the last entry's key line
+        // does or further in: what is left of the entries the section covered.
+        bool afterASection = false;
+        bool inLine = true;
     };
     Outside _outside;
 
@@ -328,8 +351,24 @@ private:
         plist::DropLog::Mark to;
         uint64_t line = 0;
         std::string_view indent;
+        size_t at = 0;  // where its line starts, and the read as it stood there
+        Resume resume;
+        bool valueAfter = false;  // a value passed over after it, before the next entry
     };
     KeyAlone _keyAlone;
+    // Where a key alone was followed by key lines further in that turned out to be its value's
+    // lines: read again from there, its lines are that entry's.
+    size_t _noDeeperEntriesAfter = std::string_view::npos;
+    // Whether a line before the one under way held a key, covered or not.
+    bool _keyLineSeen = false;
+    // The last entry ended where a section closed, on the line before the one under way.
+    bool _endedBySection = false;
+    bool _lineAfterASection = false;
+    bool _keyLineBefore = false;
+    // Where that entry, read again, ends (npos: where its lines say), and where the entries after
+    // it stand.
+    size_t _readAgainEndsAt = std::string_view::npos;
+    std::string_view _indentAfterReadAgain;
 
     uint64_t _wholeBreakLine = 0;
     std::string _wholeBreak;

@@ -159,6 +159,7 @@ size_t LineScan::scanText(size_t at, size_t end, ScannedLine* line, bool* first)
     }
     if (rest.starts_with("<!")) {
         _section = Section::Declaration;
+        _sectionAt = lt;
         _quote = 0;
         _brackets = 0;
         return lt + 2;

@@ -70,7 +70,7 @@ struct ScannedLine {
     // ("<!--" in a comment): one that holds it was closed by a closer not its own.
     uint32_t openersInSections = 0;
     // Where what the line ends inside of opened, where it ends inside a comment, a CDATA
-    // section or an instruction.
+    // section, an instruction or a declaration.
     size_t sectionAt = 0;
 };
 

@@ -61,7 +61,12 @@ size_t entriesFrom(std::string_view document, size_t from) {
         keys += line.keys + line.keysInSections;
         values += line.values;
     }
-    return std::max(keys, values);
+    // A key whose start tag broke (<key typed into, a section opened in it) still ends as one.
+    size_t keyEnds = 0;
+    for (size_t at = document.find("</key", from); at != std::string_view::npos; at = document.find("</key", at + 5)) {
+        ++keyEnds;
+    }
+    return std::max({keys, values, keyEnds});
 }
 
 // Where the XML broke in a document with no layout to say where its entries are: the entries
