@@ -180,7 +180,10 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     if (line.startsIn != Section::None) {
         return takeCovered(line);
     }
-    if (frameLike(line)) {
+    const bool closesATentativeHolder = _entry.any && _entry.tentative && _tentative.byContainers &&
+                                       line.dicts + line.arrays < 0 && indentOf(line) == _tentative.holder &&
+                                       _tentative.containers + line.dicts + line.arrays <= 0;
+    if (frameLike(line) && !closesATentativeHolder) {
         return takeFrameLine(line);
     }
     if (line.keyLine || brokenKeyLine(line)) {
@@ -290,6 +293,16 @@ bool PlistXmlLineRead::takeFrameLine(const ScannedLine& line) {
 bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     const std::string_view indent = keyIndentOf(line);
     const std::string_view level = _entry.any ? _entry.keyIndent : _lastKeyIndent;
+    if (indent == _indent && _entry.any && furtherIn(indent, _entry.keyIndent) &&
+        _entry.indentBefore == _entry.keyIndent && line.keyLine && keyOfADictionaryStarted(indent)) {
+        // Where the layout changed to stand further out (the entry before stood so too), a key
+        // line where the entries stood before, inside a <dict> the entry's lines started, is
+        // that dictionary's.
+        if (!feedTo(line.at)) {
+            return false;
+        }
+        return takeInEntry(line);
+    }
     if (indent == _indent || indent == level) {
         // Where the entries' key lines stand, or those of the entries about it where the
         // layout changed; a key line broken at its start is an entry of its own.
@@ -355,17 +368,25 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     // key still waiting, the layout has the last word, as a key line further in may be one of
     // a dictionary whose start tag was lost. Past a break, the entry's lines say so, standing in
     // line with its key line, each container they opened closed.
+    // The entry before's value stood apart from its key line (its key line typed further out,
+    // its value moved in), its lines otherwise in line: the entries begun so stand only once no
+    // line further out than them shows they were that value's lines.
+    const bool afterAValueApart = !_stream->broken() && _reading.atEntryLevel() && line.keyLine &&
+                                  !_entry.afterAnOpening && _entry.linesInLine && _entry.endsLinedUp &&
+                                  _entry.containersOpen <= 0;
     const bool newEntry =
         _stream->broken()
             ? _entry.linesInLine && _entry.containersOpen <= 0
-            : (_reading.atEntryLevel() && (_reading.laidOutSoFar() || !furtherIn(indent, _entry.keyIndent) ||
-                                           (line.keyLine && !_entry.afterAnOpening && _entry.linesInLine &&
-                                            _entry.endsLinedUp && _entry.containersOpen <= 0))) ||
+            : (_reading.atEntryLevel() && (_reading.laidOutSoFar() || !furtherIn(indent, _entry.keyIndent))) ||
                   (_reading.laidOutSoFar() && _reading.keyReadsAtEntryLevel() &&
                    (_reading.somethingWhereTheValueBelongs() || !furtherIn(indent, _entry.keyIndent) ||
                     (line.keyLine && _reading.awaitsTheValue() && !_tentative.any &&
                      _entry.at != _noDeeperEntriesAfter)));
-    const bool tentative = _stream->broken().has_value() || (_entry.tentative && !_tentative.byContainers);
+    const bool tentative = _stream->broken().has_value() || (_entry.tentative && !_tentative.byContainers) ||
+                           (!newEntry && afterAValueApart);
+    if (!newEntry && afterAValueApart) {
+        return startEntry(line, tentative);
+    }
     if (!newEntry && line.keyLine && _reading.insideAValue() && !_reading.inADictionary()) {
         // The XML reads it inside the entry's value, where no key belongs (an array, a text):
         // where that value's end turns out to be the file's own, it is that value's line;
@@ -379,6 +400,10 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
             _entry.mergeDepth = _reading.depth();
             _entry.mergeFrom = line.at;
         }
+    }
+    if (!newEntry && _entry.at == _noDeeperEntriesAfter && _readAgainEndsAt != std::string_view::npos &&
+        indent == _indentAfterReadAgain) {
+        ++_entry.keyLinesInside;  // an entry of the lines after it, where the layout changed
     }
     return newEntry ? startEntry(line, tentative) : takeInEntry(line);
 }
@@ -756,12 +781,14 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
     }
     if (tentative && _tentative.byContainers) {
         _tentative.containers += line.dicts + line.arrays;
-        _tentative.entryLines += keyIndentOf(line) == _indent ? 1 : 0;
+        // Key lines further in than the key they follow are its value's, where they turn out not to be entries.
+        _tentative.entryLines += keyIndentOf(line) == _indent && !_tentative.deeperThanAKeyAlone ? 1 : 0;
     }
     const bool afterAnOpening = _outside.any && _outside.opens;
     endOutside();
     const Resume resume{_scanBeforeLine, _frame, _frameTagsSeen, _entriesBegun, _lastEntryAt,
-                        _toldEntriesOutsideTheDictionary, _wholeBreakTold, _dropped->mark(), _keeping};
+                        _toldEntriesOutsideTheDictionary, _wholeBreakTold, _dropped->mark(), _keeping,
+                        _lastKeyIndent};
     _lastEntryAt = line.at;
     if (_frame == Frame::BeforeTheDictionary && !_entriesBegun) {
         _dropped->readPastDescribedBy([&] {
@@ -889,6 +916,7 @@ void PlistXmlLineRead::readAgainFrom(const Resume& resume, size_t from, size_t u
     _lastEntryAt = resume.lastEntryAt;
     _toldEntriesOutsideTheDictionary = resume.toldEntriesOutsideTheDictionary;
     _wholeBreakTold = resume.wholeBreakTold;
+    _lastKeyIndent = resume.lastKeyIndent;
     _dropped->rollBackTo(resume.dropped);
     _keeping = resume.keeping;
     _covering = Covering{};

@@ -219,6 +219,7 @@ private:
         bool wholeBreakTold = false;
         plist::DropLog::Mark dropped;
         plist::Keeping keeping;
+        std::string_view lastKeyIndent;
     };
     // Goes back to where the read stood at `from`, reading again what it read up to `upTo`.
     void readAgainFrom(const Resume& resume, size_t from, size_t upTo);

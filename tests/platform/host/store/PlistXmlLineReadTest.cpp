@@ -384,3 +384,101 @@ TEST(PlistXmlLineRead, AnArrayLineAboveTheDictionaryCostsItsEntryAlone) {
         check(c);
     }
 }
+
+// A key with no value right where the layout changes: the key lines further in after it begin
+// entries of their own, the first of them left out with it, as its value may be theirs. Where a
+// line further out than them follows, they were that key's value's lines after all: no key of
+// theirs is read at the top, and the key counts once.
+TEST(PlistXmlLineRead, AKeyWithNoValueWhereTheLayoutChangesCostsItAndTheEntryAfterIt) {
+    const Lines lines = linesOf(kStore);
+    Lines deeper = lines;  // the lower half, from d on, one tab further in
+    for (size_t i = lineOf(lines, "<key>d</key>"); i < lastLineOf(lines, "</dict>"); ++i) {
+        deeper[i] = "\t" + deeper[i];
+    }
+    Lines dictLineDeleted = lines;
+    dictLineDeleted.erase(dictLineDeleted.begin() + static_cast<ptrdiff_t>(lineOf(lines, "\t<dict>")));
+    // From box on, one tab further out, an entry b typed there before it: box's inner lines
+    // stand where the entries stood above.
+    Lines atColumnZero = lines;
+    for (size_t i = lineOf(lines, "<key>box</key>"); i < lastLineOf(lines, "</dict>"); ++i) {
+        atColumnZero[i] = atColumnZero[i].substr(1);
+    }
+    atColumnZero = insertedBefore(atColumnZero, "<key>box</key>", {"<key>b</key>", "<integer>2</integer>"});
+    Dict withB = store();
+    withB.emplace("b", PlistValue(2));
+    Lines zeroDictLineDeleted = atColumnZero;
+    zeroDictLineDeleted.erase(zeroDictLineDeleted.begin() +
+                              static_cast<ptrdiff_t>(lineOf(atColumnZero, "<key>box</key>") + 1));
+    const Case cases[] = {
+        {"box's <dict> line deleted, from b on at column 0", joined(zeroDictLineDeleted), without(withB, {"box"}), 1},
+        {"box's key misspelt, from b on at column 0", joined(replaced(atColumnZero, "<key>box", "<key>b&ox")),
+         without(withB, {"box"}), 1},
+        {"c's value deleted, the lower half one tab deeper",
+         joined(replaced(deeper, "\t<true/>", "")), without(store(), {"c", "d"}), 2},
+        // c, d's key line and c's value are one entry; d's value after it is a spot.
+        {"c's value moved below d's key line, the lower half one tab deeper", joined(moved(deeper, "\t<true/>", 1)),
+         without(store(), {"c", "d"}), 3},
+        {"box's <dict> line deleted", joined(dictLineDeleted), without(store(), {"box"}), 1},
+        {"box's <dict> line swapped with its first key line", joined(moved(lines, "\t<dict>", 1)),
+         without(store(), {"box"}), 1},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+    // k's <dict> line moved up into j's array: no key of k's dictionary is read at the top; its
+    // first key line, at the entries' indentation, counts as an entry.
+    check({"a <dict> line moved up into the array before",
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+           "\t<key>f</key>\n\t<integer>6</integer>\n\t<key>j</key>\n\t<array>\n\t\t<true/>\n\t<dict>\n\t</array>\n"
+           "\t<key>k</key>\n\t<key>a</key>\n\t\t<integer>5</integer>\n\t\t<key>zz</key>\n\t\t<string>inner</string>\n"
+           "\t</dict>\n\t<key>m</key>\n\t<integer>3</integer>\n</dict>\n</plist>\n",
+           Dict{{"f", PlistValue(6)}, {"m", PlistValue(3)}}, 3});
+}
+
+// What hides the lines it runs over hides them wherever it opens and however it is spelt: a
+// declaration typed among the entries covers them as a comment would, and a comment opened in
+// a value covers the entries after it only up to its end, from where they read by their lines.
+TEST(PlistXmlLineRead, WhatCoversEntriesCountsThemAndEndsWhereItCloses) {
+    const Lines lines = linesOf(kStore);
+    Lines lowerInSpaces = lines;  // from d on, four spaces a level
+    for (size_t i = lineOf(lines, "<key>d</key>"); i < lastLineOf(lines, "</dict>"); ++i) {
+        const size_t tabs = lines[i].find_first_not_of('\t');
+        lowerInSpaces[i] = std::string(tabs * 4, ' ') + lines[i].substr(tabs);
+    }
+    const Case cases[] = {
+        {"<!<![CDATA[ typed between entries, never closed",
+         joined(insertedBefore(lines, "<key>d</key>", {"\t<!<![CDATA[--"})), without(store(), {"d", "list", "z"}), 3},
+        {"<!-- typed inside box's dictionary, closed in d's text, the lower half in spaces",
+         joined(replaced(replaced(lowerInSpaces, "\t\t<key>coins</key>", "\t\t<!--<key>coins</key>"), "Tama",
+                         "Ta-->ma")),
+         without(store(), {"box", "c", "d"}), 3},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// Where the layout changes at the first entry (the upper half in four spaces, the lower in
+// two), a misspelt <dict> line of the saved state costs one spot, as it does elsewhere.
+TEST(PlistXmlLineRead, AFrameLineMisspeltBeforeALayoutThatChangesCostsOneSpot) {
+    const Lines lines = linesOf(kStore);
+    Lines fourThenTwo = lines;
+    for (size_t i = lineOf(lines, "<key>a</key>"); i < lastLineOf(lines, "</dict>"); ++i) {
+        const size_t tabs = lines[i].find_first_not_of('\t');
+        const size_t width = i < lineOf(lines, "<key>d</key>") ? 4 : 2;
+        fourThenTwo[i] = std::string(tabs * width, ' ') + lines[i].substr(tabs);
+    }
+    check({"<di&ct> for the <dict> line", joined(replaced(fourThenTwo, "<dict>", "<di&ct>")), store(), 1});
+}
+
+// With no layout, a key whose start tag a comment broke into counts by its end tag.
+TEST(PlistXmlLineRead, WithoutALayoutAKeyBrokenInItsStartTagIsCounted) {
+    std::string written;
+    ASSERT_TRUE(Plist::write(kStore, &written));
+    std::string oneLine;
+    for (const char c : written) {
+        oneLine += c == '\t' || c == '\n' ? "" : std::string(1, c);
+    }
+    oneLine.replace(oneLine.find("<key>z</key>"), 12, "<key<!-->z</key>");
+    check({"<!-- typed into z's start tag, on one line", oneLine, without(store(), {"z"}), 1});
+}
