@@ -67,43 +67,6 @@ using host::Defaults;
 
 // ---- The checks -------------------------------------------------------------------------
 
-// Where `read` holds what `own` does not hold in the same place: a dictionary may lack
-// entries, at any level; an array and a leaf are exactly the store's. Empty when none. With
-// `itemsMayLack`, a dictionary that is an array's item may lack entries too: what tells an
-// array read with an item short of an entry from a value that is not the key's own.
-std::string madeUp(const PlistValue& read, const PlistValue& own, const std::string& path, bool itemsMayLack) {
-    const Dict* readEntries = read.asDictionary();
-    const Dict* ownEntries = own.asDictionary();
-    const Array* readItems = read.asArray();
-    const Array* ownItems = own.asArray();
-    if (itemsMayLack && readItems != nullptr && ownItems != nullptr && readItems->size() == ownItems->size()) {
-        for (size_t i = 0; i < readItems->size(); ++i) {
-            const std::string inside = madeUp((*readItems)[i], (*ownItems)[i], path + "/" + std::to_string(i), true);
-            if (!inside.empty()) {
-                return inside;
-            }
-        }
-        return {};
-    }
-    if (readEntries == nullptr || ownEntries == nullptr) {
-        return read == own ? std::string()
-                           : path + " is read as\n" + testing::PrintToString(read) + "its own is\n" +
-                                 testing::PrintToString(own);
-    }
-    for (const auto& [key, entry] : *readEntries) {
-        const auto it = ownEntries->find(key);
-        if (it == ownEntries->end()) {
-            return path + "/" + key + ", a key the store does not hold there, is read as\n" +
-                   testing::PrintToString(entry);
-        }
-        const std::string inside = madeUp(entry, it->second, path + "/" + key, itemsMayLack);
-        if (!inside.empty()) {
-            return inside;
-        }
-    }
-    return {};
-}
-
 // How many entries a value read lacks against its own, at any depth: an entry missing counts
 // once, whatever it held; a value that differs otherwise counts as one.
 size_t missingIn(const PlistValue& read, const PlistValue& own) {

@@ -52,7 +52,9 @@ using Random = kumo::test::SeededRandom;
 
 // ---- The stores (OneEdits.h) ------------------------------------------------------------
 
+using oneedit::madeUp;
 using oneedit::makeStores;
+using oneedit::misspeltAt;
 using oneedit::Shapes;
 
 // ---- The layouts ------------------------------------------------------------------------
@@ -166,22 +168,6 @@ struct Edit {
     size_t cutIn = SIZE_MAX;
 };
 
-// A tag's name misspelt ("integer" as "integr"), at the tag starting at `at`.
-std::string misspeltAt(std::string content, size_t at) {
-    size_t from = at + 1;
-    while (from < content.size() && (content[from] == '/' || content[from] == '?' || content[from] == '!')) {
-        ++from;
-    }
-    size_t end = from;
-    while (end < content.size() && std::isalpha(static_cast<unsigned char>(content[end]))) {
-        ++end;
-    }
-    if (end - from >= 3) {
-        content.erase(end - 2, 1);
-    }
-    return content;
-}
-
 // Where the tags of a unit's content start.
 std::vector<size_t> tagsOf(const std::string& content) {
     std::vector<size_t> tags;
@@ -269,43 +255,6 @@ int entriesWhollyBefore(const std::vector<Unit>& units, size_t at) {
 }
 
 // ---- The checks -------------------------------------------------------------------------
-
-// Where `read` holds what `own` does not hold in the same place: a dictionary may lack
-// entries, at any level; an array and a leaf are exactly the store's. Empty when none. With
-// `itemsMayLack`, a dictionary that is an array's item may lack entries too: what tells an
-// array read with an item short of an entry from a value that is not the key's own.
-std::string madeUp(const PlistValue& read, const PlistValue& own, const std::string& path, bool itemsMayLack) {
-    const Dict* readEntries = read.asDictionary();
-    const Dict* ownEntries = own.asDictionary();
-    const Array* readItems = read.asArray();
-    const Array* ownItems = own.asArray();
-    if (itemsMayLack && readItems != nullptr && ownItems != nullptr && readItems->size() == ownItems->size()) {
-        for (size_t i = 0; i < readItems->size(); ++i) {
-            const std::string inside = madeUp((*readItems)[i], (*ownItems)[i], path + "/" + std::to_string(i), true);
-            if (!inside.empty()) {
-                return inside;
-            }
-        }
-        return {};
-    }
-    if (readEntries == nullptr || ownEntries == nullptr) {
-        return read == own ? std::string()
-                           : path + " is read as\n" + testing::PrintToString(read) + "its own is\n" +
-                                 testing::PrintToString(own);
-    }
-    for (const auto& [key, entry] : *readEntries) {
-        const auto it = ownEntries->find(key);
-        if (it == ownEntries->end()) {
-            return path + "/" + key + ", a key the store does not hold there, is read as\n" +
-                   testing::PrintToString(entry);
-        }
-        const std::string inside = madeUp(entry, it->second, path + "/" + key, itemsMayLack);
-        if (!inside.empty()) {
-            return inside;
-        }
-    }
-    return {};
-}
 
 // What the edits of one layout came to.
 struct Totals {
