@@ -35,7 +35,6 @@ std::string linesShown(uint64_t from, uint64_t to) {
                                                                      std::to_string(to) + " are";
 }
 
-
 // Whether a line is a key line broken at its start: its <key> tag misspelt or lost, or
 // something typed before it.
 bool brokenKeyLine(const ScannedLine& line) {
@@ -152,7 +151,20 @@ bool PlistXmlLineRead::atAnEntrysIndent(const ScannedLine& line) const {
 bool PlistXmlLineRead::frameLike(const ScannedLine& line) const {
     const std::string_view indent = indentOf(line);
     return line.at + line.indent < line.end && line.keys == 0 && line.keyEnds == 0 && furtherIn(_indent, indent) &&
-           (!_entry.any || furtherIn(_entry.keyIndent, indent));
+           (!_entry.any || furtherIn(_entry.keyIndent, indent)) && !declarationHidesATag(line);
+}
+
+bool PlistXmlLineRead::declarationHidesATag(const ScannedLine& line) const {
+    // "<!" typed before a value's line makes a declaration of it: what it hides is the entry's.
+    const std::string_view text = _document.substr(line.at, line.end - line.at);
+    for (size_t at = text.find("<!"); at != std::string_view::npos; at = text.find("<!", at + 2)) {
+        const std::string_view rest = text.substr(at + 2);
+        if (!rest.starts_with("--") && !rest.starts_with("[CDATA[") &&
+            rest.substr(0, rest.find('>')).find('<') != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool PlistXmlLineRead::take(const ScannedLine& line) {
@@ -368,12 +380,6 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     // key still waiting, the layout has the last word, as a key line further in may be one of
     // a dictionary whose start tag was lost. Past a break, the entry's lines say so, standing in
     // line with its key line, each container they opened closed.
-    // The entry before's value stood apart from its key line (its key line typed further out,
-    // its value moved in), its lines otherwise in line: the entries begun so stand only once no
-    // line further out than them shows they were that value's lines.
-    const bool afterAValueApart = !_stream->broken() && _reading.atEntryLevel() && line.keyLine &&
-                                  !_entry.afterAnOpening && _entry.linesInLine && _entry.endsLinedUp &&
-                                  _entry.containersOpen <= 0;
     const bool newEntry =
         _stream->broken()
             ? _entry.linesInLine && _entry.containersOpen <= 0
@@ -382,9 +388,15 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
                    (_reading.somethingWhereTheValueBelongs() || !furtherIn(indent, _entry.keyIndent) ||
                     (line.keyLine && _reading.awaitsTheValue() && !_tentative.any &&
                      _entry.at != _noDeeperEntriesAfter)));
-    const bool tentative = _stream->broken().has_value() || (_entry.tentative && !_tentative.byContainers) ||
-                           (!newEntry && afterAValueApart);
-    if (!newEntry && afterAValueApart) {
+    // The entry before's value stood apart from its key line (its key line typed further out,
+    // its value moved in), its lines otherwise in line: the entries begun so stand only once no
+    // line further out than them shows they were that value's lines.
+    const bool afterAValueApart = !newEntry && !_stream->broken() && _reading.atEntryLevel() && line.keyLine &&
+                                  !_entry.afterAnOpening && _entry.linesInLine && _entry.endsLinedUp &&
+                                  _entry.containersOpen <= 0;
+    const bool tentative =
+        _stream->broken().has_value() || (_entry.tentative && !_tentative.byContainers) || afterAValueApart;
+    if (afterAValueApart) {
         return startEntry(line, tentative);
     }
     if (!newEntry && line.keyLine && _reading.insideAValue() && !_reading.inADictionary()) {

@@ -138,6 +138,8 @@ private:
     // Whether a line is one of the dictionary's frame: further out than the entries (and than
     // the key line of the entry under way), holding no key.
     bool frameLike(const plist::ScannedLine& line) const;
+    // Whether a declaration opened on a line holds a tag: one typed before an element.
+    bool declarationHidesATag(const plist::ScannedLine& line) const;
     // What stands at `at` as a message shows it: a tag, or the start of a text.
     std::string shownAt(size_t at) const;
 

@@ -446,6 +446,10 @@ TEST(PlistXmlLineRead, WhatCoversEntriesCountsThemAndEndsWhereItCloses) {
         lowerInSpaces[i] = std::string(tabs * 4, ' ') + lines[i].substr(tabs);
     }
     const Case cases[] = {
+        {"<! typed at column 0 before an array's only item",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>j</key>\n\t<array>\n"
+         "<!\t\t<true/>\n\t</array>\n\t<key>m</key>\n\t<integer>3</integer>\n</dict>\n</plist>\n",
+         Dict{{"m", PlistValue(3)}}, 1},
         {"<!<![CDATA[ typed between entries, never closed",
          joined(insertedBefore(lines, "<key>d</key>", {"\t<!<![CDATA[--"})), without(store(), {"d", "list", "z"}), 3},
         {"<!-- typed inside box's dictionary, closed in d's text, the lower half in spaces",
