@@ -151,7 +151,8 @@ bool PlistXmlLineRead::atAnEntrysIndent(const ScannedLine& line) const {
 bool PlistXmlLineRead::frameLike(const ScannedLine& line) const {
     const std::string_view indent = indentOf(line);
     return line.at + line.indent < line.end && line.keys == 0 && line.keyEnds == 0 && furtherIn(_indent, indent) &&
-           (!_entry.any || furtherIn(_entry.keyIndent, indent)) && !declarationHidesATag(line);
+           furtherIn(_entry.any ? _entry.keyIndent : _lastKeyIndent, indent) &&
+           (!_tentative.any || furtherIn(_tentative.holder, indent)) && !declarationHidesATag(line);
 }
 
 bool PlistXmlLineRead::declarationHidesATag(const ScannedLine& line) const {
@@ -191,6 +192,15 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     }
     if (line.startsIn != Section::None) {
         return takeCovered(line);
+    }
+    if (_entry.any && _entry.tentative && _tentative.insideAContainersLines && line.at + line.indent < line.end &&
+        !keyIndentOf(line).starts_with(_tentative.indent) && !(onlyEndTagsFrom(line.at) && !lastDictEndFrom(line.next)) &&
+        !nextLineStandsAmongTheTentative(line)) {
+        // A line further out than the entries begun inside a container's lines past its end,
+        // before the saved state's own: they were that container's lines. The line is read anew.
+        if (!dropTentative(line)) {
+            return false;
+        }
     }
     const bool closesATentativeHolder = _entry.any && _entry.tentative && _tentative.byContainers &&
                                        line.dicts + line.arrays < 0 && indentOf(line) == _tentative.holder &&
@@ -315,7 +325,12 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         }
         return takeInEntry(line);
     }
-    if (indent == _indent || indent == level) {
+    // Where the layout changed to stand further out (the entry before stood so too), the entries'
+    // first indentation is one a value's lines may stand at.
+    const bool layoutFurtherOut =
+        furtherIn(_indent, level) &&
+        (!_entry.any || furtherIn(_indent, _entry.indentBefore) || keyLineFurtherOutAfter(line.at));
+    if (indent == level || (indent == _indent && !layoutFurtherOut)) {
         // Where the entries' key lines stand, or those of the entries about it where the
         // layout changed; a key line broken at its start is an entry of its own.
         if (_entry.any && !(_entry.at == _noMergesInto && line.at >= _noMergesFrom) &&
@@ -329,11 +344,15 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
                 // leaves that entry out whole, counted as the entries its lines hold. Where the
                 // end turns out to be lost, the entry is read again.
                 // Where the layout changed, a key line further in than the entry's is its own key.
-                _entry.keyLinesInside += furtherIn(indent, _entry.keyIndent) ? 0 : 1;
+                if (!furtherIn(indent, _entry.keyIndent)) {
+                    ++_entry.keyLinesInside;
+                    _entry.lastLineInside = line.number;
+                }
                 if (!_entry.mergeOpen) {
                     _entry.mergeOpen = true;
                     _entry.mergeDepth = _reading.depth();
                     _entry.mergeFrom = line.at;
+                    mergeHeldBy();
                 }
                 return takeInEntry(line);
             }
@@ -341,10 +360,14 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         // Past a break in an entry whose lines opened a container they did not close, the
         // entries after it may be that container's lines: tentative, as are those after them.
         const bool tentative =
-            _entry.any && (_entry.tentative ? (_tentative.byContainers ? indent == _tentative.holder || indent == _tentative.indent
-                                                                         : indent != _indent)
+            _entry.any && (_entry.tentative ? (_tentative.insideAContainersLines ? true
+                                               : _tentative.byContainers ? indent == _tentative.holder || indent == _tentative.indent
+                                                                         : indent != _tentative.holder)
                                             : _stream->broken().has_value());
-        return startEntry(line, tentative);
+        if (!tentative && _entry.any && _reading.atEntryLevel() && standsInsideItsContainersLines(line)) {
+            _holdTheEntryEnding = true;  // where the layout changed to stand further out
+        }
+        return startEntry(line, tentative || _holdTheEntryEnding);
     }
     if (!_entry.any) {
         // Or one right after a value whose key line was lost, lined up with it, where all it
@@ -362,7 +385,12 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         // the layout changed.
         const bool afterWhatASectionLeft = _outside.afterASection && _outside.inLine && _outside.containers <= 0 &&
                                            line.keyLine && !furtherIn(indent, _lastKeyIndent);
-        if ((!_outside.content || afterAValueAlone || afterSomethingFurtherOut || afterWhatASectionLeft) &&
+        // Not one further in right after a section that covered entries and a container's start:
+        // it is that container's.
+        if (((!_outside.content &&
+              !(_lineAfterASection && _sectionLeftOpen && furtherIn(indent, _lastKeyIndent))) ||
+             afterAValueAlone || afterSomethingFurtherOut ||
+             afterWhatASectionLeft) &&
             (_frame == Frame::BeforeTheDictionary || _frame == Frame::InTheDictionary)) {
             // The first entry, or one right after a line of the frame, where the entries' lines
             // stand elsewhere later on: the layout changed before it.
@@ -396,6 +424,14 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
                                   _entry.containersOpen <= 0;
     const bool tentative =
         _stream->broken().has_value() || (_entry.tentative && !_tentative.byContainers) || afterAValueApart;
+    // A key line further in than the entry's, where the lines of a container its value opened
+    // stood: the layout changed here, or that container's end was moved up above lines of its
+    // own. The entries begun here stand, with this one, once no line further out than them
+    // shows the second.
+    if ((newEntry || afterAValueApart) && standsInsideItsContainersLines(line)) {
+        _holdTheEntryEnding = true;
+        return startEntry(line, true);
+    }
     if (afterAValueApart) {
         return startEntry(line, tentative);
     }
@@ -411,11 +447,18 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
             _entry.mergeOpen = true;
             _entry.mergeDepth = _reading.depth();
             _entry.mergeFrom = line.at;
+            mergeHeldBy();
         }
     }
-    if (!newEntry && _entry.at == _noDeeperEntriesAfter && _readAgainEndsAt != std::string_view::npos &&
-        indent == _indentAfterReadAgain) {
+    // Read again from a key with no value: key lines after it where the entries stood before it
+    // are entries of the file too, where its key line stood further out than they did.
+    if (!newEntry && _entry.at == _noDeeperEntriesAfter &&
+        ((_readAgainEndsAt != std::string_view::npos && indent == _indentAfterReadAgain) ||
+         (indent == _entry.indentBefore && furtherIn(indent, _entry.keyIndent) &&
+          std::none_of(_entry.started.begin(), _entry.started.end(),
+                       [&](const Entry::Started& started) { return furtherIn(indent, started.indent); })))) {
         ++_entry.keyLinesInside;  // an entry of the lines after it, where the layout changed
+        _entry.lastLineInside = line.number;
     }
     return newEntry ? startEntry(line, tentative) : takeInEntry(line);
 }
@@ -473,7 +516,9 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
         closesTheHolder = _tentative.containers <= 0 && line.dicts + line.arrays < 0 &&
                           indentOf(line) == _tentative.holder;
     }
-    const bool furtherOut = !_tentative.byContainers && !indentOf(line).starts_with(_tentative.indent);
+    // Entries begun inside a container's lines past its end are judged before the line is taken.
+    const bool furtherOut = !_tentative.byContainers && !_tentative.insideAContainersLines &&
+                            !indentOf(line).starts_with(_tentative.indent);
     // The saved state's own end (its last </dict> and what follows), standing where the
     // entries do, ends no value.
     const bool theSavedStatesEnd = onlyEndTagsFrom(line.at) && !lastDictEndFrom(line.next);
@@ -514,26 +559,7 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
         !theSavedStatesEnd) {
         // A line of the value the XML broke in: what was begun since goes with it, counted as
         // the entries' key lines it held.
-        _dropped->rollBackTo(_tentative.dropped);
-        _keeping = _tentative.keeping;
-        if (_tentative.entryLines > 0) {
-            const size_t entries = _tentative.entryLines;
-            const uint64_t to = line.number;
-            const uint64_t from = _tentative.firstLine;
-            _dropped->addDescribedBy([&] {
-                return "lines " + std::to_string(from) + " to " + std::to_string(to) + ": " + std::to_string(entries) +
-                       (entries == 1 ? " entry's key line" : " entries' key lines") +
-                       " within what an entry broken before them opened: left out";
-            });
-            _dropped->count += entries - 1;
-        }
-        if (_tentative.byContainers) {
-            _lastKeyIndent = _tentative.holder;  // the entries stand where the one they were inside does
-        }
-        _tentative = Tentative{};
-        _entry = Entry{};
-        _keyAlone = KeyAlone{};
-        return true;
+        return dropTentative(line);
     }
     if (_reading.atEntryLevel() && line.first != ScannedLine::First::Value && line.keys == 0) {
         // Between the entry's value and the next entry: an end tag alone on its line, a comment
@@ -543,6 +569,7 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
             return false;
         }
         _entry.passingOver = line.endsIn != Section::None;
+        _entry.passedOverAfterItsValue = true;
         if (line.content) {
             if (!std::exchange(_entry.spotRunning, true)) {
                 spotOutside(line);  // lines of text in a row are one spot
@@ -582,14 +609,22 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line) {
             return;
         }
         _entry.containersInLine = false;
+        _entry.containersLinedUp = false;
         _entry.endsLinedUp = false;
     } else if (_entry.startedBeyond == 0 && !_entry.started.empty() && line.at + line.indent < line.end &&
                !furtherIn(indent, _entry.started.back().indent)) {
         _entry.containersInLine = false;
+        _entry.containersLinedUp =
+            _entry.containersLinedUp && indent == _entry.started.back().indent && _entry.started.back().holdsLines;
+    } else if (_entry.startedBeyond == 0 && !_entry.started.empty() && line.at + line.indent < line.end) {
+        _entry.started.back().holdsLines = true;
     }
     if (net > 0) {
+        if (!_entry.outermostStart || furtherIn(*_entry.outermostStart, indent)) {
+            _entry.outermostStart = indent;
+        }
         if (_entry.started.size() < kHeld) {
-            _entry.started.push_back({indent, line.dicts > 0});
+            _entry.started.push_back({indent, line.dicts > 0, false});
         } else {
             ++_entry.startedBeyond;
         }
@@ -614,15 +649,35 @@ bool PlistXmlLineRead::keyOfADictionaryStarted(std::string_view indent) const {
 
 void PlistXmlLineRead::countLine(const ScannedLine& line) {
     _entry.containersOpen += line.dicts + line.arrays;
+    const std::string_view indent = indentOf(line);
+    const bool insideAStart = _entry.startedBeyond > 0 || std::any_of(_entry.started.begin(), _entry.started.end(),
+                                                                      [&](const Entry::Started& started) {
+                                                                          return furtherIn(indent, started.indent);
+                                                                      });
     linesStarted(line);
-    if (indentOf(line) != _entry.keyIndent) {
-        return;
-    }
     // An element misspelt at its start is what its end tag says it is. A value counts where
     // it ends on its line: a container's start line typed twice is no second value.
     const ScannedLine::First what = line.first == ScannedLine::First::Other ? line.firstEnd : line.first;
-    _entry.valueLines +=
-        what == ScannedLine::First::Value && (line.firstEmpty || line.firstEnd == ScannedLine::First::Value) ? 1 : 0;
+    const bool aValue =
+        what == ScannedLine::First::Value && (line.firstEmpty || line.firstEnd == ScannedLine::First::Value);
+    if (indent != _entry.keyIndent) {
+        const bool aKey = (line.keyLine || brokenKeyLine(line)) && line.number != _entry.lastLineInside;
+        if (!insideAStart && (aKey || aValue) && line.at + line.indent < line.end) {
+            auto& held = _entry.elsewhere;
+            auto at = std::find_if(held.begin(), held.begin() + static_cast<ptrdiff_t>(_entry.elsewhereHeld),
+                                   [&](const Entry::LinesAt& lines) { return lines.indent == indent; });
+            if (at == held.begin() + static_cast<ptrdiff_t>(_entry.elsewhereHeld) && _entry.elsewhereHeld < held.size()) {
+                *at = Entry::LinesAt{indent, 0, 0};
+                ++_entry.elsewhereHeld;
+            }
+            if (at != held.begin() + static_cast<ptrdiff_t>(_entry.elsewhereHeld)) {
+                at->keys += aKey ? 1 : 0;
+                at->values += aValue ? 1 : 0;
+            }
+        }
+        return;
+    }
+    _entry.valueLines += aValue ? 1 : 0;
     if (brokenKeyLine(line) && line.number != _entry.firstLine) {
         // A key the XML cannot read as one, where it broke before or breaks on it.
         if (_stream->broken()) {
@@ -711,6 +766,7 @@ void PlistXmlLineRead::cover(size_t from, size_t to) {
 
 void PlistXmlLineRead::sectionCloses(uint64_t lastLine, bool closed) {
     Covering covering = std::exchange(_covering, Covering{});
+    _sectionLeftOpen = covering.depth > covering.entriesDepth;
     if (!closed || !covering.ownLines || covering.anotherInside) {
         // However its own text reads, the key lines it covers where the entries' stand are entries.
         covering.keys = std::max(covering.keys, covering.keyLines);
@@ -764,9 +820,11 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
     int64_t openBefore = _entry.any ? _entry.containersOpen : 0;
     std::string_view holderBefore = _entry.keyIndent;
     const bool brokenBefore = _entry.any && _stream->broken().has_value() && keyIndentOf(line) == _entry.keyIndent;
+    const bool insideAContainersLines = _holdTheEntryEnding;
     if (_entry.any && !endEntry(line.at, line.number)) {
         return false;
     }
+    _holdTheEntryEnding = false;
     if (!tentative && _keyAlone.any && !_tentative.any &&
         (_keyAlone.indent == indentOf(line) ? !sameKeyAs(line, _keyAlone.key)
                                             : furtherIn(indentOf(line), _keyAlone.indent))) {
@@ -784,7 +842,18 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
         // may be lines of what it opened (a container's start tag broken).
         _tentative = Tentative{true, indentOf(line), _dropped->mark(), _keeping, {}, brokenBefore || openBefore > 0,
                                std::max<int64_t>(openBefore, 1), holderBefore, 0, line.number,
-                               false, 0, {}};
+                               false, 0, {}, false, {}, 0, {}, {}};
+        if (insideAContainersLines) {
+            _tentative.insideAContainersLines = true;
+            Held held = std::exchange(_held, Held{});
+            if (held.any) {
+                _tentative.heldKey = held.key;
+                _tentative.heldFrom = held.from;
+                _tentative.heldDropped = held.dropped;
+                _tentative.heldKeeping = held.keeping;
+                _tentative.kept.emplace_back(std::move(held.key), std::move(held.value));
+            }
+        }
         if (deeperThanAKeyAlone) {
             _tentative.deeperThanAKeyAlone = true;
             _tentative.keyAloneAt = _keyAlone.at;
@@ -860,7 +929,8 @@ bool PlistXmlLineRead::mergeRefuted(size_t at) {
         const size_t next = _document.find('\n', from);
         return broken->elementsLeftOpen ||
                (onlyEndTagsFrom(from) && lastDictEndFrom(from) &&
-                !lastDictEndFrom(next == std::string_view::npos ? _document.size() : next));
+                !lastDictEndFrom(next == std::string_view::npos ? _document.size() : next)) ||
+               (_entry.mergeInLine && !endLinedUpFrom(from, _entry.mergeHolder));
     }
     if (at == std::string_view::npos) {
         // What it was read inside never ends: where the saved state's own end came, the file
@@ -872,6 +942,33 @@ bool PlistXmlLineRead::mergeRefuted(size_t at) {
         // Closed: by an end of its own, or by the saved state's, when no </dict> is left for it.
         _entry.mergeOpen = false;
         return onlyEndTagsFrom(at) && !lastDictEndFrom(at);
+    }
+    return false;
+}
+
+void PlistXmlLineRead::mergeHeldBy() {
+    // The layout proves where the container they were read in ends only where the entry's lines
+    // stand as the file's entries do: its key line where theirs stand, and every line inside
+    // each container it started further in than its start.
+    _entry.mergeInLine = _entry.keyIndent == _indent && _entry.containersLinedUp && _entry.startedBeyond == 0 &&
+                         !_entry.started.empty() && _entry.started.back().holdsLines;
+    _entry.mergeHolder = _entry.mergeInLine ? _entry.started.back().indent : std::string_view();
+}
+
+bool PlistXmlLineRead::endLinedUpFrom(size_t from, std::string_view holder) {
+    // The first line from `from` on that stands no further in than the container's start says:
+    // an end of its own lined up with it, or anything else (the saved state's end among them).
+    for (size_t at = from; at < _document.size();) {
+        size_t end = _document.find('\n', at);
+        end = end == std::string_view::npos ? _document.size() : end;
+        const std::string_view text = _document.substr(at, end - at);
+        const size_t first = text.find_first_not_of(" \t\r");
+        if (first != std::string_view::npos && !furtherIn(text.substr(0, first), holder)) {
+            const std::string_view rest = text.substr(first);
+            return text.substr(0, first) == holder && (rest.starts_with("</dict") || rest.starts_with("</array")) &&
+                   !(onlyEndTagsFrom(at) && !lastDictEndFrom(end));
+        }
+        at = end + 1;
     }
     return false;
 }
@@ -889,6 +986,127 @@ void PlistXmlLineRead::confirmTentative() {
     for (auto& [key, value] : tentative.kept) {
         keep(std::move(key), std::move(value), _keeping);
     }
+}
+
+std::string_view PlistXmlLineRead::entriesStandAt(size_t at) {
+    // Where the key line at `at` stands, where the next line beginning with a key stands so too,
+    // or none follows: one key line alone there may be a value's.
+    const auto indentAt = [&](size_t from) {
+        const size_t text = std::min(_document.find_first_not_of(" \t", from), _document.size());
+        return _document.substr(from, text - from);
+    };
+    const std::string_view indent = indentAt(at);
+    for (size_t line = _document.find('\n', at); line != std::string_view::npos; line = _document.find('\n', line + 1)) {
+        const std::string_view lineIndent = indentAt(line + 1);
+        const std::string_view rest = _document.substr(line + 1 + lineIndent.size());
+        if (rest.starts_with("<key")) {
+            return lineIndent == indent ? indent : std::string_view();
+        }
+        if (rest.starts_with("</dict") && !lastDictEndFrom(line + 2 + lineIndent.size())) {
+            break;  // the saved state's own end
+        }
+    }
+    return indent;
+}
+
+bool PlistXmlLineRead::keyLineFurtherOutAfter(size_t at) {
+    if (!_lastKeyLineFurtherOut) {
+        // Found once, from the end: the start of the last line holding a key first that stands
+        // further out than the entries' first indentation.
+        _lastKeyLineFurtherOut = 0;
+        size_t end = _document.size();
+        while (end > 0) {
+            const size_t start = _document.find_last_of('\n', end - 1);
+            const size_t from = start == std::string_view::npos ? 0 : start + 1;
+            const std::string_view text = _document.substr(from, end - from);
+            const size_t first = text.find_first_not_of(" \t");
+            if (first != std::string_view::npos && text.substr(first).starts_with("<key") &&
+                furtherIn(_indent, text.substr(0, first))) {
+                _lastKeyLineFurtherOut = from + 1;
+                break;
+            }
+            if (start == std::string_view::npos) {
+                break;
+            }
+            end = start;
+        }
+    }
+    return *_lastKeyLineFurtherOut > at + 1;
+}
+
+bool PlistXmlLineRead::standsInsideItsContainersLines(const ScannedLine& line) const {
+    const std::string_view indent = keyIndentOf(line);
+    return _entry.any && !_stream->broken() && !_tentative.any && line.keyLine && _entry.outermostStart &&
+           !_entry.passedOverAfterItsValue && furtherIn(indent, _entry.keyIndent) &&
+           furtherIn(indent, *_entry.outermostStart);
+}
+
+bool PlistXmlLineRead::nextLineStandsAmongTheTentative(const ScannedLine& line) const {
+    size_t at = line.next;
+    while (at < _document.size()) {
+        size_t end = _document.find('\n', at);
+        end = end == std::string_view::npos ? _document.size() : end;
+        size_t text = at;
+        while (text < end && (_document[text] == ' ' || _document[text] == '\t')) {
+            ++text;
+        }
+        if (text < end && _document[text] != '\r') {
+            return _document.substr(at, text - at).starts_with(_tentative.indent);
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
+bool PlistXmlLineRead::dropTentative(const ScannedLine& line) {
+    // Begun inside a container's lines past its end, the entries that their own lines left out
+    // stay counted; those read whole were that container's lines, and go with the entry before.
+    const bool insideAContainersLines = _tentative.insideAContainersLines;
+    size_t lostAmongThem = 0;
+    if (insideAContainersLines) {
+        if (_entry.any && !endEntry(line.at, line.number)) {
+            return false;
+        }
+        lostAmongThem = _dropped->count - std::min(_dropped->count, _tentative.dropped.count);
+    }
+    // What the entry they follow counted inside it goes with it: it is left out as a whole.
+    const bool held = !_tentative.heldKey.empty();
+    _dropped->rollBackTo(held ? _tentative.heldDropped : _tentative.dropped);
+    _keeping = held ? _tentative.heldKeeping : _tentative.keeping;
+    if (_tentative.entryLines > 0) {
+        const size_t entries = _tentative.entryLines;
+        const uint64_t to = line.number;
+        const uint64_t from = _tentative.firstLine;
+        _dropped->addDescribedBy([&] {
+            return "lines " + std::to_string(from) + " to " + std::to_string(to) + ": " + std::to_string(entries) +
+                   (entries == 1 ? " entry's key line" : " entries' key lines") +
+                   " within what an entry broken before them opened: left out";
+        });
+        _dropped->count += entries - 1;
+    }
+    if (insideAContainersLines) {
+        const std::string key = _tentative.heldKey;
+        const uint64_t from = held ? _tentative.heldFrom : _tentative.firstLine;
+        const uint64_t to = line.number - 1;
+        if (held || lostAmongThem > 0) {
+            _dropped->addDescribedBy([&] {
+                return (held ? "key \"" + plist::shownText(key) + "\": " : std::string()) +
+                       linesShown(from, to) + " left out: their key lines stand inside what " +
+                       (held ? "its value" : "the value before them") + " opened, past its end";
+            });
+            _dropped->count += lostAmongThem - (held ? 0 : 1);
+        }
+        if (held) {
+            keyInDoubt(key);
+        }
+        _lastKeyIndent = _tentative.holder;
+    } else if (_tentative.byContainers) {
+        _lastKeyIndent = _tentative.holder;  // the entries stand where the one they were inside does
+    }
+    _tentative = Tentative{};
+    _entry = Entry{};
+    _keyAlone = KeyAlone{};
+    return true;
 }
 
 bool PlistXmlLineRead::lastDictEndFrom(size_t at) {
@@ -1027,6 +1245,9 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         } else if (entry.tentative) {
             _keeping = read.keeping;
             _tentative.kept.emplace_back(std::move(read.key), std::move(read.value));
+        } else if (_holdTheEntryEnding) {
+            _keeping = read.keeping;
+            _held = Held{true, std::move(read.key), std::move(read.value), entry.firstLine, entry.dropped, entry.kept};
         } else {
             keep(std::move(read.key), std::move(read.value), read.keeping);
             if (read.closedEnds) {
@@ -1038,7 +1259,10 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         }
     } else if (read.countedAlready) {
         _keeping = read.keeping;  // it gave back what it took as it failed
-        if (read.keyAlone) {
+        // Key lines of the file's entries among its lines that the XML read as no key of its own
+        // are entries too.
+        _dropped->count += entry.keyLinesInside;
+        if (read.keyAlone && entry.keyLinesInside == 0) {
             _keyAlone = KeyAlone{true,           read.firstKey, entry.dropped, after,
                                  entry.firstLine, entry.keyIndent, entry.at, entry.resume, entry.valuePassedOver};
         } else {
@@ -1056,8 +1280,29 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
             return (why.empty() ? std::string() : why + "; ") + linesShown(entry.firstLine, entry.lastLine) +
                    " left out";
         });
-        _dropped->count +=
-            std::max({read.count, entry.valueLines, read.keys + entry.brokenKeyLines + entry.keyLinesInside}) - 1;
+        // Where the entries after it stand elsewhere (the layout changed), its lines standing there
+        // held the file's entries and values too.
+        // Where they stand further out, the lines at its own indentation may be their values'.
+        size_t keysThere = 0;
+        size_t valuesThere = 0;
+        bool furtherOut = false;
+        if (nextAt != std::string_view::npos && entry.elsewhereHeld > 0) {
+            const std::string_view nextIndent = entriesStandAt(nextAt);
+            for (size_t i = 0; i < entry.elsewhereHeld && !nextIndent.empty(); ++i) {
+                if (entry.elsewhere[i].indent == nextIndent) {
+                    keysThere = entry.elsewhere[i].keys;
+                    valuesThere = entry.elsewhere[i].values;
+                    furtherOut = furtherIn(entry.keyIndent, nextIndent);
+                }
+            }
+        }
+        const auto together = [&](size_t here, size_t there) {
+            return furtherOut ? std::max(here, there) : here + there;
+        };
+        _dropped->count += std::max({read.count, together(entry.valueLines, valuesThere),
+                                     read.keys + entry.brokenKeyLines + entry.keyLinesInside,
+                                     1 + together(entry.keyLinesInside, keysThere)}) -
+                           1;
         leftOutWithItsKey(read.firstKey, entry);
     }
     entry.pending.addTo(_dropped);
@@ -1197,7 +1442,7 @@ void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
     if (line.at + line.indent < line.end && !indentOf(line).starts_with(_lastKeyIndent)) {
         _outside.inLine = false;
     }
-    if (!furtherIn(indentOf(line), _indent)) {
+    if (!furtherIn(indentOf(line), _lastKeyIndent)) {
         _outside.keys += line.keys;  // not those of a value's lines, further in than the entries
     }
     // A <dict> line where the entries or their values stand is a value, not the frame's.

@@ -9,6 +9,7 @@
 #include "kumo/platform/host/store/PlistXmlReading.h"
 #include "kumo/platform/host/store/XmlStream.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -96,6 +97,10 @@ private:
     // Whether what the key lines were read inside turns out to end where the file lacks its end
     // tag, judged at the start of the line at `at` (npos: the document's end came first).
     bool mergeRefuted(size_t at);
+    void mergeHeldBy();
+    // Whether, by the lines from `from` on, the container started at `holder` ends with an end
+    // of its own lined up with it.
+    bool endLinedUpFrom(size_t from, std::string_view holder);
     // Ends the entry under way where `nextAt` begins (the document's end: npos), on line
     // `nextLine` (at the end: that of the frame's line after it, if any).
     bool endEntry(size_t nextAt, uint64_t nextLine = 0);
@@ -239,12 +244,19 @@ private:
         struct Started {
             std::string_view indent;
             bool dict = false;
+            bool holdsLines = false;  // a line further in than its start came after it
         };
         std::vector<Started> started;
         size_t startedBeyond = 0;
+        // Where the outermost container its lines started stands, closed or not: a key line
+        // further in than it after its value stands where that container's lines did.
+        std::optional<std::string_view> outermostStart;
+        bool passedOverAfterItsValue = false;  // a line between its value and the next entry
         // Every line inside a container its lines started stands further in than its start,
         // and each end they hold is lined up with its start.
         bool containersInLine = true;
+        // So, or lined up with the start of the container they stand in, where its end was lost.
+        bool containersLinedUp = true;
         bool endsLinedUp = true;  // each end it holds lined up with a start
         bool passingOver = false; // a section opened between its value and the next entry is passed over
         bool frameAfter = false;  // a line of the frame was passed over after its last line
@@ -254,6 +266,16 @@ private:
         // Its lines at its key line's indentation that begin with a value: what it held of the
         // file's values.
         size_t valueLines = 0;
+        // Its lines elsewhere, outside every container its lines started, that begin with a key
+        // or a value, by where they stand: where the entries after it stand there (the layout
+        // changed), they held as many of the file's entries and values. The first few held.
+        struct LinesAt {
+            std::string_view indent;
+            size_t keys = 0;
+            size_t values = 0;
+        };
+        std::array<LinesAt, 4> elsewhere{};
+        size_t elsewhereHeld = 0;
         // Its lines at its key line's indentation that begin with a key the XML could not read
         // as one, where the XML broke: what it held of the file's entries.
         size_t brokenKeyLines = 0;
@@ -262,6 +284,7 @@ private:
         // Key lines at the entries' indentation the XML read inside its value: entries of the
         // file as the lines have them.
         size_t keyLinesInside = 0;
+        uint64_t lastLineInside = 0;  // the last of them
         // Whether the dictionary such a key line was read in is still open: where it closes
         // before the saved state's own end, or the XML breaks in it, the XML and the layout
         // disagree and the entry is left out; where the saved state's own end closes it, or
@@ -270,6 +293,10 @@ private:
         bool mergeOpen = false;
         size_t mergeDepth = 0;  // how deep the XML read the first of them
         size_t mergeFrom = 0;   // where the first of them starts
+        // Where the XML broke while they were read inside it, the container its lines started
+        // last, which an end lined up with closes, where its lines stood as the file's entries do.
+        bool mergeInLine = false;
+        std::string_view mergeHolder;
         Resume resume;
         bool tentative = false;  // one of the entries of `_tentative`
         bool afterAnOpening = false;  // lines outside every entry right before it opened a container
@@ -307,8 +334,45 @@ private:
         bool deeperThanAKeyAlone = false;
         size_t keyAloneAt = 0;
         Resume keyAloneResume;
+        // Begun at a key line further in than the entry before, where that entry's container's
+        // lines stood: the layout changed there, or that container's end was moved up above
+        // lines of its own. Any line further out than them before the saved state's end shows
+        // the second, and leaves that entry out with them; till then its read is held here, the
+        // first of `kept`.
+        bool insideAContainersLines = false;
+        std::string heldKey;
+        uint64_t heldFrom = 0;
+        plist::DropLog::Mark heldDropped;
+        plist::Keeping heldKeeping;
     };
     Tentative _tentative;
+    // Whether the entry ending now is the one a tentative run inside its container's lines follows.
+    bool _holdTheEntryEnding = false;
+    struct Held {
+        bool any = false;
+        std::string key;
+        PlistValue value;
+        uint64_t from = 0;
+        plist::DropLog::Mark dropped;  // before it, and what it took
+        plist::Keeping keeping;
+    };
+    Held _held;
+    // Leaves out the entries begun tentatively, as the line at `line` shows they were lines of
+    // the value before them.
+    bool dropTentative(const plist::ScannedLine& line);
+    // Whether the next line holding anything stands where the entries begun tentatively do, or
+    // further in.
+    bool nextLineStandsAmongTheTentative(const plist::ScannedLine& line) const;
+    // Whether a key line after the entry's value stands further in than its key line, where the
+    // lines of a container its value opened stood, and nothing stood between.
+    bool standsInsideItsContainersLines(const plist::ScannedLine& line) const;
+    // Whether a key line further out than the entries' first indentation stands after `at`:
+    // the layout changed to stand further out, not one line typed so.
+    bool keyLineFurtherOutAfter(size_t at);
+    // Where the entries stand from the key line at `at` on: its indentation where the next key
+    // line stands alike (none where it does not, or the key line stands at column 0).
+    std::string_view entriesStandAt(size_t at);
+    std::optional<size_t> _lastKeyLineFurtherOut;  // just past its line's start (0: none)
     // Keeps the entries tentatively begun.
     void confirmTentative();
     // Whether a key line holds `key` as it stands, with nothing to unescape.
@@ -367,6 +431,7 @@ private:
     // The last entry ended where a section closed, on the line before the one under way.
     bool _endedBySection = false;
     bool _lineAfterASection = false;
+    bool _sectionLeftOpen = false;  // the last section's text opened a container it did not close
     bool _keyLineBefore = false;
     // Where that entry, read again, ends (npos: where its lines say), and where the entries after
     // it stand.

@@ -486,3 +486,36 @@ TEST(PlistXmlLineRead, WithoutALayoutAKeyBrokenInItsStartTagIsCounted) {
     oneLine.replace(oneLine.find("<key>z</key>"), 12, "<key<!-->z</key>");
     check({"<!-- typed into z's start tag, on one line", oneLine, without(store(), {"z"}), 1});
 }
+
+// A dictionary's end moved up above lines of its own, the file broken only by a note: its
+// inner keys are never read at the top, so an entry that shares a name with one keeps its own
+// value, and the dictionary's entry alone is lost, in every layout that places the inner lines
+// further in than the entries' key lines.
+TEST(PlistXmlLineRead, ADictionarysEndMovedUpAboveItsOwnLinesCostsItsEntryAlone) {
+    const PlistValue saved(Dict{{"a", PlistValue(1)},
+                                {"box", PlistValue(Dict{{"coins", PlistValue(7)}, {"d", PlistValue("inner")}})},
+                                {"c", PlistValue(true)},
+                                {"d", PlistValue("Tama")},
+                                {"z", PlistValue(5)}});
+    const Lines lines = insertedBefore(linesOf(saved), "<key>z</key>", {"\t<!-- a -- note -->"});
+    Lines shallowerBelow = lines;  // from box on, one tab less
+    for (size_t i = lineOf(lines, "<key>box</key>"); i < lastLineOf(lines, "</dict>"); ++i) {
+        shallowerBelow[i] = lines[i].substr(1);
+    }
+    const Dict kept = [&] {
+        Dict entries = *saved.asDictionary();
+        entries.erase("box");
+        return entries;
+    }();
+    const Case cases[] = {
+        {"its end moved up above its last entry", joined(moved(lines, "\t</dict>", -2)), kept, 1},
+        {"its end moved up above both its entries", joined(moved(lines, "\t</dict>", -4)), kept, 1},
+        {"its end moved up above its last entry, the lower half at column 0",
+         joined(moved(shallowerBelow, "</dict>", -2)), kept, 1},
+        {"its end moved up above both its entries, the lower half at column 0",
+         joined(moved(shallowerBelow, "</dict>", -4)), kept, 1},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
