@@ -15,6 +15,7 @@ void XmlReading::beginEntry(const Keeping& keeping, bool entitiesReferred) {
     _openElements = 2;
     _skipping = 0;
     _keysSkippedCount = false;
+    _keysAmongItemsAt = 0;
     _stray = {};
     _inValuePlace = {};
     releaseText();

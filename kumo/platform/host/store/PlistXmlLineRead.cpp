@@ -193,8 +193,11 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     if (line.startsIn != Section::None) {
         return takeCovered(line);
     }
+    // The saved state's own end shows nothing where it stands as far in as the entry they follow
+    // (the layout changed there, the frame's end with it); further out, it shows the second.
     if (_entry.any && _entry.tentative && _tentative.insideAContainersLines && line.at + line.indent < line.end &&
-        !keyIndentOf(line).starts_with(_tentative.indent) && !(onlyEndTagsFrom(line.at) && !lastDictEndFrom(line.next)) &&
+        !keyIndentOf(line).starts_with(_tentative.indent) &&
+        !(onlyEndTagsFrom(line.at) && !lastDictEndFrom(line.next) && indentOf(line).starts_with(_tentative.holder)) &&
         !nextLineStandsAmongTheTentative(line)) {
         // A line further out than the entries begun inside a container's lines past its end,
         // before the saved state's own: they were that container's lines. The line is read anew.
@@ -767,6 +770,7 @@ void PlistXmlLineRead::cover(size_t from, size_t to) {
 void PlistXmlLineRead::sectionCloses(uint64_t lastLine, bool closed) {
     Covering covering = std::exchange(_covering, Covering{});
     _sectionLeftOpen = covering.depth > covering.entriesDepth;
+    _sectionCounted = false;
     if (!closed || !covering.ownLines || covering.anotherInside) {
         // However its own text reads, the key lines it covers where the entries' stand are entries.
         covering.keys = std::max(covering.keys, covering.keyLines);
@@ -775,6 +779,7 @@ void PlistXmlLineRead::sectionCloses(uint64_t lastLine, bool closed) {
         return;  // lines commented out between entries are none of its entries
     }
     // Each entry's key line it covers is an entry left out.
+    _sectionCounted = true;
     const auto describe = [&] {
         return "lines " + std::to_string(covering.line) + " to " + std::to_string(lastLine) + ": what opens on line " +
                std::to_string(covering.line) + (closed ? " is closed by an end not its own" : " never closes") +
@@ -1458,6 +1463,14 @@ void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
 void PlistXmlLineRead::endOutside() {
     const Outside outside = std::exchange(_outside, Outside{});
     if (!outside.any || !outside.content) {
+        return;
+    }
+    if (outside.afterASection && _sectionCounted && outside.keys == 0) {
+        // What is left of the entries a section covered, counted with them.
+        _dropped->readPastDescribedBy([&] {
+            return linesShown(outside.firstLine, outside.lastLine) +
+                   " left out: what is left of the entries the section before covered";
+        });
         return;
     }
     // What stands outside every entry that holds something: one spot, or as many entries as

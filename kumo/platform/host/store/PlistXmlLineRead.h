@@ -432,6 +432,7 @@ private:
     bool _endedBySection = false;
     bool _lineAfterASection = false;
     bool _sectionLeftOpen = false;  // the last section's text opened a container it did not close
+    bool _sectionCounted = false;   // the last section counted the entries it covered
     bool _keyLineBefore = false;
     // Where that entry, read again, ends (npos: where its lines say), and where the entries after
     // it stand.

@@ -228,10 +228,10 @@ void XmlReading::skippedEntity(const char* name) {
 
 void XmlReading::start(const char* name, bool key, Kind kind) {
     if (_skipping > 0) {
-        ++_skipping;
-        if (key && _keysSkippedCount && _dropped != nullptr) {
+        if (key && _dropped != nullptr && (_keysSkippedCount || _skipping == _keysAmongItemsAt)) {
             ++_dropped->count;
         }
+        ++_skipping;
         return;
     }
     if (_open.empty()) {
@@ -456,6 +456,7 @@ void XmlReading::end() {
     if (_skipping > 0) {
         --_skipping;
         _keysSkippedCount = _keysSkippedCount && _skipping > 0;
+        _keysAmongItemsAt = _skipping < _keysAmongItemsAt ? 0 : _keysAmongItemsAt;
         return;
     }
     Open& open = _open.back();

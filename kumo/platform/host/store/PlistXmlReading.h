@@ -449,6 +449,7 @@ private:
     uint64_t _openElements = 0;
     uint64_t _skipping = 0;  // elements open within an entry left out, or an element skipped
     bool _keysSkippedCount = false;  // the keys skipped are counted: they stood inside a leaf
+    size_t _keysAmongItemsAt = 0;    // the keys skipped at this depth are counted: an array's items
     struct StrayText {
         bool any = false;
         std::string shown;  // its first bytes, white space as one space

@@ -19,6 +19,12 @@ bool XmlReading::salvagedAt(Open& parent, const char* name, bool key, Kind kind)
                 // No item may take another's index: an item that cannot be read costs the
                 // entry that holds the array, as an unreadable value does.
                 fail("<array> holds " + tag(name) + ", " + strayWhat(name, kind) + ", among its items", 1);
+                if (key && !_entryMode) {
+                    // Read as a whole, a key among an array's items is an entry of the dictionary
+                    // the array's end tag moved past, as is each key after it among them.
+                    ++_dropped->count;
+                    _keysAmongItemsAt = _skipping - 1;
+                }
                 return true;
             }
             return false;

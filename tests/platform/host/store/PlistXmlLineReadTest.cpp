@@ -456,6 +456,11 @@ TEST(PlistXmlLineRead, WhatCoversEntriesCountsThemAndEndsWhereItCloses) {
          joined(replaced(replaced(lowerInSpaces, "\t\t<key>coins</key>", "\t\t<!--<key>coins</key>"), "Tama",
                          "Ta-->ma")),
          without(store(), {"box", "c", "d"}), 3},
+        // Closed by the end of a section inside d's text: what is left of d's lines after it is
+        // d's, counted with it; the section on d's key line is the one spot.
+        {"<![CDATA[ typed before a key, closed in its text",
+         joined(replaced(replaced(lines, "\t<key>d</key>", "\t<![CDATA[<key>d</key>"), "Tama", "Ta<![CDATA[x]]>ma")),
+         without(store(), {"d"}), 2},
     };
     for (const Case& c : cases) {
         check(c);
@@ -507,6 +512,10 @@ TEST(PlistXmlLineRead, ADictionarysEndMovedUpAboveItsOwnLinesCostsItsEntryAlone)
         entries.erase("box");
         return entries;
     }();
+    const PlistValue savedLast(Dict{{"a", PlistValue(1)},
+                                    {"d", PlistValue("Tama")},
+                                    {"shop", PlistValue(Dict{{"coins", PlistValue(7)}, {"d", PlistValue("inner")}})}});
+    const Lines lastLines = insertedBefore(linesOf(savedLast), "<key>shop</key>", {"\t<!-- a -- note -->"});
     const Case cases[] = {
         {"its end moved up above its last entry", joined(moved(lines, "\t</dict>", -2)), kept, 1},
         {"its end moved up above both its entries", joined(moved(lines, "\t</dict>", -4)), kept, 1},
@@ -514,6 +523,9 @@ TEST(PlistXmlLineRead, ADictionarysEndMovedUpAboveItsOwnLinesCostsItsEntryAlone)
          joined(moved(shallowerBelow, "</dict>", -2)), kept, 1},
         {"its end moved up above both its entries, the lower half at column 0",
          joined(moved(shallowerBelow, "</dict>", -4)), kept, 1},
+        // Last in the file, nothing but the saved state's end after its lines.
+        {"its end moved up above its last entry, the dictionary last", joined(moved(lastLines, "\t</dict>", -2)),
+         Dict{{"a", PlistValue(1)}, {"d", PlistValue("Tama")}}, 1},
     };
     for (const Case& c : cases) {
         check(c);

@@ -913,16 +913,21 @@ TEST(PlistXml, AnArrayItemThatCannotBeReadCostsTheEntryHoldingTheArray) {
         const char* name;
         std::string items;
         const char* named;
+        size_t count;
     };
+    // A key among the items may be an entry of the dictionary that the array's end moved past:
+    // with no layout to tell, it is counted as one.
     const Case cases[] = {
         {"an item's tag misspelt", "<integer>10</integer><integr>20</integr><integer>30</integer>",
-         "key \"list\": line 3: <array> holds <integr>, an element no property list has, among its items"},
+         "key \"list\": line 3: <array> holds <integr>, an element no property list has, among its items", 1},
         {"an item that is no number", "<integer>10</integer><integer>2x</integer><integer>30</integer>",
-         "key \"list\": line 3: not an integer"},
+         "key \"list\": line 3: not an integer", 1},
         {"a key among the items", "<integer>10</integer><key>k</key><integer>30</integer>",
-         "key \"list\": line 3: <array> holds <key>, out of place, among its items"},
+         "key \"list\": line 3: <array> holds <key>, out of place, among its items", 2},
+        {"two keys among the items", "<integer>10</integer><key>k</key><dict><key>i</key><true/></dict><key>m</key>",
+         "key \"list\": line 3: <array> holds <key>, out of place, among its items", 3},
         {"<plist> among the items", "<integer>10</integer><plist/><integer>30</integer>",
-         "key \"list\": line 3: <array> holds <plist>, out of place"},
+         "key \"list\": line 3: <array> holds <plist>, out of place", 1},
     };
     for (const Case& c : cases) {
         for (const bool nested : {false, true}) {
@@ -933,7 +938,7 @@ TEST(PlistXml, AnArrayItemThatCannotBeReadCostsTheEntryHoldingTheArray) {
                      "<key>z</key><true/></dict>"));
             ASSERT_TRUE(r.read) << r.error;
             EXPECT_EQ(r.value, rest);
-            EXPECT_EQ(r.salvage.droppedCount, 1u) << joined(r.salvage.dropped);
+            EXPECT_EQ(r.salvage.droppedCount, c.count) << joined(r.salvage.dropped);
             ASSERT_EQ(r.salvage.dropped.size(), 1u);
             EXPECT_NE(r.salvage.dropped[0].find(c.named), std::string::npos) << r.salvage.dropped[0];
         }
