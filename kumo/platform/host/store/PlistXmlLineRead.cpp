@@ -197,7 +197,7 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     // (the layout changed there, the frame's end with it); further out, it shows the second.
     if (_entry.any && _entry.tentative && _tentative.insideAContainersLines && line.at + line.indent < line.end &&
         !keyIndentOf(line).starts_with(_tentative.indent) &&
-        !(onlyEndTagsFrom(line.at) && !lastDictEndFrom(line.next) && indentOf(line).starts_with(_tentative.holder)) &&
+        !(theSavedStatesEndAt(line.at, line.next) && indentOf(line).starts_with(_tentative.holder)) &&
         !nextLineStandsAmongTheTentative(line)) {
         // A line further out than the entries begun inside a container's lines past its end,
         // before the saved state's own: they were that container's lines. The line is read anew.
@@ -363,14 +363,15 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         // Past a break in an entry whose lines opened a container they did not close, the
         // entries after it may be that container's lines: tentative, as are those after them.
         const bool tentative =
-            _entry.any && (_entry.tentative ? (_tentative.insideAContainersLines ? true
-                                               : _tentative.byContainers ? indent == _tentative.holder || indent == _tentative.indent
-                                                                         : indent != _tentative.holder)
+            _entry.any && (_entry.tentative ? _tentative.insideAContainersLines ||
+                                                  (_tentative.byContainers
+                                                       ? indent == _tentative.holder || indent == _tentative.indent
+                                                       : indent != _tentative.holder)
                                             : _stream->broken().has_value());
-        if (!tentative && _entry.any && _reading.atEntryLevel() && standsInsideItsContainersLines(line)) {
-            _holdTheEntryEnding = true;  // where the layout changed to stand further out
-        }
-        return startEntry(line, tentative || _holdTheEntryEnding);
+        // Where the layout changed to stand further out, it may stand inside the lines of a
+        // container the entry before opened.
+        return startEntry(line, tentative,
+                          !tentative && _entry.any && _reading.atEntryLevel() && standsInsideItsContainersLines(line));
     }
     if (!_entry.any) {
         // Or one right after a value whose key line was lost, lined up with it, where all it
@@ -432,8 +433,7 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     // own. The entries begun here stand, with this one, once no line further out than them
     // shows the second.
     if ((newEntry || afterAValueApart) && standsInsideItsContainersLines(line)) {
-        _holdTheEntryEnding = true;
-        return startEntry(line, true);
+        return startEntry(line, true, true);
     }
     if (afterAValueApart) {
         return startEntry(line, tentative);
@@ -457,9 +457,7 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     // are entries of the file too, where its key line stood further out than they did.
     if (!newEntry && _entry.at == _noDeeperEntriesAfter &&
         ((_readAgainEndsAt != std::string_view::npos && indent == _indentAfterReadAgain) ||
-         (indent == _entry.indentBefore && furtherIn(indent, _entry.keyIndent) &&
-          std::none_of(_entry.started.begin(), _entry.started.end(),
-                       [&](const Entry::Started& started) { return furtherIn(indent, started.indent); })))) {
+         (indent == _entry.indentBefore && furtherIn(indent, _entry.keyIndent) && !insideAContainerStarted(indent)))) {
         ++_entry.keyLinesInside;  // an entry of the lines after it, where the layout changed
         _entry.lastLineInside = line.number;
     }
@@ -524,7 +522,7 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
                             !indentOf(line).starts_with(_tentative.indent);
     // The saved state's own end (its last </dict> and what follows), standing where the
     // entries do, ends no value.
-    const bool theSavedStatesEnd = onlyEndTagsFrom(line.at) && !lastDictEndFrom(line.next);
+    const bool theSavedStatesEnd = theSavedStatesEndAt(line.at, line.next);
     const bool outOfTheDeeperEntries = _entry.tentative && _tentative.deeperThanAKeyAlone &&
                                        line.at + line.indent < line.end && !closesTheHolder &&
                                        !indentOf(line).starts_with(_tentative.indent) && !theSavedStatesEnd;
@@ -653,10 +651,7 @@ bool PlistXmlLineRead::keyOfADictionaryStarted(std::string_view indent) const {
 void PlistXmlLineRead::countLine(const ScannedLine& line) {
     _entry.containersOpen += line.dicts + line.arrays;
     const std::string_view indent = indentOf(line);
-    const bool insideAStart = _entry.startedBeyond > 0 || std::any_of(_entry.started.begin(), _entry.started.end(),
-                                                                      [&](const Entry::Started& started) {
-                                                                          return furtherIn(indent, started.indent);
-                                                                      });
+    const bool insideAStart = insideAContainerStarted(indent);
     linesStarted(line);
     // An element misspelt at its start is what its end tag says it is. A value counts where
     // it ends on its line: a container's start line typed twice is no second value.
@@ -666,16 +661,16 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
     if (indent != _entry.keyIndent) {
         const bool aKey = (line.keyLine || brokenKeyLine(line)) && line.number != _entry.lastLineInside;
         if (!insideAStart && (aKey || aValue) && line.at + line.indent < line.end) {
-            auto& held = _entry.elsewhere;
-            auto at = std::find_if(held.begin(), held.begin() + static_cast<ptrdiff_t>(_entry.elsewhereHeld),
-                                   [&](const Entry::LinesAt& lines) { return lines.indent == indent; });
-            if (at == held.begin() + static_cast<ptrdiff_t>(_entry.elsewhereHeld) && _entry.elsewhereHeld < held.size()) {
-                *at = Entry::LinesAt{indent, 0, 0};
-                ++_entry.elsewhereHeld;
+            size_t at = 0;
+            while (at < _entry.elsewhereHeld && _entry.elsewhere[at].indent != indent) {
+                ++at;
             }
-            if (at != held.begin() + static_cast<ptrdiff_t>(_entry.elsewhereHeld)) {
-                at->keys += aKey ? 1 : 0;
-                at->values += aValue ? 1 : 0;
+            if (at == _entry.elsewhereHeld && at < _entry.elsewhere.size()) {
+                _entry.elsewhere[_entry.elsewhereHeld++] = Entry::LinesAt{indent, 0, 0};
+            }
+            if (at < _entry.elsewhereHeld) {
+                _entry.elsewhere[at].keys += aKey ? 1 : 0;
+                _entry.elsewhere[at].values += aValue ? 1 : 0;
             }
         }
         return;
@@ -805,7 +800,8 @@ void PlistXmlLineRead::spotOutside(const ScannedLine& line) {
     }
 }
 
-bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
+bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool insideItsContainersLines) {
+    tentative = tentative || insideItsContainersLines;
     if (_entriesBegun && line.at <= _lastEntryAt) {
         // Each entry is read from a line past the last one's: a read that came back to a line
         // it read would never end.
@@ -825,7 +821,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
     int64_t openBefore = _entry.any ? _entry.containersOpen : 0;
     std::string_view holderBefore = _entry.keyIndent;
     const bool brokenBefore = _entry.any && _stream->broken().has_value() && keyIndentOf(line) == _entry.keyIndent;
-    const bool insideAContainersLines = _holdTheEntryEnding;
+    _holdTheEntryEnding = insideItsContainersLines;
     if (_entry.any && !endEntry(line.at, line.number)) {
         return false;
     }
@@ -847,17 +843,9 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative) {
         // may be lines of what it opened (a container's start tag broken).
         _tentative = Tentative{true, indentOf(line), _dropped->mark(), _keeping, {}, brokenBefore || openBefore > 0,
                                std::max<int64_t>(openBefore, 1), holderBefore, 0, line.number,
-                               false, 0, {}, false, {}, 0, {}, {}};
-        if (insideAContainersLines) {
-            _tentative.insideAContainersLines = true;
-            Held held = std::exchange(_held, Held{});
-            if (held.any) {
-                _tentative.heldKey = held.key;
-                _tentative.heldFrom = held.from;
-                _tentative.heldDropped = held.dropped;
-                _tentative.heldKeeping = held.keeping;
-                _tentative.kept.emplace_back(std::move(held.key), std::move(held.value));
-            }
+                               false, 0, {}, insideItsContainersLines, std::exchange(_held, Held{})};
+        if (_tentative.held.any) {
+            _tentative.kept.emplace_back(_tentative.held.key, std::move(_tentative.held.value));
         }
         if (deeperThanAKeyAlone) {
             _tentative.deeperThanAKeyAlone = true;
@@ -964,16 +952,12 @@ bool PlistXmlLineRead::endLinedUpFrom(size_t from, std::string_view holder) {
     // The first line from `from` on that stands no further in than the container's start says:
     // an end of its own lined up with it, or anything else (the saved state's end among them).
     for (size_t at = from; at < _document.size();) {
-        size_t end = _document.find('\n', at);
-        end = end == std::string_view::npos ? _document.size() : end;
-        const std::string_view text = _document.substr(at, end - at);
-        const size_t first = text.find_first_not_of(" \t\r");
-        if (first != std::string_view::npos && !furtherIn(text.substr(0, first), holder)) {
-            const std::string_view rest = text.substr(first);
-            return text.substr(0, first) == holder && (rest.starts_with("</dict") || rest.starts_with("</array")) &&
-                   !(onlyEndTagsFrom(at) && !lastDictEndFrom(end));
+        const TextLine line = textLineAt(at);
+        if (!line.text.empty() && !furtherIn(line.indent, holder)) {
+            return line.indent == holder && (line.text.starts_with("</dict") || line.text.starts_with("</array")) &&
+                   !theSavedStatesEndAt(at, at + line.indent.size() + line.text.size());
         }
-        at = end + 1;
+        at = line.next;
     }
     return false;
 }
@@ -996,20 +980,16 @@ void PlistXmlLineRead::confirmTentative() {
 std::string_view PlistXmlLineRead::entriesStandAt(size_t at) {
     // Where the key line at `at` stands, where the next line beginning with a key stands so too,
     // or none follows: one key line alone there may be a value's.
-    const auto indentAt = [&](size_t from) {
-        const size_t text = std::min(_document.find_first_not_of(" \t", from), _document.size());
-        return _document.substr(from, text - from);
-    };
-    const std::string_view indent = indentAt(at);
-    for (size_t line = _document.find('\n', at); line != std::string_view::npos; line = _document.find('\n', line + 1)) {
-        const std::string_view lineIndent = indentAt(line + 1);
-        const std::string_view rest = _document.substr(line + 1 + lineIndent.size());
-        if (rest.starts_with("<key")) {
-            return lineIndent == indent ? indent : std::string_view();
+    const std::string_view indent = textLineAt(at).indent;
+    for (size_t from = textLineAt(at).next; from < _document.size();) {
+        const TextLine line = textLineAt(from);
+        if (line.text.starts_with("<key")) {
+            return line.indent == indent ? indent : std::string_view();
         }
-        if (rest.starts_with("</dict") && !lastDictEndFrom(line + 2 + lineIndent.size())) {
+        if (line.text.starts_with("</dict") && !lastDictEndFrom(from + line.indent.size() + 1)) {
             break;  // the saved state's own end
         }
+        from = line.next;
     }
     return indent;
 }
@@ -1047,20 +1027,32 @@ bool PlistXmlLineRead::standsInsideItsContainersLines(const ScannedLine& line) c
 }
 
 bool PlistXmlLineRead::nextLineStandsAmongTheTentative(const ScannedLine& line) const {
-    size_t at = line.next;
-    while (at < _document.size()) {
-        size_t end = _document.find('\n', at);
-        end = end == std::string_view::npos ? _document.size() : end;
-        size_t text = at;
-        while (text < end && (_document[text] == ' ' || _document[text] == '\t')) {
-            ++text;
+    for (size_t at = line.next; at < _document.size();) {
+        const TextLine next = textLineAt(at);
+        if (!next.text.empty()) {
+            return next.indent.starts_with(_tentative.indent);
         }
-        if (text < end && _document[text] != '\r') {
-            return _document.substr(at, text - at).starts_with(_tentative.indent);
-        }
-        at = end + 1;
+        at = next.next;
     }
     return false;
+}
+
+PlistXmlLineRead::TextLine PlistXmlLineRead::textLineAt(size_t at) const {
+    size_t end = _document.find('\n', at);
+    const size_t next = end == std::string_view::npos ? _document.size() : end + 1;
+    end = end == std::string_view::npos ? _document.size() : end;
+    if (end > at && _document[end - 1] == '\r') {
+        --end;
+    }
+    const std::string_view line = _document.substr(at, end - at);
+    const size_t text = std::min(line.find_first_not_of(" \t"), line.size());
+    return TextLine{line.substr(0, text), line.substr(text), next};
+}
+
+bool PlistXmlLineRead::insideAContainerStarted(std::string_view indent) const {
+    return _entry.startedBeyond > 0 ||
+           std::any_of(_entry.started.begin(), _entry.started.end(),
+                       [&](const Entry::Started& started) { return furtherIn(indent, started.indent); });
 }
 
 bool PlistXmlLineRead::dropTentative(const ScannedLine& line) {
@@ -1075,9 +1067,9 @@ bool PlistXmlLineRead::dropTentative(const ScannedLine& line) {
         lostAmongThem = _dropped->count - std::min(_dropped->count, _tentative.dropped.count);
     }
     // What the entry they follow counted inside it goes with it: it is left out as a whole.
-    const bool held = !_tentative.heldKey.empty();
-    _dropped->rollBackTo(held ? _tentative.heldDropped : _tentative.dropped);
-    _keeping = held ? _tentative.heldKeeping : _tentative.keeping;
+    const bool held = _tentative.held.any;
+    _dropped->rollBackTo(held ? _tentative.held.dropped : _tentative.dropped);
+    _keeping = held ? _tentative.held.keeping : _tentative.keeping;
     if (_tentative.entryLines > 0) {
         const size_t entries = _tentative.entryLines;
         const uint64_t to = line.number;
@@ -1090,8 +1082,8 @@ bool PlistXmlLineRead::dropTentative(const ScannedLine& line) {
         _dropped->count += entries - 1;
     }
     if (insideAContainersLines) {
-        const std::string key = _tentative.heldKey;
-        const uint64_t from = held ? _tentative.heldFrom : _tentative.firstLine;
+        const std::string key = _tentative.held.key;
+        const uint64_t from = held ? _tentative.held.from : _tentative.firstLine;
         const uint64_t to = line.number - 1;
         if (held || lostAmongThem > 0) {
             _dropped->addDescribedBy([&] {

@@ -90,7 +90,9 @@ private:
     bool takeFrameLine(const plist::ScannedLine& line);
     bool takeKeyLine(const plist::ScannedLine& line);
     bool takeInEntry(const plist::ScannedLine& line);
-    bool startEntry(const plist::ScannedLine& line, bool tentative = false);
+    // Tentatively, or inside the lines of a container the entry before opened, which holds that
+    // entry back with the entries begun there.
+    bool startEntry(const plist::ScannedLine& line, bool tentative = false, bool insideItsContainersLines = false);
     // Where the key lines read inside the entry under way turn out to stand where the file
     // lost an end tag: the entry is read again from its first line, by the layout.
     void readTheEntryAgain(size_t upTo);
@@ -309,6 +311,16 @@ private:
     };
     Entry _entry;
 
+    // An entry read whole, held back until the entries after it show whether it stands.
+    struct Held {
+        bool any = false;
+        std::string key;
+        PlistValue value;
+        uint64_t from = 0;
+        plist::DropLog::Mark dropped;  // before it, and what it took
+        plist::Keeping keeping;
+    };
+
     // Entries begun past a break at key lines where the layout changed, and those after them
     // that the layout change begins: they stand as entries once the next entry of the file's
     // indentation, a line of the frame or the end comes; where a line of theirs stands
@@ -337,25 +349,14 @@ private:
         // Begun at a key line further in than the entry before, where that entry's container's
         // lines stood: the layout changed there, or that container's end was moved up above
         // lines of its own. Any line further out than them before the saved state's end shows
-        // the second, and leaves that entry out with them; till then its read is held here, the
-        // first of `kept`.
+        // the second, and leaves that entry out with them; till then its read is held here, its
+        // value the first of `kept`.
         bool insideAContainersLines = false;
-        std::string heldKey;
-        uint64_t heldFrom = 0;
-        plist::DropLog::Mark heldDropped;
-        plist::Keeping heldKeeping;
+        Held held;
     };
     Tentative _tentative;
     // Whether the entry ending now is the one a tentative run inside its container's lines follows.
     bool _holdTheEntryEnding = false;
-    struct Held {
-        bool any = false;
-        std::string key;
-        PlistValue value;
-        uint64_t from = 0;
-        plist::DropLog::Mark dropped;  // before it, and what it took
-        plist::Keeping keeping;
-    };
     Held _held;
     // Leaves out the entries begun tentatively, as the line at `line` shows they were lines of
     // the value before them.
@@ -381,6 +382,19 @@ private:
     bool onlyEndTagsFrom(size_t at);
     // Whether the document's last </dict>, the saved state's own end, stands at `at` or after it.
     bool lastDictEndFrom(size_t at);
+    // Whether the line from `at` to `end` is the saved state's own end: its last </dict>, only
+    // end tags after it.
+    bool theSavedStatesEndAt(size_t at, size_t end) { return onlyEndTagsFrom(at) && !lastDictEndFrom(end); }
+    // A line of the document as its text stands: its indentation, what follows it (no line
+    // break), and where the next line starts.
+    struct TextLine {
+        std::string_view indent;
+        std::string_view text;
+        size_t next = 0;
+    };
+    TextLine textLineAt(size_t at) const;
+    // Whether a line standing at `indent` stands inside a container the entry's lines started.
+    bool insideAContainerStarted(std::string_view indent) const;
     size_t _onlyEndTagsFrom = std::string_view::npos;
     // Just past where the document's last </dict> starts (1: none), found when first asked.
     size_t _lastDictEnd = 0;

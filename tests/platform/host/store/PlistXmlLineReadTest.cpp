@@ -516,6 +516,10 @@ TEST(PlistXmlLineRead, ADictionarysEndMovedUpAboveItsOwnLinesCostsItsEntryAlone)
                                     {"d", PlistValue("Tama")},
                                     {"shop", PlistValue(Dict{{"coins", PlistValue(7)}, {"d", PlistValue("inner")}})}});
     const Lines lastLines = insertedBefore(linesOf(savedLast), "<key>shop</key>", {"\t<!-- a -- note -->"});
+    const PlistValue savedEmptyKey(Dict{{"", PlistValue(Dict{{"coins", PlistValue(7)}, {"d", PlistValue("inner")}})},
+                                        {"a", PlistValue(1)},
+                                        {"d", PlistValue("Tama")}});
+    const Lines emptyKeyLines = insertedBefore(linesOf(savedEmptyKey), "<key>a</key>", {"\t<!-- a -- note -->"});
     const Case cases[] = {
         {"its end moved up above its last entry", joined(moved(lines, "\t</dict>", -2)), kept, 1},
         {"its end moved up above both its entries", joined(moved(lines, "\t</dict>", -4)), kept, 1},
@@ -525,6 +529,9 @@ TEST(PlistXmlLineRead, ADictionarysEndMovedUpAboveItsOwnLinesCostsItsEntryAlone)
          joined(moved(shallowerBelow, "</dict>", -4)), kept, 1},
         // Last in the file, nothing but the saved state's end after its lines.
         {"its end moved up above its last entry, the dictionary last", joined(moved(lastLines, "\t</dict>", -2)),
+         Dict{{"a", PlistValue(1)}, {"d", PlistValue("Tama")}}, 1},
+        // An empty key is a key: its entry is counted like any other.
+        {"its end moved up above its last entry, its key empty", joined(moved(emptyKeyLines, "\t</dict>", -2)),
          Dict{{"a", PlistValue(1)}, {"d", PlistValue("Tama")}}, 1},
     };
     for (const Case& c : cases) {
