@@ -5,6 +5,7 @@
 #include "kumo/platform/host/store/PlistXmlText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <new>
 #include <utility>
 
@@ -150,9 +151,24 @@ bool PlistXmlLineRead::atAnEntrysIndent(const ScannedLine& line) const {
 
 bool PlistXmlLineRead::frameLike(const ScannedLine& line) const {
     const std::string_view indent = indentOf(line);
-    return line.at + line.indent < line.end && line.keys == 0 && line.keyEnds == 0 && furtherIn(_indent, indent) &&
+    // Where the layout changed to stand further in (entries stood at the entries' indentation, and
+    // the entry under way stands further in, as the one before it), the frame's end may stand
+    // where the entries stood before the change.
+    bool frameEnd = indent == _indent && _entryAtTheIndent && _entry.any && furtherIn(_entry.keyIndent, _indent) &&
+                    _entry.indentBefore == _entry.keyIndent && line.frameOnly && line.frameTagCount > 0;
+    for (uint8_t i = 0; i < line.frameTagCount; ++i) {
+        frameEnd = frameEnd && (line.frameTags[i] == plist::FrameTag::DictEnd ||
+                                line.frameTags[i] == plist::FrameTag::PlistEnd);
+    }
+    return line.at + line.indent < line.end && line.keys == 0 && line.keyEnds == 0 &&
+           (furtherIn(_indent, indent) || frameEnd) &&
            furtherIn(_entry.any ? _entry.keyIndent : _lastKeyIndent, indent) &&
            (!_tentative.any || furtherIn(_tentative.holder, indent)) && !declarationHidesATag(line);
+}
+
+bool PlistXmlLineRead::strayDictionary(const ScannedLine& line) const {
+    return _entriesBegun && _frame == Frame::InTheDictionary && _frameTagsSeen >= 2 && line.frameTagCount == 1 &&
+           line.frameTags[0] == plist::FrameTag::DictStart && line.dicts == 1 && !line.content;
 }
 
 bool PlistXmlLineRead::declarationHidesATag(const ScannedLine& line) const {
@@ -172,6 +188,7 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     _keyLineBefore = _keyLineSeen;
     _lineAfterASection = std::exchange(_endedBySection, false);
     _keyLineSeen = _keyLineSeen || line.keys > 0 || line.keysInSections > 0 || line.looksLikeKeyLine;
+    _keyLineInTheOpen = _keyLineInTheOpen || line.keyLine;
     if (_readAgainEndsAt != std::string_view::npos && line.at >= _readAgainEndsAt) {
         _readAgainEndsAt = std::string_view::npos;
         if (_entry.any && _entry.at == _noDeeperEntriesAfter) {
@@ -208,7 +225,7 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     const bool closesATentativeHolder = _entry.any && _entry.tentative && _tentative.byContainers &&
                                        line.dicts + line.arrays < 0 && indentOf(line) == _tentative.holder &&
                                        _tentative.containers + line.dicts + line.arrays <= 0;
-    if (frameLike(line) && !closesATentativeHolder) {
+    if ((frameLike(line) || theFramesEndWhereTheEntriesStood(line)) && !closesATentativeHolder) {
         return takeFrameLine(line);
     }
     if (line.keyLine || brokenKeyLine(line)) {
@@ -231,6 +248,11 @@ bool PlistXmlLineRead::takeCovered(const ScannedLine& line) {
                                  : line.startsIn == Section::Declaration ? ">"
                                                                          : "?>";
             to = std::min(line.end, _document.find(closer, line.at));
+            // Closed with more on its line (a "-->" inside a string), the closer was another's.
+            const size_t after = std::min(line.end, to + std::char_traits<char>::length(closer));
+            if (_document.find_first_not_of(" \t", after) < line.end) {
+                _covering.ownLines = false;
+            }
         }
         cover(line.at, to);
         _covering.anotherInside = _covering.anotherInside || line.openersInSections > 0;
@@ -262,6 +284,12 @@ bool PlistXmlLineRead::takeCovered(const ScannedLine& line) {
             _endedBySection = true;
             return true;
         }
+        if (!_entry.any && _sectionCounted && line.endsIn == Section::None) {
+            // Outside every entry, what follows it is what is left of the entries it covered.
+            endOutside();
+            _endedBySection = true;
+            return true;
+        }
     }
     return sectionOpens(line);
 }
@@ -289,17 +317,25 @@ bool PlistXmlLineRead::takeFrameLine(const ScannedLine& line) {
                 _entry.frameAfter = true;
                 _entry.frameAfterLine = line.number;
             }
+            _entry.mergePastTheEnd =
+                _entry.mergePastTheEnd || (_entry.mergeOpen && theSavedStatesEndAt(line.at, line.next));
             frameLine(line);
             if (line.content) {
                 spotOutside(line);
             }
             return sectionOpens(line);
         }
+        _holdTheEntryEnding = strayDictionary(line);
         if (!endEntry(line.at, line.number)) {
             return false;
         }
+        _holdTheEntryEnding = false;
     }
     confirmTentative();
+    if (strayDictionary(line)) {
+        _strayDictionary = indentOf(line);
+        ++_strayDictionaries;
+    }
     frameLine(line);
     if (line.content) {
         outsideLine(line);
@@ -346,8 +382,10 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
                 // where that value's end is the file's own, and the layout, which says it does,
                 // leaves that entry out whole, counted as the entries its lines hold. Where the
                 // end turns out to be lost, the entry is read again.
-                // Where the layout changed, a key line further in than the entry's is its own key.
-                if (!furtherIn(indent, _entry.keyIndent)) {
+                // Where the layout changed, a key line further in than the entry's is its own key;
+                // one lined up with a key line moved in from where the entries stand is its value's.
+                if (!furtherIn(indent, _entry.keyIndent) &&
+                    (indent == _indent || !furtherIn(indent, _entry.indentBefore))) {
                     ++_entry.keyLinesInside;
                     _entry.lastLineInside = line.number;
                 }
@@ -385,15 +423,19 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         const bool afterSomethingFurtherOut = !_entriesBegun && !_keyLineBefore && _outside.content &&
                                               line.keyLine && furtherIn(indent, _outside.contentIndent) &&
                                               furtherIn(_indent, _outside.contentIndent);
+        // Or the file's first key line, right after a value standing further in than it, which
+        // its key line is not, moved up.
+        const bool afterSomethingFurtherIn = !_entriesBegun && !_keyLineBefore && _outside.content &&
+                                             line.keyLine && furtherIn(_outside.contentIndent, indent);
         // Or one on a line of its own after what is left of entries a section covered, where
         // the layout changed.
         const bool afterWhatASectionLeft = _outside.afterASection && _outside.inLine && _outside.containers <= 0 &&
-                                           line.keyLine && !furtherIn(indent, _lastKeyIndent);
+                                           line.keyLine && (!_entriesBegun || !furtherIn(indent, _lastKeyIndent));
         // Not one further in right after a section that covered entries and a container's start:
         // it is that container's.
         if (((!_outside.content &&
               !(_lineAfterASection && _sectionLeftOpen && furtherIn(indent, _lastKeyIndent))) ||
-             afterAValueAlone || afterSomethingFurtherOut ||
+             afterAValueAlone || afterSomethingFurtherOut || afterSomethingFurtherIn ||
              afterWhatASectionLeft) &&
             (_frame == Frame::BeforeTheDictionary || _frame == Frame::InTheDictionary)) {
             // The first entry, or one right after a line of the frame, where the entries' lines
@@ -406,6 +448,9 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     if (!feedTo(line.at)) {
         return false;
     }
+    // Read again from a key with no value, as the key lines further in after it turned out to
+    // be its value's: a key line further in than it is one of them, and begins no entry.
+    const bool linesOfAKeyAlone = _entry.at == _noDeeperEntriesAfter && furtherIn(indent, _entry.keyIndent);
     // Where the layout changed (a part indented anew, deeper or shallower, in tabs or in
     // spaces): a key line on a line of its own begins an entry once the entry before stands
     // complete. The XML says so while it reads: its value read, or something in its place; a
@@ -413,19 +458,20 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     // a dictionary whose start tag was lost. Past a break, the entry's lines say so, standing in
     // line with its key line, each container they opened closed.
     const bool newEntry =
-        _stream->broken()
-            ? _entry.linesInLine && _entry.containersOpen <= 0
-            : (_reading.atEntryLevel() && (_reading.laidOutSoFar() || !furtherIn(indent, _entry.keyIndent))) ||
-                  (_reading.laidOutSoFar() && _reading.keyReadsAtEntryLevel() &&
-                   (_reading.somethingWhereTheValueBelongs() || !furtherIn(indent, _entry.keyIndent) ||
-                    (line.keyLine && _reading.awaitsTheValue() && !_tentative.any &&
-                     _entry.at != _noDeeperEntriesAfter)));
+        !linesOfAKeyAlone &&
+        (_stream->broken()
+             ? _entry.linesInLine && _entry.containersOpen <= 0
+             : (_reading.atEntryLevel() && (_reading.laidOutSoFar() || !furtherIn(indent, _entry.keyIndent))) ||
+                   (_reading.laidOutSoFar() && _reading.keyReadsAtEntryLevel() &&
+                    (_reading.somethingWhereTheValueBelongs() || !furtherIn(indent, _entry.keyIndent) ||
+                     (line.keyLine && _reading.awaitsTheValue() && !_tentative.any &&
+                      _entry.at != _noDeeperEntriesAfter))));
     // The entry before's value stood apart from its key line (its key line typed further out,
     // its value moved in), its lines otherwise in line: the entries begun so stand only once no
     // line further out than them shows they were that value's lines.
-    const bool afterAValueApart = !newEntry && !_stream->broken() && _reading.atEntryLevel() && line.keyLine &&
-                                  !_entry.afterAnOpening && _entry.linesInLine && _entry.endsLinedUp &&
-                                  _entry.containersOpen <= 0;
+    const bool afterAValueApart = !newEntry && !linesOfAKeyAlone && !_stream->broken() && _reading.atEntryLevel() &&
+                                  line.keyLine && !_entry.afterAnOpening && _entry.linesInLine &&
+                                  _entry.endsLinedUp && _entry.containersOpen <= 0;
     const bool tentative =
         _stream->broken().has_value() || (_entry.tentative && !_tentative.byContainers) || afterAValueApart;
     // A key line further in than the entry's, where the lines of a container its value opened
@@ -559,8 +605,12 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
     if (_entry.tentative && line.at + line.indent < line.end && (closesTheHolder || furtherOut) &&
         !theSavedStatesEnd) {
         // A line of the value the XML broke in: what was begun since goes with it, counted as
-        // the entries' key lines it held.
-        return dropTentative(line);
+        // the entries' key lines it held. A line further out than them that begins something
+        // rather than ending that value is read anew.
+        if (!dropTentative(line)) {
+            return false;
+        }
+        return closesTheHolder || line.endTagFirst ? true : take(line);
     }
     if (_reading.atEntryLevel() && line.first != ScannedLine::First::Value && line.keys == 0) {
         // Between the entry's value and the next entry: an end tag alone on its line, a comment
@@ -592,9 +642,8 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
     return sectionOpens(line);
 }
 
-void PlistXmlLineRead::linesStarted(const ScannedLine& line) {
+void PlistXmlLineRead::linesStarted(const ScannedLine& line, int32_t net) {
     constexpr size_t kHeld = 32;
-    const int32_t net = line.dicts + line.arrays;
     const std::string_view indent = indentOf(line);
     if (net < 0 && _entry.startedBeyond == 0 && _entry.started.empty()) {
         _entry.endsLinedUp = false;  // an end of nothing its lines started
@@ -606,6 +655,11 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line) {
             --it;
         }
         if (it != _entry.started.begin()) {
+            // An </array> lined up with a <dict> where its key line stands, none of its lines
+            // inside, ends nothing the XML reads: the lines after it may be that dictionary's.
+            const Entry::Started& start = *(it - 1);
+            _entry.bareDictOpen = _entry.bareDictOpen || (start.dict && !start.holdsLines && line.dicts >= 0 &&
+                                                          start.indent == _entry.keyIndent);
             _entry.started.erase(it - 1, _entry.started.end());
             return;
         }
@@ -638,6 +692,28 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line) {
     }
 }
 
+bool PlistXmlLineRead::brokenEndLinedUp(const ScannedLine& line) const {
+    // An end tag first on a line lined up with the last container the entry's lines started,
+    // its name no element's but broken (misspelt, or something typed into it): that container's end.
+    if (line.startsIn != Section::None || !line.endTagFirst || line.dicts + line.arrays != 0 ||
+        _entry.startedBeyond > 0 || _entry.started.empty() || indentOf(line) != _entry.started.back().indent) {
+        return false;
+    }
+    const std::string_view text = _document.substr(line.at + line.indent, line.end - line.at - line.indent);
+    size_t end = 2;
+    while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) {
+        ++end;
+    }
+    const std::string_view name = text.substr(2, end - 2);
+    for (const std::string_view element : {"key", "string", "integer", "real", "true", "false", "date", "data",
+                                           "dict", "array", "plist"}) {
+        if (name == element) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool PlistXmlLineRead::keyOfADictionaryStarted(std::string_view indent) const {
     // The innermost container its lines started that the key line stands further in than.
     for (auto it = _entry.started.rbegin(); it != _entry.started.rend(); ++it) {
@@ -649,10 +725,15 @@ bool PlistXmlLineRead::keyOfADictionaryStarted(std::string_view indent) const {
 }
 
 void PlistXmlLineRead::countLine(const ScannedLine& line) {
-    _entry.containersOpen += line.dicts + line.arrays;
+    const int32_t net = line.dicts + line.arrays + (brokenEndLinedUp(line) ? -1 : 0);
+    _entry.containersOpen += net;
     const std::string_view indent = indentOf(line);
     const bool insideAStart = insideAContainerStarted(indent);
-    linesStarted(line);
+    // The end of a container lined up with its start at the entry's key line ends a value.
+    const bool endsAValue = net < 0 && line.endTagFirst && indent == _entry.keyIndent &&
+                            _entry.startedBeyond == 0 && !_entry.started.empty() &&
+                            _entry.started.front().indent == indent;
+    linesStarted(line, net);
     // An element misspelt at its start is what its end tag says it is. A value counts where
     // it ends on its line: a container's start line typed twice is no second value.
     const ScannedLine::First what = line.first == ScannedLine::First::Other ? line.firstEnd : line.first;
@@ -675,7 +756,7 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
         }
         return;
     }
-    _entry.valueLines += aValue ? 1 : 0;
+    _entry.valueLines += aValue || endsAValue ? 1 : 0;
     if (brokenKeyLine(line) && line.number != _entry.firstLine) {
         // A key the XML cannot read as one, where it broke before or breaks on it.
         if (_stream->broken()) {
@@ -741,6 +822,7 @@ void PlistXmlLineRead::cover(size_t from, size_t to) {
         const std::string_view name = rest.substr(end ? 2 : 1);
         const bool container = name.starts_with("dict") || name.starts_with("array");
         const bool atEntries = _covering.depth == _covering.entriesDepth;
+        const bool awaited = atEntries && _covering.afterKey && _covering.keys == 0 && !end;
         if (container) {
             const size_t close = rest.find('>');
             const bool empty = close != std::string_view::npos && close > 0 && rest[close - 1] == '/';
@@ -749,6 +831,7 @@ void PlistXmlLineRead::cover(size_t from, size_t to) {
             if (!empty && (!atEntries || (end ? false : _covering.afterKey))) {
                 _covering.depth += end ? -1 : 1;
             }
+            _covering.valueCovered = _covering.valueCovered || awaited;
             _covering.afterKey = false;
         } else if (!end && name.starts_with("key") && name.size() > 3 &&
                    (name[3] == '>' || plist::isXmlSpace(name[3])) && atEntries) {
@@ -757,6 +840,7 @@ void PlistXmlLineRead::cover(size_t from, size_t to) {
         } else if (end && atEntries && name.starts_with("key>")) {
             _covering.afterKey = true;  // a key whose start the section does not cover
         } else if (!end && atEntries && !name.starts_with("key")) {
+            _covering.valueCovered = _covering.valueCovered || awaited;
             _covering.afterKey = false;  // a leaf value
         }
     }
@@ -764,20 +848,28 @@ void PlistXmlLineRead::cover(size_t from, size_t to) {
 
 void PlistXmlLineRead::sectionCloses(uint64_t lastLine, bool closed) {
     Covering covering = std::exchange(_covering, Covering{});
+    if (_entry.any && closed && covering.valueCovered) {
+        _entry.valueCovered = true;
+    }
     _sectionLeftOpen = covering.depth > covering.entriesDepth;
     _sectionCounted = false;
     if (!closed || !covering.ownLines || covering.anotherInside) {
         // However its own text reads, the key lines it covers where the entries' stand are entries.
         covering.keys = std::max(covering.keys, covering.keyLines);
     }
-    if (covering.keys == 0 || (closed && covering.ownLines && !covering.anotherInside)) {
+    // Its text ends between entries only where it closes all it opened, no key waiting for its value.
+    const bool endsBetweenEntries = covering.depth == covering.entriesDepth && !covering.afterKey;
+    if (covering.keys == 0 || (closed && covering.ownLines && !covering.anotherInside && endsBetweenEntries)) {
         return;  // lines commented out between entries are none of its entries
     }
     // Each entry's key line it covers is an entry left out.
     _sectionCounted = true;
+    const char* const how = !closed                                        ? " never closes"
+                            : covering.ownLines && !covering.anotherInside ? " closes inside an entry"
+                                                                           : " is closed by an end not its own";
     const auto describe = [&] {
         return "lines " + std::to_string(covering.line) + " to " + std::to_string(lastLine) + ": what opens on line " +
-               std::to_string(covering.line) + (closed ? " is closed by an end not its own" : " never closes") +
+               std::to_string(covering.line) + how +
                ", and the " + std::to_string(covering.keys) + (covering.keys == 1 ? " entry" : " entries") +
                " in it " + (covering.keys == 1 ? "is" : "are") + " left out";
     };
@@ -835,6 +927,13 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
         openBefore = 1;
         holderBefore = _keyAlone.indent;
     }
+    const bool afterAStrayDictionary = !tentative && _strayDictionary && !_tentative.any;
+    if (afterAStrayDictionary) {
+        tentative = true;
+        openBefore = 1;
+        holderBefore = *_strayDictionary;
+    }
+    _strayDictionary.reset();
     const bool deeperThanAKeyAlone = tentative && !_tentative.any && _keyAlone.any && _keyAlone.indent != indentOf(line);
     if (!tentative) {
         confirmTentative();
@@ -847,6 +946,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
         if (_tentative.held.any) {
             _tentative.kept.emplace_back(_tentative.held.key, std::move(_tentative.held.value));
         }
+        _tentative.afterAStrayDictionary = afterAStrayDictionary;
         if (deeperThanAKeyAlone) {
             _tentative.deeperThanAKeyAlone = true;
             _tentative.keyAloneAt = _keyAlone.at;
@@ -855,8 +955,14 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
     }
     if (tentative && _tentative.byContainers) {
         _tentative.containers += line.dicts + line.arrays;
-        // Key lines further in than the key they follow are its value's, where they turn out not to be entries.
-        _tentative.entryLines += keyIndentOf(line) == _indent && !_tentative.deeperThanAKeyAlone ? 1 : 0;
+        // Key lines further in than the key they follow are its value's, where they turn out not to be entries;
+        // those where it stands are entries, where the layout changed. Those after a stray <dict> are its own.
+        const std::string_view indent = keyIndentOf(line);
+        _tentative.entryLines += (indent == _indent || indent == _tentative.holder) &&
+                                         !furtherIn(indent, _tentative.holder) && !_tentative.deeperThanAKeyAlone &&
+                                         !_tentative.afterAStrayDictionary
+                                     ? 1
+                                     : 0;
     }
     const bool afterAnOpening = _outside.any && _outside.opens;
     endOutside();
@@ -885,6 +991,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
     _entry.lastLine = line.number;
     _entry.keyIndent = keyIndentOf(line);
     _entry.indentBefore = indentBefore;
+    _entryAtTheIndent = _entryAtTheIndent || _entry.keyIndent == _indent;
     leftOutJudgedBy(_entry.keyIndent);
     _lastKeyIndent = _entry.keyIndent;
     _entry.tentative = tentative;
@@ -923,27 +1030,33 @@ bool PlistXmlLineRead::mergeRefuted(size_t at) {
         return broken->elementsLeftOpen ||
                (onlyEndTagsFrom(from) && lastDictEndFrom(from) &&
                 !lastDictEndFrom(next == std::string_view::npos ? _document.size() : next)) ||
-               (_entry.mergeInLine && !endLinedUpFrom(from, _entry.mergeHolder));
+               (_entry.mergeInLine && !endLinedUpFrom(from, _entry.mergeHolder)) ||
+               onlySectionsBeforeTheSavedStatesEnd(from);
     }
     if (at == std::string_view::npos) {
         // What it was read inside never ends: where the saved state's own end came, the file
         // lacks that end tag; where the file is cut short or covered to its end, it cannot tell.
+        // So too where it ends past the saved state's own end.
         _entry.mergeOpen = false;
-        return _entry.frameAfter;
+        return _entry.frameAfter || _entry.mergePastTheEnd;
     }
     if (_reading.depth() < _entry.mergeDepth) {
-        // Closed: by an end of its own, or by the saved state's, when no </dict> is left for it.
+        // Closed: by an end of its own, or by the saved state's, when no </dict> is left for it;
+        // an end of its own past the saved state's is one moved there.
         _entry.mergeOpen = false;
-        return onlyEndTagsFrom(at) && !lastDictEndFrom(at);
+        return (onlyEndTagsFrom(at) && !lastDictEndFrom(at)) || _entry.mergePastTheEnd;
     }
     return false;
 }
 
 void PlistXmlLineRead::mergeHeldBy() {
     // The layout proves where the container they were read in ends only where the entry's lines
-    // stand as the file's entries do: its key line where theirs stand, and every line inside
-    // each container it started further in than its start.
-    _entry.mergeInLine = _entry.keyIndent == _indent && _entry.containersLinedUp && _entry.startedBeyond == 0 &&
+    // stand as the file's entries do: its key line where theirs stand (where the layout changed,
+    // where the entry before's stood), and every line inside each container it started further
+    // in than its start.
+    const bool keyLineInLine =
+        _entry.keyIndent == _indent || (_entry.resume.entriesBegun && _entry.keyIndent == _entry.indentBefore);
+    _entry.mergeInLine = keyLineInLine && _entry.containersLinedUp && _entry.startedBeyond == 0 &&
                          !_entry.started.empty() && _entry.started.back().holdsLines;
     _entry.mergeHolder = _entry.mergeInLine ? _entry.started.back().indent : std::string_view();
 }
@@ -1081,6 +1194,23 @@ bool PlistXmlLineRead::dropTentative(const ScannedLine& line) {
         });
         _dropped->count += entries - 1;
     }
+    if (_tentative.afterAStrayDictionary) {
+        // Its lines were those of a <dict> no key line holds: that value is one loss, and the
+        // entry before, which it may belong to, another.
+        _strayDictionaries = std::max(_strayDictionaries - 1, 0);
+        const std::string key = _tentative.held.key;
+        const uint64_t from = held ? _tentative.held.from : _tentative.firstLine;
+        const uint64_t to = line.number;
+        _dropped->addDescribedBy([&] {
+            return (held ? "key \"" + plist::shownText(key) + "\": " : std::string()) + linesShown(from, to) +
+                   " left out: a <dict> line with no key line of its own follows " +
+                   (held ? "its value" : "the entry before") + ", and they stand inside it";
+        });
+        _dropped->count += held ? 1 : 0;
+        if (held) {
+            keyInDoubt(key);
+        }
+    }
     if (insideAContainersLines) {
         const std::string key = _tentative.held.key;
         const uint64_t from = held ? _tentative.held.from : _tentative.firstLine;
@@ -1114,6 +1244,65 @@ bool PlistXmlLineRead::lastDictEndFrom(size_t at) {
     return _lastDictEnd >= at + 2;
 }
 
+bool PlistXmlLineRead::onlySectionsBeforeTheSavedStatesEnd(size_t at) {
+    // A comment or an instruction holds no end tag, whatever it holds ("--" too, which breaks
+    // the XML there): the lines from `at` to the saved state's end are all the XML left unread.
+    // What is passed over in all stays within the document's size: past that, nothing is proven.
+    const size_t from = at;
+    if (_sectionsPassed > _document.size()) {
+        return false;
+    }
+    while (at < _document.size()) {
+        at = std::min(_document.find_first_not_of(" \t\r\n", at), _document.size());
+        const std::string_view rest = _document.substr(at);
+        const char* closer = rest.starts_with("<!--") ? "-->" : rest.starts_with("<?") ? "?>" : nullptr;
+        if (closer == nullptr) {
+            break;
+        }
+        const size_t closes = _document.find(closer, at + 2);
+        at = closes == std::string_view::npos ? _document.size() : closes + std::char_traits<char>::length(closer);
+    }
+    _sectionsPassed += at - from;
+    return at < _document.size() && theSavedStatesEndAt(at, textLineAt(at).next);
+}
+
+bool PlistXmlLineRead::theFramesEndWhereTheEntriesStood(const ScannedLine& line) {
+    if (!line.loneEndTag || line.frameTagCount != 1 || line.content || indentOf(line) != _indent ||
+        !furtherIn(_entry.any ? _entry.keyIndent : _lastKeyIndent, _indent)) {
+        return false;
+    }
+    if (_framesEndFrom == std::string_view::npos) {
+        // Found once, from the end: past it, every line standing no further in than the entries
+        // stood first stands where they did, a lone </dict> or </plist>; those further in are a
+        // value's. Where the frame's end stands further out, none there is the frame's.
+        _framesEndFrom = _document.size();
+        size_t end = _document.size();
+        while (end > 0) {
+            const size_t start = _document.find_last_of('\n', end - 1);
+            const size_t from = start == std::string_view::npos ? 0 : start + 1;
+            std::string_view text = _document.substr(from, end - from);
+            const size_t first = std::min(text.find_first_not_of(" \t"), text.size());
+            const std::string_view indent = text.substr(0, first);
+            text = plist::trimmed(text.substr(first));
+            if (!text.empty() && !furtherIn(indent, _indent)) {
+                if (indent != _indent) {
+                    _framesEndFrom = _document.size();
+                    break;
+                }
+                if (text != "</dict>" && text != "</plist>") {
+                    break;
+                }
+                _framesEndFrom = from;
+            }
+            if (start == std::string_view::npos) {
+                break;
+            }
+            end = start;
+        }
+    }
+    return line.at >= _framesEndFrom;
+}
+
 bool PlistXmlLineRead::onlyEndTagsFrom(size_t at) {
     if (at >= _onlyEndTagsFrom) {
         return true;  // and so from every place after it: asked once, whatever the lines
@@ -1135,6 +1324,9 @@ void PlistXmlLineRead::readTheEntryAgain(size_t upTo) {
 }
 
 void PlistXmlLineRead::readAgainFrom(const Resume& resume, size_t from, size_t upTo) {
+    if (_openHolder.any && _openHolder.at >= from) {
+        _openHolder = OpenHolder{};
+    }
     _readAgain += upTo - from;
     _scan = resume.scan;
     _frame = resume.frame;
@@ -1221,6 +1413,7 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         });
     }
     const plist::DropLog::Mark after = _dropped->mark();
+    std::string keptKey;
     if (!read.kept && _wholeBreakLine >= entry.firstLine && _wholeBreakLine <= entry.lastLine) {
         _wholeBreakTold = true;  // the entry left out says where its XML broke
     }
@@ -1246,6 +1439,7 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
             _keeping = read.keeping;
             _held = Held{true, std::move(read.key), std::move(read.value), entry.firstLine, entry.dropped, entry.kept};
         } else {
+            keptKey = read.key;
             keep(std::move(read.key), std::move(read.value), read.keeping);
             if (read.closedEnds) {
                 _dropped->readPastDescribedBy([&] {
@@ -1259,7 +1453,8 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         // Key lines of the file's entries among its lines that the XML read as no key of its own
         // are entries too.
         _dropped->count += entry.keyLinesInside;
-        if (read.keyAlone && entry.keyLinesInside == 0) {
+        // A key whose value a section covered had one: the entry after it keeps its own.
+        if (read.keyAlone && entry.keyLinesInside == 0 && !entry.valueCovered) {
             _keyAlone = KeyAlone{true,           read.firstKey, entry.dropped, after,
                                  entry.firstLine, entry.keyIndent, entry.at, entry.resume, entry.valuePassedOver};
         } else {
@@ -1302,6 +1497,14 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
                            1;
         leftOutWithItsKey(read.firstKey, entry);
     }
+    // Its lines started a dictionary where its key line stands, and none stood inside it or closed
+    // it: the entries after it may be that dictionary's lines.
+    const auto bare = [&](const Entry::Started& start) {
+        return start.dict && !start.holdsLines && start.indent == entry.keyIndent;
+    };
+    if (!entry.tentative && (entry.bareDictOpen || std::any_of(entry.started.begin(), entry.started.end(), bare))) {
+        _openHolder = OpenHolder{true, entry.at, std::move(keptKey), {}};
+    }
     entry.pending.addTo(_dropped);
     return true;
 }
@@ -1335,6 +1538,7 @@ void PlistXmlLineRead::keyInDoubt(const std::string& key) {
         _dropped->addDescribedBy([&] {
             return "key \"" + plist::shownText(key) + "\": another entry of it was left out: neither is kept";
         });
+        _openHolder.keptSince.erase(at->first);
         _entries.erase(at);
     }
     _keysInDoubt.insert(key);
@@ -1352,10 +1556,34 @@ void PlistXmlLineRead::keep(std::string key, PlistValue value, const plist::Keep
     }
     auto [at, added] = _entries.try_emplace(std::move(key), std::move(value));
     if (added) {
+        if (_openHolder.any) {
+            _openHolder.keptSince.insert(at->first);
+        }
         return;
     }
     if (at->second == value) {
         _dropped->addDescribedBy([&key = at->first] { return "key \"" + plist::shownText(key) + "\": " + plist::kRepeatedKey; });
+        return;
+    }
+    if (_openHolder.any && _openHolder.keptSince.count(at->first) != 0) {
+        // Both stand after a dictionary no line closed, where its lines may stand: no dictionary
+        // holds a key twice, so the first is that dictionary's, and that dictionary held more
+        // than it was read with. The second is the saved state's.
+        const OpenHolder holder = std::exchange(_openHolder, OpenHolder{});
+        _dropped->addDescribedBy([&key = at->first] {
+            return "key \"" + plist::shownText(key) +
+                   "\": the first of two entries of it after a dictionary no line closed is that dictionary's: "
+                   "it is left out";
+        });
+        at->second = std::move(value);
+        if (const auto it = _entries.find(holder.key); !holder.key.empty() && it != _entries.end()) {
+            _dropped->addDescribedBy([&] {
+                return "key \"" + plist::shownText(holder.key) +
+                       "\": its dictionary held an entry read after it, at the top: left out";
+            });
+            _entries.erase(it);
+            _keysInDoubt.insert(holder.key);
+        }
         return;
     }
     // Which of the two values is the key's own the file cannot tell: both are left out.
@@ -1364,6 +1592,7 @@ void PlistXmlLineRead::keep(std::string key, PlistValue value, const plist::Keep
     });
     ++_dropped->count;
     _keysInDoubt.insert(at->first);
+    _openHolder.keptSince.erase(at->first);
     _entries.erase(at);
 }
 
@@ -1378,7 +1607,10 @@ void PlistXmlLineRead::leaveOutReadWhole(const std::string& key, const Entry& en
 }
 
 void PlistXmlLineRead::arrayBeforeTheDictionary(const ScannedLine& line) {
-    if (_entriesBegun || _frame != Frame::BeforeTheDictionary || line.arrays <= 0 || _arrayBeforeTheDictionary) {
+    // One after a key line, where the entries' key lines stand or further in, is an entry's value
+    // (the frame's lines before it covered by a section).
+    if (_entriesBegun || _frame != Frame::BeforeTheDictionary || line.arrays <= 0 || _arrayBeforeTheDictionary ||
+        (_keyLineInTheOpen && !furtherIn(_indent, indentOf(line)))) {
         return;
     }
     _arrayBeforeTheDictionary = indentOf(line);
@@ -1412,6 +1644,11 @@ void PlistXmlLineRead::frameLine(const ScannedLine& line) {
                 }
                 break;
             case plist::FrameTag::DictEnd:
+                if (_strayDictionaries > 0 && _frame == Frame::InTheDictionary) {
+                    --_strayDictionaries;  // the end of a <dict> typed among the entries
+                    inOrder = false;
+                    break;
+                }
                 _frame = Frame::AfterTheDictionary;
                 break;
             case plist::FrameTag::PlistEnd: break;

@@ -114,7 +114,9 @@ private:
     void leftOutJudgedBy(std::string_view nextIndent);
     void keyInDoubt(const std::string& key);
     void leaveOutReadWhole(const std::string& key, const Entry& entry, const char* why);
-    void linesStarted(const plist::ScannedLine& line);
+    void linesStarted(const plist::ScannedLine& line, int32_t net);
+    // Whether a line is the end of the last container the entry's lines started, broken.
+    bool brokenEndLinedUp(const plist::ScannedLine& line) const;
     bool keyOfADictionaryStarted(std::string_view indent) const;
     void arrayBeforeTheDictionary(const plist::ScannedLine& line);
     void frameLine(const plist::ScannedLine& line);
@@ -147,6 +149,8 @@ private:
     bool frameLike(const plist::ScannedLine& line) const;
     // Whether a declaration opened on a line holds a tag: one typed before an element.
     bool declarationHidesATag(const plist::ScannedLine& line) const;
+    // A <dict> line of the frame's kind inside the saved state's dictionary, its entries begun.
+    bool strayDictionary(const plist::ScannedLine& line) const;
     // What stands at `at` as a message shows it: a tag, or the start of a text.
     std::string shownAt(size_t at) const;
 
@@ -160,6 +164,16 @@ private:
     PlistValue::Dictionary _entries;
     // Keys two entries held with other values: neither is kept, nor any later one.
     std::set<std::string> _keysInDoubt;
+    // An entry whose lines started a dictionary where its key line stands, and none of them
+    // stood inside it or closed it: the entries after it, read where the layout places them,
+    // may be that dictionary's lines. The keys kept since, as `_entries` holds them.
+    struct OpenHolder {
+        bool any = false;
+        size_t at = 0;    // where its first line starts
+        std::string key;  // where that entry was kept
+        std::set<std::string_view> keptSince;
+    };
+    OpenHolder _openHolder;
     // An entry left out whose key line stands elsewhere than the one's before it: whether its
     // key is in doubt the next entry's key line tells.
     struct LeftOut {
@@ -250,6 +264,9 @@ private:
         };
         std::vector<Started> started;
         size_t startedBeyond = 0;
+        // A <dict> of its lines where its key line stands, none of them inside it, that an end
+        // of another kind was lined up with.
+        bool bareDictOpen = false;
         // Where the outermost container its lines started stands, closed or not: a key line
         // further in than it after its value stands where that container's lines did.
         std::optional<std::string_view> outermostStart;
@@ -265,6 +282,8 @@ private:
         uint64_t frameAfterLine = 0;  // the first of them
         // A comment, a CDATA section or an instruction opened inside it and covered its lines.
         uint64_t coveredFrom = 0;
+        // One such opened after its key line covered its value, and closed: the key had one.
+        bool valueCovered = false;
         // Its lines at its key line's indentation that begin with a value: what it held of the
         // file's values.
         size_t valueLines = 0;
@@ -293,6 +312,7 @@ private:
         // none, the file lacks its end tag, the XML says nothing of where it ends, and the
         // entry is read again by its lines.
         bool mergeOpen = false;
+        bool mergePastTheEnd = false;  // the saved state's own end was passed over since
         size_t mergeDepth = 0;  // how deep the XML read the first of them
         size_t mergeFrom = 0;   // where the first of them starts
         // Where the XML broke while they were read inside it, the container its lines started
@@ -353,11 +373,22 @@ private:
         // value the first of `kept`.
         bool insideAContainersLines = false;
         Held held;
+        // Begun after a <dict> line as far out as the frame's: where they turn out to be its
+        // lines, that value, whose key line was lost, is the one loss, counted with the entry
+        // before where it is held, else on its own.
+        bool afterAStrayDictionary = false;
     };
     Tentative _tentative;
     // Whether the entry ending now is the one a tentative run inside its container's lines follows.
     bool _holdTheEntryEnding = false;
     Held _held;
+    // A <dict> line as far out as the frame's, inside the saved state's dictionary after its
+    // entries began: the frame's line typed again, or a value whose key line was lost where the
+    // layout changed. The entries after it stand only once no line further out than them comes
+    // before the saved state's end; such a line shows they were that value's, and leaves out the
+    // entry before with them. `_strayDictionaries` counts those whose </dict> is still to come.
+    std::optional<std::string_view> _strayDictionary;
+    int _strayDictionaries = 0;
     // Leaves out the entries begun tentatively, as the line at `line` shows they were lines of
     // the value before them.
     bool dropTentative(const plist::ScannedLine& line);
@@ -385,6 +416,9 @@ private:
     // Whether the line from `at` to `end` is the saved state's own end: its last </dict>, only
     // end tags after it.
     bool theSavedStatesEndAt(size_t at, size_t end) { return onlyEndTagsFrom(at) && !lastDictEndFrom(end); }
+    // Whether from `at` on only comments and instructions stand before the saved state's end.
+    bool onlySectionsBeforeTheSavedStatesEnd(size_t at);
+    size_t _sectionsPassed = 0;
     // A line of the document as its text stands: its indentation, what follows it (no line
     // break), and where the next line starts.
     struct TextLine {
@@ -398,8 +432,14 @@ private:
     size_t _onlyEndTagsFrom = std::string_view::npos;
     // Just past where the document's last </dict> starts (1: none), found when first asked.
     size_t _lastDictEnd = 0;
+    // Where the entries stand further in since the layout changed, whether a line is the saved
+    // state's own end standing where they stood first: moved up or typed twice, it is a line of
+    // the frame still.
+    bool theFramesEndWhereTheEntriesStood(const plist::ScannedLine& line);
+    size_t _framesEndFrom = std::string_view::npos;
     // The key line's indentation of the last entry begun: where the entries stand now.
     std::string_view _lastKeyIndent;
+    bool _entryAtTheIndent = false;  // an entry begun at the entries' indentation
 
     struct Outside {
         bool any = false;
@@ -442,6 +482,7 @@ private:
     size_t _noDeeperEntriesAfter = std::string_view::npos;
     // Whether a line before the one under way held a key, covered or not.
     bool _keyLineSeen = false;
+    bool _keyLineInTheOpen = false;  // a key line seen, starting in no comment or the like
     // The last entry ended where a section closed, on the line before the one under way.
     bool _endedBySection = false;
     bool _lineAfterASection = false;
@@ -471,6 +512,7 @@ private:
         int64_t depth = 0;
         int64_t entriesDepth = 0;
         bool afterKey = false;  // a key read where the entries stand, its value to come
+        bool valueCovered = false;  // it covers the value the key it opened after waited for
         const char* innerCloser = nullptr;  // of a CDATA section or the like its text holds, open
         // Key lines it covers where the entries' stand: what never closes holds at least those,
         // however its own text reads (a CDATA section opened inside a comment).

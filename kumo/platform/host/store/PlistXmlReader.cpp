@@ -5,6 +5,7 @@
 #include "kumo/platform/host/store/PlistXmlLines.h"
 #include "kumo/platform/host/store/PlistXmlMarkup.h"
 #include "kumo/platform/host/store/PlistXmlReading.h"
+#include "kumo/platform/host/store/PlistXmlText.h"
 #include "kumo/platform/host/store/XmlStream.h"
 
 #include <algorithm>
@@ -69,6 +70,86 @@ size_t entriesFrom(std::string_view document, size_t from) {
     return std::max({keys, values, keyEnds});
 }
 
+// The keys a comment, a CDATA section or an instruction closed right before `at` covers: with
+// no layout to say, they may be entries its closer moved down past, or its opener was typed
+// before.
+size_t keysInTheSectionBefore(std::string_view document, size_t at) {
+    size_t before = at;
+    while (before > 0 && plist::isXmlSpace(document[before - 1])) {
+        --before;
+    }
+    for (const std::string_view closer : {std::string_view("-->"), std::string_view("?>"), std::string_view("]]>")}) {
+        if (!document.substr(0, before).ends_with(closer)) {
+            continue;
+        }
+        const std::optional<size_t> opened = tagsOf(document, before - closer.size()).sectionAt;
+        if (!opened || *opened >= before) {
+            return 0;
+        }
+        const std::string_view section = document.substr(*opened, before - *opened);
+        size_t keys = 0;
+        size_t keyEnds = 0;
+        for (size_t i = section.find("<key>"); i != std::string_view::npos; i = section.find("<key>", i + 5)) {
+            ++keys;
+        }
+        for (size_t i = section.find("</key"); i != std::string_view::npos; i = section.find("</key", i + 5)) {
+            ++keyEnds;
+        }
+        return std::max(keys, keyEnds);
+    }
+    return 0;
+}
+
+// Where a document read whole but a dictionary's end may have moved up, the first entry in
+// doubt: where a value followed the end of the dictionary its key stood in, that entry; where
+// an entry or a value stands beside the saved state's dictionary, after it ended, the first
+// thing out of place inside it, as a <dict> start tag moved down past its end reads (a key
+// with no value, its entries at the top).
+std::optional<size_t> endedEarly(const TopLevel& top) {
+    size_t from = top.firstEndMovedUp;
+    if (top.besideAfterTheEnd != TopLevel::kNone && top.firstAnomaly < top.besideAfterTheEnd) {
+        from = std::min(from, top.firstAnomaly);
+    }
+    return from != TopLevel::kNone ? std::optional<size_t>(from) : std::nullopt;
+}
+
+// Reads `document` again up to `from`, where the first entry in doubt begins: the entries
+// complete before it are kept, each as read, and every entry from there on is left out and
+// counted, `where` saying why. False where none is kept: `refusal` says why then.
+bool keepWhatCameBefore(std::string_view document, uint64_t linesBefore, size_t from,
+                        plist::XmlReading::FramesTypedTwice typedTwice, const std::string& where, bool nothingLost,
+                        const std::string& refusal, PlistValue* out, std::string* error, plist::DropLog* dropped,
+                        bool* outOfMemory) {
+    XmlStream stream(PlistLimits::kMaxFileSize, PlistXmlReader::kMostHeldByTheParser, linesBefore);
+    plist::XmlReading reading(&stream, dropped);
+    reading.readFramesTypedTwice(typedTwice);
+    PlistValue value;
+    std::string ignored;
+    const bool readWhole = reading.read(document.substr(0, from), &value, &ignored, outOfMemory);
+    if (*outOfMemory) {
+        return plist::failForWantOfMemory(error);
+    }
+    if (readWhole && value.asDictionary() != nullptr) {
+        *out = std::move(value);  // the dictionary ended before the doubt
+    } else if (readWhole || !reading.dictionaryAtTheEnd(out)) {
+        return plist::failWith(error, refusal);
+    }
+    reading.leaveOutEntriesInDoubt(out->asDictionary());
+    if (out->asDictionary()->empty()) {
+        return plist::failWith(error, refusal);  // no entry complete before the doubt
+    }
+    if (nothingLost) {
+        dropped->readPastDescribedBy([&] { return where + ", after the last entry, before nothing but end tags"; });
+        return true;
+    }
+    const size_t lost = std::max<size_t>(1, entriesFrom(document, from) + keysInTheSectionBefore(document, from));
+    dropped->count += lost;
+    dropped->brokenCount = lost;
+    dropped->broken = where + "; nothing from line " + std::to_string(linesBefore + plist::lineAt(document, from)) +
+                      " on is read";
+    return true;
+}
+
 // Where the XML broke in a document with no layout to say where its entries are: the entries
 // complete before the first in doubt are kept, each as read, and the rest left out, each
 // entry counted. In doubt are the entry the break lies in (or the comment it lies in), and
@@ -129,36 +210,27 @@ bool readUpToTheFirstDoubt(std::string_view document, uint64_t linesBefore, cons
             doubt(top.lastEntry);  // a </dict> lost: what followed it reads inside it
         }
     }
+    // A dictionary's end moved up above lines of its own, which read as the entries after it.
+    doubt(top.firstEndMovedUp);
+    if (top.underWay == TopLevel::kNone && !top.afterTheDictionary) {
+        const std::string_view rest = document.substr(brokenAt);
+        if (rest.starts_with("</plist")) {
+            // The saved state's </dict> lost or moved down past it: a dictionary the last entry
+            // holds may have held what followed it.
+            if (top.lastEntryHoldsADictionary) {
+                doubt(top.lastEntry);
+            }
+        } else if (rest.starts_with("</") && !plist::onlyEndTags(rest)) {
+            // An end tag of no element open, between entries: its start tag moved down past it,
+            // perhaps from the entry before, whose value may then be its first item. Followed by
+            // nothing but end tags, it is the saved state's own end, misspelt or cut.
+            doubt(top.lastEntry);
+        }
+    }
     const bool nothingLost = from == brokenAt && plist::onlyEndTags(document.substr(brokenAt));
     // Read again up to where the doubt begins: what came before reads as it did.
-    XmlStream stream(PlistLimits::kMaxFileSize, PlistXmlReader::kMostHeldByTheParser, linesBefore);
-    plist::XmlReading reading(&stream, dropped);
-    reading.readFramesTypedTwice(typedTwice);
-    PlistValue value;
-    std::string ignored;
-    const bool readWhole = reading.read(document.substr(0, from), &value, &ignored, outOfMemory);
-    if (*outOfMemory) {
-        return plist::failForWantOfMemory(error);
-    }
-    if (readWhole && value.asDictionary() != nullptr) {
-        *out = std::move(value);  // the dictionary ended before the doubt
-    } else if (readWhole || !reading.dictionaryAtTheEnd(out)) {
-        return plist::failWith(error, brokenMessage);
-    }
-    reading.leaveOutEntriesInDoubt(out->asDictionary());
-    if (out->asDictionary()->empty()) {
-        return plist::failWith(error, brokenMessage);  // no entry complete before the break
-    }
-    if (nothingLost) {
-        dropped->readPastDescribedBy([&] { return where + ", after the last entry, before nothing but end tags"; });
-        return true;
-    }
-    const size_t lost = std::max<size_t>(1, entriesFrom(document, from));
-    dropped->count += lost;
-    dropped->brokenCount = lost;
-    dropped->broken = where + "; nothing from line " + std::to_string(linesBefore + plist::lineAt(document, from)) +
-                      " on is read";
-    return true;
+    return keepWhatCameBefore(document, linesBefore, from, typedTwice, where, nothingLost, brokenMessage, out, error,
+                              dropped, outOfMemory);
 }
 
 }  // namespace
@@ -215,8 +287,29 @@ bool PlistXmlReader::read(std::string_view text, PlistValue* out, std::string* e
                 whole.letGoOfTheValues();
                 begin();
                 read = readUpToTheFirstDoubt(document, linesBefore, whole, &stream, out, error, dropped, &wantOfMemory);
+            } else if (read && out->asDictionary() != nullptr && endedEarly(whole.topLevel())) {
+                // Read whole, but a dictionary's end moved up above lines of its own: with no
+                // layout to say which entries after it are its lines, those go from its entry on.
+                const TopLevel& top = whole.topLevel();
+                const size_t from = XmlStream::offsetInDocument(document, *endedEarly(top));
+                const std::string where =
+                    top.firstEndMovedUp != TopLevel::kNone
+                        ? "line " + std::to_string(top.endMovedUpLine) +
+                              ": a value after the end of the <dict> its key stood in, which may have moved up"
+                        : "line " + std::to_string(top.besideAfterTheEndLine) +
+                              ": an entry or a value beside the saved state's <dict>, whose end may have come early";
+                *out = PlistValue();
+                whole.letGoOfTheValues();
+                stream.release();
+                begin();
+                read = keepWhatCameBefore(document, linesBefore, from, {}, where, false, where, out, error, dropped,
+                                          &wantOfMemory);
             } else if (read && out->asDictionary() != nullptr) {
                 whole.leaveOutEntriesInDoubt(out->asDictionary());  // read whole, but not sound
+                const size_t outOfPlace = whole.topLevel().firstValueOutOfPlace;
+                if (outOfPlace != TopLevel::kNone) {
+                    dropped->count += keysInTheSectionBefore(document, XmlStream::offsetInDocument(document, outOfPlace));
+                }
             }
         }
     } catch (const std::bad_alloc&) {

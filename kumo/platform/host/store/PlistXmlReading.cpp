@@ -188,6 +188,15 @@ void XmlReading::startEvent(const char* name) {
     if (_entryMode) {
         judgeStart(name, kind == Kind::Dict || kind == Kind::Array);
     }
+    if (_dictEndedAfterAKey && !key && kind != Kind::Other && _skipping == 0) {
+        // The key's value right after the end of its dictionary: that end moved up above it,
+        // and what follows may be the dictionary's own lines, read where it no longer is.
+        if (_top.firstEndMovedUp == TopLevel::kNone) {
+            _top.firstEndMovedUp = _top.lastEntry;
+            _top.endMovedUpLine = _stream->line();
+        }
+    }
+    _dictEndedAfterAKey = false;
     start(name, key, kind);
 }
 
@@ -195,6 +204,7 @@ void XmlReading::endEvent() {
     if (_entryMode) {
         judgeEnd();
     }
+    _dictEndedAfterAKey = false;
     --_openElements;
     end();
 }
@@ -321,6 +331,8 @@ void XmlReading::startKey() {
             } else {
                 beginTopUnit(true);
             }
+        } else if (_open.size() == 3 && _open[1].secondValue && !_entryMode) {
+            ++_open[1].secondKeys;
         }
     }
     dictionary.key.clear();
@@ -471,6 +483,7 @@ void XmlReading::end() {
             return;
         }
         leaveOutKeyWithoutValue("the end of the <dict>");
+        _dictEndedAfterAKey = !_entryMode && dictionaryOpen();
     }
     if (_stray.any) {
         skipStrayText();

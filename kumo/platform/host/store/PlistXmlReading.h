@@ -127,6 +127,7 @@ struct Open {
     plist::Keeping keptBeforeSecond;
     DropLog::Mark droppedBeforeSecond;
     size_t doubtsBeforeSecond = 0;
+    size_t secondKeys = 0;  // the keys the second value holds at its own level
 };
 
 /// One read: of a whole document (`read`), or, in a salvaging read, of the lines of one entry
@@ -196,6 +197,15 @@ public:
         size_t firstArrayEntry = kNone;       // the first entry whose value holds an array
         size_t firstAnomaly = kNone;  // the unit where the structure first broke
         size_t firstKeyTypedTwice = kNone;  // the first entry whose key line was typed twice
+        // The first entry in which a dictionary (one in its value, or the saved state's) ended
+        // right after its key, a value right after that end: the end tag moved up above lines
+        // of its own, which then read as the entries after it.
+        size_t firstEndMovedUp = kNone;
+        uint64_t endMovedUpLine = 0;  // where the value after that end stood
+        size_t firstValueOutOfPlace = kNone;  // the first value where a saved state's key belongs
+        // The first key or value beside the saved state's dictionary after it ended, and its line.
+        size_t besideAfterTheEnd = kNone;
+        uint64_t besideAfterTheEndLine = 0;
         bool afterTheDictionary = false;  // the saved state's dictionary had ended
         // A <plist> start tag stood right after <plist>, a <dict> one right after the saved
         // state's <dict>: typed twice, where the document's tags show no end for it.
@@ -476,6 +486,7 @@ private:
     std::string _rootRefusal;  // a root other than <plist>, read as if it were one
     Stop _stop = Stop::No;
     uint64_t _stopLine = 0;
+    bool _dictEndedAfterAKey = false;  // the element before was a <dict> that ended after a key
     size_t _anomalies = 0;
     TopLevel _top;
     size_t _unitStart = TopLevel::kNone;  // where the top-level unit under way began

@@ -57,6 +57,9 @@ bool XmlReading::salvagedAt(Open& parent, const char* name, bool key, Kind kind)
                 // lines swapped, or a container's start tag lost in the entry before it.
                 const size_t doubtsBefore = _entriesInDoubt.size();
                 noteAnomaly(parent.delivered && &parent == &_open[1] ? _top.lastEntry : TopLevel::kNone);
+                if (&parent == &_open[1] && !_entryMode) {
+                    _top.firstValueOutOfPlace = std::min(_top.firstValueOutOfPlace, here());
+                }
                 if (parent.delivered) {
                     startSecondValue(parent, name, kind);
                     parent.doubtsBeforeSecond = doubtsBefore;
@@ -64,6 +67,11 @@ bool XmlReading::salvagedAt(Open& parent, const char* name, bool key, Kind kind)
                 }
             }
             skipStrayElement(name, strayWhat(name, kind));
+            if (kind == Kind::Array && &parent == &_open[1] && !_entryMode) {
+                // Each key among its items is an entry of the saved state, the array's start
+                // tag moved up above it: counted.
+                _keysAmongItemsAt = 1;
+            }
             return true;
         case Open::Entry::HasKey:
             if (key) {
@@ -125,6 +133,12 @@ bool XmlReading::besideTheDictionary(Open& plist, const char* name, bool key, Ki
     if (plist.holdsValue || kind == Kind::Other) {
         noteAnomaly();
     }
+    if ((key || kind != Kind::Other) && _result && _result->asDictionary() != nullptr && !_entryMode &&
+        _top.besideAfterTheEnd == TopLevel::kNone) {
+        // After the saved state's dictionary ended: that end may have come early.
+        _top.besideAfterTheEnd = here();
+        _top.besideAfterTheEndLine = _stream->line();
+    }
     if (kind == Kind::Other) {
         _keyBesideTheDictionary = key;
         _keysInPlist = _keysInPlist || (key && !_dictionaryTaken);
@@ -134,6 +148,7 @@ bool XmlReading::besideTheDictionary(Open& plist, const char* name, bool key, Ki
     const bool entryOutside = std::exchange(_keyBesideTheDictionary, false);
     if (entryOutside && kind != Kind::Dict) {
         _skipping = 1;  // the value of a key typed beside the dictionary goes with it
+        _keysAmongItemsAt = _entryMode ? 0 : 1;  // each key among its items is an entry
         return true;
     }
     if (!plist.holdsValue) {
@@ -148,7 +163,9 @@ bool XmlReading::besideTheDictionary(Open& plist, const char* name, bool key, Ki
         return false;
     }
     if (entryOutside) {
+        // Each key it holds may be an entry of the saved state, whose end moved up above it.
         _skipping = 1;
+        _keysAmongItemsAt = _entryMode ? 0 : 1;
         return true;
     }
     skipStrayElement(name, "a value other than the dictionary");
@@ -328,6 +345,7 @@ void XmlReading::startSecondValue(Open& dictionary, const char* name, Kind kind)
     dictionary.secondValue = true;
     dictionary.secondLine = _stream->line();
     dictionary.secondKind = kind;
+    dictionary.secondKeys = 0;
     dictionary.keptBeforeSecond = _keeping;
     dictionary.droppedBeforeSecond = _dropped->mark();
     startValue(name, kind, dictionary.depth + 1);
@@ -361,7 +379,8 @@ void XmlReading::secondValueRead(Open& dictionary, PlistValue&& value) {
         return "key \"" + shownText(key) + "\": line " + std::to_string(dictionary.secondLine) + ": " + second +
                ", a second value, where a <key> belongs: neither is kept";
     });
-    ++_dropped->count;
+    // Each key it holds may be an entry of the saved state, its container's start tag moved up.
+    _dropped->count += std::max<size_t>(1, dictionary.secondKeys);
 }
 
 void XmlReading::takeBackDelivered(Open& dictionary) {

@@ -322,6 +322,15 @@ TEST(PlistXmlLineRead, ALayoutChangedMidwayCostsOnlyTheEntryABreakLiesIn) {
         check({std::string("the lower half ") + names[k] + ", a break after the change",
                joined(replaced(changed, "<integer>3</integer>", "<integr>3</integer>")), without(store(), {"list"}), 1});
     }
+    // A container's end misspelt on the last line before the change: lined up with its start,
+    // it ends the container, and the entries after it stand where the layout places them.
+    Lines fromC = lines;
+    for (size_t i = lineOf(lines, "<key>c</key>"); i < to; ++i) {
+        const size_t tabs = lines[i].find_first_not_of('\t');
+        fromC[i] = std::string(tabs * 4, ' ') + lines[i].substr(tabs);
+    }
+    check({"the lower half in four spaces from c, box's </dict> misspelt right before it",
+           joined(replaced(fromC, "\t</dict>", "\t</dct>")), without(store(), {"box"}), 1});
 }
 
 // Where the file has no layout, a <dict> or a <plist> line typed twice costs nothing.
@@ -461,6 +470,14 @@ TEST(PlistXmlLineRead, WhatCoversEntriesCountsThemAndEndsWhereItCloses) {
         {"<![CDATA[ typed before a key, closed in its text",
          joined(replaced(replaced(lines, "\t<key>d</key>", "\t<![CDATA[<key>d</key>"), "Tama", "Ta<![CDATA[x]]>ma")),
          without(store(), {"d"}), 2},
+        // Opened at the start of a key line as a player comments lines out, but closed by an
+        // end inside a later string: the entries it covers are lost, and each is counted.
+        {"<!-- typed at the start of c's key line, closed in d's text",
+         joined(replaced(replaced(lines, "\t<key>c</key>", "\t<!--<key>c</key>"), "Tama", "Ta-->ma")),
+         without(store(), {"c", "d"}), 2},
+        {"<![CDATA[ typed at the start of c's key line, closed in d's text",
+         joined(replaced(replaced(lines, "\t<key>c</key>", "\t<![CDATA[<key>c</key>"), "Tama", "Ta]]>ma")),
+         without(store(), {"c", "d"}), 3},
     };
     for (const Case& c : cases) {
         check(c);
@@ -478,6 +495,25 @@ TEST(PlistXmlLineRead, AFrameLineMisspeltBeforeALayoutThatChangesCostsOneSpot) {
         fourThenTwo[i] = std::string(tabs * width, ' ') + lines[i].substr(tabs);
     }
     check({"<di&ct> for the <dict> line", joined(replaced(fourThenTwo, "<dict>", "<di&ct>")), store(), 1});
+}
+
+// A CDATA section typed at the start of the <plist> line, closed in the first entry's key, covers
+// the frame's lines and that key: the entry is lost and the section is one spot, and an array
+// among the entries after it, where the layout changes, is no array the saved state stands in.
+TEST(PlistXmlLineRead, ASectionOpenedOnTheFramesLinesCostsTheEntryItClosesIn) {
+    const PlistValue saved(Dict{{"a", PlistValue(1)},
+                                {"b", PlistValue(Array{PlistValue(3), PlistValue(4)})},
+                                {"c", PlistValue(true)},
+                                {"z", PlistValue(5)}});
+    const Lines lines = replaced(linesOf(saved), "<key>a</key>", "<key><![CDATA[a]]></key>");
+    Lines fourThenTwo = lines;  // four spaces a level above c, two from c on
+    for (size_t i = lineOf(lines, "CDATA[a"); i < lastLineOf(lines, "</dict>"); ++i) {
+        const size_t tabs = lines[i].find_first_not_of('\t');
+        const size_t width = i < lineOf(lines, "<key>c</key>") ? 4 : 2;
+        fourThenTwo[i] = std::string(tabs * width, ' ') + lines[i].substr(tabs);
+    }
+    check({"<![CDATA[ typed at the start of the <plist> line",
+           joined(replaced(fourThenTwo, "<plist", "<![CDATA[<plist")), without(*saved.asDictionary(), {"a"}), 2});
 }
 
 // With no layout, a key whose start tag a comment broke into counts by its end tag.
@@ -533,6 +569,38 @@ TEST(PlistXmlLineRead, ADictionarysEndMovedUpAboveItsOwnLinesCostsItsEntryAlone)
         // An empty key is a key: its entry is counted like any other.
         {"its end moved up above its last entry, its key empty", joined(moved(emptyKeyLines, "\t</dict>", -2)),
          Dict{{"a", PlistValue(1)}, {"d", PlistValue("Tama")}}, 1},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// Where the layout moves out to column 0 (the lower half as far out as the frame), a <dict>
+// line there with no key line of its own holds the lines further in that follow it up to its
+// end: its inner keys are never read at the top, the value and the entry before it, which may
+// own it, are what is lost; a <dict> line of the frame's typed again among the entries, with
+// no end of its own before the saved state's, costs nothing.
+TEST(PlistXmlLineRead, ADictionaryLineWithNoKeyHoldsItsOwnLinesWhereTheLayoutMovesOut) {
+    const PlistValue saved(Dict{{"coins", PlistValue(10)},
+                                {"gems", PlistValue(5)},
+                                {"shop", PlistValue(Dict{{"coins", PlistValue(999)}, {"open", PlistValue(true)}})},
+                                {"tap", PlistValue(3)},
+                                {"zz", PlistValue(true)}});
+    const Lines tabs = insertedBefore(linesOf(saved), "<key>zz</key>", {"\t<!-- a -- note -->"});
+    Lines lowerAtColumnZero = tabs;  // from shop on, one tab less
+    for (size_t i = lineOf(tabs, "<key>shop</key>"); i < lastLineOf(tabs, "</dict>"); ++i) {
+        lowerAtColumnZero[i] = tabs[i].substr(1);
+    }
+    const Dict& entries = *saved.asDictionary();
+    const Case cases[] = {
+        {"shop's key line deleted", joined(replaced(lowerAtColumnZero, "<key>shop</key>", "")),
+         without(entries, {"gems", "shop"}), 2},
+        {"shop's key line moved up between coins's key line and its value",
+         joined(moved(lowerAtColumnZero, "<key>shop</key>", -3)), without(entries, {"coins", "gems", "shop"}), 3},
+        {"a <dict> line typed among the entries", joined(insertedBefore(tabs, "<key>gems</key>", {"<dict>"})),
+         entries, 0},
+        {"a <dict> line typed among the entries above the lower half",
+         joined(insertedBefore(lowerAtColumnZero, "<key>gems</key>", {"<dict>"})), entries, 0},
     };
     for (const Case& c : cases) {
         check(c);
