@@ -382,10 +382,9 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
                 // where that value's end is the file's own, and the layout, which says it does,
                 // leaves that entry out whole, counted as the entries its lines hold. Where the
                 // end turns out to be lost, the entry is read again.
-                // Where the layout changed, a key line further in than the entry's is its own key;
-                // one lined up with a key line moved in from where the entries stand is its value's.
-                if (!furtherIn(indent, _entry.keyIndent) &&
-                    (indent == _indent || !furtherIn(indent, _entry.indentBefore))) {
+                // Where the layout changed, a key line further in than the entry's is its own key,
+                // as is one further in than a container its lines started (its key line moved in).
+                if (!furtherIn(indent, _entry.keyIndent) && !insideAContainerStarted(indent)) {
                     ++_entry.keyLinesInside;
                     _entry.lastLineInside = line.number;
                 }
@@ -449,8 +448,10 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         return false;
     }
     // Read again from a key with no value, as the key lines further in after it turned out to
-    // be its value's: a key line further in than it is one of them, and begins no entry.
-    const bool linesOfAKeyAlone = _entry.at == _noDeeperEntriesAfter && furtherIn(indent, _entry.keyIndent);
+    // be its value's: a key line further in than it is one of them, and begins no entry, till
+    // the entry's lines closed the container they opened.
+    const bool linesOfAKeyAlone = _entry.at == _noDeeperEntriesAfter && furtherIn(indent, _entry.keyIndent) &&
+                                  !_entry.closedWhatItOpened;
     // Where the layout changed (a part indented anew, deeper or shallower, in tabs or in
     // spaces): a key line on a line of its own begins an entry once the entry before stands
     // complete. The XML says so while it reads: its value read, or something in its place; a
@@ -727,6 +728,7 @@ bool PlistXmlLineRead::keyOfADictionaryStarted(std::string_view indent) const {
 void PlistXmlLineRead::countLine(const ScannedLine& line) {
     const int32_t net = line.dicts + line.arrays + (brokenEndLinedUp(line) ? -1 : 0);
     _entry.containersOpen += net;
+    _entry.closedWhatItOpened = _entry.closedWhatItOpened || (net < 0 && _entry.containersOpen <= 0);
     const std::string_view indent = indentOf(line);
     const bool insideAStart = insideAContainerStarted(indent);
     // The end of a container lined up with its start at the entry's key line ends a value.

@@ -267,6 +267,8 @@ private:
         // A <dict> of its lines where its key line stands, none of them inside it, that an end
         // of another kind was lined up with.
         bool bareDictOpen = false;
+        // Its lines opened a container and closed all they opened since.
+        bool closedWhatItOpened = false;
         // Where the outermost container its lines started stands, closed or not: a key line
         // further in than it after its value stands where that container's lines did.
         std::optional<std::string_view> outermostStart;

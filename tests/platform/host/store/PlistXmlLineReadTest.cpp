@@ -162,6 +162,18 @@ TEST(PlistXmlLineRead, NoKeyTakesAValueAnotherLineGaveIt) {
     for (const Case& c : cases) {
         check(c);
     }
+    // shop's inner lines stand where its key line does and its </dict> is deleted: no line
+    // proves where its dictionary ends, so the first of the two z entries after it is that
+    // dictionary's (no dictionary holds a key twice), counted with shop; the second is the
+    // saved state's and keeps its value.
+    const PlistValue shopHoldsZ(Dict{{"a", PlistValue(1)},
+                                     {"c", PlistValue(true)},
+                                     {"shop", PlistValue(Dict{{"z", PlistValue(9)}})},
+                                     {"z", PlistValue(5)}});
+    Lines flatShop = replaced(replaced(linesOf(shopHoldsZ), "\t\t<key>z", "\t<key>z"), "\t\t<integer>9", "\t<integer>9");
+    flatShop.erase(flatShop.begin() + static_cast<ptrdiff_t>(lineOf(flatShop, "\t</dict>")));
+    check({"a dictionary no line closes, a key held twice after it", joined(flatShop),
+           Dict{{"a", PlistValue(1)}, {"c", PlistValue(true)}, {"z", PlistValue(5)}}, 2});
 }
 
 // A key line the XML reads inside a dictionary of the entry under way, closed by an end tag
@@ -175,6 +187,8 @@ TEST(PlistXmlLineRead, ALayoutTheXmlReadsOtherwiseCostsTheEntryItLiesIn) {
     const std::string coins = "\t<key>coins</key>\n\t<integer>10</integer>\n";
     const std::string shop = "\t<key>shop</key>\n\t<dict>\n\t<key>coins</key>\n\t<integer>999</integer>\n\t</dict>\n";
     const Lines lines = linesOf(kStore);
+    Lines noteLast = lines;  // a note holding "--", which breaks the XML, right before the saved state's end
+    noteLast.insert(noteLast.begin() + static_cast<ptrdiff_t>(lastLineOf(lines, "</dict>")), "\t<!-- a -- note -->");
     const Case cases[] = {
         {"a shop's inner lines at the entries' indentation, a break after it",
          head + coins + shop + "\t<key>gems</key>\n\t<integr>5</integer>\n" + end, Dict{{"coins", PlistValue(10)}}, 3},
@@ -195,6 +209,13 @@ TEST(PlistXmlLineRead, ALayoutTheXmlReadsOtherwiseCostsTheEntryItLiesIn) {
              return read;
          }(),
          1},
+        // The entries after box read inside its second <dict>, which never closes: the XML
+        // breaks on the note, with nothing but it before the saved state's end, so box lacks an
+        // end tag and the layout places the entries after it.
+        {"box's <dict> line typed twice, a note holding -- last",
+         joined(insertedBefore(noteLast, "\t<dict>", {"\t<dict>"})), without(store(), {"box"}), 1},
+        // z read inside the list, whose end stands past the saved state's own: moved there.
+        {"the list's </array> moved down past </plist>", joined(moved(lines, "\t</array>", 4)), store(), 0},
     };
     for (const Case& c : cases) {
         check(c);
@@ -225,6 +246,16 @@ TEST(PlistXmlLineRead, ASectionThatCoversAnEntrysLinesCostsItAndIsCounted) {
         {"a note whose end has <![CDATA[ typed in it, never closed",
          joined(insertedBefore(lines, "<key>c</key>", {"\t<!-- a note", "\t-<![CDATA[->"})),
          without(store(), {"c", "d", "list", "z"}), 4},
+        // A player's note whose --> moved down past c's lines and d's key line ends inside d's
+        // entry: the two entries it covers are counted.
+        {"a note's end moved down past a key line",
+         joined(moved(insertedBefore(lines, "<key>c</key>", {"\t<!--", "\t  a note", "\t-->"}), "\t-->", 3)),
+         without(store(), {"c", "d"}), 2},
+        // Commented out after its key line, c's value was there: c alone is lost, and d keeps
+        // its own value.
+        {"a value commented out on lines of its own",
+         joined(insertedBefore(insertedBefore(lines, "\t<true/>", {"\t<!--"}), "<key>d</key>", {"\t-->"})),
+         without(store(), {"c"}), 1},
         {"entries commented out between entries",
          joined(insertedBefore(lines, "<key>c</key>",
                                {"<!-- kept for later", "\t<key>a</key>", "\t<integer>99</integer>", "-- by me", "-->"})),
@@ -272,6 +303,19 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
     cases.push_back({"a quote lost on the <plist> line",
                      joined(replaced(lines, "<plist version=\"1.0\">", "<plist version=\"1.0>")), store(), 0});
     cases.push_back({"the <dict> line typed twice", joined(insertedBefore(lines, "<dict>", {"<dict>"})), store(), 0});
+    // From d on, the frame's end too, one tab deeper: a lone end tag of the frame where the
+    // entries stood first is the frame's, moved up into the last entry or copied there.
+    Lines deeperToTheEnd = lines;
+    for (size_t i = lineOf(lines, "<key>d</key>"); i < lines.size(); ++i) {
+        deeperToTheEnd[i] = "\t" + lines[i];
+    }
+    const Lines deeperDictEnd = moved(deeperToTheEnd, "<integer>5</integer>", 1);  // </dict> above z's value
+    cases.push_back({"the frame's end one tab deeper, </dict> moved up above the last value", joined(deeperDictEnd),
+                     store(), 0});
+    cases.push_back({"the frame's end one tab deeper, </plist> moved up by 2",
+                     joined(moved(deeperToTheEnd, "</plist>", -2)), store(), 0});
+    cases.push_back({"the frame's end one tab deeper, </dict> copied above the last value",
+                     joined(insertedBefore(deeperToTheEnd, "<integer>5</integer>", {"\t</dict>"})), store(), 0});
     for (const Case& c : cases) {
         check(c);
     }
@@ -331,6 +375,47 @@ TEST(PlistXmlLineRead, ALayoutChangedMidwayCostsOnlyTheEntryABreakLiesIn) {
     }
     check({"the lower half in four spaces from c, box's </dict> misspelt right before it",
            joined(replaced(fromC, "\t</dict>", "\t</dct>")), without(store(), {"box"}), 1});
+    // A dictionary's end lost after the change, its key line where the entry before's stands:
+    // y, read inside shop's dictionary up to z's break, stands where the layout places it, and
+    // only the entry the XML breaks in is lost besides shop.
+    const PlistValue shopAfterTheChange(Dict{{"a", PlistValue(1)},
+                                             {"c", PlistValue(true)},
+                                             {"shop", PlistValue(Dict{{"coins", PlistValue(7)}})},
+                                             {"y", PlistValue(2)},
+                                             {"z", PlistValue(5)}});
+    // One tab deeper from the line holding `from` to the saved state's end, shop's </dict> deleted.
+    const auto deeperWithoutShopsEnd = [](Lines lines, const std::string& from) {
+        for (size_t i = lineOf(lines, from); i < lastLineOf(lines, "</dict>"); ++i) {
+            lines[i] = "\t" + lines[i];
+        }
+        lines.erase(lines.begin() + static_cast<ptrdiff_t>(lineOf(lines, "\t\t</dict>")));
+        return lines;
+    };
+    check({"the lower half one tab deeper from c, shop's </dict> deleted, a break after it",
+           joined(replaced(deeperWithoutShopsEnd(linesOf(shopAfterTheChange), "<key>c</key>"), "<integer>5</integer>",
+                           "<integr>5</integer>")),
+           Dict{{"a", PlistValue(1)}, {"c", PlistValue(true)}, {"y", PlistValue(2)}}, 2});
+    // From shop on, shop's key line stands where y's and z's do: read inside shop's dictionary,
+    // they are entries its lines hold, and each is counted.
+    check({"the lower half one tab deeper from shop, shop's </dict> deleted, a break after it",
+           joined(replaced(deeperWithoutShopsEnd(linesOf(shopAfterTheChange), "<key>shop</key>"),
+                           "<integer>5</integer>", "<integr>5</integer>")),
+           Dict{{"a", PlistValue(1)}, {"c", PlistValue(true)}}, 3});
+    // A key line of shop's moved up above its <dict>, the lower half one tab deeper past a note:
+    // read again from shop's key line as one, its lines end where its <dict> closes, and the
+    // entries after the note stand where the layout places them.
+    const PlistValue shopThenDeeper(Dict{{"coins", PlistValue(10)},
+                                         {"shop", PlistValue(Dict{{"coins", PlistValue(999)}})},
+                                         {"tap", PlistValue(5)},
+                                         {"z", PlistValue("hi")}});
+    Lines shopThenDeeperLines = insertedBefore(linesOf(shopThenDeeper), "<key>tap</key>", {"\t<!-- prices -->"});
+    for (size_t i = lineOf(shopThenDeeperLines, "<key>tap</key>"); i < lastLineOf(shopThenDeeperLines, "</dict>");
+         ++i) {
+        shopThenDeeperLines[i] = "\t" + shopThenDeeperLines[i];
+    }
+    check({"the lower half one tab deeper past a note, shop's inner key line moved up above its <dict>",
+           joined(moved(shopThenDeeperLines, "\t\t<key>coins</key>", -1)),
+           Dict{{"coins", PlistValue(10)}, {"tap", PlistValue(5)}, {"z", PlistValue("hi")}}, 2});
 }
 
 // Where the file has no layout, a <dict> or a <plist> line typed twice costs nothing.
@@ -442,6 +527,16 @@ TEST(PlistXmlLineRead, AKeyWithNoValueWhereTheLayoutChangesCostsItAndTheEntryAft
            "\t<key>k</key>\n\t<key>a</key>\n\t\t<integer>5</integer>\n\t\t<key>zz</key>\n\t\t<string>inner</string>\n"
            "\t</dict>\n\t<key>m</key>\n\t<integer>3</integer>\n</dict>\n</plist>\n",
            Dict{{"f", PlistValue(6)}, {"m", PlistValue(3)}}, 3});
+    // box's <dict> line moved down past its inner entries into its nested dictionary: box's
+    // key has no value, and its inner lines, further in than it, begin no entry when read
+    // again as one; the level at the top keeps its own value.
+    const PlistValue nested(Dict{{"a", PlistValue(1)},
+                                 {"box", PlistValue(Dict{{"coins", PlistValue(7)},
+                                                         {"inner", PlistValue(Dict{{"level", PlistValue(9)}})}})},
+                                 {"level", PlistValue(2)},
+                                 {"z", PlistValue(5)}});
+    check({"a <dict> line moved down into the dictionary it holds", joined(moved(linesOf(nested), "\t<dict>", 4)),
+           Dict{{"a", PlistValue(1)}, {"level", PlistValue(2)}, {"z", PlistValue(5)}}, 1});
 }
 
 // What hides the lines it runs over hides them wherever it opens and however it is spelt: a
@@ -495,6 +590,24 @@ TEST(PlistXmlLineRead, AFrameLineMisspeltBeforeALayoutThatChangesCostsOneSpot) {
         fourThenTwo[i] = std::string(tabs * width, ' ') + lines[i].substr(tabs);
     }
     check({"<di&ct> for the <dict> line", joined(replaced(fourThenTwo, "<dict>", "<di&ct>")), store(), 1});
+}
+
+// Where the layout changes midway, a value line moved up above the file's first key line costs
+// only itself and the key it left: the first key line, further out than it, still begins the
+// first entry.
+TEST(PlistXmlLineRead, AValueMovedUpAboveTheFirstKeyLineCostsOnlyItsOwnEntry) {
+    const Lines lines = linesOf(kStore);
+    Lines fourThenTwo = lines;  // four spaces a level above d, two from d on
+    for (size_t i = lineOf(lines, "<key>a</key>"); i < lastLineOf(lines, "</dict>"); ++i) {
+        const size_t tabs = lines[i].find_first_not_of('\t');
+        const size_t width = i < lineOf(lines, "<key>d</key>") ? 4 : 2;
+        fourThenTwo[i] = std::string(tabs * width, ' ') + lines[i].substr(tabs);
+    }
+    Dict read = store();
+    read["box"] = PlistValue(Dict{});  // coins lost its value
+    // The line itself is one spot; box's coins, left with no value, the other.
+    check({"box's inner value moved up above a's key line", joined(moved(fourThenTwo, "<integer>7</integer>", -5)),
+           read, 2});
 }
 
 // A CDATA section typed at the start of the <plist> line, closed in the first entry's key, covers
