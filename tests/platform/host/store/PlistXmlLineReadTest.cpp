@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -416,6 +417,26 @@ TEST(PlistXmlLineRead, ALayoutChangedMidwayCostsOnlyTheEntryABreakLiesIn) {
     check({"the lower half one tab deeper past a note, shop's inner key line moved up above its <dict>",
            joined(moved(shopThenDeeperLines, "\t\t<key>coins</key>", -1)),
            Dict{{"coins", PlistValue(10)}, {"tap", PlistValue(5)}, {"z", PlistValue("hi")}}, 2});
+}
+
+// Without a layout, a dictionary whose end moved up above its last value may have held every
+// line after it: none of them is read at the top, where one could take an inner key's value;
+// they are left out, never counted fewer than lost.
+TEST(PlistXmlLineRead, WithoutALayoutADictionarysEndMovedUpLeavesOutWhatItMayHaveHeld) {
+    std::string flat;
+    ASSERT_TRUE(Plist::write(kStore, &flat));
+    flat.erase(std::remove(flat.begin(), flat.end(), '\t'), flat.end());
+    const std::string value = "<integer>7</integer>\n";
+    const std::string end = "</dict>\n";
+    const size_t at = flat.find(value + end);
+    ASSERT_NE(at, std::string::npos);
+    flat.replace(at, value.size() + end.size(), end + value);
+    PlistValue read;
+    std::string error;
+    Plist::Salvage salvage;
+    ASSERT_TRUE(Plist::parse(flat, &read, &error, &salvage)) << error;
+    EXPECT_EQ(read, PlistValue(Dict{{"a", PlistValue(1)}})) << said(salvage);
+    EXPECT_GE(salvage.droppedCount, 5u) << said(salvage);
 }
 
 // Where the file has no layout, a <dict> or a <plist> line typed twice costs nothing.
