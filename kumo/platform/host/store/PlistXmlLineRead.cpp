@@ -151,17 +151,8 @@ bool PlistXmlLineRead::atAnEntrysIndent(const ScannedLine& line) const {
 
 bool PlistXmlLineRead::frameLike(const ScannedLine& line) const {
     const std::string_view indent = indentOf(line);
-    // Where the layout changed to stand further in (entries stood at the entries' indentation, and
-    // the entry under way stands further in, as the one before it), the frame's end may stand
-    // where the entries stood before the change.
-    bool frameEnd = indent == _indent && _entryAtTheIndent && _entry.any && furtherIn(_entry.keyIndent, _indent) &&
-                    _entry.indentBefore == _entry.keyIndent && line.frameOnly && line.frameTagCount > 0;
-    for (uint8_t i = 0; i < line.frameTagCount; ++i) {
-        frameEnd = frameEnd && (line.frameTags[i] == plist::FrameTag::DictEnd ||
-                                line.frameTags[i] == plist::FrameTag::PlistEnd);
-    }
     return line.at + line.indent < line.end && line.keys == 0 && line.keyEnds == 0 &&
-           (furtherIn(_indent, indent) || frameEnd) &&
+           furtherIn(_indent, indent) &&
            furtherIn(_entry.any ? _entry.keyIndent : _lastKeyIndent, indent) &&
            (!_tentative.any || furtherIn(_tentative.holder, indent)) && !declarationHidesATag(line);
 }
@@ -993,7 +984,6 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
     _entry.lastLine = line.number;
     _entry.keyIndent = keyIndentOf(line);
     _entry.indentBefore = indentBefore;
-    _entryAtTheIndent = _entryAtTheIndent || _entry.keyIndent == _indent;
     leftOutJudgedBy(_entry.keyIndent);
     _lastKeyIndent = _entry.keyIndent;
     _entry.tentative = tentative;

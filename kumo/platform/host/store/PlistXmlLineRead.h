@@ -441,7 +441,6 @@ private:
     size_t _framesEndFrom = std::string_view::npos;
     // The key line's indentation of the last entry begun: where the entries stand now.
     std::string_view _lastKeyIndent;
-    bool _entryAtTheIndent = false;  // an entry begun at the entries' indentation
 
     struct Outside {
         bool any = false;
