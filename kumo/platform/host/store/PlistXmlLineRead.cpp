@@ -114,6 +114,7 @@ bool PlistXmlLineRead::read(PlistValue* out, std::string* error, bool* outOfMemo
             going = _entry.any ? endEntry(std::string_view::npos) : true;
             _leftOut = LeftOut{};  // the last entry, judged by the one before it alone
             confirmTentative();
+            keepHeld();
             endOutside();
         }
         if (going && !_wholeBreak.empty() && !_wholeBreakTold) {
@@ -155,6 +156,13 @@ bool PlistXmlLineRead::frameLike(const ScannedLine& line) const {
            furtherIn(_indent, indent) &&
            furtherIn(_entry.any ? _entry.keyIndent : _lastKeyIndent, indent) &&
            (!_tentative.any || furtherIn(_tentative.holder, indent)) && !declarationHidesATag(line);
+}
+
+void PlistXmlLineRead::keepHeld() {
+    if (_held.any) {
+        Held held = std::exchange(_held, Held{});
+        keep(std::move(held.key), std::move(held.value), held.keeping);
+    }
 }
 
 bool PlistXmlLineRead::strayDictionary(const ScannedLine& line) const {
@@ -1638,6 +1646,7 @@ void PlistXmlLineRead::frameLine(const ScannedLine& line) {
             case plist::FrameTag::DictEnd:
                 if (_strayDictionaries > 0 && _frame == Frame::InTheDictionary) {
                     --_strayDictionaries;  // the end of a <dict> typed among the entries
+                    keepHeld();            // it held no entry: the one before it stands
                     inOrder = false;
                     break;
                 }

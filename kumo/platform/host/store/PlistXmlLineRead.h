@@ -151,6 +151,8 @@ private:
     bool declarationHidesATag(const plist::ScannedLine& line) const;
     // A <dict> line of the frame's kind inside the saved state's dictionary, its entries begun.
     bool strayDictionary(const plist::ScannedLine& line) const;
+    // Keeps the entry held behind a stray <dict> that turned out to hold no entry.
+    void keepHeld();
     // What stands at `at` as a message shows it: a tag, or the start of a text.
     std::string shownAt(size_t at) const;
 

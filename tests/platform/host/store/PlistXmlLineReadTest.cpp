@@ -726,6 +726,8 @@ TEST(PlistXmlLineRead, ADictionaryLineWithNoKeyHoldsItsOwnLinesWhereTheLayoutMov
         lowerAtColumnZero[i] = tabs[i].substr(1);
     }
     const Dict& entries = *saved.asDictionary();
+    Lines afterTheLastEntry = tabs;  // what it would hold the saved state's own end closes
+    afterTheLastEntry.insert(afterTheLastEntry.begin() + static_cast<ptrdiff_t>(lastLineOf(tabs, "</dict>")), "<dict>");
     const Case cases[] = {
         {"shop's key line deleted", joined(replaced(lowerAtColumnZero, "<key>shop</key>", "")),
          without(entries, {"gems", "shop"}), 2},
@@ -735,6 +737,7 @@ TEST(PlistXmlLineRead, ADictionaryLineWithNoKeyHoldsItsOwnLinesWhereTheLayoutMov
          entries, 0},
         {"a <dict> line typed among the entries above the lower half",
          joined(insertedBefore(lowerAtColumnZero, "<key>gems</key>", {"<dict>"})), entries, 0},
+        {"a <dict> line typed after the last entry", joined(afterTheLastEntry), entries, 0},
     };
     for (const Case& c : cases) {
         check(c);
