@@ -1240,6 +1240,24 @@ bool PlistXmlLineRead::lastDictEndFrom(size_t at) {
     if (_lastDictEnd == 0) {
         const size_t last = _document.rfind("</dict");
         _lastDictEnd = last == std::string_view::npos ? 1 : last + 2;
+        // Among the end tags the document ends with, a </dict> standing no further out than the
+        // entries after one of the frame's is a value's end moved down there: the frame's is the
+        // saved state's end.
+        for (size_t end = _document.size(); last != std::string_view::npos && end > 0;) {
+            const size_t start = _document.find_last_of('\n', end - 1);
+            const size_t from = start == std::string_view::npos ? 0 : start + 1;
+            const TextLine line = textLineAt(from);
+            if (line.text.starts_with("</dict") && furtherIn(_indent, line.indent)) {
+                if (onlyEndTagsFrom(from)) {
+                    _lastDictEnd = from + line.indent.size() + 2;
+                }
+                break;  // else nothing before it is followed by end tags alone either
+            }
+            if (start == std::string_view::npos || !(line.text.empty() || line.text.starts_with("</"))) {
+                break;
+            }
+            end = start;
+        }
     }
     return _lastDictEnd >= at + 2;
 }

@@ -169,6 +169,11 @@ bool XmlReading::besideTheDictionary(Open& plist, const char* name, bool key, Ki
         return true;
     }
     skipStrayElement(name, "a value other than the dictionary");
+    if (kind == Kind::Dict && !_entryMode && _result->asDictionary()->empty()) {
+        // Each key it holds may be an entry of the saved state, read beside an empty
+        // dictionary's line moved up above it.
+        _keysAmongItemsAt = 1;
+    }
     return true;
 }
 

@@ -190,6 +190,10 @@ TEST(PlistXmlLineRead, ALayoutTheXmlReadsOtherwiseCostsTheEntryItLiesIn) {
     const Lines lines = linesOf(kStore);
     Lines noteLast = lines;  // a note holding "--", which breaks the XML, right before the saved state's end
     noteLast.insert(noteLast.begin() + static_cast<ptrdiff_t>(lastLineOf(lines, "</dict>")), "\t<!-- a -- note -->");
+    const PlistValue nestedStore(Dict{{"a", PlistValue(1)},
+                                      {"box", PlistValue(Dict{{"shelf", PlistValue(Dict{{"coins", PlistValue(7)}})}})},
+                                      {"c", PlistValue(true)}});
+    const Lines nested = linesOf(nestedStore);
     const Case cases[] = {
         {"a shop's inner lines at the entries' indentation, a break after it",
          head + coins + shop + "\t<key>gems</key>\n\t<integr>5</integer>\n" + end, Dict{{"coins", PlistValue(10)}}, 3},
@@ -217,6 +221,14 @@ TEST(PlistXmlLineRead, ALayoutTheXmlReadsOtherwiseCostsTheEntryItLiesIn) {
          joined(insertedBefore(noteLast, "\t<dict>", {"\t<dict>"})), without(store(), {"box"}), 1},
         // z read inside the list, whose end stands past the saved state's own: moved there.
         {"the list's </array> moved down past </plist>", joined(moved(lines, "\t</array>", 4)), store(), 0},
+        // Where the frame's </dict> stands further out, the end moved past </plist> is no end of
+        // the saved state: what the XML reads inside box is the lines after box's own.
+        {"box's </dict> moved down past </plist>",
+         joined(moved(lines, "\t</dict>", static_cast<int>(lines.size() - 1 - lineOf(lines, "\t</dict>")))), store(),
+         0},
+        {"a nested </dict> moved down past </plist>",
+         joined(moved(nested, "\t\t</dict>", static_cast<int>(nested.size() - 1 - lineOf(nested, "\t\t</dict>")))),
+         *nestedStore.asDictionary(), 0},
     };
     for (const Case& c : cases) {
         check(c);
@@ -460,6 +472,28 @@ TEST(PlistXmlLineRead, WithoutALayoutAFrameLineTypedTwiceCostsNothing) {
                    store(), 0});
         }
     }
+}
+
+// Where the file has no layout, a dictionary standing beside the value of <plist> may be the
+// saved state's, an empty dictionary's line moved up above its <dict> line: each key it holds is
+// counted where it is not kept.
+TEST(PlistXmlLineRead, WithoutALayoutADictionaryBesideThePlistsValueCountsItsKeys) {
+    std::string flat;
+    ASSERT_TRUE(Plist::write(kStore, &flat));
+    flat.erase(std::remove(flat.begin(), flat.end(), '\t'), flat.end());
+    flat.insert(flat.find("<dict>"), "<dict/>\n");
+    PlistValue read;
+    std::string error;
+    Plist::Salvage salvage;
+    ASSERT_TRUE(Plist::parse(flat, &read, &error, &salvage)) << error;
+    ASSERT_NE(read.asDictionary(), nullptr);
+    size_t lost = 0;
+    for (const auto& [key, value] : store()) {
+        const auto it = read.asDictionary()->find(key);
+        lost += it == read.asDictionary()->end() ? 1 : 0;
+        EXPECT_TRUE(it == read.asDictionary()->end() || it->second == value) << key << said(salvage);
+    }
+    EXPECT_GE(salvage.droppedCount, lost) << said(salvage);
 }
 
 // A property list whose value is an array of dictionaries holds no saved state: where its
