@@ -110,6 +110,12 @@ std::optional<size_t> endedEarly(const TopLevel& top) {
     if (top.besideAfterTheEnd != TopLevel::kNone && top.firstAnomaly < top.besideAfterTheEnd) {
         from = std::min(from, top.firstAnomaly);
     }
+    if (top.entryFirstBesideAfterTheEnd && top.firstDictionaryEntry < top.besideAfterTheEnd) {
+        // The saved state's end moved up above entries of its own, into a dictionary an entry
+        // holds, reads alike: that dictionary's end then ends the saved state's, and its lines
+        // after the moved end read as entries.
+        from = std::min(from, top.firstDictionaryEntry);
+    }
     return from != TopLevel::kNone ? std::optional<size_t>(from) : std::nullopt;
 }
 

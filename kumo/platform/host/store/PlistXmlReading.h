@@ -206,6 +206,10 @@ public:
         // The first key or value beside the saved state's dictionary after it ended, and its line.
         size_t besideAfterTheEnd = kNone;
         uint64_t besideAfterTheEndLine = 0;
+        bool keyFirstBesideAfterTheEnd = false;
+        // That first one a key with its value: an entry, as the saved state's end moved up
+        // above entries of its own leaves them.
+        bool entryFirstBesideAfterTheEnd = false;
         bool afterTheDictionary = false;  // the saved state's dictionary had ended
         // A <plist> start tag stood right after <plist>, a <dict> one right after the saved
         // state's <dict>: typed twice, where the document's tags show no end for it.

@@ -138,6 +138,9 @@ bool XmlReading::besideTheDictionary(Open& plist, const char* name, bool key, Ki
         // After the saved state's dictionary ended: that end may have come early.
         _top.besideAfterTheEnd = here();
         _top.besideAfterTheEndLine = _stream->line();
+        _top.keyFirstBesideAfterTheEnd = key;
+    } else if ((key || kind != Kind::Other) && std::exchange(_top.keyFirstBesideAfterTheEnd, false)) {
+        _top.entryFirstBesideAfterTheEnd = !key;  // the second thing beside it: that key's value
     }
     if (kind == Kind::Other) {
         _keyBesideTheDictionary = key;

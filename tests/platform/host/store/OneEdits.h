@@ -884,6 +884,8 @@ struct Edit {
     size_t cutIn = kNone;
     // A <dict> or <plist> line typed twice: read as the store, nothing counted.
     bool costsNothing = false;
+    // A </dict> line moved up: without a layout, where it lands is in doubt.
+    bool dictEndMovedUp = false;
 };
 
 // An edited text, line by line.
@@ -1017,6 +1019,7 @@ public:
                 text.units(_d, i - k, n, i);
                 add("moved " + std::to_string(k) + (k == 1 ? " line up" : " lines up"), std::move(text),
                     moved(i, i - k - 1, i - k, i == k), i - k == 0 ? 0 : i - k - 1);
+                edits.back().dictEndMovedUp = unit.content == "</dict>";
             }
             if (i + k < n) {
                 Text text(_d);

@@ -132,6 +132,63 @@ void check(const Case& c) {
 
 const Dict& store() { return *kStore.asDictionary(); }
 
+// A file with no layout, edited by hand: the lines from <plist> on as the edit left them, what
+// they held before it, and the entries the edit leaves no doubt of.
+struct Flat {
+    std::string name;
+    Dict saved;
+    Lines lines;
+    std::vector<std::string> mustKeep;
+};
+
+// The writer's prolog, then `lines` with no indentation, or all on one line; no line break
+// after the last, so that a file cut short ends where it was cut.
+std::string flatFile(const Lines& lines, bool oneLine) {
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+    for (const std::string& line : lines) {
+        text += (&line == &lines.front() || oneLine ? "" : "\n") + line;
+    }
+    return text;
+}
+
+// In either form: every key read has its own value, the entries no edit put in doubt are kept,
+// and every entry lost is counted and told. No layout says whose the lines after an edit are,
+// so the count may be more than the loss, never fewer; where every entry is kept, nothing is
+// counted.
+void checkFlat(const Flat& c) {
+    for (const bool oneLine : {false, true}) {
+        const std::string bytes = flatFile(c.lines, oneLine);
+        SCOPED_TRACE(c.name + (oneLine ? ", on one line\n" : ", no indentation\n") + bytes);
+        PlistValue read;
+        std::string error;
+        Plist::Salvage salvage;
+        ASSERT_TRUE(Plist::parse(bytes, &read, &error, &salvage)) << error;
+        const Dict* kept = read.asDictionary();
+        ASSERT_NE(kept, nullptr);
+        for (const auto& [key, value] : *kept) {
+            const auto own = c.saved.find(key);
+            EXPECT_TRUE(own != c.saved.end() && own->second == value)
+                << "\"" << key << "\" is read as\n" << testing::PrintToString(value) << said(salvage);
+        }
+        for (const std::string& key : c.mustKeep) {
+            EXPECT_EQ(kept->count(key), 1u) << "\"" << key << "\" is left out" << said(salvage);
+        }
+        size_t lost = 0;
+        for (const auto& [key, value] : c.saved) {
+            lost += kept->count(key) == 0 || !(kept->at(key) == value) ? 1 : 0;
+        }
+        EXPECT_GE(salvage.droppedCount, lost) << said(salvage);
+        if (lost > 0) {
+            EXPECT_FALSE(salvage.dropped.empty() && salvage.broken.empty()) << "the loss is not told";
+        }
+        if (c.mustKeep.size() == c.saved.size()) {
+            EXPECT_EQ(salvage.droppedCount, 0u) << said(salvage);
+        }
+    }
+}
+
 }  // namespace
 
 // Where the XML and the lines disagree on which key owns a value, neither is kept: a key with
@@ -775,5 +832,134 @@ TEST(PlistXmlLineRead, ADictionaryLineWithNoKeyHoldsItsOwnLinesWhereTheLayoutMov
     };
     for (const Case& c : cases) {
         check(c);
+    }
+}
+
+// Without a layout, an end tag of no element open between entries is an <array> start tag moved
+// down past its end: the last entry's value may be its first item, and is not kept as one.
+// Followed by nothing but end tags, it is the saved state's own end misspelt (see below).
+TEST(PlistXmlLineRead, WithoutALayoutAnEndTagOfNoElementOpenPutsTheLastEntryInDoubt) {
+    const Dict saved{{"a", PlistValue(1)}, {"list", PlistValue(Array{PlistValue(3)})}, {"z", PlistValue(5)}};
+    const Dict listLast{{"a", PlistValue(1)}, {"list", PlistValue(Array{PlistValue(3)})}};
+    const Flat cases[] = {
+        {"list's <array> moved down past its end",
+         saved,
+         {"<plist version=\"1.0\">", "<dict>", "<key>a</key><integer>1</integer>", "<key>list</key>",
+          "<integer>3</integer>", "</array>", "<array>", "<key>z</key><integer>5</integer>", "</dict>", "</plist>"},
+         {"a"}},
+        {"list's <array> moved down past its end, list last",
+         listLast,
+         {"<plist version=\"1.0\">", "<dict>", "<key>a</key><integer>1</integer>", "<key>list</key>",
+          "<integer>3</integer>", "</array>", "<array>", "</dict>", "</plist>"},
+         {"a"}},
+    };
+    for (const Flat& c : cases) {
+        checkFlat(c);
+    }
+}
+
+// Without a layout, a <dict> start tag moved down past its end leaves its key with no value,
+// its entries at the top and the rest beside the saved state's dictionary: from that key on
+// nothing is read, so no inner key takes the place of an entry, and what came before is kept.
+TEST(PlistXmlLineRead, WithoutALayoutWhatStandsBesideTheDictionaryLeavesOutAllFromTheFirstThingOutOfPlace) {
+    const Dict boxInTheMiddle{{"a", PlistValue(1)},
+                              {"box", PlistValue(Dict{{"coins", PlistValue(7)}, {"d", PlistValue("inner")}})},
+                              {"c", PlistValue(true)},
+                              {"d", PlistValue("Tama")}};
+    const Dict boxLast{{"a", PlistValue(1)},
+                       {"d", PlistValue("Tama")},
+                       {"box", PlistValue(Dict{{"coins", PlistValue(7)}, {"d", PlistValue("inner")}})}};
+    const Flat cases[] = {
+        {"box's <dict> moved down past its end: entries beside the dictionary",
+         boxInTheMiddle,
+         {"<plist version=\"1.0\">", "<dict>", "<key>a</key><integer>1</integer>", "<key>box</key>",
+          "<key>coins</key><integer>7</integer>", "<key>d</key><string>inner</string>", "</dict>", "<dict>",
+          "<key>c</key><true/>", "<key>d</key><string>Tama</string>", "</dict>", "</plist>"},
+         {"a"}},
+        {"box's <dict> moved down past its end, box last: a value beside the dictionary",
+         boxLast,
+         {"<plist version=\"1.0\">", "<dict>", "<key>a</key><integer>1</integer>", "<key>d</key><string>Tama</string>",
+          "<key>box</key>", "<key>coins</key><integer>7</integer>", "<key>d</key><string>inner</string>", "</dict>",
+          "<dict>", "</dict>", "</plist>"},
+         {"a", "d"}},
+        // The saved state's end moved up into box's dictionary reads as box's end moved up and
+        // the entries after it beside the dictionary: its inner d never reaches the top.
+        {"the saved state's </dict> moved up into box's dictionary",
+         boxInTheMiddle,
+         {"<plist version=\"1.0\">", "<dict>", "<key>a</key><integer>1</integer>", "<key>box</key>", "<dict>",
+          "<key>coins</key><integer>7</integer>", "</dict>", "<key>d</key><string>inner</string>", "</dict>",
+          "<key>c</key><true/>", "<key>d</key><string>Tama</string>", "</plist>"},
+         {"a"}},
+    };
+    for (const Flat& c : cases) {
+        checkFlat(c);
+    }
+}
+
+// Without a layout, a value out of place counts every entry it may have taken in: a second
+// value the keys at its own level, each an entry its start tag moved up above; an array where a
+// key belongs the keys among its items; a comment or an instruction closed right before such a
+// value the keys it covers.
+TEST(PlistXmlLineRead, WithoutALayoutAValueOutOfPlaceCountsTheKeysItMayHaveTakenIn) {
+    const Dict saved{{"a", PlistValue(1)},
+                     {"c", PlistValue(true)},
+                     {"box", PlistValue(Dict{{"coins", PlistValue(7)}})},
+                     {"z", PlistValue(5)}};
+    const Dict withList{{"a", PlistValue(1)}, {"list", PlistValue(Array{PlistValue(3)})}, {"z", PlistValue(5)}};
+    const Dict withD{{"a", PlistValue(1)}, {"c", PlistValue(true)}, {"d", PlistValue("Tama")}, {"z", PlistValue(5)}};
+    const Flat cases[] = {
+        {"box's <dict> moved up above c: a second value after a",
+         saved,
+         {"<plist version=\"1.0\">", "<dict>", "<key>a</key><integer>1</integer>", "<dict>", "<key>c</key><true/>",
+          "<key>box</key>", "<key>coins</key><integer>7</integer>", "</dict>", "<key>z</key><integer>5</integer>",
+          "</dict>", "</plist>"},
+         {"z"}},
+        {"list's <array> moved up above a: an array where a key belongs",
+         withList,
+         {"<plist version=\"1.0\">", "<dict>", "<array>", "<key>a</key><integer>1</integer>", "<key>list</key>",
+          "<integer>3</integer>", "</array>", "<key>z</key><integer>5</integer>", "</dict>", "</plist>"},
+         {"z"}},
+        {"a note's --> moved down past c and d's key line",
+         withD,
+         {"<plist version=\"1.0\">", "<dict>", "<key>a</key><integer>1</integer>", "<!-- a note",
+          "<key>c</key><true/>", "<key>d</key>", "-->", "<string>Tama</string>", "<key>z</key><integer>5</integer>",
+          "</dict>", "</plist>"},
+         {"z"}},
+        {"an instruction's ?> moved down past c and d's key line",
+         withD,
+         {"<plist version=\"1.0\">", "<dict>", "<key>a</key><integer>1</integer>", "<?note to self",
+          "<key>c</key><true/>", "<key>d</key>", "?>", "<string>Tama</string>", "<key>z</key><integer>5</integer>",
+          "</dict>", "</plist>"},
+         {"z"}},
+    };
+    for (const Flat& c : cases) {
+        checkFlat(c);
+    }
+}
+
+// Without a layout, an end tag where the XML breaks with nothing but end tags after it is the
+// saved state's own end, lost, misspelt or cut: every entry is kept and nothing is lost, an
+// array or a dictionary last as well.
+TEST(PlistXmlLineRead, WithoutALayoutOnlyEndTagsAfterTheBreakCostNothing) {
+    const Dict listLast{{"a", PlistValue(1)}, {"list", PlistValue(Array{PlistValue(3)})}};
+    const Lines listLastLines = {"<plist version=\"1.0\">", "<dict>", "<key>a</key><integer>1</integer>",
+                                 "<key>list</key>", "<array>", "<integer>3</integer>", "</array>"};
+    const Dict boxLast{{"a", PlistValue(1)}, {"box", PlistValue(Dict{{"coins", PlistValue(7)}})}};
+    const Lines boxLastLines = {"<plist version=\"1.0\">", "<dict>", "<key>a</key><integer>1</integer>",
+                                "<key>box</key>", "<dict>", "<key>coins</key><integer>7</integer>", "</dict>"};
+    const auto then = [](Lines lines, const Lines& end) {
+        lines.insert(lines.end(), end.begin(), end.end());
+        return lines;
+    };
+    const Flat cases[] = {
+        {"the last </dict> line deleted, list last", listLast, then(listLastLines, {"</plist>"}), {"a", "list"}},
+        {"the last </dict> line misspelt, list last", listLast, then(listLastLines, {"</dcit>", "</plist>"}),
+         {"a", "list"}},
+        {"the last </dict> line misspelt, box last", boxLast, then(boxLastLines, {"</dcit>", "</plist>"}),
+         {"a", "box"}},
+        {"the file cut in its last </dict>, list last", listLast, then(listLastLines, {"</di"}), {"a", "list"}},
+    };
+    for (const Flat& c : cases) {
+        checkFlat(c);
     }
 }

@@ -96,6 +96,17 @@ bool holds(const PlistValue& value, bool dictionary) {
     return false;
 }
 
+// The first entry whose value holds a dictionary (an array), or the number of entries.
+int firstHolding(const Document& document, bool dictionary) {
+    const Dict& entries = *document.store.asDictionary();
+    for (size_t e = 0; e < document.keys.size(); ++e) {
+        if (holds(entries.at(document.keys[e]), dictionary)) {
+            return static_cast<int>(e);
+        }
+    }
+    return static_cast<int>(document.keys.size());
+}
+
 // Where the <dict> or the <array> tags of a document do not add up, the place of the first
 // top-level entry that holds such a container; else the number of entries.
 int firstInDoubtForItsTags(const std::string& bytes, const Document& document) {
@@ -106,16 +117,9 @@ int firstInDoubtForItsTags(const std::string& bytes, const Document& document) {
         }
         return n;
     };
-    const bool dictionaries = count("<dict") != count("</dict");
-    const bool arrays = count("<array") != count("</array");
-    const Dict& entries = *document.store.asDictionary();
-    for (size_t e = 0; e < document.keys.size(); ++e) {
-        const PlistValue& value = entries.at(document.keys[e]);
-        if ((dictionaries && holds(value, true)) || (arrays && holds(value, false))) {
-            return static_cast<int>(e);
-        }
-    }
-    return static_cast<int>(document.keys.size());
+    const int none = static_cast<int>(document.keys.size());
+    return std::min(count("<dict") != count("</dict") ? firstHolding(document, true) : none,
+                    count("<array") != count("</array") ? firstHolding(document, false) : none);
 }
 
 // How many top-level entries have a unit before unit `end`.
@@ -347,6 +351,11 @@ std::vector<Failure> check(const Edit& edit, const Document& document, Layout la
     if (!layoutTells) {
         keptBefore = std::max(entriesWhollyBefore(units, edit.first) - 1, 0);
         keptBefore = std::min(keptBefore, firstInDoubtForItsTags(edit.bytes, document));
+        if (edit.dictEndMovedUp) {
+            // Moved up above entries of its own into a dictionary an entry holds, or between
+            // entries, it reads alike: every entry from the first holding a dictionary is in doubt.
+            keptBefore = std::min(keptBefore, firstHolding(document, true));
+        }
     }
     auto mayBeLost = [&](size_t e) {
         return layoutTells ? (edit.allowed >> e & 1) != 0 : static_cast<int>(e) >= keptBefore;
