@@ -16,6 +16,9 @@ namespace {
 using plist::ScannedLine;
 using plist::Section;
 
+// How deep an entry's read stands between entries: the <plist> and <dict> it is begun with.
+constexpr size_t kEntryDepth = 2;
+
 // Whether `inner` stands further in than `outer`: it begins with it, and goes on.
 bool furtherIn(std::string_view inner, std::string_view outer) {
     return inner.size() > outer.size() && inner.starts_with(outer);
@@ -150,10 +153,19 @@ bool PlistXmlLineRead::atAnEntrysIndent(const ScannedLine& line) const {
     return !furtherIn(indent, _indent) || (_entry.any && indent == _entry.keyIndent);
 }
 
+bool PlistXmlLineRead::whereTheEntriesStandNow(std::string_view indent) const {
+    return _entry.any && furtherIn(_indent, _entry.indentBefore) && furtherIn(_entry.keyIndent, _entry.indentBefore) &&
+           !furtherIn(_entry.indentBefore, indent);
+}
+
 bool PlistXmlLineRead::frameLike(const ScannedLine& line) const {
     const std::string_view indent = indentOf(line);
+    // There, the end of a container the entry's lines started, lined up with it, is that
+    // container's.
+    const bool endOfItsOwn = line.dicts + line.arrays < 0 && _entry.startedBeyond == 0 && !_entry.started.empty() &&
+                             _entry.started.back().indent == indent && whereTheEntriesStandNow(indent);
     return line.at + line.indent < line.end && line.keys == 0 && line.keyEnds == 0 &&
-           furtherIn(_indent, indent) &&
+           furtherIn(_indent, indent) && !endOfItsOwn &&
            furtherIn(_entry.any ? _entry.keyIndent : _lastKeyIndent, indent) &&
            (!_tentative.any || furtherIn(_tentative.holder, indent)) && !declarationHidesATag(line);
 }
@@ -272,11 +284,13 @@ bool PlistXmlLineRead::takeCovered(const ScannedLine& line) {
     }
     if (_covering.any && (!coversLines(line.endsIn) || line.sectionAt >= line.at)) {
         const bool coveredEntries = _covering.keys > 0;
+        const bool afterTheValue = _covering.afterTheValue;
         sectionCloses(line.number, true);
-        if ((passedOver || (_entry.any && _entry.coveredFrom != 0)) && coveredEntries &&
+        if ((passedOver || (_entry.any && (_entry.coveredFrom != 0 || afterTheValue))) && coveredEntries &&
             line.endsIn == Section::None) {
-            // It covered entries' key lines after the entry's value, or from inside it: what
-            // follows it until the next entry is theirs, not this entry's.
+            // It covered entries' key lines after the entry's value (opened on its last line
+            // too), or from inside it: what follows it until the next entry is theirs, not this
+            // entry's.
             if (!endEntry(line.next, line.number + 1)) {
                 return false;
             }
@@ -301,6 +315,12 @@ bool PlistXmlLineRead::takeFrameLine(const ScannedLine& line) {
         if (line.first == ScannedLine::First::Value && line.frameTagCount == 0 && _reading.awaitsTheValue()) {
             // A value where the entry's own belongs, moved out or where the layout changed:
             // the entry's lines judge where it stands.
+            return takeInEntry(line);
+        }
+        // Where the entries stand further out than they first did, a container's start where
+        // they stand now, where the value of a key line further in belongs, is that value.
+        if (line.dicts + line.arrays > 0 && !_stream->broken() && _reading.awaitsTheValue() &&
+            whereTheEntriesStandNow(indentOf(line))) {
             return takeInEntry(line);
         }
         if (!_reading.atEntryLevel() && line.otherTags > 0) {
@@ -396,14 +416,20 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
                 return takeInEntry(line);
             }
         }
+        // A key line where the key with no value stands, past the entries begun further in after
+        // it and that key's value, moved, passed over among their lines: they were no lines of
+        // its value, and the entries from here stand.
+        const bool pastTheDeeperEntries = _entry.tentative && _tentative.deeperThanAKeyAlone &&
+                                          _entry.valuePassedOver && line.keyLine && indent == _tentative.holder;
         // Past a break in an entry whose lines opened a container they did not close, the
         // entries after it may be that container's lines: tentative, as are those after them.
         const bool tentative =
-            _entry.any && (_entry.tentative ? _tentative.insideAContainersLines ||
-                                                  (_tentative.byContainers
-                                                       ? indent == _tentative.holder || indent == _tentative.indent
-                                                       : indent != _tentative.holder)
-                                            : _stream->broken().has_value());
+            _entry.any && !pastTheDeeperEntries &&
+            (_entry.tentative ? _tentative.insideAContainersLines ||
+                                    (_tentative.byContainers
+                                         ? indent == _tentative.holder || indent == _tentative.indent
+                                         : indent != _tentative.holder)
+                              : _stream->broken().has_value());
         // Where the layout changed to stand further out, it may stand inside the lines of a
         // container the entry before opened.
         return startEntry(line, tentative,
@@ -415,6 +441,7 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         // before any entry.
         const bool afterAValueAlone = (!_entriesBegun || !furtherIn(indent, _indent)) && _outside.content &&
                                       line.keyLine &&
+                                      !(_outside.afterAnOpenSection && furtherIn(indent, _lastKeyIndent)) &&
                                       indent == _outside.contentIndent && _outside.containers == 0;
         // Or the file's first key line, after something further out than the entries (a line
         // of the frame misspelt).
@@ -429,12 +456,17 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         // the layout changed.
         const bool afterWhatASectionLeft = _outside.afterASection && _outside.inLine && _outside.containers <= 0 &&
                                            line.keyLine && (!_entriesBegun || !furtherIn(indent, _lastKeyIndent));
+        // Or one on a line of its own where the layout changed, right after a value standing
+        // where the last entry's key line does, all it opened closed: a spot, whose lines it is not.
+        const bool afterASpotWhereTheLayoutChanged =
+            _entriesBegun && _outside.content && line.keyLine && _outside.containers == 0 &&
+            _outside.contentIndent == _lastKeyIndent && entriesStandAt(line.at) == indent;
         // Not one further in right after a section that covered entries and a container's start:
         // it is that container's.
         if (((!_outside.content &&
               !(_lineAfterASection && _sectionLeftOpen && furtherIn(indent, _lastKeyIndent))) ||
              afterAValueAlone || afterSomethingFurtherOut || afterSomethingFurtherIn ||
-             afterWhatASectionLeft) &&
+             afterWhatASectionLeft || afterASpotWhereTheLayoutChanged) &&
             (_frame == Frame::BeforeTheDictionary || _frame == Frame::InTheDictionary)) {
             // The first entry, or one right after a line of the frame, where the entries' lines
             // stand elsewhere later on: the layout changed before it.
@@ -451,29 +483,48 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     // the entry's lines closed the container they opened.
     const bool linesOfAKeyAlone = _entry.at == _noDeeperEntriesAfter && furtherIn(indent, _entry.keyIndent) &&
                                   !_entry.closedWhatItOpened;
+    const bool outWhereTheNextEntriesStand =
+        _entry.endsOutAlike && _entry.endsOut == indent && furtherIn(_entry.keyIndent, indent);
     // Where the layout changed (a part indented anew, deeper or shallower, in tabs or in
     // spaces): a key line on a line of its own begins an entry once the entry before stands
     // complete. The XML says so while it reads: its value read, or something in its place; a
     // key still waiting, the layout has the last word, as a key line further in may be one of
     // a dictionary whose start tag was lost. Past a break, the entry's lines say so, standing in
-    // line with its key line, each container they opened closed.
+    // line with its key line (or, where the layout changed among them at a key line further out,
+    // with that one), each container they opened closed.
+    // An end tag alone on its line standing where a key line further out stands is one between
+    // entries there, none of the entry's lines. Once the XML ended the saved state's dictionary
+    // (an end tag typed right after the entry's key), a key line on a line of its own is read in
+    // no entry's value; further in, it begins entries tentatively, as it does past a <dict> of
+    // the entry's lines that holds no line.
     const bool newEntry =
         !linesOfAKeyAlone &&
         (_stream->broken()
-             ? _entry.linesInLine && _entry.containersOpen <= 0
-             : (_reading.atEntryLevel() && (_reading.laidOutSoFar() || !furtherIn(indent, _entry.keyIndent))) ||
+             ? (_entry.linesInLine || (_entry.movedOutAt == indent && _entry.inLineWhereMovedOut) ||
+                outWhereTheNextEntriesStand) &&
+                   _entry.containersOpen <= 0
+             : ((_reading.atEntryLevel() || (line.keyLine && _reading.pastTheDictionary())) &&
+                (_reading.laidOutSoFar() || !furtherIn(indent, _entry.keyIndent))) ||
+                   pastADictionaryHoldingNothing(line) ||
                    (_reading.laidOutSoFar() && _reading.keyReadsAtEntryLevel() &&
                     (_reading.somethingWhereTheValueBelongs() || !furtherIn(indent, _entry.keyIndent) ||
                      (line.keyLine && _reading.awaitsTheValue() && !_tentative.any &&
                       _entry.at != _noDeeperEntriesAfter))));
     // The entry before's value stood apart from its key line (its key line typed further out,
     // its value moved in), its lines otherwise in line: the entries begun so stand only once no
-    // line further out than them shows they were that value's lines.
+    // line further out than them shows they were that value's lines. So too where that value,
+    // one that opens nothing, stood further out than its key line (moved out).
     const bool afterAValueApart = !newEntry && !linesOfAKeyAlone && !_stream->broken() && _reading.atEntryLevel() &&
-                                  line.keyLine && !_entry.afterAnOpening && _entry.linesInLine &&
+                                  line.keyLine && !_entry.afterAnOpening &&
+                                  (_entry.linesInLine || (!_entry.outermostStart && _reading.valueApartFirst())) &&
                                   _entry.endsLinedUp && _entry.containersOpen <= 0;
-    const bool tentative =
-        _stream->broken().has_value() || (_entry.tentative && !_tentative.byContainers) || afterAValueApart;
+    // A key line where the key line apart from its value stood, further out than the entries
+    // begun since, the layout changed to: no line of that value's, they stand.
+    const bool whereTheKeyLineApartStood = _entry.tentative && _tentative.afterAValueApart && line.keyLine &&
+                                           indent == _tentative.holder && furtherIn(_tentative.indent, indent);
+    const bool tentative = _stream->broken().has_value() ||
+                           (_entry.tentative && !_tentative.byContainers && !whereTheKeyLineApartStood) ||
+                           afterAValueApart || (newEntry && (endForAStart(line) || pastADictionaryHoldingNothing(line)));
     // A key line further in than the entry's, where the lines of a container its value opened
     // stood: the layout changed here, or that container's end was moved up above lines of its
     // own. The entries begun here stand, with this one, once no line further out than them
@@ -482,13 +533,19 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         return startEntry(line, true, true);
     }
     if (afterAValueApart) {
-        return startEntry(line, tentative);
+        _startingAfterAValueApart = true;
+        const bool started = startEntry(line, tentative);
+        _startingAfterAValueApart = false;
+        return started;
     }
-    if (!newEntry && line.keyLine && _reading.insideAValue() && !_reading.inADictionary()) {
-        // The XML reads it inside the entry's value, where no key belongs (an array, a text):
-        // where that value's end turns out to be the file's own, it is that value's line;
-        // where it is lost, the layout, read again, places the key line as an entry's, unless
-        // it stands further in than a <dict> the entry's lines started, whose key it is.
+    if (!newEntry && line.keyLine && _reading.insideAValue() &&
+        (!_reading.inADictionary() || !furtherIn(indent, _entry.keyIndent))) {
+        // The XML reads it inside the entry's value, where no key belongs (an array, a text),
+        // or inside a dictionary there while it stands further out than the entry's key line or
+        // apart from it, where the layout changed: where that value's end turns out to be the
+        // file's own, it is that value's line; where it is lost, the layout, read again, places
+        // the key line as an entry's, unless it stands further in than a <dict> the entry's
+        // lines started, whose key it is.
         if (_entry.at == _noMergesInto && line.at >= _noMergesFrom && !keyOfADictionaryStarted(indent)) {
             return startEntry(line, tentative);
         }
@@ -552,8 +609,20 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
         }
         return true;
     }
-    if (line.at + line.indent < line.end && !indentOf(line).starts_with(_entry.keyIndent)) {
-        _entry.linesInLine = false;  // a line further out than the entry's key line
+    if (line.at + line.indent < line.end) {
+        if (!indentOf(line).starts_with(_entry.keyIndent)) {
+            // A line further out than the entry's key line, or apart from it.
+            if (_entry.linesInLine && line.keyLine) {
+                _entry.movedOutAt = indentOf(line);  // the layout changed among its lines
+            }
+            _entry.endsOutAlike =
+                line.loneEndTag && (_entry.linesInLine || (_entry.endsOutAlike && indentOf(line) == _entry.endsOut));
+            _entry.endsOut = indentOf(line);
+            _entry.linesInLine = false;
+        }
+        if (_entry.movedOutAt && !indentOf(line).starts_with(*_entry.movedOutAt)) {
+            _entry.inLineWhereMovedOut = false;
+        }
     }
     bool closesTheHolder = false;
     if (_entry.tentative && _tentative.byContainers) {
@@ -668,18 +737,30 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line, int32_t net) {
         _entry.endsLinedUp = false;
     } else if (_entry.startedBeyond == 0 && !_entry.started.empty() && line.at + line.indent < line.end &&
                !furtherIn(indent, _entry.started.back().indent)) {
+        // A leaf value right after a <dict> line, standing where it does: no line of it.
+        Entry::Started& start = _entry.started.back();
+        start.heldNothing = start.heldNothing || (!start.followed && start.dict && indent == start.indent &&
+                                                  line.first == ScannedLine::First::Value && line.keys == 0 &&
+                                                  line.dicts + line.arrays == 0);
+        start.followed = true;
         _entry.containersInLine = false;
         _entry.containersLinedUp =
             _entry.containersLinedUp && indent == _entry.started.back().indent && _entry.started.back().holdsLines;
     } else if (_entry.startedBeyond == 0 && !_entry.started.empty() && line.at + line.indent < line.end) {
         _entry.started.back().holdsLines = true;
+        if (_entry.started.size() == 1 && !_entry.outermostItems) {
+            _entry.outermostItems = indent;
+        }
+        _entry.started.back().followed = true;
     }
     if (net > 0) {
         if (!_entry.outermostStart || furtherIn(*_entry.outermostStart, indent)) {
             _entry.outermostStart = indent;
+            _entry.outermostArray = line.dicts <= 0 && line.arrays > 0;
+            _entry.outermostItems.reset();
         }
         if (_entry.started.size() < kHeld) {
-            _entry.started.push_back({indent, line.dicts > 0, false});
+            _entry.started.push_back({indent, line.dicts > 0, false, false, false});
         } else {
             ++_entry.startedBeyond;
         }
@@ -731,9 +812,10 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
     const std::string_view indent = indentOf(line);
     const bool insideAStart = insideAContainerStarted(indent);
     // The end of a container lined up with its start at the entry's key line ends a value.
-    const bool endsAValue = net < 0 && line.endTagFirst && indent == _entry.keyIndent &&
-                            _entry.startedBeyond == 0 && !_entry.started.empty() &&
-                            _entry.started.front().indent == indent;
+    // Elsewhere, the end of the outermost container its lines started, lined up with its start.
+    const bool endsAValueThere = net < 0 && line.endTagFirst && _entry.startedBeyond == 0 &&
+                                 !_entry.started.empty() && _entry.started.front().indent == indent;
+    const bool endsAValue = endsAValueThere && indent == _entry.keyIndent;
     linesStarted(line, net);
     // An element misspelt at its start is what its end tag says it is. A value counts where
     // it ends on its line: a container's start line typed twice is no second value.
@@ -742,22 +824,29 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
         what == ScannedLine::First::Value && (line.firstEmpty || line.firstEnd == ScannedLine::First::Value);
     if (indent != _entry.keyIndent) {
         const bool aKey = (line.keyLine || brokenKeyLine(line)) && line.number != _entry.lastLineInside;
-        if (!insideAStart && (aKey || aValue) && line.at + line.indent < line.end) {
+        // An array holds no key: a key line in one its lines started is none of its lines.
+        const bool inAnArray = aKey && _entry.startedBeyond == 0 && !keyOfADictionaryStarted(indent);
+        if ((!insideAStart || inAnArray) && (aKey || aValue || endsAValueThere) && line.at + line.indent < line.end) {
             size_t at = 0;
             while (at < _entry.elsewhereHeld && _entry.elsewhere[at].indent != indent) {
                 ++at;
             }
             if (at == _entry.elsewhereHeld && at < _entry.elsewhere.size()) {
-                _entry.elsewhere[_entry.elsewhereHeld++] = Entry::LinesAt{indent, 0, 0};
+                _entry.elsewhere[_entry.elsewhereHeld++] =
+                    Entry::LinesAt{indent, 0, 0, _entry.keyLinesInside, _entry.valueLines, 0};
             }
             if (at < _entry.elsewhereHeld) {
+                if (aKey && _entry.elsewhere[at].keys == 0) {
+                    _entry.elsewhere[at].valueLinesBefore = _entry.valueLines;
+                }
                 _entry.elsewhere[at].keys += aKey ? 1 : 0;
-                _entry.elsewhere[at].values += aValue ? 1 : 0;
+                _entry.elsewhere[at].values += aValue || endsAValueThere ? 1 : 0;
             }
         }
         return;
     }
     _entry.valueLines += aValue || endsAValue ? 1 : 0;
+    _entry.valueLinesInsideFurtherOut += insideAStart && (aValue || endsAValue) ? 1 : 0;
     if (brokenKeyLine(line) && line.number != _entry.firstLine) {
         // A key the XML cannot read as one, where it broke before or breaks on it.
         if (_stream->broken()) {
@@ -788,6 +877,7 @@ bool PlistXmlLineRead::sectionOpens(const ScannedLine& line) {
     _covering = Covering{true, line.number, line.opensSection && !inTheEntry, line.openersInSections > 0, 0, 0,
                          inTheEntry ? -std::max<int64_t>(_entry.containersOpen, 0) : 0,
                          inTheEntry && _reading.awaitsTheValue()};
+    _covering.afterTheValue = _entry.any && !_entry.passingOver && !inTheEntry && !_reading.awaitsTheValue();
     const Section kind = line.endsIn;
     const size_t opener = kind == Section::Comment ? 4 : kind == Section::CData ? 9 : 2;
     cover(line.sectionAt + opener, line.end);
@@ -911,7 +1001,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
         return false;
     }
     const std::string_view indentBefore = _entriesBegun ? _lastKeyIndent : keyIndentOf(line);
-    int64_t openBefore = _entry.any ? _entry.containersOpen : 0;
+    int64_t openBefore = _entry.any ? (endForAStart(line) ? 1 : _entry.containersOpen) : 0;
     std::string_view holderBefore = _entry.keyIndent;
     const bool brokenBefore = _entry.any && _stream->broken().has_value() && keyIndentOf(line) == _entry.keyIndent;
     _holdTheEntryEnding = insideItsContainersLines;
@@ -948,6 +1038,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
             _tentative.kept.emplace_back(_tentative.held.key, std::move(_tentative.held.value));
         }
         _tentative.afterAStrayDictionary = afterAStrayDictionary;
+        _tentative.afterAValueApart = _startingAfterAValueApart;
         if (deeperThanAKeyAlone) {
             _tentative.deeperThanAKeyAlone = true;
             _tentative.keyAloneAt = _keyAlone.at;
@@ -1011,6 +1102,19 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
     _reading.beginEntry(_keeping, _nextEntityReferenceAt != std::string_view::npos);
     _stream->begin(_document.substr(line.at), plist::XmlReading::kEntryPrefix, true, _inPieces);
     return sectionOpens(line);
+}
+
+bool PlistXmlLineRead::endForAStart(const ScannedLine& line) const {
+    return _entry.any && !_tentative.any && line.keyLine && _reading.pastTheDictionary() &&
+           furtherIn(keyIndentOf(line), _entry.keyIndent);
+}
+
+bool PlistXmlLineRead::pastADictionaryHoldingNothing(const ScannedLine& line) const {
+    // The XML reads it in that dictionary, right inside the saved state's.
+    return _entry.any && !_tentative.any && !_entry.mergeOpen && line.keyLine && _entry.startedBeyond == 0 &&
+           _entry.started.size() == 1 && _entry.started.front().dict && _entry.started.front().heldNothing &&
+           _entry.started.front().indent == _entry.keyIndent && furtherIn(keyIndentOf(line), _entry.keyIndent) &&
+           _reading.insideAValue() && _reading.inADictionary() && _reading.depth() == kEntryDepth + 1;
 }
 
 bool PlistXmlLineRead::mergeRefuted(size_t at) {
@@ -1090,14 +1194,22 @@ void PlistXmlLineRead::confirmTentative() {
     }
 }
 
-std::string_view PlistXmlLineRead::entriesStandAt(size_t at) {
-    // Where the key line at `at` stands, where the next line beginning with a key stands so too,
-    // or none follows: one key line alone there may be a value's.
+std::optional<std::string_view> PlistXmlLineRead::entriesStandAt(size_t at) {
+    // Where the key line at `at` stands, where the next line beginning with a key no further in
+    // stands so too, or none follows: one key line alone there may be a value's. The first few
+    // key lines further in are those of its own value, passed over.
+    constexpr size_t kKeyLinesFurtherIn = 16;
     const std::string_view indent = textLineAt(at).indent;
+    size_t furtherInPassed = 0;
     for (size_t from = textLineAt(at).next; from < _document.size();) {
         const TextLine line = textLineAt(from);
+        if (line.text.starts_with("<key") && furtherIn(line.indent, indent) &&
+            furtherInPassed++ < kKeyLinesFurtherIn) {
+            from = line.next;
+            continue;
+        }
         if (line.text.starts_with("<key")) {
-            return line.indent == indent ? indent : std::string_view();
+            return line.indent == indent ? std::optional(indent) : std::nullopt;
         }
         if (line.text.starts_with("</dict") && !lastDictEndFrom(from + line.indent.size() + 1)) {
             break;  // the saved state's own end
@@ -1136,7 +1248,7 @@ bool PlistXmlLineRead::standsInsideItsContainersLines(const ScannedLine& line) c
     const std::string_view indent = keyIndentOf(line);
     return _entry.any && !_stream->broken() && !_tentative.any && line.keyLine && _entry.outermostStart &&
            !_entry.passedOverAfterItsValue && furtherIn(indent, _entry.keyIndent) &&
-           furtherIn(indent, *_entry.outermostStart);
+           furtherIn(indent, *_entry.outermostStart) && !(_entry.outermostArray && indent == _entry.outermostItems);
 }
 
 bool PlistXmlLineRead::nextLineStandsAmongTheTentative(const ScannedLine& line) const {
@@ -1491,28 +1603,44 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
                    " left out";
         });
         // Where the entries after it stand elsewhere (the layout changed), its lines standing there
-        // held the file's entries and values too.
-        // Where they stand further out, the lines at its own indentation may be their values'.
-        size_t keysThere = 0;
-        size_t valuesThere = 0;
-        bool furtherOut = false;
-        if (nextAt != std::string_view::npos && entry.elsewhereHeld > 0) {
-            const std::string_view nextIndent = entriesStandAt(nextAt);
-            for (size_t i = 0; i < entry.elsewhereHeld && !nextIndent.empty(); ++i) {
-                if (entry.elsewhere[i].indent == nextIndent) {
-                    keysThere = entry.elsewhere[i].keys;
-                    valuesThere = entry.elsewhere[i].values;
-                    furtherOut = furtherIn(entry.keyIndent, nextIndent);
+        // held the file's entries and values too; where no entry follows, so did key lines standing
+        // no further in than its key line, outside every container its lines started, which are
+        // none of its value's. Where they stand further out, the lines at its own indentation
+        // after the first of them may be their values'.
+        const Entry::LinesAt* there = nullptr;
+        if (entry.elsewhereHeld > 0) {
+            const bool noEntryFollows = nextAt == std::string_view::npos || onlyEndTagsFrom(nextAt);
+            const std::optional<std::string_view> nextIndent =
+                noEntryFollows ? std::nullopt : entriesStandAt(nextAt);
+            for (size_t i = 0; i < entry.elsewhereHeld && there == nullptr; ++i) {
+                const Entry::LinesAt& lines = entry.elsewhere[i];
+                if (nextIndent ? lines.indent == *nextIndent
+                               : noEntryFollows && lines.keys > 0 && !furtherIn(lines.indent, entry.keyIndent)) {
+                    there = &lines;
                 }
             }
         }
-        const auto together = [&](size_t here, size_t there) {
-            return furtherOut ? std::max(here, there) : here + there;
+        const bool furtherOut = there != nullptr && furtherIn(entry.keyIndent, there->indent);
+        const auto together = [&](size_t here, size_t before, size_t thereToo) {
+            return furtherOut ? before + std::max(here - std::min(here, before), thereToo) : here + thereToo;
         };
-        _dropped->count += std::max({read.count, together(entry.valueLines, valuesThere),
-                                     read.keys + entry.brokenKeyLines + entry.keyLinesInside,
-                                     1 + together(entry.keyLinesInside, keysThere)}) -
-                           1;
+        // Where the layout changed among its lines at a key line standing there, the values at its
+        // own indentation after it are those entries' inner lines; else its value lines at its own
+        // indentation may be theirs only where they stood inside a container its lines started
+        // further out, and where a key line stands there, those after it are that key's value's,
+        // counted with it.
+        const bool changedAtAKeyLine = furtherOut && entry.movedOutAt == there->indent;
+        const size_t valuesBefore = there ? there->valuesBefore : 0;
+        const size_t valuesThere = there ? there->values : 0;
+        const size_t own = furtherOut && there->keys > 0 ? there->valueLinesBefore : entry.valueLines;
+        const size_t values = changedAtAKeyLine ? valuesBefore + valuesThere
+                              : entry.valueLinesInsideFurtherOut > 0 && furtherOut
+                                  ? std::max(own, valuesThere)
+                                  : own + valuesThere;
+        _dropped->count +=
+            std::max({read.count, values, read.keys + entry.brokenKeyLines + entry.keyLinesInside,
+                      1 + together(entry.keyLinesInside, there ? there->keysBefore : 0, there ? there->keys : 0)}) -
+            1;
         leftOutWithItsKey(read.firstKey, entry);
     }
     // Its lines started a dictionary where its key line stands, and none stood inside it or closed
@@ -1537,13 +1665,16 @@ void PlistXmlLineRead::leftOutWithItsKey(const std::string& key, const Entry& en
     if (entry.keyIndent == entry.indentBefore) {
         keyInDoubt(key);
     } else {
-        _leftOut = LeftOut{true, key, entry.keyIndent};  // judged by the entry after it
+        _leftOut = LeftOut{true, key, entry.keyIndent, std::nullopt};  // judged by the entry after it
+        if (entry.startedBeyond == 0 && !entry.started.empty()) {
+            _leftOut.open = entry.started.front().indent;
+        }
     }
 }
 
 void PlistXmlLineRead::leftOutJudgedBy(std::string_view nextIndent) {
     LeftOut leftOut = std::exchange(_leftOut, LeftOut{});
-    if (leftOut.any && leftOut.indent == nextIndent) {
+    if (leftOut.any && leftOut.indent == nextIndent && !(leftOut.open && furtherIn(nextIndent, *leftOut.open))) {
         keyInDoubt(leftOut.key);
     }
 }
@@ -1687,7 +1818,8 @@ void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
     arrayBeforeTheDictionary(line);
     const bool afterASection = _lineAfterASection;
     if (!_outside.any) {
-        _outside = Outside{true, line.number, line.number, false, 0, 0, 0, false, {}, 0, afterASection, true};
+        _outside = Outside{true, line.number, line.number, false, 0, 0, 0, false, {}, 0, afterASection, true,
+                           afterASection && _sectionLeftOpen};
     }
     _outside.lastLine = line.number;
     _outside.opens = _outside.opens || line.dicts + line.arrays > 0;
@@ -1695,8 +1827,13 @@ void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
     if (line.at + line.indent < line.end && !indentOf(line).starts_with(_lastKeyIndent)) {
         _outside.inLine = false;
     }
-    if (!furtherIn(indentOf(line), _lastKeyIndent)) {
-        _outside.keys += line.keys;  // not those of a value's lines, further in than the entries
+    // Not those of a value's lines, further in than the entries, and than what the lines hold
+    // first: key lines lined up with a container's start stand where the entries did before the
+    // layout changed, not inside it.
+    const std::string_view indent = indentOf(line);
+    if (!furtherIn(indent, _lastKeyIndent) ||
+        (_outside.content && !_outside.afterAnOpenSection && !furtherIn(indent, _outside.contentIndent))) {
+        _outside.keys += line.keys;
     }
     // A <dict> line where the entries or their values stand is a value, not the frame's.
     const bool content = line.content || (line.frameOnly && line.startsIn == Section::None && !line.loneEndTag);

@@ -93,6 +93,16 @@ private:
     // Tentatively, or inside the lines of a container the entry before opened, which holds that
     // entry back with the entries begun there.
     bool startEntry(const plist::ScannedLine& line, bool tentative = false, bool insideItsContainersLines = false);
+    // Whether a key line stands further in than the entry's where the XML ended the saved
+    // state's dictionary right after its key: that end tag may stand for a <dict> start tag,
+    // whose lines the entries begun there are, where an end lined up with the key line closes
+    // them before the saved state's own end.
+    bool endForAStart(const plist::ScannedLine& line) const;
+    // Whether a key line stands further in than the entry's inside the one container its lines
+    // started, a <dict> at its key line's indentation that the line after it showed to hold no
+    // line, standing there too: where the layout changed, the entries begun there may be its
+    // lines all the same, till an end lined up with it shows whether they were.
+    bool pastADictionaryHoldingNothing(const plist::ScannedLine& line) const;
     // Where the key lines read inside the entry under way turn out to stand where the file
     // lost an end tag: the entry is read again from its first line, by the layout.
     void readTheEntryAgain(size_t upTo);
@@ -147,6 +157,10 @@ private:
     // Whether a line is one of the dictionary's frame: further out than the entries (and than
     // the key line of the entry under way), holding no key.
     bool frameLike(const plist::ScannedLine& line) const;
+    // Whether a line at `indent` stands no further out than the entry before's key line, where
+    // the entries stand further out than they first did and the entry under way's key line
+    // further in: where the entries stand now, not further out, whatever the first entries show.
+    bool whereTheEntriesStandNow(std::string_view indent) const;
     // Whether a declaration opened on a line holds a tag: one typed before an element.
     bool declarationHidesATag(const plist::ScannedLine& line) const;
     // A <dict> line of the frame's kind inside the saved state's dictionary, its entries begun.
@@ -182,6 +196,9 @@ private:
         bool any = false;
         std::string key;
         std::string_view indent;
+        // Where the outermost container its lines started and left open stands: a key line
+        // further in stands inside it, and is none of its neighbours.
+        std::optional<std::string_view> open;
     };
     LeftOut _leftOut;
     plist::Keeping _keeping;
@@ -257,12 +274,22 @@ private:
         std::string_view keyIndent;
         std::string_view indentBefore;  // the key line's of the entry before, or its own
         bool linesInLine = true;  // every line stands at its key line's indentation or further in
+        // Where the first line further out than its key line is a key line (the layout changed
+        // among its lines): where it stands, and whether every line since stands there or further in.
+        std::optional<std::string_view> movedOutAt;
+        bool inLineWhereMovedOut = true;
+        // Where the last line that does not stands, and whether every such line is an end tag
+        // alone on its line standing there.
+        std::string_view endsOut;
+        bool endsOutAlike = false;
         // The containers its lines started and have not ended, as their lines stand: whose a
         // key line further in than one of them is. The deepest are not held, only counted.
         struct Started {
             std::string_view indent;
             bool dict = false;
             bool holdsLines = false;  // a line further in than its start came after it
+            bool followed = false;     // a line came after it
+            bool heldNothing = false;  // a <dict> whose next line was a leaf value standing where it does
         };
         std::vector<Started> started;
         size_t startedBeyond = 0;
@@ -274,6 +301,10 @@ private:
         // Where the outermost container its lines started stands, closed or not: a key line
         // further in than it after its value stands where that container's lines did.
         std::optional<std::string_view> outermostStart;
+        // That container an array, and where the first line inside it stood: a key line standing
+        // there is none of its items.
+        bool outermostArray = false;
+        std::optional<std::string_view> outermostItems;
         bool passedOverAfterItsValue = false;  // a line between its value and the next entry
         // Every line inside a container its lines started stands further in than its start,
         // and each end they hold is lined up with its start.
@@ -291,13 +322,21 @@ private:
         // Its lines at its key line's indentation that begin with a value: what it held of the
         // file's values.
         size_t valueLines = 0;
-        // Its lines elsewhere, outside every container its lines started, that begin with a key
-        // or a value, by where they stand: where the entries after it stand there (the layout
-        // changed), they held as many of the file's entries and values. The first few held.
+        // Of them, those inside a container its lines started further out: that container's.
+        size_t valueLinesInsideFurtherOut = 0;
+        // Its lines elsewhere, outside every container its lines started (or a key line inside an
+        // array, which holds no key), that begin with a key or a value, by where they stand: where
+        // the entries after it stand there (the layout changed), or none follows and they stand no
+        // further in than its key line, they held as many of the file's entries and values. The
+        // first few held. Where they stand further out, those at its key line's indentation before
+        // the first of them are its own layout's entries and values, never theirs.
         struct LinesAt {
             std::string_view indent;
             size_t keys = 0;
             size_t values = 0;
+            size_t keysBefore = 0;
+            size_t valuesBefore = 0;
+            size_t valueLinesBefore = 0;  // of `valueLines`, those before the first key there
         };
         std::array<LinesAt, 4> elsewhere{};
         size_t elsewhereHeld = 0;
@@ -381,10 +420,14 @@ private:
         // lines, that value, whose key line was lost, is the one loss, counted with the entry
         // before where it is held, else on its own.
         bool afterAStrayDictionary = false;
+        // Begun after a value that stood apart from its key line, whose indentation `holder` is.
+        bool afterAValueApart = false;
     };
     Tentative _tentative;
     // Whether the entry ending now is the one a tentative run inside its container's lines follows.
     bool _holdTheEntryEnding = false;
+    // Whether the entry starting now follows a value that stood apart from its key line.
+    bool _startingAfterAValueApart = false;
     Held _held;
     // A <dict> line as far out as the frame's, inside the saved state's dictionary after its
     // entries began: the frame's line typed again, or a value whose key line was lost where the
@@ -405,9 +448,9 @@ private:
     // Whether a key line further out than the entries' first indentation stands after `at`:
     // the layout changed to stand further out, not one line typed so.
     bool keyLineFurtherOutAfter(size_t at);
-    // Where the entries stand from the key line at `at` on: its indentation where the next key
-    // line stands alike (none where it does not, or the key line stands at column 0).
-    std::string_view entriesStandAt(size_t at);
+    // Where the entries stand from the key line at `at` on: its indentation, column 0 too, where
+    // the next key line stands alike (none where it does not).
+    std::optional<std::string_view> entriesStandAt(size_t at);
     std::optional<size_t> _lastKeyLineFurtherOut;  // just past its line's start (0: none)
     // Keeps the entries tentatively begun.
     void confirmTentative();
@@ -462,6 +505,9 @@ private:
         // does or further in: what is left of the entries the section covered.
         bool afterASection = false;
         bool inLine = true;
+        // They begin right after a section whose text opened a container it did not close: their
+        // lines further in than the entries are that container's.
+        bool afterAnOpenSection = false;
     };
     Outside _outside;
 
@@ -516,6 +562,7 @@ private:
         int64_t entriesDepth = 0;
         bool afterKey = false;  // a key read where the entries stand, its value to come
         bool valueCovered = false;  // it covers the value the key it opened after waited for
+        bool afterTheValue = false;  // opened on the entry's last line, after its value ended
         const char* innerCloser = nullptr;  // of a CDATA section or the like its text holds, open
         // Key lines it covers where the entries' stand: what never closes holds at least those,
         // however its own text reads (a CDATA section opened inside a comment).

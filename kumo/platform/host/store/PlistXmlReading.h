@@ -241,6 +241,10 @@ public:
     bool keyReadsAtEntryLevel() const {
         return _open.size() == 2 && _skipping == 0 && _fatal.empty() && _stop == Stop::No && !_stream->broken();
     }
+    /// Whether the saved state's dictionary has ended: a <key> now stands beside it.
+    bool pastTheDictionary() const {
+        return _open.size() < 2 && _skipping == 0 && _fatal.empty() && _stop == Stop::No && !_stream->broken();
+    }
     /// Whether the innermost element open is a dictionary, which a <key> now would be one of.
     bool inADictionary() const { return _skipping == 0 && !_open.empty() && _open.back().kind == Kind::Dict; }
     /// How deep the read stands: elements open, those it skips counted.
@@ -253,6 +257,9 @@ public:
     }
     /// Whether every line of the entry so far stood where the XML put it.
     bool laidOutSoFar() const { return _layoutFault == PlistXmlLayout::Fault::None; }
+    /// Whether the first line of the entry that stood elsewhere than the XML put it was its
+    /// value's, apart from its key line.
+    bool valueApartFirst() const { return _layoutFault == PlistXmlLayout::Fault::ApartFromItsKeyLine; }
     /// What an entry's lines gave, once the caller handed over the last of them.
     struct EntryRead {
         bool kept = false;

@@ -436,6 +436,15 @@ TEST(PlistXmlLineRead, ALayoutChangedMidwayCostsOnlyTheEntryABreakLiesIn) {
         check({std::string("the lower half ") + names[k] + ", a break after the change",
                joined(replaced(changed, "<integer>3</integer>", "<integr>3</integer>")), without(store(), {"list"}), 1});
     }
+    // The entries one tab deeper from c on, the frame's lines where they were, and list's
+    // </array> moved down past b's lines and c's: d and z stand where list's items did, but no
+    // array holds a key, so they are entries of their own.
+    check({"an </array> moved down past a layout change, the frame's end where it was",
+           joined({"<plist version=\"1.0\">", "<dict>", "\t<key>a</key>", "\t<integer>1</integer>", "\t<key>list</key>",
+                   "\t<array>", "\t\t<integer>3</integer>", "\t<key>b</key>", "\t<integer>2</integer>",
+                   "\t\t<key>c</key>", "\t\t<true/>", "\t</array>", "\t\t<key>d</key>", "\t\t<string>Tama</string>",
+                   "\t\t<key>z</key>", "\t\t<integer>5</integer>", "</dict>", "</plist>"}),
+           Dict{{"a", PlistValue(1)}, {"d", PlistValue("Tama")}, {"z", PlistValue(5)}}, 3});
     // A container's end misspelt on the last line before the change: lined up with its start,
     // it ends the container, and the entries after it stand where the layout places them.
     Lines fromC = lines;
@@ -486,6 +495,45 @@ TEST(PlistXmlLineRead, ALayoutChangedMidwayCostsOnlyTheEntryABreakLiesIn) {
     check({"the lower half one tab deeper past a note, shop's inner key line moved up above its <dict>",
            joined(moved(shopThenDeeperLines, "\t\t<key>coins</key>", -1)),
            Dict{{"coins", PlistValue(10)}, {"tap", PlistValue(5)}, {"z", PlistValue("hi")}}, 2});
+}
+
+// Where the layout changes inside the lines of an entry the XML breaks in (an end tag moved down
+// past the change), every entry among them is counted, wherever it stands: an array holds no key,
+// and the saved state's end may come first. The entries after them, and after a value standing
+// alone where the entries stood, stand where the layout places them.
+TEST(PlistXmlLineRead, ALayoutChangedInsideAnEntrysLinesCountsEachEntryThere) {
+    const std::string head = "<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n\t<integer>1</integer>\n";
+    const Dict aDZ{{"a", PlistValue(1)}, {"d", PlistValue("Tama")}, {"z", PlistValue(5)}};
+    const Case cases[] = {
+        {"list's </array> moved down past b and c, one tab deeper from c",
+         head + "\t<key>list</key>\n\t<array>\n\t\t<integer>3</integer>\n\t<key>b</key>\n\t<integer>2</integer>\n"
+                "\t\t<key>c</key>\n\t\t<true/>\n\t</array>\n\t\t<key>d</key>\n\t\t<string>Tama</string>\n"
+                "\t\t<key>z</key>\n\t\t<integer>5</integer>\n\t</dict>\n\t</plist>\n",
+         aDZ, 3},
+        {"list's </array> moved down past b and c, at column 0 from c",
+         head + "\t<key>list</key>\n\t<array>\n\t\t<integer>3</integer>\n\t<key>b</key>\n\t<integer>2</integer>\n"
+                "<key>c</key>\n<true/>\n\t</array>\n<key>d</key>\n<string>Tama</string>\n<key>z</key>\n"
+                "<integer>5</integer>\n</dict>\n</plist>\n",
+         aDZ, 3},
+        {"list's </array> moved down past d and z's key line, in four spaces from d",
+         head + "\t<key>list</key>\n\t<array>\n\t\t<integer>3</integer>\n    <key>d</key>\n    <string>Tama</string>\n"
+                "    <key>z</key>\n\t</array>\n    <integer>5</integer>\n</dict>\n</plist>\n",
+         Dict{{"a", PlistValue(1)}}, 3},
+        // box's inner lines stand where its key line does; c's value is left standing alone.
+        {"an </array> in box moved down past c's key line, in four spaces from d",
+         head + "\t<key>box</key>\n\t<dict>\n\t<key>list</key>\n\t<array>\n\t\t<integer>3</integer>\n\t</dict>\n"
+                "\t<key>c</key>\n\t</array>\n\t<true/>\n    <key>d</key>\n    <string>Tama</string>\n"
+                "    <key>z</key>\n    <integer>5</integer>\n</dict>\n</plist>\n",
+         aDZ, 4},
+        {"box's </dict> moved down past c and list's <array>, at column 0 from list",
+         head + "\t<key>box</key>\n\t<dict>\n\t\t<key>coins</key>\n\t\t<integer>7</integer>\n\t<key>c</key>\n"
+                "\t<true/>\n<key>list</key>\n<array>\n\t</dict>\n\t<integer>3</integer>\n</array>\n<key>z</key>\n"
+                "<integer>5</integer>\n</dict>\n</plist>\n",
+         Dict{{"a", PlistValue(1)}, {"z", PlistValue(5)}}, 3},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
 }
 
 // Without a layout, a dictionary whose end moved up above its last value may have held every
@@ -685,6 +733,19 @@ TEST(PlistXmlLineRead, WhatCoversEntriesCountsThemAndEndsWhereItCloses) {
         {"<![CDATA[ typed at the start of c's key line, closed in d's text",
          joined(replaced(replaced(lines, "\t<key>c</key>", "\t<![CDATA[<key>c</key>"), "Tama", "Ta]]>ma")),
          without(store(), {"c", "d"}), 3},
+        // Opened after list's value on its last line, closed in a later key: what is left of
+        // the entries it covered is theirs, and z after them stands, in spaces or in tabs.
+        {"<? typed after list's </array>, closed in a later key, the lower half in spaces",
+         "<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n\t<integer>1</integer>\n\t<key>list</key>\n\t<array>\n"
+         "\t\t<integer>3</integer>\n\t</array><?\n    <key>d</key>\n    <string>Tama</string>\n"
+         "    <key>t<?pi?>ap</key>\n    <string>x</string>\n    <key>z</key>\n    <integer>5</integer>\n</dict>\n"
+         "</plist>\n",
+         Dict{{"a", PlistValue(1)}, {"z", PlistValue(5)}}, 3},
+        {"<? typed after list's </array>, closed in a later key",
+         "<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n\t<integer>1</integer>\n\t<key>list</key>\n\t<array>\n"
+         "\t\t<integer>3</integer>\n\t</array><?\n\t<key>d</key>\n\t<string>Tama</string>\n"
+         "\t<key>t<?pi?>ap</key>\n\t<string>x</string>\n\t<key>z</key>\n\t<integer>5</integer>\n</dict>\n</plist>\n",
+         Dict{{"a", PlistValue(1)}, {"z", PlistValue(5)}}, 3},
     };
     for (const Case& c : cases) {
         check(c);
@@ -961,5 +1022,146 @@ TEST(PlistXmlLineRead, WithoutALayoutOnlyEndTagsAfterTheBreakCostNothing) {
     };
     for (const Flat& c : cases) {
         checkFlat(c);
+    }
+}
+
+// Notes between the entries, one holding "--", break the XML, and the lower half stands
+// elsewhere: an edit at the change costs the entries whose lines it touches, counted as the
+// entries and values their lines hold wherever the layout places them, and no other.
+TEST(PlistXmlLineRead, AnEditWhereTheLayoutChangesAmongNotesCostsOnlyWhatItTouches) {
+    const PlistValue saved(Dict{{"coins", PlistValue(120)},
+                                {"level", PlistValue(2.5)},
+                                {"name", PlistValue("Tama")},
+                                {"shop", PlistValue(Dict{{"coins", PlistValue(5)}, {"name", PlistValue("corner")}})},
+                                {"tap", PlistValue(true)}});
+    Lines tabs = insertedBefore(linesOf(saved), "<key>coins</key>", {"\t<!-- saved by hand -->"});
+    tabs = insertedBefore(tabs, "<key>level</key>", {"\t<!-- my -- note -->"});
+    tabs = insertedBefore(tabs, "<key>name</key>", {"\t<?note kept for later ?>"});
+    tabs = insertedBefore(tabs, "<key>shop</key>", {"\t<!--", "\t  three cats -- and a box", "\t-->"});
+    // From name on, one tab deeper, or one tab less.
+    Lines deeper = tabs;
+    Lines columnZero = tabs;
+    for (size_t i = lineOf(tabs, "<key>name</key>"); i < tabs.size(); ++i) {
+        deeper[i] = tabs[i].empty() ? tabs[i] : "\t" + tabs[i];
+        columnZero[i] = tabs[i].starts_with("\t") ? tabs[i].substr(1) : tabs[i];
+    }
+    Lines closerMoved = columnZero;  // the note's "-->" moved two lines down, past shop's <dict>
+    const auto closer = std::find(closerMoved.begin(), closerMoved.end(), "-->");
+    std::rotate(closer, closer + 1, closer + 3);
+    const Dict& entries = *saved.asDictionary();
+    const Case cases[] = {
+        // The XML reads level's value whole: the deeper key lines after it begin entries.
+        {"level's value moved out to column 0, the lower half deeper",
+         joined(replaced(deeper, "\t<real>", "<real>")), without(entries, {"level"}), 1},
+        // name's value at the lower half's indentation is a value of the file's there.
+        {"name's key line deleted, the lower half deeper", joined(replaced(deeper, "\t\t<key>name</key>", "")),
+         without(entries, {"level", "name"}), 2},
+        // The entries after a key line typed where the lower half stands stand once that
+        // indentation turns out to be the entries'.
+        {"coins's key line moved out to column 0, the lower half at column 0",
+         joined(replaced(columnZero, "\t<key>coins</key>", "<key>coins</key>")), without(entries, {"coins"}), 1},
+        // The comment covers shop's key line and its <dict>: what is left of shop is its.
+        {"the closer of the note before shop moved down past shop's <dict>, the lower half at column 0",
+         joined(closerMoved), without(entries, {"shop"}), 1},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// Where the lower half stands further out, lines above the change that the read cannot place
+// count as the entries and values they hold, where they stand.
+TEST(PlistXmlLineRead, WhatTheUpperHalfLosesIsCountedWhereTheLowerHalfStandsFurtherOut) {
+    const PlistValue saved(Dict{{"box", PlistValue("small")},
+                                {"coins", PlistValue(12)},
+                                {"level", PlistValue(Array{PlistValue("a"), PlistValue("c")})},
+                                {"name", PlistValue("Tama")},
+                                {"tap", PlistValue("why not")},
+                                {"when", PlistValue("now")}});
+    // Four spaces a tab above name, two from name on.
+    Lines lines = linesOf(saved);
+    const size_t from = lineOf(lines, "<key>name</key>");
+    for (size_t i = 0; i < lastLineOf(lines, "</dict>"); ++i) {
+        const size_t tabs = lines[i].find_first_not_of('\t');
+        lines[i] = std::string(tabs * (i < from ? 4 : 2), ' ') + lines[i].substr(tabs);
+    }
+    const Dict& entries = *saved.asDictionary();
+    const Case cases[] = {
+        // Its value at the lower half's indentation, a second value after level's.
+        {"name's key line deleted", joined(replaced(lines, "  <key>name</key>", "")),
+         without(entries, {"level", "name"}), 2},
+        // The array above the first key line holds the key lines of the upper half, lined up with it.
+        {"level's <array> moved up above the first key line", joined(moved(lines, "    <array>", -5)),
+         without(entries, {"box", "coins", "level"}), 3},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A container's tag typed right after a key line, where the layout changes after that entry
+// (the lower half one tab deeper, at column 0, or in four spaces): the XML reads the entries
+// after it inside that key's value, or beside the saved state's dictionary, where the layout
+// places them as entries of their own. Only the entry the tag was typed into is lost. Where an
+// end lined up with that key line closes what the tag stood for before the saved state's own
+// end, the key lines further in were that value's, and none is read at the top.
+TEST(PlistXmlLineRead, AContainersTagTypedAfterAKeyWhereTheLayoutChangesCostsOnlyThatEntry) {
+    const PlistValue saved(Dict{{"coins", PlistValue(10)},
+                                {"gems", PlistValue(5)},
+                                {"items", PlistValue(Array{PlistValue(3), PlistValue(7)})},
+                                {"level", PlistValue(2)},
+                                {"name", PlistValue("Mike")}});
+    const Dict& entries = *saved.asDictionary();
+    const Lines tabs = linesOf(saved);
+    const auto lowerHalf = [&](const std::function<std::string(const std::string&)>& indent) {
+        Lines lines = tabs;
+        for (size_t i = lineOf(tabs, "<key>items</key>"); i <= lastLineOf(tabs, "</plist>"); ++i) {
+            const size_t at = tabs[i].find_first_not_of('\t');
+            lines[i] = indent(tabs[i].substr(0, at)) + tabs[i].substr(at);
+        }
+        return lines;
+    };
+    const Lines deeper = lowerHalf([](const std::string& tabs) { return "\t" + tabs; });
+    const Lines atColumnZero = lowerHalf([](const std::string& tabs) { return tabs.substr(tabs.empty() ? 0 : 1); });
+    const Lines inSpaces = lowerHalf([](const std::string& tabs) { return std::string(tabs.size() * 4, ' '); });
+    const Case cases[] = {
+        {"<dict> typed after gems's key, the lower half one tab deeper",
+         joined(insertedBefore(deeper, "<integer>5</integer>", {"\t<dict>"})), without(entries, {"gems"}), 1},
+        {"<dict> typed after gems's key, the lower half at column 0",
+         joined(insertedBefore(atColumnZero, "<integer>5</integer>", {"\t<dict>"})), without(entries, {"gems"}), 1},
+        {"<dict> typed after gems's key, the lower half in four spaces",
+         joined(insertedBefore(inSpaces, "<integer>5</integer>", {"    <dict>"})), without(entries, {"gems"}), 1},
+        // The value after the end tag stands beside the dictionary: one spot.
+        {"</dict> typed after gems's key, the lower half one tab deeper",
+         joined(insertedBefore(deeper, "<integer>5</integer>", {"\t</dict>"})), without(entries, {"gems"}), 2},
+        {"</dict> typed after gems's key, the lower half at column 0",
+         joined(insertedBefore(atColumnZero, "<integer>5</integer>", {"\t</dict>"})), without(entries, {"gems"}), 2},
+        {"</dict> typed after gems's key, the lower half in four spaces",
+         joined(insertedBefore(inSpaces, "<integer>5</integer>", {"    </dict>"})), without(entries, {"gems"}), 2},
+        {"</array> typed at column 0 after gems's key, the lower half at column 0",
+         joined(insertedBefore(atColumnZero, "<integer>5</integer>", {"</array>"})), without(entries, {"gems"}), 1},
+        // Its lines at gems's indentation after items's key line are items's value's: two
+        // entries lost, counted so.
+        {"items's <array> moved up after gems's key, the lower half at column 0",
+         joined(moved(atColumnZero, "<array>", -2)), without(entries, {"gems", "items"}), 2},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+    // A dictionary whose start tag turned into an end tag, or whose first line is a value
+    // typed where it stands: its key lines further in are its own, closed by its end.
+    const PlistValue shop(Dict{{"a", PlistValue(1)},
+                               {"shop", PlistValue(Dict{{"coins", PlistValue(7)}, {"gems", PlistValue(2)}})},
+                               {"z", PlistValue(5)}});
+    const Lines shopLines = linesOf(shop);
+    const Case theirOwn[] = {
+        {"shop's <dict> turned into </dict>", joined(replaced(shopLines, "\t<dict>", "\t</dict>")),
+         Dict{{"a", PlistValue(1)}, {"z", PlistValue(5)}}, 1},
+        {"a value typed right after shop's <dict>, where it stands",
+         joined(insertedBefore(shopLines, "\t\t<key>coins</key>", {"\t<integer>0</integer>"})),
+         Dict{{"a", PlistValue(1)}, {"z", PlistValue(5)}}, 1},
+    };
+    for (const Case& c : theirOwn) {
+        check(c);
     }
 }

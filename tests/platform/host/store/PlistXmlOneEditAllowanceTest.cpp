@@ -25,16 +25,11 @@
 // layout cannot prove; the count is at most one spot more than what is lost. Where the file
 // is not laid out, the entries complete before the edit are kept, but for the last of them
 // and, where the edit leaves a container's tags not adding up, those from the first entry
-// holding such a container. One edit in a hundred is loaded through the store too, which keeps
-// the file aside as damaged exactly when the read counted something. Failures are capped, and
-// counted by edit and by the kind of line edited, so that whoever works on the read sees where
-// it fails.
-//
-// The read does not meet these exact allowances everywhere yet: about one edit in a hundred
-// still costs more than its lines allow, most where the layout changes midway, and a few keep
-// a key at the top that a layout-less file cannot place. The test that walks every edit is
-// disabled until it does; run it with --gtest_also_run_disabled_tests to see where. The
-// one-edit test beside it holds the wider allowances the read meets today.
+// holding such a container; a </dict> moved up, which reads alike wherever it lands, those from
+// the first entry holding a dictionary. One edit in a hundred is loaded through the store
+// too, which keeps the file aside as damaged exactly when the read counted something. Failures
+// are capped, and counted by edit and by the kind of line edited, so that whoever works on the
+// read sees where it fails.
 
 #include "OneEdits.h"
 
@@ -757,7 +752,7 @@ using Case = std::tuple<Layout, Family>;
 
 class PlistXmlOneEditAllowanceIn : public testing::TestWithParam<Case> {};
 
-TEST_P(PlistXmlOneEditAllowanceIn, DISABLED_EveryEditCostsAtMostWhatItsLinesAllow) {
+TEST_P(PlistXmlOneEditAllowanceIn, EveryEditCostsAtMostWhatItsLinesAllow) {
     const auto [layout, family] = GetParam();
     Totals totals;
     for (const Document& document : documentsFor(family, layout)) {
