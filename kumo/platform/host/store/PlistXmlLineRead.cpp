@@ -403,7 +403,10 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
                 // end turns out to be lost, the entry is read again.
                 // Where the layout changed, a key line further in than the entry's is its own key,
                 // as is one further in than a container its lines started (its key line moved in).
-                if (!furtherIn(indent, _entry.keyIndent) && !insideAContainerStarted(indent)) {
+                // An array holds no key: one inside an array its lines started counts too.
+                if (!furtherIn(indent, _entry.keyIndent) &&
+                    (!insideAContainerStarted(indent) ||
+                     (_entry.startedBeyond == 0 && !keyOfADictionaryStarted(indent)))) {
                     ++_entry.keyLinesInside;
                     _entry.lastLineInside = line.number;
                 }
@@ -838,6 +841,7 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
             if (at < _entry.elsewhereHeld) {
                 if (aKey && _entry.elsewhere[at].keys == 0) {
                     _entry.elsewhere[at].valueLinesBefore = _entry.valueLines;
+                    _entry.elsewhere[at].keysBefore = _entry.keyLinesInside;
                 }
                 _entry.elsewhere[at].keys += aKey ? 1 : 0;
                 _entry.elsewhere[at].values += aValue || endsAValueThere ? 1 : 0;

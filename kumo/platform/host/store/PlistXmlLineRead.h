@@ -334,9 +334,11 @@ private:
             std::string_view indent;
             size_t keys = 0;
             size_t values = 0;
+            // `keyLinesInside` and `valueLines` as they stood at its first key line there
+            // (`keysBefore`, `valueLinesBefore`), and `valueLines` at its first line there.
             size_t keysBefore = 0;
             size_t valuesBefore = 0;
-            size_t valueLinesBefore = 0;  // of `valueLines`, those before the first key there
+            size_t valueLinesBefore = 0;
         };
         std::array<LinesAt, 4> elsewhere{};
         size_t elsewhereHeld = 0;

@@ -104,16 +104,18 @@ size_t keysInTheSectionBefore(std::string_view document, size_t at) {
 // doubt: where a value followed the end of the dictionary its key stood in, that entry; where
 // an entry or a value stands beside the saved state's dictionary, after it ended, the first
 // thing out of place inside it, as a <dict> start tag moved down past its end reads (a key
-// with no value, its entries at the top).
+// with no value, its entries at the top), or, where nothing shows it and the first thing
+// beside is an entry, the first entry holding a dictionary.
 std::optional<size_t> endedEarly(const TopLevel& top) {
     size_t from = top.firstEndMovedUp;
     if (top.besideAfterTheEnd != TopLevel::kNone && top.firstAnomaly < top.besideAfterTheEnd) {
         from = std::min(from, top.firstAnomaly);
     }
-    if (top.entryFirstBesideAfterTheEnd && top.firstDictionaryEntry < top.besideAfterTheEnd) {
+    if (top.entryFirstBesideAfterTheEnd && top.firstDictionaryEntry < top.besideAfterTheEnd &&
+        from == TopLevel::kNone) {
         // The saved state's end moved up above entries of its own, into a dictionary an entry
-        // holds, reads alike: that dictionary's end then ends the saved state's, and its lines
-        // after the moved end read as entries.
+        // holds, reads alike, where nothing shows where it landed: that dictionary's end then
+        // ends the saved state's, and its lines after the moved end read as entries.
         from = std::min(from, top.firstDictionaryEntry);
     }
     return from != TopLevel::kNone ? std::optional<size_t>(from) : std::nullopt;

@@ -445,6 +445,14 @@ TEST(PlistXmlLineRead, ALayoutChangedMidwayCostsOnlyTheEntryABreakLiesIn) {
                    "\t\t<key>c</key>", "\t\t<true/>", "\t</array>", "\t\t<key>d</key>", "\t\t<string>Tama</string>",
                    "\t\t<key>z</key>", "\t\t<integer>5</integer>", "</dict>", "</plist>"}),
            Dict{{"a", PlistValue(1)}, {"d", PlistValue("Tama")}, {"z", PlistValue(5)}}, 3});
+    // The lower half at column 0, and its first entry's <array> line moved up past an entry of
+    // the upper half: that key line stands inside the array, which holds no key, and counts.
+    check({"an <array> line moved up past an entry above a change to column 0",
+           joined({"<plist version=\"1.0\">", "<dict>", "\t<key>a</key>", "\t<integer>1</integer>", "\t<key>gems</key>",
+                   "<array>", "\t<integer>5</integer>", "\t<key>name</key>", "\t<string>Tama</string>", "<key>list</key>",
+                   "\t<integer>3</integer>", "\t<integer>4</integer>", "</array>", "<key>last</key>", "<string>end</string>",
+                   "</dict>", "</plist>"}),
+           Dict{{"a", PlistValue(1)}, {"last", PlistValue("end")}}, 3});
     // A container's end misspelt on the last line before the change: lined up with its start,
     // it ends the container, and the entries after it stand where the layout places them.
     Lines fromC = lines;
@@ -943,6 +951,18 @@ TEST(PlistXmlLineRead, WithoutALayoutWhatStandsBesideTheDictionaryLeavesOutAllFr
           "<key>box</key>", "<key>coins</key><integer>7</integer>", "<key>d</key><string>inner</string>", "</dict>",
           "<dict>", "</dict>", "</plist>"},
          {"a", "d"}},
+        // Moved up between a key and its value, the saved state's end shows where it landed:
+        // the entries before that key's stand.
+        {"the saved state's </dict> moved up between a nested key and its value",
+         Dict{{"a", PlistValue(1)},
+              {"box", PlistValue(Dict{{"coins", PlistValue(7)}})},
+              {"c", PlistValue(true)},
+              {"deep", PlistValue(Dict{{"n", PlistValue("x")}})},
+              {"z", PlistValue(5)}},
+         {"<plist version=\"1.0\">", "<dict>", "<key>a</key><integer>1</integer>", "<key>box</key>", "<dict>",
+          "<key>coins</key><integer>7</integer>", "</dict>", "<key>c</key><true/>", "<key>deep</key>", "<dict>",
+          "<key>n</key>", "</dict>", "<string>x</string>", "</dict>", "<key>z</key><integer>5</integer>", "</plist>"},
+         {"a", "box", "c"}},
         // The saved state's end moved up into box's dictionary reads as box's end moved up and
         // the entries after it beside the dictionary: its inner d never reaches the top.
         {"the saved state's </dict> moved up into box's dictionary",
