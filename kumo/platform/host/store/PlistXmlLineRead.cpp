@@ -236,7 +236,8 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     const bool closesATentativeHolder = _entry.any && _entry.tentative && _tentative.byContainers &&
                                        line.dicts + line.arrays < 0 && indentOf(line) == _tentative.holder &&
                                        _tentative.containers + line.dicts + line.arrays <= 0;
-    if ((frameLike(line) || theFramesEndWhereTheEntriesStood(line)) && !closesATentativeHolder) {
+    if ((frameLike(line) || theFramesEndWhereTheEntriesStood(line) || theFramesEndBeforeAValue(line)) &&
+        !closesATentativeHolder) {
         return takeFrameLine(line);
     }
     if (line.keyLine || brokenKeyLine(line)) {
@@ -590,6 +591,28 @@ std::string_view PlistXmlLineRead::keyIndentOf(const ScannedLine& line) const {
     return text.substr(from, at - from);
 }
 
+std::string_view PlistXmlLineRead::standsAt(const ScannedLine& line) const {
+    if (line.indent > 0 || line.keyLine) {
+        return keyIndentOf(line);
+    }
+    // Something typed at the start of the line, before its indentation and a tag: the line
+    // stands where the blanks before that tag say.
+    const std::string_view text = _document.substr(line.at, line.end - line.at);
+    size_t tag = 1;
+    while (tag + 1 < text.size() &&
+           !(text[tag] == '<' && (std::isalpha(static_cast<unsigned char>(text[tag + 1])) || text[tag + 1] == '/'))) {
+        ++tag;
+    }
+    size_t from = tag;
+    while (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) {
+        --from;
+    }
+    if (tag + 1 >= text.size() || from == tag || text.substr(0, from).find('>') != std::string_view::npos) {
+        return indentOf(line);
+    }
+    return text.substr(from, tag - from);
+}
+
 bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
     const bool cut = line.endsIn == Section::Tag && line.next == _document.size();
     if (!feedTo(line.at)) {
@@ -613,7 +636,7 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
         return true;
     }
     if (line.at + line.indent < line.end) {
-        if (!indentOf(line).starts_with(_entry.keyIndent)) {
+        if (!standsAt(line).starts_with(_entry.keyIndent)) {
             // A line further out than the entry's key line, or apart from it.
             if (_entry.linesInLine && line.keyLine) {
                 _entry.movedOutAt = indentOf(line);  // the layout changed among its lines
@@ -1331,13 +1354,16 @@ bool PlistXmlLineRead::dropTentative(const ScannedLine& line) {
         const std::string key = _tentative.held.key;
         const uint64_t from = held ? _tentative.held.from : _tentative.firstLine;
         const uint64_t to = line.number - 1;
-        if (held || lostAmongThem > 0) {
+        // Those read whole the XML read where the entries stand: where only the saved state's
+        // end shows they were that value's lines, they may as well be entries, and each counts.
+        const size_t readWhole = onlyEndTagsFrom(line.at) ? _tentative.kept.size() - (held ? 1 : 0) : 0;
+        if (held || lostAmongThem + readWhole > 0) {
             _dropped->addDescribedBy([&] {
                 return (held ? "key \"" + plist::shownText(key) + "\": " : std::string()) +
                        linesShown(from, to) + " left out: their key lines stand inside what " +
                        (held ? "its value" : "the value before them") + " opened, past its end";
             });
-            _dropped->count += lostAmongThem - (held ? 0 : 1);
+            _dropped->count += lostAmongThem + readWhole - (held ? 0 : 1);
         }
         if (held) {
             keyInDoubt(key);
@@ -1398,6 +1424,18 @@ bool PlistXmlLineRead::onlySectionsBeforeTheSavedStatesEnd(size_t at) {
     }
     _sectionsPassed += at - from;
     return at < _document.size() && theSavedStatesEndAt(at, textLineAt(at).next);
+}
+
+bool PlistXmlLineRead::theFramesEndBeforeAValue(const ScannedLine& line) {
+    // The document's last </dict>, alone on its line where the entry's key line stands, its
+    // value still to come or an array of it open: it ends no value, so it is the saved state's,
+    // moved up (where the entries stand as far out as the frame, no line further out shows it).
+    if (!_entry.any || !line.loneEndTag || line.frameTagCount != 1 || line.content || line.dicts >= 0 ||
+        indentOf(line) != _entry.keyIndent || !lastDictEndFrom(line.at) || lastDictEndFrom(line.next)) {
+        return false;
+    }
+    return feedTo(line.at) && !_stream->broken() &&
+           (_reading.awaitsTheValue() || (_reading.insideAValue() && !_reading.inADictionary()));
 }
 
 bool PlistXmlLineRead::theFramesEndWhereTheEntriesStood(const ScannedLine& line) {

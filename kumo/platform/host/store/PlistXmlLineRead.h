@@ -151,6 +151,9 @@ private:
     // Where a key line stands: its indentation, or, where something was typed before it at the
     // start of the line, the blanks before its tag.
     std::string_view keyIndentOf(const plist::ScannedLine& line) const;
+    // Where any line stands: so too for a line of another kind, something typed before its
+    // indentation and its first tag.
+    std::string_view standsAt(const plist::ScannedLine& line) const;
     // Whether a line stands where the entries' key lines do: no further in than their
     // indentation, or at that of the entry under way, where the layout changed.
     bool atAnEntrysIndent(const plist::ScannedLine& line) const;
@@ -485,6 +488,9 @@ private:
     // state's own end standing where they stood first: moved up or typed twice, it is a line of
     // the frame still.
     bool theFramesEndWhereTheEntriesStood(const plist::ScannedLine& line);
+    // Whether a line is the saved state's own end moved up into the entry under way, where it
+    // ends nothing of its value.
+    bool theFramesEndBeforeAValue(const plist::ScannedLine& line);
     size_t _framesEndFrom = std::string_view::npos;
     // The key line's indentation of the last entry begun: where the entries stand now.
     std::string_view _lastKeyIndent;

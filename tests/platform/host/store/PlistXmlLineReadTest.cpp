@@ -386,6 +386,19 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
                      joined(moved(deeperToTheEnd, "</plist>", -2)), store(), 0});
     cases.push_back({"the frame's end one tab deeper, </dict> copied above the last value",
                      joined(insertedBefore(deeperToTheEnd, "<integer>5</integer>", {"\t</dict>"})), store(), 0});
+    // From d on at column 0, where the frame's lines stand: its end moved up between a key line
+    // and its value is no value's end all the same.
+    Lines atColumnZero = lines;
+    for (size_t i = lineOf(lines, "<key>d</key>"); i < last; ++i) {
+        atColumnZero[i] = lines[i].substr(1);  // one tab less
+    }
+    for (const int by : {1, 2, 3, 4, 5}) {
+        Lines edited = atColumnZero;
+        edited.erase(edited.begin() + static_cast<ptrdiff_t>(last));
+        edited.insert(edited.begin() + static_cast<ptrdiff_t>(last) - by, "</dict>");
+        cases.push_back({"the lower half at column 0, the top </dict> moved up by " + std::to_string(by),
+                         joined(edited), store(), 0});
+    }
     for (const Case& c : cases) {
         check(c);
     }
@@ -435,6 +448,9 @@ TEST(PlistXmlLineRead, ALayoutChangedMidwayCostsOnlyTheEntryABreakLiesIn) {
                joined(replaced(changed, "<true/>", "<tru/>")), without(store(), {"c"}), 1});
         check({std::string("the lower half ") + names[k] + ", a break after the change",
                joined(replaced(changed, "<integer>3</integer>", "<integr>3</integer>")), without(store(), {"list"}), 1});
+        // Typed at column 0, before the line's indentation: the line stands where that says.
+        check({std::string("the lower half ") + names[k] + ", < typed at column 0 on the line before the change",
+               joined(replaced(changed, "\t<true/>", "<\t<true/>")), without(store(), {"c"}), 1});
     }
     // The entries one tab deeper from c on, the frame's lines where they were, and list's
     // </array> moved down past b's lines and c's: d and z stand where list's items did, but no
@@ -445,6 +461,15 @@ TEST(PlistXmlLineRead, ALayoutChangedMidwayCostsOnlyTheEntryABreakLiesIn) {
                    "\t\t<key>c</key>", "\t\t<true/>", "\t</array>", "\t\t<key>d</key>", "\t\t<string>Tama</string>",
                    "\t\t<key>z</key>", "\t\t<integer>5</integer>", "</dict>", "</plist>"}),
            Dict{{"a", PlistValue(1)}, {"d", PlistValue("Tama")}, {"z", PlistValue(5)}}, 3});
+    // The lower half one tab deeper, the frame's end where it was, and list's key line deleted:
+    // d and e stand where b's dictionary's lines did, and the frame's end further out shows they
+    // may be its lines; the XML reads them where the entries stand, so each is counted.
+    check({"a key line deleted before a change one tab deeper, the frame's end where it was",
+           joined({"<plist version=\"1.0\">", "<dict>", "\t<key>a</key>", "\t<integer>1</integer>", "\t<key>b</key>",
+                   "\t<dict>", "\t\t<key>c</key>", "\t\t<integer>3</integer>", "\t</dict>", "\t<array>",
+                   "\t\t<integer>9</integer>", "\t</array>", "\t\t<key>d</key>", "\t\t<string>four</string>",
+                   "\t\t<key>e</key>", "\t\t<true/>", "</dict>", "</plist>"}),
+           Dict{{"a", PlistValue(1)}}, 4});
     // The lower half at column 0, and its first entry's <array> line moved up past an entry of
     // the upper half: that key line stands inside the array, which holds no key, and counts.
     check({"an <array> line moved up past an entry above a change to column 0",
@@ -857,9 +882,11 @@ TEST(PlistXmlLineRead, ADictionarysEndMovedUpAboveItsOwnLinesCostsItsEntryAlone)
          joined(moved(shallowerBelow, "</dict>", -2)), kept, 1},
         {"its end moved up above both its entries, the lower half at column 0",
          joined(moved(shallowerBelow, "</dict>", -4)), kept, 1},
-        // Last in the file, nothing but the saved state's end after its lines.
+        // Last in the file, nothing but the saved state's end after its lines: the XML reads its
+        // last entry where the entries stand, and only the frame's end shows it was shop's, as a
+        // lower half indented anew would show it too; so it counts beside shop.
         {"its end moved up above its last entry, the dictionary last", joined(moved(lastLines, "\t</dict>", -2)),
-         Dict{{"a", PlistValue(1)}, {"d", PlistValue("Tama")}}, 1},
+         Dict{{"a", PlistValue(1)}, {"d", PlistValue("Tama")}}, 2},
         // An empty key is a key: its entry is counted like any other.
         {"its end moved up above its last entry, its key empty", joined(moved(emptyKeyLines, "\t</dict>", -2)),
          Dict{{"a", PlistValue(1)}, {"d", PlistValue("Tama")}}, 1},
