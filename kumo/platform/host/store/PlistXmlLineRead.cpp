@@ -1356,7 +1356,8 @@ bool PlistXmlLineRead::dropTentative(const ScannedLine& line) {
         const uint64_t to = line.number - 1;
         // Those read whole the XML read where the entries stand: where only the saved state's
         // end shows they were that value's lines, they may as well be entries, and each counts.
-        const size_t readWhole = onlyEndTagsFrom(line.at) ? _tentative.kept.size() - (held ? 1 : 0) : 0;
+        const size_t readWhole =
+            theSavedStatesEndAt(line.at, line.next) ? _tentative.kept.size() - (held ? 1 : 0) : 0;
         if (held || lostAmongThem + readWhole > 0) {
             _dropped->addDescribedBy([&] {
                 return (held ? "key \"" + plist::shownText(key) + "\": " : std::string()) +

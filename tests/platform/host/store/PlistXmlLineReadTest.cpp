@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -470,6 +472,13 @@ TEST(PlistXmlLineRead, ALayoutChangedMidwayCostsOnlyTheEntryABreakLiesIn) {
                    "\t\t<integer>9</integer>", "\t</array>", "\t\t<key>d</key>", "\t\t<string>four</string>",
                    "\t\t<key>e</key>", "\t\t<true/>", "</dict>", "</plist>"}),
            Dict{{"a", PlistValue(1)}}, 4});
+    // The lower half at column 0 and f last, a </dict> typed before f's inner key line: the end
+    // lined up with f's <dict> is f's own, not the saved state's, so i is f's, and not counted.
+    check({"a </dict> typed before an inner key line of the last entry, the lower half at column 0",
+           joined({"<plist version=\"1.0\">", "<dict>", "\t<key>a</key>", "\t<integer>1</integer>", "<key>f</key>",
+                   "<dict>", "</dict>\t<key>g</key>", "\t<integer>2</integer>", "\t<key>i</key>", "\t<array>",
+                   "\t\t<integer>1</integer>", "\t</array>", "</dict>", "</dict>", "</plist>"}),
+           Dict{{"a", PlistValue(1)}}, 2});
     // The lower half at column 0, and its first entry's <array> line moved up past an entry of
     // the upper half: that key line stands inside the array, which holds no key, and counts.
     check({"an <array> line moved up past an entry above a change to column 0",
@@ -1015,7 +1024,7 @@ TEST(PlistXmlLineRead, WithoutALayoutAValueOutOfPlaceCountsTheKeysItMayHaveTaken
                      {"z", PlistValue(5)}};
     const Dict withList{{"a", PlistValue(1)}, {"list", PlistValue(Array{PlistValue(3)})}, {"z", PlistValue(5)}};
     const Dict withD{{"a", PlistValue(1)}, {"c", PlistValue(true)}, {"d", PlistValue("Tama")}, {"z", PlistValue(5)}};
-    const Flat cases[] = {
+    std::vector<Flat> cases = {
         {"box's <dict> moved up above c: a second value after a",
          saved,
          {"<plist version=\"1.0\">", "<dict>", "<key>a</key><integer>1</integer>", "<dict>", "<key>c</key><true/>",
@@ -1027,19 +1036,17 @@ TEST(PlistXmlLineRead, WithoutALayoutAValueOutOfPlaceCountsTheKeysItMayHaveTaken
          {"<plist version=\"1.0\">", "<dict>", "<array>", "<key>a</key><integer>1</integer>", "<key>list</key>",
           "<integer>3</integer>", "</array>", "<key>z</key><integer>5</integer>", "</dict>", "</plist>"},
          {"z"}},
-        {"a note's --> moved down past c and d's key line",
-         withD,
-         {"<plist version=\"1.0\">", "<dict>", "<key>a</key><integer>1</integer>", "<!-- a note",
-          "<key>c</key><true/>", "<key>d</key>", "-->", "<string>Tama</string>", "<key>z</key><integer>5</integer>",
-          "</dict>", "</plist>"},
-         {"z"}},
-        {"an instruction's ?> moved down past c and d's key line",
-         withD,
-         {"<plist version=\"1.0\">", "<dict>", "<key>a</key><integer>1</integer>", "<?note to self",
-          "<key>c</key><true/>", "<key>d</key>", "?>", "<string>Tama</string>", "<key>z</key><integer>5</integer>",
-          "</dict>", "</plist>"},
-         {"z"}},
     };
+    using Section = std::tuple<std::string, std::string, std::string>;
+    for (const auto& [name, opener, closer] :
+         {Section{"a note's", "<!-- a note", "-->"}, Section{"an instruction's", "<?note to self", "?>"}}) {
+        cases.push_back({name + " " + closer + " moved down past c and d's key line",
+                         withD,
+                         {"<plist version=\"1.0\">", "<dict>", "<key>a</key><integer>1</integer>", opener,
+                          "<key>c</key><true/>", "<key>d</key>", closer, "<string>Tama</string>",
+                          "<key>z</key><integer>5</integer>", "</dict>", "</plist>"},
+                         {"z"}});
+    }
     for (const Flat& c : cases) {
         checkFlat(c);
     }
@@ -1171,27 +1178,28 @@ TEST(PlistXmlLineRead, AContainersTagTypedAfterAKeyWhereTheLayoutChangesCostsOnl
     const Lines deeper = lowerHalf([](const std::string& tabs) { return "\t" + tabs; });
     const Lines atColumnZero = lowerHalf([](const std::string& tabs) { return tabs.substr(tabs.empty() ? 0 : 1); });
     const Lines inSpaces = lowerHalf([](const std::string& tabs) { return std::string(tabs.size() * 4, ' '); });
-    const Case cases[] = {
-        {"<dict> typed after gems's key, the lower half one tab deeper",
-         joined(insertedBefore(deeper, "<integer>5</integer>", {"\t<dict>"})), without(entries, {"gems"}), 1},
-        {"<dict> typed after gems's key, the lower half at column 0",
-         joined(insertedBefore(atColumnZero, "<integer>5</integer>", {"\t<dict>"})), without(entries, {"gems"}), 1},
-        {"<dict> typed after gems's key, the lower half in four spaces",
-         joined(insertedBefore(inSpaces, "<integer>5</integer>", {"    <dict>"})), without(entries, {"gems"}), 1},
-        // The value after the end tag stands beside the dictionary: one spot.
-        {"</dict> typed after gems's key, the lower half one tab deeper",
-         joined(insertedBefore(deeper, "<integer>5</integer>", {"\t</dict>"})), without(entries, {"gems"}), 2},
-        {"</dict> typed after gems's key, the lower half at column 0",
-         joined(insertedBefore(atColumnZero, "<integer>5</integer>", {"\t</dict>"})), without(entries, {"gems"}), 2},
-        {"</dict> typed after gems's key, the lower half in four spaces",
-         joined(insertedBefore(inSpaces, "<integer>5</integer>", {"    </dict>"})), without(entries, {"gems"}), 2},
-        {"</array> typed at column 0 after gems's key, the lower half at column 0",
-         joined(insertedBefore(atColumnZero, "<integer>5</integer>", {"</array>"})), without(entries, {"gems"}), 1},
-        // Its lines at gems's indentation after items's key line are items's value's: two
-        // entries lost, counted so.
-        {"items's <array> moved up after gems's key, the lower half at column 0",
-         joined(moved(atColumnZero, "<array>", -2)), without(entries, {"gems", "items"}), 2},
-    };
+    const struct {
+        const char* name;
+        const Lines& lines;
+        std::string indent;
+    } halves[] = {
+        {"one tab deeper", deeper, "\t"}, {"at column 0", atColumnZero, "\t"}, {"in four spaces", inSpaces, "    "}};
+    std::vector<Case> cases;
+    for (const auto& half : halves) {
+        // After a </dict>, the value stands beside the dictionary: one spot more.
+        for (const auto& [tag, count] : {std::pair<std::string, size_t>{"<dict>", 1}, {"</dict>", 2}}) {
+            cases.push_back({tag + " typed after gems's key, the lower half " + half.name,
+                             joined(insertedBefore(half.lines, "<integer>5</integer>", {half.indent + tag})),
+                             without(entries, {"gems"}), count});
+        }
+    }
+    cases.push_back({"</array> typed at column 0 after gems's key, the lower half at column 0",
+                     joined(insertedBefore(atColumnZero, "<integer>5</integer>", {"</array>"})),
+                     without(entries, {"gems"}), 1});
+    // Its lines at gems's indentation after items's key line are items's value's: two entries
+    // lost, counted so.
+    cases.push_back({"items's <array> moved up after gems's key, the lower half at column 0",
+                     joined(moved(atColumnZero, "<array>", -2)), without(entries, {"gems", "items"}), 2});
     for (const Case& c : cases) {
         check(c);
     }
