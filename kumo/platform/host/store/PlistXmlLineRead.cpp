@@ -1251,21 +1251,14 @@ bool PlistXmlLineRead::keyLineFurtherOutAfter(size_t at) {
         // Found once, from the end: the start of the last line holding a key first that stands
         // further out than the entries' first indentation.
         _lastKeyLineFurtherOut = 0;
-        size_t end = _document.size();
-        while (end > 0) {
-            const size_t start = _document.find_last_of('\n', end - 1);
-            const size_t from = start == std::string_view::npos ? 0 : start + 1;
-            const std::string_view text = _document.substr(from, end - from);
-            const size_t first = text.find_first_not_of(" \t");
-            if (first != std::string_view::npos && text.substr(first).starts_with("<key") &&
-                furtherIn(_indent, text.substr(0, first))) {
+        for (size_t end = _document.size(); end > 0;) {
+            const size_t from = lineStartBefore(end);
+            const TextLine line = textLineAt(from);
+            if (line.text.starts_with("<key") && furtherIn(_indent, line.indent)) {
                 _lastKeyLineFurtherOut = from + 1;
                 break;
             }
-            if (start == std::string_view::npos) {
-                break;
-            }
-            end = start;
+            end = from == 0 ? 0 : from - 1;
         }
     }
     return *_lastKeyLineFurtherOut > at + 1;
@@ -1287,6 +1280,11 @@ bool PlistXmlLineRead::nextLineStandsAmongTheTentative(const ScannedLine& line) 
         at = next.next;
     }
     return false;
+}
+
+size_t PlistXmlLineRead::lineStartBefore(size_t end) const {
+    const size_t lineBreak = _document.find_last_of('\n', end - 1);
+    return lineBreak == std::string_view::npos ? 0 : lineBreak + 1;
 }
 
 PlistXmlLineRead::TextLine PlistXmlLineRead::textLineAt(size_t at) const {
@@ -1387,8 +1385,7 @@ bool PlistXmlLineRead::lastDictEndFrom(size_t at) {
         // entries after one of the frame's is a value's end moved down there: the frame's is the
         // saved state's end.
         for (size_t end = _document.size(); last != std::string_view::npos && end > 0;) {
-            const size_t start = _document.find_last_of('\n', end - 1);
-            const size_t from = start == std::string_view::npos ? 0 : start + 1;
+            const size_t from = lineStartBefore(end);
             const TextLine line = textLineAt(from);
             if (line.text.starts_with("</dict") && furtherIn(_indent, line.indent)) {
                 if (onlyEndTagsFrom(from)) {
@@ -1396,10 +1393,10 @@ bool PlistXmlLineRead::lastDictEndFrom(size_t at) {
                 }
                 break;  // else nothing before it is followed by end tags alone either
             }
-            if (start == std::string_view::npos || !(line.text.empty() || line.text.starts_with("</"))) {
+            if (from == 0 || !(line.text.empty() || line.text.starts_with("</"))) {
                 break;
             }
-            end = start;
+            end = from - 1;
         }
     }
     return _lastDictEnd >= at + 2;
@@ -1449,16 +1446,12 @@ bool PlistXmlLineRead::theFramesEndWhereTheEntriesStood(const ScannedLine& line)
         // stood first stands where they did, a lone </dict> or </plist>; those further in are a
         // value's. Where the frame's end stands further out, none there is the frame's.
         _framesEndFrom = _document.size();
-        size_t end = _document.size();
-        while (end > 0) {
-            const size_t start = _document.find_last_of('\n', end - 1);
-            const size_t from = start == std::string_view::npos ? 0 : start + 1;
-            std::string_view text = _document.substr(from, end - from);
-            const size_t first = std::min(text.find_first_not_of(" \t"), text.size());
-            const std::string_view indent = text.substr(0, first);
-            text = plist::trimmed(text.substr(first));
-            if (!text.empty() && !furtherIn(indent, _indent)) {
-                if (indent != _indent) {
+        for (size_t end = _document.size(); end > 0;) {
+            const size_t from = lineStartBefore(end);
+            const TextLine line = textLineAt(from);
+            const std::string_view text = plist::trimmed(line.text);
+            if (!text.empty() && !furtherIn(line.indent, _indent)) {
+                if (line.indent != _indent) {
                     _framesEndFrom = _document.size();
                     break;
                 }
@@ -1467,10 +1460,7 @@ bool PlistXmlLineRead::theFramesEndWhereTheEntriesStood(const ScannedLine& line)
                 }
                 _framesEndFrom = from;
             }
-            if (start == std::string_view::npos) {
-                break;
-            }
-            end = start;
+            end = from == 0 ? 0 : from - 1;
         }
     }
     return line.at >= _framesEndFrom;

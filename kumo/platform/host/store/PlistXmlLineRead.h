@@ -479,6 +479,9 @@ private:
         size_t next = 0;
     };
     TextLine textLineAt(size_t at) const;
+    // Where the line ending at `end` (a line break, or the document's end) starts: the walks back
+    // from the end go line by line through it.
+    size_t lineStartBefore(size_t end) const;
     // Whether a line standing at `indent` stands inside a container the entry's lines started.
     bool insideAContainerStarted(std::string_view indent) const;
     size_t _onlyEndTagsFrom = std::string_view::npos;
