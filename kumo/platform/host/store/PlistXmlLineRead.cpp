@@ -333,6 +333,9 @@ bool PlistXmlLineRead::takeFrameLine(const ScannedLine& line) {
             if (!passOver(line)) {
                 return false;
             }
+            // What a section it opens and never closes covers is passed over with it: the rest
+            // of the file, whose key lines the section counts.
+            _entry.passingOver = neverCloses(line);
             if (!_entry.frameAfter) {
                 _entry.frameAfter = true;
                 _entry.frameAfterLine = line.number;
@@ -506,7 +509,7 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         (_stream->broken()
              ? (_entry.linesInLine || (_entry.movedOutAt == indent && _entry.inLineWhereMovedOut) ||
                 outWhereTheNextEntriesStand) &&
-                   _entry.containersOpen <= 0
+                   _entry.containersOpen <= 0 && !insideADictionaryLeftOpen(indent)
              : ((_reading.atEntryLevel() || (line.keyLine && _reading.pastTheDictionary())) &&
                 (_reading.laidOutSoFar() || !furtherIn(indent, _entry.keyIndent))) ||
                    pastADictionaryHoldingNothing(line) ||
@@ -821,6 +824,13 @@ bool PlistXmlLineRead::brokenEndLinedUp(const ScannedLine& line) const {
     return true;
 }
 
+bool PlistXmlLineRead::insideADictionaryLeftOpen(std::string_view indent) const {
+    // The tags of the entry's lines may add up where an end of nothing they started stands
+    // for a start's: a key line further in than a <dict> they started and left open is that
+    // dictionary's, not an entry's.
+    return furtherIn(indent, _entry.keyIndent) && _entry.startedBeyond == 0 && keyOfADictionaryStarted(indent);
+}
+
 bool PlistXmlLineRead::keyOfADictionaryStarted(std::string_view indent) const {
     // The innermost container its lines started that the key line stands further in than.
     for (auto it = _entry.started.rbegin(); it != _entry.started.rend(); ++it) {
@@ -865,6 +875,12 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
                 if (aKey && _entry.elsewhere[at].keys == 0) {
                     _entry.elsewhere[at].valueLinesBefore = _entry.valueLines;
                     _entry.elsewhere[at].keysBefore = _entry.keyLinesInside;
+                    _entry.elsewhere[at].afterAValue =
+                        _entry.valueLines > 0 ||
+                        std::any_of(_entry.elsewhere.begin(), _entry.elsewhere.begin() + _entry.elsewhereHeld,
+                                    [&](const Entry::LinesAt& out) {
+                                        return out.values > 0 && furtherIn(_entry.keyIndent, out.indent);
+                                    });
                 }
                 _entry.elsewhere[at].keys += aKey ? 1 : 0;
                 _entry.elsewhere[at].values += aValue || endsAValueThere ? 1 : 0;
@@ -1053,7 +1069,18 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
     }
     _strayDictionary.reset();
     const bool deeperThanAKeyAlone = tentative && !_tentative.any && _keyAlone.any && _keyAlone.indent != indentOf(line);
-    if (!tentative) {
+    const TextLine after = line.next < _document.size() ? textLineAt(line.next) : TextLine{};
+    if (!tentative && _tentative.any && _tentative.afterAStrayDictionary && indentOf(line) == _tentative.holder &&
+        furtherIn(_tentative.indent, _tentative.holder) && furtherIn(after.indent, indentOf(line)) &&
+        after.text.starts_with("<key")) {
+        // A key line lined up with a <dict> no key line holds, past entries begun further in,
+        // followed by key lines further in than it, not by its value: the layout changed
+        // there, and that <dict> may be its value, the entries begun since its lines, as much
+        // as they were entries after a frame line typed twice. Neither is kept.
+        if (!dropTentative(line)) {
+            return false;
+        }
+    } else if (!tentative) {
         confirmTentative();
     } else if (!_tentative.any) {
         // Past an entry the XML broke in, whatever its lines show opened, the entries after it
@@ -1426,14 +1453,56 @@ bool PlistXmlLineRead::onlySectionsBeforeTheSavedStatesEnd(size_t at) {
 
 bool PlistXmlLineRead::theFramesEndBeforeAValue(const ScannedLine& line) {
     // The document's last </dict>, alone on its line where the entry's key line stands, its
-    // value still to come or an array of it open: it ends no value, so it is the saved state's,
+    // value still to come, an array of it open or a key in it waiting for its value: it ends
+    // no value, so it is the saved state's,
     // moved up (where the entries stand as far out as the frame, no line further out shows it).
-    if (!_entry.any || !line.loneEndTag || line.frameTagCount != 1 || line.content || line.dicts >= 0 ||
-        indentOf(line) != _entry.keyIndent || !lastDictEndFrom(line.at) || lastDictEndFrom(line.next)) {
+    // So is any </dict> there in the last entry at column 0, where the frame stands too: moved
+    // up from the frame's end or from the entry's own, the entry reads alike without it. A
+    // </plist> there ends no value at all.
+    if (!_entry.any || !line.loneEndTag || line.frameTagCount != 1 || line.content ||
+        indentOf(line) != _entry.keyIndent) {
+        return false;
+    }
+    if (line.plists < 0 && line.dicts == 0) {
+        return feedTo(line.at) && !_stream->broken() && (_reading.awaitsTheValue() || _reading.insideAValue());
+    }
+    if (line.dicts >= 0 || line.plists != 0 ||
+        !((lastDictEndFrom(line.at) && !lastDictEndFrom(line.next)) ||
+          (_entry.keyIndent.empty() && noKeyLineAtColumnZeroFrom(line.next)))) {
         return false;
     }
     return feedTo(line.at) && !_stream->broken() &&
-           (_reading.awaitsTheValue() || (_reading.insideAValue() && !_reading.inADictionary()));
+           (_reading.awaitsTheValue() ||
+            (_reading.insideAValue() && (!_reading.inADictionary() || _reading.aKeyInsideWaits())));
+}
+
+bool PlistXmlLineRead::neverCloses(const ScannedLine& line) {
+    const size_t kind = line.endsIn == Section::Comment ? 0 : line.endsIn == Section::CData ? 1 : 2;
+    if (line.endsIn != Section::Comment && line.endsIn != Section::CData && line.endsIn != Section::Instruction) {
+        return false;
+    }
+    if (_lastCloserAt[kind] == 0) {
+        // Found once, from the end: no closer of its kind after where it opens.
+        const size_t at = _document.rfind(kind == 0 ? "-->" : kind == 1 ? "]]>" : "?>");
+        _lastCloserAt[kind] = at == std::string_view::npos ? 1 : at + 2;
+    }
+    return _lastCloserAt[kind] < line.sectionAt + 2;
+}
+
+bool PlistXmlLineRead::noKeyLineAtColumnZeroFrom(size_t at) {
+    if (_lastKeyLineAtColumnZero == std::string_view::npos) {
+        // Found once, from the end.
+        _lastKeyLineAtColumnZero = 0;
+        for (size_t end = _document.size(); end > 0;) {
+            const size_t from = lineStartBefore(end);
+            if (_document.substr(from).starts_with("<key")) {
+                _lastKeyLineAtColumnZero = from + 1;
+                break;
+            }
+            end = from == 0 ? 0 : from - 1;
+        }
+    }
+    return _lastKeyLineAtColumnZero <= at;
 }
 
 bool PlistXmlLineRead::theFramesEndWhereTheEntriesStood(const ScannedLine& line) {
@@ -1637,9 +1706,9 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         });
         // Where the entries after it stand elsewhere (the layout changed), its lines standing there
         // held the file's entries and values too; where no entry follows, so did key lines standing
-        // no further in than its key line, outside every container its lines started, which are
-        // none of its value's. Where they stand further out, the lines at its own indentation
-        // after the first of them may be their values'.
+        // no further in than its key line, or after a value of its own, outside every container
+        // its lines started, which are none of its value's. Where they stand further out, the
+        // lines at its own indentation after the first of them may be their values'.
         const Entry::LinesAt* there = nullptr;
         if (entry.elsewhereHeld > 0) {
             const bool noEntryFollows = nextAt == std::string_view::npos || onlyEndTagsFrom(nextAt);
@@ -1648,7 +1717,8 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
             for (size_t i = 0; i < entry.elsewhereHeld && there == nullptr; ++i) {
                 const Entry::LinesAt& lines = entry.elsewhere[i];
                 if (nextIndent ? lines.indent == *nextIndent
-                               : noEntryFollows && lines.keys > 0 && !furtherIn(lines.indent, entry.keyIndent)) {
+                               : noEntryFollows && lines.keys > 0 &&
+                                     (!furtherIn(lines.indent, entry.keyIndent) || lines.afterAValue)) {
                     there = &lines;
                 }
             }
@@ -1852,7 +1922,7 @@ void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
     const bool afterASection = _lineAfterASection;
     if (!_outside.any) {
         _outside = Outside{true, line.number, line.number, false, 0, 0, 0, false, {}, 0, afterASection, true,
-                           afterASection && _sectionLeftOpen};
+                           afterASection && _sectionLeftOpen, false, {}};
     }
     _outside.lastLine = line.number;
     _outside.opens = _outside.opens || line.dicts + line.arrays > 0;
@@ -1864,8 +1934,24 @@ void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
     // first: key lines lined up with a container's start stand where the entries did before the
     // layout changed, not inside it.
     const std::string_view indent = indentOf(line);
+    if (!_outside.keyLineSeen && line.keys > 0) {
+        _outside.keyLineSeen = true;
+        // A tag typed at the start of the first line holding a key, before its indentation,
+        // where it opened nothing: the blanks before its <key> say where it stands.
+        const std::string_view text = _document.substr(line.at, line.end - line.at);
+        const size_t key = text.find("<key");
+        size_t from = key;
+        while (key != std::string_view::npos && from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) {
+            --from;
+        }
+        if (key != std::string_view::npos && from > 0 && from < key && line.indent == 0 &&
+            line.startsIn == Section::None && _outside.containers <= 0) {
+            _outside.firstKeyStands = text.substr(from, key - from);
+        }
+    }
     if (!furtherIn(indent, _lastKeyIndent) ||
-        (_outside.content && !_outside.afterAnOpenSection && !furtherIn(indent, _outside.contentIndent))) {
+        (_outside.content && !_outside.afterAnOpenSection && !furtherIn(indent, _outside.contentIndent)) ||
+        (line.keyLine && _outside.firstKeyStands == indent)) {
         _outside.keys += line.keys;
     }
     // A <dict> line where the entries or their values stand is a value, not the frame's.

@@ -127,6 +127,9 @@ private:
     void linesStarted(const plist::ScannedLine& line, int32_t net);
     // Whether a line is the end of the last container the entry's lines started, broken.
     bool brokenEndLinedUp(const plist::ScannedLine& line) const;
+    // Whether a key line stands further in than a <dict> the entry's lines started and left
+    // open, though their tags add up.
+    bool insideADictionaryLeftOpen(std::string_view indent) const;
     bool keyOfADictionaryStarted(std::string_view indent) const;
     void arrayBeforeTheDictionary(const plist::ScannedLine& line);
     void frameLine(const plist::ScannedLine& line);
@@ -342,6 +345,9 @@ private:
             size_t keysBefore = 0;
             size_t valuesBefore = 0;
             size_t valueLinesBefore = 0;
+            // A value stood at its key line's indentation or further out before its first key
+            // line there: key lines there after it are none of that value's.
+            bool afterAValue = false;
         };
         std::array<LinesAt, 4> elsewhere{};
         size_t elsewhereHeld = 0;
@@ -487,6 +493,10 @@ private:
     size_t _onlyEndTagsFrom = std::string_view::npos;
     // Just past where the document's last </dict> starts (1: none), found when first asked.
     size_t _lastDictEnd = 0;
+    // Just past where the document's last key line at column 0 starts (0: none), once found.
+    size_t _lastKeyLineAtColumnZero = std::string_view::npos;
+    // Just past where the last "-->", "]]>" and "?>" start (1: none), once found.
+    std::array<size_t, 3> _lastCloserAt{};
     // Where the entries stand further in since the layout changed, whether a line is the saved
     // state's own end standing where they stood first: moved up or typed twice, it is a line of
     // the frame still.
@@ -494,6 +504,10 @@ private:
     // Whether a line is the saved state's own end moved up into the entry under way, where it
     // ends nothing of its value.
     bool theFramesEndBeforeAValue(const plist::ScannedLine& line);
+    // Whether no line from `at` on begins with a <key> at column 0.
+    bool noKeyLineAtColumnZeroFrom(size_t at);
+    // Whether the comment, CDATA section or instruction a line ends inside never closes.
+    bool neverCloses(const plist::ScannedLine& line);
     size_t _framesEndFrom = std::string_view::npos;
     // The key line's indentation of the last entry begun: where the entries stand now.
     std::string_view _lastKeyIndent;
@@ -519,6 +533,11 @@ private:
         // They begin right after a section whose text opened a container it did not close: their
         // lines further in than the entries are that container's.
         bool afterAnOpenSection = false;
+        // Where its first line holding a key stands, where a tag typed at its start, before
+        // its indentation, opened nothing: key lines there are lined up with it, and each may
+        // have begun an entry too.
+        bool keyLineSeen = false;
+        std::optional<std::string_view> firstKeyStands;
     };
     Outside _outside;
 

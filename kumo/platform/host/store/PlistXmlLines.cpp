@@ -190,6 +190,7 @@ size_t LineScan::scanText(size_t at, size_t end, ScannedLine* line, bool* first)
                                                 : ScannedLine::First::Other;
     // The first tag of a line that starts in no markup, stray text before it or not.
     const bool firstTag = !_tagOnLine && line->startsIn == Section::None;
+    _tagFirstOnLine = firstTag;
     _tagOnLine = true;
     if (firstTag && !endTag) {
         line->first = what;
@@ -289,7 +290,8 @@ size_t LineScan::scanTag(size_t at, size_t end, ScannedLine* line) {
         }
         line->values += !_endTag && _tagValue ? 1 : 0;
         const bool sameLine = _tagAt >= line->at;
-        line->firstEmpty = line->firstEmpty || (empty && _tagFirst && sameLine);
+        // An empty element is the line's first, as `first` says, stray text before it or not.
+        line->firstEmpty = line->firstEmpty || (empty && (_tagFirst || _tagFirstOnLine) && sameLine);
         if (_endTag && _tagFirst && sameLine && blankBetween(_text, i + 1, end)) {
             line->loneEndTag = true;
         }

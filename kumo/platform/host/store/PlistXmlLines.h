@@ -118,6 +118,7 @@ private:
     // (which), where it starts, and the quote open in it.
     bool _endTag = false;
     bool _tagFirst = false;
+    bool _tagFirstOnLine = false;  // no tag before it on its line, stray text or not
     bool _tagFrame = false;
     bool _tagKey = false;
     bool _tagValue = false;

@@ -247,6 +247,12 @@ public:
     }
     /// Whether the innermost element open is a dictionary, which a <key> now would be one of.
     bool inADictionary() const { return _skipping == 0 && !_open.empty() && _open.back().kind == Kind::Dict; }
+    /// Whether the innermost element open is a dictionary of the value whose key waits for
+    /// its value, where a </dict> now would end it short.
+    bool aKeyInsideWaits() const {
+        return _skipping == 0 && _open.size() > 2 && _open.back().kind == Kind::Dict &&
+               _open.back().entry == Open::Entry::HasKey;
+    }
     /// How deep the read stands: elements open, those it skips counted.
     size_t depth() const { return _open.size() + _skipping; }
     /// Whether an element stands where the value of the entry's key belongs.

@@ -253,6 +253,15 @@ TEST(PlistXmlLineRead, ALayoutTheXmlReadsOtherwiseCostsTheEntryItLiesIn) {
                                       {"box", PlistValue(Dict{{"shelf", PlistValue(Dict{{"coins", PlistValue(7)}})}})},
                                       {"c", PlistValue(true)}});
     const Lines nested = linesOf(nestedStore);
+    const PlistValue arraysStore(
+        Dict{{"a", PlistValue(1)},
+             {"b", PlistValue(Array{PlistValue(2), PlistValue(3)})},
+             {"c", PlistValue("three")},
+             {"d", PlistValue(Dict{{"p", PlistValue(1)}, {"q", PlistValue(Array{PlistValue(2)})}})},
+             {"e", PlistValue(5)},
+             {"f", PlistValue(Dict{{"g", PlistValue(Dict{{"h", PlistValue(1)}})},
+                                   {"i", PlistValue(Array{PlistValue(1), PlistValue(2)})}})}});
+    const Lines arrays = linesOf(arraysStore);
     const Case cases[] = {
         {"a shop's inner lines at the entries' indentation, a break after it",
          head + coins + shop + "\t<key>gems</key>\n\t<integr>5</integer>\n" + end, Dict{{"coins", PlistValue(10)}}, 3},
@@ -285,6 +294,10 @@ TEST(PlistXmlLineRead, ALayoutTheXmlReadsOtherwiseCostsTheEntryItLiesIn) {
         {"box's </dict> moved down past </plist>",
          joined(moved(lines, "\t</dict>", static_cast<int>(lines.size() - 1 - lineOf(lines, "\t</dict>")))), store(),
          0},
+        // Its end tag closes the array in e's key line's place; f's <dict> is left open there,
+        // and the key lines further in are its own, never entries at the top.
+        {"an inner </array> moved down past an entry into a later entry's key line and <dict>",
+         joined(moved(arrays, "\t\t</array>", 4)), without(*arraysStore.asDictionary(), {"d", "e", "f"}), 3},
         {"a nested </dict> moved down past </plist>",
          joined(moved(nested, "\t\t</dict>", static_cast<int>(nested.size() - 1 - lineOf(nested, "\t\t</dict>")))),
          *nestedStore.asDictionary(), 0},
@@ -400,6 +413,32 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
         edited.insert(edited.begin() + static_cast<ptrdiff_t>(last) - by, "</dict>");
         cases.push_back({"the lower half at column 0, the top </dict> moved up by " + std::to_string(by),
                          joined(edited), store(), 0});
+    }
+    // So too where the last entry is a dictionary holding an array: moved up into it, the end
+    // reads alike whether it was the frame's or the entry's own, and the entry reads whole
+    // without it. (Moved up one line, it swaps with the entry's own end, the same line; right
+    // after the entry's <dict> line it closes an empty one, and the file reads whole and sound.)
+    const PlistValue lastHolds(Dict{{"a", PlistValue(1)},
+                                    {"d", PlistValue("Tama")},
+                                    {"zz", PlistValue(Dict{{"g", PlistValue(Array{PlistValue(1), PlistValue(2)})}})}});
+    const Lines holds = linesOf(lastHolds);
+    Lines holdsAtColumnZero = holds;
+    for (size_t i = lineOf(holds, "<key>d</key>"); i < lastLineOf(holds, "</dict>"); ++i) {
+        holdsAtColumnZero[i] = holds[i].substr(1);
+    }
+    for (const std::string frame : {"</dict>", "</plist>"}) {
+        for (const int by : {1, 2, 3, 4, 5, 6, 7}) {
+            if (frame == "</dict>" && (by == 1 || by == 6)) {
+                continue;
+            }
+            Lines edited = holdsAtColumnZero;
+            const size_t at = lastLineOf(edited, frame);
+            edited.erase(edited.begin() + static_cast<ptrdiff_t>(at));
+            edited.insert(edited.begin() + static_cast<ptrdiff_t>(at) - by, frame);
+            cases.push_back({"the lower half at column 0, the last entry a dictionary, " + frame + " moved up by " +
+                                 std::to_string(by),
+                             joined(edited), *lastHolds.asDictionary(), 0});
+        }
     }
     for (const Case& c : cases) {
         check(c);
@@ -756,6 +795,10 @@ TEST(PlistXmlLineRead, WhatCoversEntriesCountsThemAndEndsWhereItCloses) {
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>j</key>\n\t<array>\n"
          "<!\t\t<true/>\n\t</array>\n\t<key>m</key>\n\t<integer>3</integer>\n</dict>\n</plist>\n",
          Dict{{"m", PlistValue(3)}}, 1},
+        // Typed at column 0, before the indentation, on a line it otherwise leaves empty: the
+        // lines it covers are passed over with it, and counted once.
+        {"<!-- typed at column 0 on c's value line, never closed",
+         joined(replaced(lines, "\t<true/>", "<!--\t<true/>")), without(store(), {"c", "d", "list", "z"}), 4},
         {"<!<![CDATA[ typed between entries, never closed",
          joined(insertedBefore(lines, "<key>d</key>", {"\t<!<![CDATA[--"})), without(store(), {"d", "list", "z"}), 3},
         {"<!-- typed inside box's dictionary, closed in d's text, the lower half in spaces",
@@ -934,6 +977,11 @@ TEST(PlistXmlLineRead, ADictionaryLineWithNoKeyHoldsItsOwnLinesWhereTheLayoutMov
         {"a <dict> line typed among the entries above the lower half",
          joined(insertedBefore(lowerAtColumnZero, "<key>gems</key>", {"<dict>"})), entries, 0},
         {"a <dict> line typed after the last entry", joined(afterTheLastEntry), entries, 0},
+        // Its key line followed by key lines further in, not by its value: the <dict> line above
+        // may be that value, the entries between its lines. Neither they nor the entry before
+        // them, whose value it may be, is kept; the <dict> is one spot.
+        {"shop's key line moved down past its <dict> and its first entry",
+         joined(moved(lowerAtColumnZero, "<key>shop</key>", 3)), without(entries, {"gems", "shop"}), 3},
     };
     for (const Case& c : cases) {
         check(c);
@@ -1217,6 +1265,37 @@ TEST(PlistXmlLineRead, AContainersTagTypedAfterAKeyWhereTheLayoutChangesCostsOnl
          Dict{{"a", PlistValue(1)}, {"z", PlistValue(5)}}, 1},
     };
     for (const Case& c : theirOwn) {
+        check(c);
+    }
+}
+
+// Where the layout changes (the lower half one tab deeper, or the upper half), a tag typed at
+// column 0 before a line's indentation, on the last line above the change or the first key
+// line, costs the entries the read cannot place; each is counted, those further in than the
+// entry it breaks in too, once its value stood complete.
+TEST(PlistXmlLineRead, ATagTypedAtColumnZeroWhereTheLayoutChangesCountsEveryEntryItCosts) {
+    const Lines lines = linesOf(kStore);
+    const size_t change = lineOf(lines, "<key>d</key>");
+    Lines deeper = lines;
+    Lines upperDeeper = lines;
+    for (size_t i = lineOf(lines, "<key>a</key>"); i < lastLineOf(lines, "</dict>"); ++i) {
+        (i < change ? upperDeeper : deeper)[i] = "\t" + lines[i];
+    }
+    const Dict& entries = store();
+    const Case cases[] = {
+        {"</dict> typed at column 0 on the first key line of a deeper lower half",
+         joined(replaced(deeper, "\t\t<key>d</key>", "</dict>\t\t<key>d</key>")),
+         without(entries, {"c", "d", "list", "z"}), 4},
+        {"]]> typed at column 0 on the last value line above a deeper lower half",
+         joined(replaced(deeper, "\t<true/>", "]]>\t<true/>")), without(entries, {"c", "d", "list", "z"}), 4},
+        {"</dict> typed at column 0 on the first key line of a deeper upper half",
+         joined(replaced(upperDeeper, "\t\t<key>a</key>", "</dict>\t\t<key>a</key>")),
+         without(entries, {"a", "box", "c"}), 3},
+        {"<dict/> typed at column 0 on the first key line of a deeper upper half",
+         joined(replaced(upperDeeper, "\t\t<key>a</key>", "<dict/>\t\t<key>a</key>")),
+         without(entries, {"a", "box", "c"}), 3},
+    };
+    for (const Case& c : cases) {
         check(c);
     }
 }
