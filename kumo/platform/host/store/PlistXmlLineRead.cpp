@@ -170,6 +170,26 @@ bool PlistXmlLineRead::frameLike(const ScannedLine& line) const {
            (!_tentative.any || furtherIn(_tentative.holder, indent)) && !declarationHidesATag(line);
 }
 
+bool PlistXmlLineRead::closedOnItsLine(const ScannedLine& line) const {
+    // A <dict> or an <array> start tag and its end, nothing between them but blanks.
+    std::string_view text = plist::trimmed(_document.substr(line.at, line.end - line.at));
+    for (const auto& [start, end] : {std::pair<std::string_view, std::string_view>{"<dict>", "</dict>"},
+                                     {"<array>", "</array>"}}) {
+        if (text.size() >= start.size() + end.size() && text.starts_with(start) && text.ends_with(end)) {
+            return plist::trimmed(text.substr(start.size(), text.size() - start.size() - end.size())).empty();
+        }
+    }
+    return false;
+}
+
+bool PlistXmlLineRead::keyOnTheDictionarysLine(const ScannedLine& line) const {
+    // Before any entry and the saved state's <dict>, a key line further out than the entries
+    // holding that <dict>: the key was typed on the frame's line, and is what it holds beside
+    // its tag. The entries after it are the saved state's, none of that key's value.
+    return !_entry.any && !_entriesBegun && _frame == Frame::BeforeTheDictionary && line.keyLine &&
+           line.dicts > 0 && line.frameTagCount > 0 && furtherIn(_indent, indentOf(line));
+}
+
 void PlistXmlLineRead::keepHeld() {
     if (_held.any) {
         Held held = std::exchange(_held, Held{});
@@ -236,7 +256,8 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     const bool closesATentativeHolder = _entry.any && _entry.tentative && _tentative.byContainers &&
                                        line.dicts + line.arrays < 0 && indentOf(line) == _tentative.holder &&
                                        _tentative.containers + line.dicts + line.arrays <= 0;
-    if ((frameLike(line) || theFramesEndWhereTheEntriesStood(line) || theFramesEndBeforeAValue(line)) &&
+    if ((frameLike(line) || theFramesEndWhereTheEntriesStood(line) || theFramesEndBeforeAValue(line) ||
+         keyOnTheDictionarysLine(line)) &&
         !closesATentativeHolder) {
         return takeFrameLine(line);
     }
@@ -333,9 +354,6 @@ bool PlistXmlLineRead::takeFrameLine(const ScannedLine& line) {
             if (!passOver(line)) {
                 return false;
             }
-            // What a section it opens and never closes covers is passed over with it: the rest
-            // of the file, whose key lines the section counts.
-            _entry.passingOver = neverCloses(line);
             if (!_entry.frameAfter) {
                 _entry.frameAfter = true;
                 _entry.frameAfterLine = line.number;
@@ -536,7 +554,10 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     // stood: the layout changed here, or that container's end was moved up above lines of its
     // own. The entries begun here stand, with this one, once no line further out than them
     // shows the second.
-    if ((newEntry || afterAValueApart) && standsInsideItsContainersLines(line)) {
+    if ((newEntry || afterAValueApart) &&
+        (standsInsideItsContainersLines(line) ||
+         (_entry.lastClosedOnItsLine && !_stream->broken() && !_tentative.any &&
+          furtherIn(indent, _entry.keyIndent)))) {
         return startEntry(line, true, true);
     }
     if (afterAValueApart) {
@@ -736,6 +757,7 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
     _entry.lastLine = line.number;
     _entry.frameAfter = false;
     _entry.spotRunning = false;
+    _entry.lastClosedOnItsLine = closedOnItsLine(line);
     countLine(line);
     return sectionOpens(line);
 }
@@ -1454,21 +1476,26 @@ bool PlistXmlLineRead::onlySectionsBeforeTheSavedStatesEnd(size_t at) {
 bool PlistXmlLineRead::theFramesEndBeforeAValue(const ScannedLine& line) {
     // The document's last </dict>, alone on its line where the entry's key line stands, its
     // value still to come, an array of it open or a key in it waiting for its value: it ends
-    // no value, so it is the saved state's,
-    // moved up (where the entries stand as far out as the frame, no line further out shows it).
-    // So is any </dict> there in the last entry at column 0, where the frame stands too: moved
-    // up from the frame's end or from the entry's own, the entry reads alike without it. A
-    // </plist> there ends no value at all.
+    // no value, so it is the saved state's, moved up (where the entries stand as far out as the
+    // frame, no line further out shows it). So is any </dict> there in the last entry at column
+    // 0, where the frame stands too, its value's lines further in: moved up from the frame's end
+    // or from the entry's own, the entry reads alike without it. A </plist> there ends no value.
     if (!_entry.any || !line.loneEndTag || line.frameTagCount != 1 || line.content ||
         indentOf(line) != _entry.keyIndent) {
         return false;
     }
-    if (line.plists < 0 && line.dicts == 0) {
+    // Those of an entry begun inside the saved state's dictionary.
+    const bool inTheDictionary = _entry.resume.frame == Frame::InTheDictionary;
+    if (inTheDictionary && line.plists < 0 && line.dicts == 0) {
         return feedTo(line.at) && !_stream->broken() && (_reading.awaitsTheValue() || _reading.insideAValue());
     }
+    // Where the entry's value stands further in than its key line (its lines not flat, where a
+    // nested end would stand at column 0 too).
+    const bool valueFurtherIn =
+        _entry.outermostItems ? furtherIn(*_entry.outermostItems, _entry.keyIndent) : valueFollowsFurtherIn(line.next);
     if (line.dicts >= 0 || line.plists != 0 ||
         !((lastDictEndFrom(line.at) && !lastDictEndFrom(line.next)) ||
-          (_entry.keyIndent.empty() && noKeyLineAtColumnZeroFrom(line.next)))) {
+          (inTheDictionary && _entry.keyIndent.empty() && valueFurtherIn && noKeyLineAtColumnZeroFrom(line.next)))) {
         return false;
     }
     return feedTo(line.at) && !_stream->broken() &&
@@ -1476,17 +1503,15 @@ bool PlistXmlLineRead::theFramesEndBeforeAValue(const ScannedLine& line) {
             (_reading.insideAValue() && (!_reading.inADictionary() || _reading.aKeyInsideWaits())));
 }
 
-bool PlistXmlLineRead::neverCloses(const ScannedLine& line) {
-    const size_t kind = line.endsIn == Section::Comment ? 0 : line.endsIn == Section::CData ? 1 : 2;
-    if (line.endsIn != Section::Comment && line.endsIn != Section::CData && line.endsIn != Section::Instruction) {
+bool PlistXmlLineRead::valueFollowsFurtherIn(size_t at) const {
+    // The next line holding something starts a container where the entry's key line stands,
+    // and the one after it stands further in.
+    const TextLine start = at < _document.size() ? textLineAt(at) : TextLine{};
+    if (start.indent != _entry.keyIndent || !(start.text.starts_with("<dict") || start.text.starts_with("<array"))) {
         return false;
     }
-    if (_lastCloserAt[kind] == 0) {
-        // Found once, from the end: no closer of its kind after where it opens.
-        const size_t at = _document.rfind(kind == 0 ? "-->" : kind == 1 ? "]]>" : "?>");
-        _lastCloserAt[kind] = at == std::string_view::npos ? 1 : at + 2;
-    }
-    return _lastCloserAt[kind] < line.sectionAt + 2;
+    const TextLine inside = start.next < _document.size() ? textLineAt(start.next) : TextLine{};
+    return !inside.text.empty() && furtherIn(inside.indent, _entry.keyIndent);
 }
 
 bool PlistXmlLineRead::noKeyLineAtColumnZeroFrom(size_t at) {

@@ -88,6 +88,10 @@ private:
     bool takeCovered(const plist::ScannedLine& line);
     // A line of the dictionary's frame, or one standing as far out holding no key.
     bool takeFrameLine(const plist::ScannedLine& line);
+    // Whether a line is a container's start and its end alone.
+    bool closedOnItsLine(const plist::ScannedLine& line) const;
+    // Whether a key line is the saved state's <dict> line with a key typed on it.
+    bool keyOnTheDictionarysLine(const plist::ScannedLine& line) const;
     bool takeKeyLine(const plist::ScannedLine& line);
     bool takeInEntry(const plist::ScannedLine& line);
     // Tentatively, or inside the lines of a container the entry before opened, which holds that
@@ -312,6 +316,9 @@ private:
         bool outermostArray = false;
         std::optional<std::string_view> outermostItems;
         bool passedOverAfterItsValue = false;  // a line between its value and the next entry
+        // Its last line taken is a container's start and its end alone (an end tag typed right
+        // after a <dict>): the lines after it may be that container's.
+        bool lastClosedOnItsLine = false;
         // Every line inside a container its lines started stands further in than its start,
         // and each end they hold is lined up with its start.
         bool containersInLine = true;
@@ -495,8 +502,7 @@ private:
     size_t _lastDictEnd = 0;
     // Just past where the document's last key line at column 0 starts (0: none), once found.
     size_t _lastKeyLineAtColumnZero = std::string_view::npos;
-    // Just past where the last "-->", "]]>" and "?>" start (1: none), once found.
-    std::array<size_t, 3> _lastCloserAt{};
+
     // Where the entries stand further in since the layout changed, whether a line is the saved
     // state's own end standing where they stood first: moved up or typed twice, it is a line of
     // the frame still.
@@ -506,8 +512,10 @@ private:
     bool theFramesEndBeforeAValue(const plist::ScannedLine& line);
     // Whether no line from `at` on begins with a <key> at column 0.
     bool noKeyLineAtColumnZeroFrom(size_t at);
-    // Whether the comment, CDATA section or instruction a line ends inside never closes.
-    bool neverCloses(const plist::ScannedLine& line);
+    // Whether the lines from `at` start a container where the entry's key line stands, the next
+    // one standing further in.
+    bool valueFollowsFurtherIn(size_t at) const;
+
     size_t _framesEndFrom = std::string_view::npos;
     // The key line's indentation of the last entry begun: where the entries stand now.
     std::string_view _lastKeyIndent;

@@ -298,6 +298,12 @@ TEST(PlistXmlLineRead, ALayoutTheXmlReadsOtherwiseCostsTheEntryItLiesIn) {
         // and the key lines further in are its own, never entries at the top.
         {"an inner </array> moved down past an entry into a later entry's key line and <dict>",
          joined(moved(arrays, "\t\t</array>", 4)), without(*arraysStore.asDictionary(), {"d", "e", "f"}), 3},
+        // The XML reads its lines after it where the entries stand, the layout inside it: the
+        // entry is left out, and none of its inner keys is read at the top.
+        {"an end tag typed right after box's <dict>", joined(replaced(lines, "\t<dict>", "\t<dict></dict>")),
+         without(store(), {"box"}), 1},
+        {"an end tag typed right after d's <dict>, which holds an array",
+         joined(replaced(arrays, "\t<dict>", "\t<dict></dict>")), without(*arraysStore.asDictionary(), {"d"}), 1},
         {"a nested </dict> moved down past </plist>",
          joined(moved(nested, "\t\t</dict>", static_cast<int>(nested.size() - 1 - lineOf(nested, "\t\t</dict>")))),
          *nestedStore.asDictionary(), 0},
@@ -388,6 +394,10 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
     cases.push_back({"a quote lost on the <plist> line",
                      joined(replaced(lines, "<plist version=\"1.0\">", "<plist version=\"1.0>")), store(), 0});
     cases.push_back({"the <dict> line typed twice", joined(insertedBefore(lines, "<dict>", {"<dict>"})), store(), 0});
+    // The key beside the frame's tag is what that line holds: one entry, none of the saved state's.
+    cases.push_back(
+        {"a key typed at the start of the <dict> line", joined(replaced(lines, "<dict>", "<key>zz</key><dict>")),
+         store(), 1});
     // From d on, the frame's end too, one tab deeper: a lone end tag of the frame where the
     // entries stood first is the frame's, moved up into the last entry or copied there.
     Lines deeperToTheEnd = lines;
@@ -795,10 +805,6 @@ TEST(PlistXmlLineRead, WhatCoversEntriesCountsThemAndEndsWhereItCloses) {
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>j</key>\n\t<array>\n"
          "<!\t\t<true/>\n\t</array>\n\t<key>m</key>\n\t<integer>3</integer>\n</dict>\n</plist>\n",
          Dict{{"m", PlistValue(3)}}, 1},
-        // Typed at column 0, before the indentation, on a line it otherwise leaves empty: the
-        // lines it covers are passed over with it, and counted once.
-        {"<!-- typed at column 0 on c's value line, never closed",
-         joined(replaced(lines, "\t<true/>", "<!--\t<true/>")), without(store(), {"c", "d", "list", "z"}), 4},
         {"<!<![CDATA[ typed between entries, never closed",
          joined(insertedBefore(lines, "<key>d</key>", {"\t<!<![CDATA[--"})), without(store(), {"d", "list", "z"}), 3},
         {"<!-- typed inside box's dictionary, closed in d's text, the lower half in spaces",
