@@ -218,7 +218,12 @@ bool PlistXmlLineRead::declarationHidesATag(const ScannedLine& line) const {
 bool PlistXmlLineRead::take(const ScannedLine& line) {
     _keyLineBefore = _keyLineSeen;
     _lineAfterASection = std::exchange(_endedBySection, false);
-    _keyLineSeen = _keyLineSeen || line.keys > 0 || line.keysInSections > 0 || line.looksLikeKeyLine;
+    // A key typed on the saved state's <dict> line, before any entry, is what that frame line
+    // holds beside its tag: the first key line after it is still the file's first.
+    const bool onTheDictionarysLine = !_entriesBegun && _frame == Frame::BeforeTheDictionary && line.dicts > 0 &&
+                                      line.frameTagCount > 0 && line.startsIn == Section::None;
+    _keyLineSeen = _keyLineSeen || ((line.keys > 0 || line.keysInSections > 0 || line.looksLikeKeyLine) &&
+                                    !onTheDictionarysLine);
     _keyLineInTheOpen = _keyLineInTheOpen || line.keyLine;
     if (_readAgainEndsAt != std::string_view::npos && line.at >= _readAgainEndsAt) {
         _readAgainEndsAt = std::string_view::npos;
@@ -394,6 +399,16 @@ bool PlistXmlLineRead::takeFrameLine(const ScannedLine& line) {
 
 bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     const std::string_view indent = keyIndentOf(line);
+    if (_entry.any && _entry.tentative && _tentative.afterAValueApart && !_tentative.insideAContainersLines &&
+        line.keyLine && furtherIn(_tentative.indent, indent) && indent != _tentative.holder) {
+        // A key line further out than the entries begun after a value apart from its key line,
+        // and not where that key line stands: they may have been that value's lines. The line
+        // is read anew.
+        if (!dropTentative(line, true)) {
+            return false;
+        }
+        return take(line);
+    }
     const std::string_view level = _entry.any ? _entry.keyIndent : _lastKeyIndent;
     if (indent == _indent && _entry.any && furtherIn(indent, _entry.keyIndent) &&
         _entry.indentBefore == _entry.keyIndent && line.keyLine && keyOfADictionaryStarted(indent)) {
@@ -811,7 +826,8 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line, int32_t net) {
             _entry.outermostItems.reset();
         }
         if (_entry.started.size() < kHeld) {
-            _entry.started.push_back({indent, line.dicts > 0, false, false, false});
+            _entry.started.push_back(
+                {indent, line.dicts > 0, false, false, false, line.values > static_cast<uint32_t>(net)});
         } else {
             ++_entry.startedBeyond;
         }
@@ -869,6 +885,13 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
     _entry.closedWhatItOpened = _entry.closedWhatItOpened || (net < 0 && _entry.containersOpen <= 0);
     const std::string_view indent = indentOf(line);
     const bool insideAStart = insideAContainerStarted(indent);
+    if (line.indent == 0 && !line.keyLine && line.startsIn == Section::None && line.number != _entry.firstLine &&
+        !_entry.keyIndent.empty() && keyIndentOf(line) == _entry.keyIndent &&
+        !insideAContainerStarted(_entry.keyIndent)) {
+        // A tag typed at the start of a key line, before its indentation: the blanks before its
+        // <key> say it is an entry's, whatever the XML reads it in.
+        ++_entry.keyLinesInside;
+    }
     // The end of a container lined up with its start at the entry's key line ends a value.
     // Elsewhere, the end of the outermost container its lines started, lined up with its start.
     const bool endsAValueThere = net < 0 && line.endTagFirst && _entry.startedBeyond == 0 &&
@@ -1091,10 +1114,8 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
     }
     _strayDictionary.reset();
     const bool deeperThanAKeyAlone = tentative && !_tentative.any && _keyAlone.any && _keyAlone.indent != indentOf(line);
-    const TextLine after = line.next < _document.size() ? textLineAt(line.next) : TextLine{};
     if (!tentative && _tentative.any && _tentative.afterAStrayDictionary && indentOf(line) == _tentative.holder &&
-        furtherIn(_tentative.indent, _tentative.holder) && furtherIn(after.indent, indentOf(line)) &&
-        after.text.starts_with("<key")) {
+        furtherIn(_tentative.indent, _tentative.holder) && keyLineFurtherInNext(line)) {
         // A key line lined up with a <dict> no key line holds, past entries begun further in,
         // followed by key lines further in than it, not by its value: the layout changed
         // there, and that <dict> may be its value, the entries begun since its lines, as much
@@ -1354,12 +1375,17 @@ bool PlistXmlLineRead::insideAContainerStarted(std::string_view indent) const {
                        [&](const Entry::Started& started) { return furtherIn(indent, started.indent); });
 }
 
-bool PlistXmlLineRead::dropTentative(const ScannedLine& line) {
+bool PlistXmlLineRead::dropTentative(const ScannedLine& line, bool eachAnEntry) {
     // Begun inside a container's lines past its end, the entries that their own lines left out
     // stay counted; those read whole were that container's lines, and go with the entry before.
     const bool insideAContainersLines = _tentative.insideAContainersLines;
+    // Begun after a value apart from its key line, and left out at a key line further out: the
+    // XML read them where the entries stand, and whoever's lines they were, each key of them is
+    // an entry lost. Past a <dict> line with no key line, they are counted with that line.
+    const bool afterAValueApart = eachAnEntry && _tentative.afterAValueApart && !insideAContainersLines &&
+                                  !_tentative.afterAStrayDictionary;
     size_t lostAmongThem = 0;
-    if (insideAContainersLines) {
+    if (insideAContainersLines || afterAValueApart) {
         if (_entry.any && !endEntry(line.at, line.number)) {
             return false;
         }
@@ -1396,6 +1422,16 @@ bool PlistXmlLineRead::dropTentative(const ScannedLine& line) {
         if (held) {
             keyInDoubt(key);
         }
+    }
+    if (afterAValueApart && lostAmongThem + _tentative.kept.size() > 0) {
+        const size_t entries = lostAmongThem + _tentative.kept.size();
+        const uint64_t from = _tentative.firstLine;
+        const uint64_t to = line.number - 1;
+        _dropped->addDescribedBy([&] {
+            return linesShown(from, to) + " left out: they follow a value apart from its key line, and " +
+                   "a line further out than them after them may show they were that value's";
+        });
+        _dropped->count += entries - 1;
     }
     if (insideAContainersLines) {
         const std::string key = _tentative.held.key;
@@ -1501,6 +1537,11 @@ bool PlistXmlLineRead::theFramesEndBeforeAValue(const ScannedLine& line) {
     return feedTo(line.at) && !_stream->broken() &&
            (_reading.awaitsTheValue() ||
             (_reading.insideAValue() && (!_reading.inADictionary() || _reading.aKeyInsideWaits())));
+}
+
+bool PlistXmlLineRead::keyLineFurtherInNext(const ScannedLine& line) const {
+    const TextLine next = line.next < _document.size() ? textLineAt(line.next) : TextLine{};
+    return next.text.starts_with("<key") && furtherIn(next.indent, indentOf(line));
 }
 
 bool PlistXmlLineRead::valueFollowsFurtherIn(size_t at) const {
@@ -1641,9 +1682,13 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     // ends, and the layout alone does: where the entry's lines stand as the file's entries do
     // (each container's lines further in than its start, its end lined up with it), and a
     // line after them shows where they end.
+    // A container with a value after its start on its line never shows where it ends: its end
+    // may have been lost on that line, or its start typed before the value.
     const bool endShown =
         (nextAt != std::string_view::npos || _entry.frameAfter) && _entry.keyIndent == _indent &&
-        _entry.linesInLine && _entry.containersInLine;
+        _entry.linesInLine && _entry.containersInLine &&
+        std::none_of(_entry.started.begin(), _entry.started.end(),
+                     [](const Entry::Started& start) { return start.itemsOnItsLine; });
     plist::XmlReading::EntryRead read;
     if (nextLine == 0) {
         nextLine = _entry.frameAfter ? _entry.frameAfterLine : _entry.lastLine;
@@ -1963,15 +2008,10 @@ void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
         _outside.keyLineSeen = true;
         // A tag typed at the start of the first line holding a key, before its indentation,
         // where it opened nothing: the blanks before its <key> say where it stands.
-        const std::string_view text = _document.substr(line.at, line.end - line.at);
-        const size_t key = text.find("<key");
-        size_t from = key;
-        while (key != std::string_view::npos && from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) {
-            --from;
-        }
-        if (key != std::string_view::npos && from > 0 && from < key && line.indent == 0 &&
-            line.startsIn == Section::None && _outside.containers <= 0) {
-            _outside.firstKeyStands = text.substr(from, key - from);
+        const std::string_view stands = keyIndentOf(line);
+        if (line.indent == 0 && !line.keyLine && !stands.empty() && line.startsIn == Section::None &&
+            _outside.containers <= 0) {
+            _outside.firstKeyStands = stands;
         }
     }
     if (!furtherIn(indent, _lastKeyIndent) ||

@@ -300,6 +300,7 @@ private:
             bool holdsLines = false;  // a line further in than its start came after it
             bool followed = false;     // a line came after it
             bool heldNothing = false;  // a <dict> whose next line was a leaf value standing where it does
+            bool itemsOnItsLine = false;  // a value after its start on its line
         };
         std::vector<Started> started;
         size_t startedBeyond = 0;
@@ -455,8 +456,9 @@ private:
     std::optional<std::string_view> _strayDictionary;
     int _strayDictionaries = 0;
     // Leaves out the entries begun tentatively, as the line at `line` shows they were lines of
-    // the value before them.
-    bool dropTentative(const plist::ScannedLine& line);
+    // the value before them; `eachAnEntry`: where they followed a value apart from its key line,
+    // each is counted, as the XML read them where the entries stand.
+    bool dropTentative(const plist::ScannedLine& line, bool eachAnEntry = false);
     // Whether the next line holding anything stands where the entries begun tentatively do, or
     // further in.
     bool nextLineStandsAmongTheTentative(const plist::ScannedLine& line) const;
@@ -515,6 +517,8 @@ private:
     // Whether the lines from `at` start a container where the entry's key line stands, the next
     // one standing further in.
     bool valueFollowsFurtherIn(size_t at) const;
+    // Whether the line after a line is a key line standing further in than it.
+    bool keyLineFurtherInNext(const plist::ScannedLine& line) const;
 
     size_t _framesEndFrom = std::string_view::npos;
     // The key line's indentation of the last entry begun: where the entries stand now.

@@ -304,6 +304,16 @@ TEST(PlistXmlLineRead, ALayoutTheXmlReadsOtherwiseCostsTheEntryItLiesIn) {
          without(store(), {"box"}), 1},
         {"an end tag typed right after d's <dict>, which holds an array",
          joined(replaced(arrays, "\t<dict>", "\t<dict></dict>")), without(*arraysStore.asDictionary(), {"d"}), 1},
+        // A container whose start shares its line with a value, never closed: its end may have
+        // been lost on that line, or its start typed before the value. Nothing shows which.
+        {"<array> typed before a value", joined(replaced(lines, "\t<string>Tama", "\t<array><string>Tama")),
+         without(store(), {"d"}), 1},
+        {"<dict> typed before a value", joined(replaced(lines, "\t<true/>", "\t<dict><true/>")),
+         without(store(), {"c"}), 1},
+        // The XML reads list's key inside that <dict>; the blanks before its <key> say it is an
+        // entry's, and its lines go with d's.
+        {"<dict> typed at column 0 on a key line",
+         joined(replaced(lines, "\t<key>list</key>", "<dict>\t<key>list</key>")), without(store(), {"d", "list"}), 2},
         {"a nested </dict> moved down past </plist>",
          joined(moved(nested, "\t\t</dict>", static_cast<int>(nested.size() - 1 - lineOf(nested, "\t\t</dict>")))),
          *nestedStore.asDictionary(), 0},
@@ -503,6 +513,22 @@ TEST(PlistXmlLineRead, ALayoutChangedMidwayCostsOnlyTheEntryABreakLiesIn) {
         check({std::string("the lower half ") + names[k] + ", < typed at column 0 on the line before the change",
                joined(replaced(changed, "\t<true/>", "<\t<true/>")), without(store(), {"c"}), 1});
     }
+    // The upper half in four spaces, the lower half in two: a key typed on the frame's <dict>
+    // line is that line's spot alone; one typed at column 0 before the first key line costs
+    // the entries after it in the upper half too, each counted, as a key line further out
+    // than them may show they were the lines of a value apart from its key line.
+    Lines fourThenTwo = lines;
+    for (size_t i = lineOf(lines, "<key>a</key>"); i < to; ++i) {
+        const size_t tabs = fourThenTwo[i].find_first_not_of('\t');
+        fourThenTwo[i] = std::string(tabs * (i < from ? 4 : 2), ' ') + fourThenTwo[i].substr(tabs);
+    }
+    check({"four spaces then two, a key typed at the start of the <dict> line",
+           joined(replaced(fourThenTwo, "<dict>", "<key>zz</key><dict>")), store(), 1});
+    check({"four spaces then two, a key typed at the end of the <dict> line",
+           joined(replaced(fourThenTwo, "<dict>", "<dict><key>zz</key>")), store(), 1});
+    check({"four spaces then two, a key typed at column 0 before the first key line",
+           joined(replaced(fourThenTwo, "    <key>a</key>", "<key>zz</key>    <key>a</key>")),
+           without(store(), {"a", "box", "c"}), 4});
     // The entries one tab deeper from c on, the frame's lines where they were, and list's
     // </array> moved down past b's lines and c's: d and z stand where list's items did, but no
     // array holds a key, so they are entries of their own.
