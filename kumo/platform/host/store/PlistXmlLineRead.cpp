@@ -182,12 +182,32 @@ bool PlistXmlLineRead::closedOnItsLine(const ScannedLine& line) const {
     return false;
 }
 
+bool PlistXmlLineRead::somethingAfterItsStart(const ScannedLine& line) const {
+    if (line.startsIn != Section::None) {
+        return false;
+    }
+    const std::string_view text = _document.substr(line.at, line.end - line.at);
+    size_t after = std::string_view::npos;
+    for (const std::string_view start : {std::string_view("<dict"), std::string_view("<array")}) {
+        for (size_t at = text.find(start); at != std::string_view::npos; at = text.find(start, at + 1)) {
+            const size_t close = text.find('>', at);
+            if (close != std::string_view::npos && text[close - 1] != '/' &&
+                (text[at + start.size()] == '>' || text[at + start.size()] == ' ' || text[at + start.size()] == '\t') &&
+                (after == std::string_view::npos || close + 1 > after)) {
+                after = close + 1;
+            }
+        }
+    }
+    return after != std::string_view::npos && text.find_first_not_of(" \t\r", after) != std::string_view::npos;
+}
+
 bool PlistXmlLineRead::keyOnTheDictionarysLine(const ScannedLine& line) const {
     // Before any entry and the saved state's <dict>, a key line further out than the entries
-    // holding that <dict>: the key was typed on the frame's line, and is what it holds beside
-    // its tag. The entries after it are the saved state's, none of that key's value.
+    // holding that <dict> or the <plist> around it: the key was typed on the frame's line, and
+    // is what it holds beside its tag. The entries after it are the saved state's, none of that
+    // key's value.
     return !_entry.any && !_entriesBegun && _frame == Frame::BeforeTheDictionary && line.keyLine &&
-           line.dicts > 0 && line.frameTagCount > 0 && furtherIn(_indent, indentOf(line));
+           (line.dicts > 0 || line.plists > 0) && line.frameTagCount > 0 && furtherIn(_indent, indentOf(line));
 }
 
 void PlistXmlLineRead::keepHeld() {
@@ -218,10 +238,11 @@ bool PlistXmlLineRead::declarationHidesATag(const ScannedLine& line) const {
 bool PlistXmlLineRead::take(const ScannedLine& line) {
     _keyLineBefore = _keyLineSeen;
     _lineAfterASection = std::exchange(_endedBySection, false);
-    // A key typed on the saved state's <dict> line, before any entry, is what that frame line
-    // holds beside its tag: the first key line after it is still the file's first.
-    const bool onTheDictionarysLine = !_entriesBegun && _frame == Frame::BeforeTheDictionary && line.dicts > 0 &&
-                                      line.frameTagCount > 0 && line.startsIn == Section::None;
+    // A key typed on the saved state's <plist> or <dict> line, before any entry, is what that
+    // frame line holds beside its tag: the first key line after it is still the file's first.
+    const bool onTheDictionarysLine = !_entriesBegun && _frame == Frame::BeforeTheDictionary &&
+                                      (line.dicts > 0 || line.plists > 0) && line.frameTagCount > 0 &&
+                                      line.startsIn == Section::None;
     _keyLineSeen = _keyLineSeen || ((line.keys > 0 || line.keysInSections > 0 || line.looksLikeKeyLine) &&
                                     !onTheDictionarysLine);
     _keyLineInTheOpen = _keyLineInTheOpen || line.keyLine;
@@ -400,10 +421,11 @@ bool PlistXmlLineRead::takeFrameLine(const ScannedLine& line) {
 bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     const std::string_view indent = keyIndentOf(line);
     if (_entry.any && _entry.tentative && _tentative.afterAValueApart && !_tentative.insideAContainersLines &&
-        line.keyLine && furtherIn(_tentative.indent, indent) && indent != _tentative.holder) {
+        line.keyLine && indent != _tentative.indent && !furtherIn(indent, _tentative.indent) &&
+        indent != _tentative.holder) {
         // A key line further out than the entries begun after a value apart from its key line,
-        // and not where that key line stands: they may have been that value's lines. The line
-        // is read anew.
+        // or apart from them (tabs where they stand in spaces), and not where that key line
+        // stands: they may have been that value's lines. The line is read anew.
         if (!dropTentative(line, true)) {
             return false;
         }
@@ -795,6 +817,8 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line, int32_t net) {
             const Entry::Started& start = *(it - 1);
             _entry.bareDictOpen = _entry.bareDictOpen || (start.dict && !start.holdsLines && line.dicts >= 0 &&
                                                           start.indent == _entry.keyIndent);
+            // Two containers its line left open, one end: the other's lost end is shown nowhere.
+            _entry.containersInLine = _entry.containersInLine && start.opened + net <= 0;
             _entry.started.erase(it - 1, _entry.started.end());
             return;
         }
@@ -826,8 +850,7 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line, int32_t net) {
             _entry.outermostItems.reset();
         }
         if (_entry.started.size() < kHeld) {
-            _entry.started.push_back(
-                {indent, line.dicts > 0, false, false, false, line.values > static_cast<uint32_t>(net)});
+            _entry.started.push_back({indent, line.dicts > 0, false, false, false, somethingAfterItsStart(line), net});
         } else {
             ++_entry.startedBeyond;
         }
@@ -885,11 +908,13 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
     _entry.closedWhatItOpened = _entry.closedWhatItOpened || (net < 0 && _entry.containersOpen <= 0);
     const std::string_view indent = indentOf(line);
     const bool insideAStart = insideAContainerStarted(indent);
-    if (line.indent == 0 && !line.keyLine && line.startsIn == Section::None && line.number != _entry.firstLine &&
-        !_entry.keyIndent.empty() && keyIndentOf(line) == _entry.keyIndent &&
-        !insideAContainerStarted(_entry.keyIndent)) {
+    const bool tagBeforeAKeyLine = line.indent == 0 && !line.keyLine && line.startsIn == Section::None &&
+                                   line.number != _entry.firstLine && !_entry.keyIndent.empty() &&
+                                   keyIndentOf(line) == _entry.keyIndent && !insideAContainerStarted(_entry.keyIndent);
+    if (tagBeforeAKeyLine) {
         // A tag typed at the start of a key line, before its indentation: the blanks before its
-        // <key> say it is an entry's, whatever the XML reads it in.
+        // <key> say it is an entry's, whatever the XML reads it in, and a container it starts
+        // holds none of the lines after it by their layout.
         ++_entry.keyLinesInside;
     }
     // The end of a container lined up with its start at the entry's key line ends a value.
@@ -897,7 +922,9 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
     const bool endsAValueThere = net < 0 && line.endTagFirst && _entry.startedBeyond == 0 &&
                                  !_entry.started.empty() && _entry.started.front().indent == indent;
     const bool endsAValue = endsAValueThere && indent == _entry.keyIndent;
-    linesStarted(line, net);
+    if (!(tagBeforeAKeyLine && net > 0)) {
+        linesStarted(line, net);
+    }
     // An element misspelt at its start is what its end tag says it is. A value counts where
     // it ends on its line: a container's start line typed twice is no second value.
     const ScannedLine::First what = line.first == ScannedLine::First::Other ? line.firstEnd : line.first;
@@ -1683,12 +1710,13 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     // (each container's lines further in than its start, its end lined up with it), and a
     // line after them shows where they end.
     // A container with a value after its start on its line never shows where it ends: its end
-    // may have been lost on that line, or its start typed before the value.
+    // may have been lost on that line, or its start typed before the value. Nor do two left
+    // open on one line, which no one end lines up with.
     const bool endShown =
         (nextAt != std::string_view::npos || _entry.frameAfter) && _entry.keyIndent == _indent &&
         _entry.linesInLine && _entry.containersInLine &&
         std::none_of(_entry.started.begin(), _entry.started.end(),
-                     [](const Entry::Started& start) { return start.itemsOnItsLine; });
+                     [](const Entry::Started& start) { return start.itemsOnItsLine || start.opened > 1; });
     plist::XmlReading::EntryRead read;
     if (nextLine == 0) {
         nextLine = _entry.frameAfter ? _entry.frameAfterLine : _entry.lastLine;
@@ -2007,10 +2035,11 @@ void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
     if (!_outside.keyLineSeen && line.keys > 0) {
         _outside.keyLineSeen = true;
         // A tag typed at the start of the first line holding a key, before its indentation,
-        // where it opened nothing: the blanks before its <key> say where it stands.
+        // where nothing before that line opened anything: the blanks before its <key> say
+        // where it stands.
         const std::string_view stands = keyIndentOf(line);
         if (line.indent == 0 && !line.keyLine && !stands.empty() && line.startsIn == Section::None &&
-            _outside.containers <= 0) {
+            _outside.containers - (line.dicts + line.arrays) <= 0) {
             _outside.firstKeyStands = stands;
         }
     }

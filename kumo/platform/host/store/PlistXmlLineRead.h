@@ -90,6 +90,8 @@ private:
     bool takeFrameLine(const plist::ScannedLine& line);
     // Whether a line is a container's start and its end alone.
     bool closedOnItsLine(const plist::ScannedLine& line) const;
+    // Whether something stands after the last <dict> or <array> start tag on a line.
+    bool somethingAfterItsStart(const plist::ScannedLine& line) const;
     // Whether a key line is the saved state's <dict> line with a key typed on it.
     bool keyOnTheDictionarysLine(const plist::ScannedLine& line) const;
     bool takeKeyLine(const plist::ScannedLine& line);
@@ -301,6 +303,7 @@ private:
             bool followed = false;     // a line came after it
             bool heldNothing = false;  // a <dict> whose next line was a leaf value standing where it does
             bool itemsOnItsLine = false;  // a value after its start on its line
+            int32_t opened = 1;           // containers its line left open
         };
         std::vector<Started> started;
         size_t startedBeyond = 0;

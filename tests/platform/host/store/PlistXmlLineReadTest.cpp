@@ -310,6 +310,17 @@ TEST(PlistXmlLineRead, ALayoutTheXmlReadsOtherwiseCostsTheEntryItLiesIn) {
          without(store(), {"d"}), 1},
         {"<dict> typed before a value", joined(replaced(lines, "\t<true/>", "\t<dict><true/>")),
          without(store(), {"c"}), 1},
+        // Two containers left open on one line, one end lined up with them: the other's end
+        // stands nowhere.
+        {"<array> typed before a <dict> start", joined(replaced(lines, "\t<dict>", "\t<array><dict>")),
+         without(store(), {"box"}), 1},
+        // A start typed after an empty dictionary has nothing after it on its line: a value
+        // typed twice, one spot.
+        {"<dict> typed after an empty dictionary",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n"
+         "\t<integer>1</integer>\n\t<key>empty</key>\n\t<dict/><dict>\n\t<key>z</key>\n\t<integer>5</integer>\n"
+         "</dict>\n</plist>\n",
+         Dict{{"a", PlistValue(1)}, {"empty", PlistValue(Dict{})}, {"z", PlistValue(5)}}, 1},
         // The XML reads list's key inside that <dict>; the blanks before its <key> say it is an
         // entry's, and its lines go with d's.
         {"<dict> typed at column 0 on a key line",
@@ -408,6 +419,8 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
     cases.push_back(
         {"a key typed at the start of the <dict> line", joined(replaced(lines, "<dict>", "<key>zz</key><dict>")),
          store(), 1});
+    cases.push_back({"a key typed at the start of the <plist> line",
+                     joined(replaced(lines, "<plist version", "<key>zz</key><plist version")), store(), 1});
     // From d on, the frame's end too, one tab deeper: a lone end tag of the frame where the
     // entries stood first is the frame's, moved up into the last entry or copied there.
     Lines deeperToTheEnd = lines;
@@ -529,6 +542,23 @@ TEST(PlistXmlLineRead, ALayoutChangedMidwayCostsOnlyTheEntryABreakLiesIn) {
     check({"four spaces then two, a key typed at column 0 before the first key line",
            joined(replaced(fourThenTwo, "    <key>a</key>", "<key>zz</key>    <key>a</key>")),
            without(store(), {"a", "box", "c"}), 4});
+    // A tag typed at column 0 before the first key line where the layout changes later, or
+    // before a key line in a lower half one tab deeper: every entry it costs is counted.
+    Lines tabsThenSpaces = lines;
+    Lines deeper = lines;
+    for (size_t i = from; i < to; ++i) {
+        const size_t tabs = lines[i].find_first_not_of('\t');
+        tabsThenSpaces[i] = std::string(tabs * 4, ' ') + lines[i].substr(tabs);
+        deeper[i] = "\t" + lines[i];
+    }
+    check({"tabs then four spaces, a key typed at column 0 before the first key line",
+           joined(replaced(tabsThenSpaces, "\t<key>a</key>", "<key>zz</key>\t<key>a</key>")),
+           without(store(), {"a", "box", "c"}), 4});
+    check({"four spaces then two, <dict> typed at column 0 before the first key line",
+           joined(replaced(fourThenTwo, "    <key>a</key>", "<dict>    <key>a</key>")), without(store(), {"a", "box", "c"}),
+           3});
+    check({"the lower half one tab deeper, <dict> typed at column 0 before a key line",
+           joined(replaced(deeper, "\t<key>c</key>", "<dict>\t<key>c</key>")), Dict{{"a", PlistValue(1)}}, 5});
     // The entries one tab deeper from c on, the frame's lines where they were, and list's
     // </array> moved down past b's lines and c's: d and z stand where list's items did, but no
     // array holds a key, so they are entries of their own.
