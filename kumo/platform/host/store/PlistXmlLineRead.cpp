@@ -187,6 +187,11 @@ bool PlistXmlLineRead::somethingAfterItsStart(const ScannedLine& line) const {
         return false;
     }
     const std::string_view text = _document.substr(line.at, line.end - line.at);
+    // An empty dictionary after a <dict> start reads as the same value however the line came
+    // about: the start typed before it, or the value a dictionary cannot hold without a key.
+    if (plist::trimmed(text) == "<dict><dict/>") {
+        return false;
+    }
     size_t after = std::string_view::npos;
     for (const std::string_view start : {std::string_view("<dict"), std::string_view("<array")}) {
         for (size_t at = text.find(start); at != std::string_view::npos; at = text.find(start, at + 1)) {
@@ -206,8 +211,9 @@ bool PlistXmlLineRead::keyOnTheDictionarysLine(const ScannedLine& line) const {
     // holding that <dict> or the <plist> around it: the key was typed on the frame's line, and
     // is what it holds beside its tag. The entries after it are the saved state's, none of that
     // key's value.
-    return !_entry.any && !_entriesBegun && _frame == Frame::BeforeTheDictionary && line.keyLine &&
-           (line.dicts > 0 || line.plists > 0) && line.frameTagCount > 0 && furtherIn(_indent, indentOf(line));
+    return !_entry.any && !_entriesBegun && _frame == Frame::BeforeTheDictionary && line.keys > 0 &&
+           line.startsIn == Section::None && (line.dicts > 0 || line.plists > 0) && line.frameTagCount > 0 &&
+           furtherIn(_indent, indentOf(line));
 }
 
 void PlistXmlLineRead::keepHeld() {

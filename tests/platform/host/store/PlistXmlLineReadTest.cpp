@@ -321,6 +321,12 @@ TEST(PlistXmlLineRead, ALayoutTheXmlReadsOtherwiseCostsTheEntryItLiesIn) {
          "\t<integer>1</integer>\n\t<key>empty</key>\n\t<dict/><dict>\n\t<key>z</key>\n\t<integer>5</integer>\n"
          "</dict>\n</plist>\n",
          Dict{{"a", PlistValue(1)}, {"empty", PlistValue(Dict{})}, {"z", PlistValue(5)}}, 1},
+        // Typed before it, the same value either way: no dictionary holds a value without a key.
+        {"<dict> typed before an empty dictionary",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n"
+         "\t<integer>1</integer>\n\t<key>empty</key>\n\t<dict><dict/>\n\t<key>z</key>\n\t<integer>5</integer>\n"
+         "</dict>\n</plist>\n",
+         Dict{{"a", PlistValue(1)}, {"empty", PlistValue(Dict{})}, {"z", PlistValue(5)}}, 1},
         // The XML reads list's key inside that <dict>; the blanks before its <key> say it is an
         // entry's, and its lines go with d's.
         {"<dict> typed at column 0 on a key line",
@@ -421,6 +427,9 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
          store(), 1});
     cases.push_back({"a key typed at the start of the <plist> line",
                      joined(replaced(lines, "<plist version", "<key>zz</key><plist version")), store(), 1});
+    cases.push_back({"a key typed at the end of the <plist> line",
+                     joined(replaced(lines, "<plist version=\"1.0\">", "<plist version=\"1.0\"><key>zz</key>")),
+                     store(), 1});
     // From d on, the frame's end too, one tab deeper: a lone end tag of the frame where the
     // entries stood first is the frame's, moved up into the last entry or copied there.
     Lines deeperToTheEnd = lines;
