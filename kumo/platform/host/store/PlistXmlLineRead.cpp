@@ -916,7 +916,8 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
     const bool insideAStart = insideAContainerStarted(indent);
     const bool tagBeforeAKeyLine = line.indent == 0 && !line.keyLine && line.startsIn == Section::None &&
                                    line.number != _entry.firstLine && !_entry.keyIndent.empty() &&
-                                   keyIndentOf(line) == _entry.keyIndent && !insideAContainerStarted(_entry.keyIndent);
+                                   (keyIndentOf(line) == _entry.keyIndent || keyIndentOf(line) == _indent) &&
+                                   !insideAContainerStarted(_entry.keyIndent);
     if (tagBeforeAKeyLine) {
         // A tag typed at the start of a key line, before its indentation: the blanks before its
         // <key> say it is an entry's, whatever the XML reads it in, and a container it starts

@@ -566,6 +566,8 @@ TEST(PlistXmlLineRead, ALayoutChangedMidwayCostsOnlyTheEntryABreakLiesIn) {
     check({"four spaces then two, <dict> typed at column 0 before the first key line",
            joined(replaced(fourThenTwo, "    <key>a</key>", "<dict>    <key>a</key>")), without(store(), {"a", "box", "c"}),
            3});
+    check({"four spaces then two, <array> typed at column 0 before the first key line of the lower half",
+           joined(replaced(fourThenTwo, "  <key>d</key>", "<array>  <key>d</key>")), without(store(), {"c", "d"}), 2});
     check({"the lower half one tab deeper, <dict> typed at column 0 before a key line",
            joined(replaced(deeper, "\t<key>c</key>", "<dict>\t<key>c</key>")), Dict{{"a", PlistValue(1)}}, 5});
     // The entries one tab deeper from c on, the frame's lines where they were, and list's
