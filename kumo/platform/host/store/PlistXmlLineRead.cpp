@@ -206,14 +206,16 @@ bool PlistXmlLineRead::somethingAfterItsStart(const ScannedLine& line) const {
     return after != std::string_view::npos && text.find_first_not_of(" \t\r", after) != std::string_view::npos;
 }
 
+bool PlistXmlLineRead::theFramesStartBeforeAnyEntry(const ScannedLine& line) const {
+    return !_entriesBegun && _frame == Frame::BeforeTheDictionary && (line.dicts > 0 || line.plists > 0) &&
+           line.frameTagCount > 0 && line.startsIn == Section::None;
+}
+
 bool PlistXmlLineRead::keyOnTheDictionarysLine(const ScannedLine& line) const {
-    // Before any entry and the saved state's <dict>, a key line further out than the entries
-    // holding that <dict> or the <plist> around it: the key was typed on the frame's line, and
-    // is what it holds beside its tag. The entries after it are the saved state's, none of that
+    // A key further out than the entries on that line: typed on the frame's line, it is what
+    // that line holds beside its tag. The entries after it are the saved state's, none of that
     // key's value.
-    return !_entry.any && !_entriesBegun && _frame == Frame::BeforeTheDictionary && line.keys > 0 &&
-           line.startsIn == Section::None && (line.dicts > 0 || line.plists > 0) && line.frameTagCount > 0 &&
-           furtherIn(_indent, indentOf(line));
+    return !_entry.any && line.keys > 0 && theFramesStartBeforeAnyEntry(line) && furtherIn(_indent, indentOf(line));
 }
 
 void PlistXmlLineRead::keepHeld() {
@@ -246,11 +248,8 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     _lineAfterASection = std::exchange(_endedBySection, false);
     // A key typed on the saved state's <plist> or <dict> line, before any entry, is what that
     // frame line holds beside its tag: the first key line after it is still the file's first.
-    const bool onTheDictionarysLine = !_entriesBegun && _frame == Frame::BeforeTheDictionary &&
-                                      (line.dicts > 0 || line.plists > 0) && line.frameTagCount > 0 &&
-                                      line.startsIn == Section::None;
     _keyLineSeen = _keyLineSeen || ((line.keys > 0 || line.keysInSections > 0 || line.looksLikeKeyLine) &&
-                                    !onTheDictionarysLine);
+                                    !theFramesStartBeforeAnyEntry(line));
     _keyLineInTheOpen = _keyLineInTheOpen || line.keyLine;
     if (_readAgainEndsAt != std::string_view::npos && line.at >= _readAgainEndsAt) {
         _readAgainEndsAt = std::string_view::npos;
@@ -914,10 +913,13 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
     _entry.closedWhatItOpened = _entry.closedWhatItOpened || (net < 0 && _entry.containersOpen <= 0);
     const std::string_view indent = indentOf(line);
     const bool insideAStart = insideAContainerStarted(indent);
+    const auto keyWhereEntriesStand = [&] {
+        const std::string_view stands = keyIndentOf(line);
+        return stands == _entry.keyIndent || stands == _indent;
+    };
     const bool tagBeforeAKeyLine = line.indent == 0 && !line.keyLine && line.startsIn == Section::None &&
                                    line.number != _entry.firstLine && !_entry.keyIndent.empty() &&
-                                   (keyIndentOf(line) == _entry.keyIndent || keyIndentOf(line) == _indent) &&
-                                   !insideAContainerStarted(_entry.keyIndent);
+                                   keyWhereEntriesStand() && !insideAContainerStarted(_entry.keyIndent);
     if (tagBeforeAKeyLine) {
         // A tag typed at the start of a key line, before its indentation: the blanks before its
         // <key> say it is an entry's, whatever the XML reads it in, and a container it starts

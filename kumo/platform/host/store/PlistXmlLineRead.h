@@ -92,7 +92,9 @@ private:
     bool closedOnItsLine(const plist::ScannedLine& line) const;
     // Whether something stands after the last <dict> or <array> start tag on a line.
     bool somethingAfterItsStart(const plist::ScannedLine& line) const;
-    // Whether a key line is the saved state's <dict> line with a key typed on it.
+    // Whether a line holds the saved state's <plist> or <dict> start tag, before any entry.
+    bool theFramesStartBeforeAnyEntry(const plist::ScannedLine& line) const;
+    // Whether a line is the saved state's <plist> or <dict> line with a key typed on it.
     bool keyOnTheDictionarysLine(const plist::ScannedLine& line) const;
     bool takeKeyLine(const plist::ScannedLine& line);
     bool takeInEntry(const plist::ScannedLine& line);
