@@ -288,7 +288,7 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
                                        line.dicts + line.arrays < 0 && indentOf(line) == _tentative.holder &&
                                        _tentative.containers + line.dicts + line.arrays <= 0;
     if ((frameLike(line) || theFramesEndWhereTheEntriesStood(line) || theFramesEndBeforeAValue(line) ||
-         keyOnTheDictionarysLine(line)) &&
+         theFramesEndAfterItsValue(line) || keyOnTheDictionarysLine(line)) &&
         !closesATentativeHolder) {
         return takeFrameLine(line);
     }
@@ -392,10 +392,19 @@ bool PlistXmlLineRead::takeFrameLine(const ScannedLine& line) {
             _entry.mergePastTheEnd =
                 _entry.mergePastTheEnd || (_entry.mergeOpen && theSavedStatesEndAt(line.at, line.next));
             frameLine(line);
-            if (line.content) {
+            // A comment or a CDATA section it opens covers the entry's lines after it: the
+            // entry's read, which never saw its opener, passes over them too, or it would read
+            // them as its own and count them with what the section covers. What it holds is
+            // then the entry's loss, no spot.
+            const bool opensOnIt = coversLines(line.endsIn) && line.sectionAt >= line.at;
+            if (line.content && !(opensOnIt && line.contentAt >= line.sectionAt)) {
                 spotOutside(line);
             }
-            return sectionOpens(line);
+            if (!sectionOpens(line)) {
+                return false;
+            }
+            _entry.passingOver = opensOnIt;
+            return true;
         }
         _holdTheEntryEnding = strayDictionary(line);
         if (!endEntry(line.at, line.number)) {
@@ -534,9 +543,11 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
               !(_lineAfterASection && _sectionLeftOpen && furtherIn(indent, _lastKeyIndent))) ||
              afterAValueAlone || afterSomethingFurtherOut || afterSomethingFurtherIn ||
              afterWhatASectionLeft || afterASpotWhereTheLayoutChanged) &&
-            (_frame == Frame::BeforeTheDictionary || _frame == Frame::InTheDictionary)) {
+            (_frame == Frame::BeforeTheDictionary || _frame == Frame::InTheDictionary ||
+             (_frame == Frame::AfterTheDictionary && !_entriesBegun))) {
             // The first entry, or one right after a line of the frame, where the entries' lines
-            // stand elsewhere later on: the layout changed before it.
+            // stand elsewhere later on: the layout changed before it. A </dict> before any entry
+            // (typed on the <dict> line) ended none of them, wherever they stand.
             return startEntry(line);
         }
         outsideLine(line);
@@ -913,9 +924,14 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
     _entry.closedWhatItOpened = _entry.closedWhatItOpened || (net < 0 && _entry.containersOpen <= 0);
     const std::string_view indent = indentOf(line);
     const bool insideAStart = insideAContainerStarted(indent);
+    // Or where the line after it stands, or further in than it: apart from the entry's key line,
+    // not further in, and in no container its lines started, the layout changed there (tabs to
+    // spaces, say).
     const auto keyWhereEntriesStand = [&] {
         const std::string_view stands = keyIndentOf(line);
-        return stands == _entry.keyIndent || stands == _indent;
+        return stands == _entry.keyIndent || stands == _indent ||
+               (!stands.empty() && !furtherIn(stands, _entry.keyIndent) && !insideAContainerStarted(stands) &&
+                line.next < _document.size() && textLineAt(line.next).indent.starts_with(stands));
     };
     const bool tagBeforeAKeyLine = line.indent == 0 && !line.keyLine && line.startsIn == Section::None &&
                                    line.number != _entry.firstLine && !_entry.keyIndent.empty() &&
@@ -1575,6 +1591,22 @@ bool PlistXmlLineRead::theFramesEndBeforeAValue(const ScannedLine& line) {
             (_reading.insideAValue() && (!_reading.inADictionary() || _reading.aKeyInsideWaits())));
 }
 
+bool PlistXmlLineRead::theFramesEndAfterItsValue(const ScannedLine& line) {
+    // Where the entries stand as far out as the frame, the saved state's own end with something
+    // typed before it on its line, the entry's value complete: what the line holds beside the
+    // end is one spot, as it is wherever the frame's line stands further out, not a second value.
+    if (!_entry.any || line.loneEndTag || line.keys > 0 || line.keyEnds > 0 || line.startsIn != Section::None ||
+        line.frameTagCount == 0 || line.frameTags[line.frameTagCount - 1] == plist::FrameTag::PlistStart ||
+        indentOf(line) != _entry.keyIndent) {
+        return false;
+    }
+    const size_t end = _document.substr(line.at, line.end - line.at).rfind("</dict");
+    if (end == std::string_view::npos || !theSavedStatesEndAt(line.at + end, line.next)) {
+        return false;
+    }
+    return feedTo(line.at) && !_stream->broken() && !_stream->stopped() && _reading.atEntryLevel();
+}
+
 bool PlistXmlLineRead::keyLineFurtherInNext(const ScannedLine& line) const {
     const TextLine next = line.next < _document.size() ? textLineAt(line.next) : TextLine{};
     return next.text.starts_with("<key") && furtherIn(next.indent, indentOf(line));
@@ -1974,9 +2006,14 @@ void PlistXmlLineRead::arrayBeforeTheDictionary(const ScannedLine& line) {
     }
     _arrayBeforeTheDictionary = indentOf(line);
     _arrayLine = line.number;
-    // An <array> and a <dict> started on one line: the first holds the second.
+    // An <array> and a <dict> started on one line: the first holds the second, where an </array>
+    // stands after the document's last </dict>. Where none does, the <array> was typed on the
+    // dictionary's line: one spot.
     const std::string_view text = _document.substr(line.at, line.end - line.at);
-    _dictionaryInTheArray = text.find("<dict") != std::string_view::npos && text.find("<array") < text.find("<dict");
+    const size_t lastDictEnd = _document.rfind("</dict");
+    _dictionaryInTheArray = text.find("<dict") != std::string_view::npos && text.find("<array") < text.find("<dict") &&
+                            (lastDictEnd == std::string_view::npos ||
+                             _document.find("</array", lastDictEnd) != std::string_view::npos);
 }
 
 void PlistXmlLineRead::frameLine(const ScannedLine& line) {
@@ -2003,6 +2040,10 @@ void PlistXmlLineRead::frameLine(const ScannedLine& line) {
                 }
                 break;
             case plist::FrameTag::DictEnd:
+                if (_frame == Frame::BeforeTheDictionary && !_entriesBegun) {
+                    inOrder = false;  // typed before the dictionary it would end began: it ends nothing
+                    break;
+                }
                 if (_strayDictionaries > 0 && _frame == Frame::InTheDictionary) {
                     --_strayDictionaries;  // the end of a <dict> typed among the entries
                     keepHeld();            // it held no entry: the one before it stands

@@ -517,6 +517,9 @@ private:
     // Whether a line is the saved state's own end moved up into the entry under way, where it
     // ends nothing of its value.
     bool theFramesEndBeforeAValue(const plist::ScannedLine& line);
+    // Whether a line is the saved state's own end with something typed before it, the entry's
+    // value complete.
+    bool theFramesEndAfterItsValue(const plist::ScannedLine& line);
     // Whether no line from `at` on begins with a <key> at column 0.
     bool noKeyLineAtColumnZeroFrom(size_t at);
     // Whether the lines from `at` start a container where the entry's key line stands, the next

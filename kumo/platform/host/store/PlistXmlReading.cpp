@@ -503,6 +503,8 @@ void XmlReading::end() {
                     _softRefusal = _rootRefusal;
                 } else if (_dropped != nullptr && _keysInPlist) {
                     _softRefusal = why;  // its dictionary's lines gone: read again by its lines
+                } else if (_dropped != nullptr && _firstValue.failure.empty() && !_entryMode) {
+                    _softRefusal = why;  // its end typed before its value: read again by its lines
                 } else {
                     fatal(why, false);
                 }

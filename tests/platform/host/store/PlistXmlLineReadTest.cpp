@@ -374,6 +374,17 @@ TEST(PlistXmlLineRead, ASectionThatCoversAnEntrysLinesCostsItAndIsCounted) {
         {"a value commented out on lines of its own",
          joined(insertedBefore(insertedBefore(lines, "\t<true/>", {"\t<!--"}), "<key>d</key>", {"\t-->"})),
          without(store(), {"c"}), 1},
+        // Typed at column 0, further out than the entries, inside an entry's lines: each entry
+        // it covers is counted once, not again as lines the entry read.
+        {"<![CDATA[ typed at column 0 before c's value, never closed",
+         joined(replaced(lines, "\t<true/>", "<![CDATA[\t<true/>")), without(store(), {"c", "d", "list", "z"}), 4},
+        {"<!-- typed at column 0 before c's value, closed by a note's end",
+         joined(replaced(withNote, "\t<true/>", "<!--\t<true/>")), without(store(), {"c", "d"}), 2},
+        {"<!-- typed at column 0 inside box's dictionary, never closed",
+         joined(replaced(lines, "\t\t<integer>7", "<!--\t\t<integer>7")), without(store(), {"box", "c", "d", "list", "z"}),
+         5},
+        {"<![CDATA[ typed at column 0 before an item of list, never closed",
+         joined(replaced(lines, "\t\t<integer>3", "<![CDATA[\t\t<integer>3")), without(store(), {"list", "z"}), 2},
         {"entries commented out between entries",
          joined(insertedBefore(lines, "<key>c</key>",
                                {"<!-- kept for later", "\t<key>a</key>", "\t<integer>99</integer>", "-- by me", "-->"})),
@@ -455,6 +466,17 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
         edited.insert(edited.begin() + static_cast<ptrdiff_t>(last) - by, "</dict>");
         cases.push_back({"the lower half at column 0, the top </dict> moved up by " + std::to_string(by),
                          joined(edited), store(), 0});
+    }
+    // A value typed on the frame's last line where the entries stand as far out, after the
+    // last entry's value: one spot, as where the frame stands further out, no second value.
+    for (const std::string typed : {"<dict/>", "<array>", "<integer>2</integer>"}) {
+        Lines edited = atColumnZero;
+        edited[last] = typed + edited[last];
+        cases.push_back({"the lower half at column 0, " + typed + " typed on the top </dict> line", joined(edited),
+                         store(), 1});
+        edited = lines;
+        edited[last] = "\t" + typed + edited[last];
+        cases.push_back({"\t" + typed + " typed on the top </dict> line", joined(edited), store(), 1});
     }
     // So too where the last entry is a dictionary holding an array: moved up into it, the end
     // reads alike whether it was the frame's or the entry's own, and the entry reads whole
@@ -911,7 +933,8 @@ TEST(PlistXmlLineRead, WhatCoversEntriesCountsThemAndEndsWhereItCloses) {
 }
 
 // Where the layout changes at the first entry (the upper half in four spaces, the lower in
-// two), a misspelt <dict> line of the saved state costs one spot, as it does elsewhere.
+// two), a misspelt <dict> line of the saved state costs one spot, as it does elsewhere; so does
+// a tag typed on a line of the frame, in any layout, and an end tag there costs nothing.
 TEST(PlistXmlLineRead, AFrameLineMisspeltBeforeALayoutThatChangesCostsOneSpot) {
     const Lines lines = linesOf(kStore);
     Lines fourThenTwo = lines;
@@ -921,6 +944,19 @@ TEST(PlistXmlLineRead, AFrameLineMisspeltBeforeALayoutThatChangesCostsOneSpot) {
         fourThenTwo[i] = std::string(tabs * width, ' ') + lines[i].substr(tabs);
     }
     check({"<di&ct> for the <dict> line", joined(replaced(fourThenTwo, "<dict>", "<di&ct>")), store(), 1});
+    const std::tuple<const char*, const char*, const char*, size_t> typed[] = {
+        {"</dict> typed before the <plist> line's tag", "<plist version", "</dict><plist version", 0},
+        {"</dict> typed after the <dict> line's tag", "<dict>", "<dict></dict>", 0},
+        {"</plist> typed after the <plist> line's tag", "<plist version=\"1.0\">", "<plist version=\"1.0\"></plist>",
+         0},
+        {"<array> typed before the <dict> line's tag", "<dict>", "<array><dict>", 1},
+    };
+    for (const auto& [name, what, with, count] : typed) {
+        for (const Lines* layout : {&lines, static_cast<const Lines*>(&fourThenTwo)}) {
+            check({std::string(name) + (layout == &lines ? ", in tabs" : ", four spaces then two"),
+                   joined(replaced(*layout, what, with)), store(), count});
+        }
+    }
 }
 
 // Where the layout changes midway, a value line moved up above the file's first key line costs
@@ -1370,5 +1406,17 @@ TEST(PlistXmlLineRead, ATagTypedAtColumnZeroWhereTheLayoutChangesCountsEveryEntr
     };
     for (const Case& c : cases) {
         check(c);
+    }
+    // From d on in four spaces a level, where the entries stood in tabs: the container such a
+    // tag starts holds none of the lines after it, and the key it stands before counts.
+    Lines inSpaces = lines;
+    for (size_t i = change; i < lastLineOf(lines, "</dict>"); ++i) {
+        const size_t tabs = lines[i].find_first_not_of('\t');
+        inSpaces[i] = std::string(tabs * 4, ' ') + lines[i].substr(tabs);
+    }
+    for (const std::string tag : {"<dict>", "<array>"}) {
+        check({tag + " typed at column 0 on the first key line in spaces after tabs",
+               joined(replaced(inSpaces, "    <key>d</key>", tag + "    <key>d</key>")), without(entries, {"c", "d"}),
+               2});
     }
 }
