@@ -211,11 +211,20 @@ bool PlistXmlLineRead::theFramesStartBeforeAnyEntry(const ScannedLine& line) con
            line.frameTagCount > 0 && line.startsIn == Section::None;
 }
 
+bool PlistXmlLineRead::aPrologLine(const ScannedLine& line) const {
+    if (_entriesBegun || _frame != Frame::BeforeTheDictionary || _frameTagsSeen > 0 || line.startsIn != Section::None) {
+        return false;
+    }
+    const std::string_view text = _document.substr(line.at, line.end - line.at);
+    return text.find("<?xml ") != std::string_view::npos || text.find("<!DOCTYPE") != std::string_view::npos;
+}
+
 bool PlistXmlLineRead::keyOnTheDictionarysLine(const ScannedLine& line) const {
-    // A key further out than the entries on that line: typed on the frame's line, it is what
-    // that line holds beside its tag. The entries after it are the saved state's, none of that
-    // key's value.
-    return !_entry.any && line.keys > 0 && theFramesStartBeforeAnyEntry(line) && furtherIn(_indent, indentOf(line));
+    // A key further out than the entries on that line, or on a line of the prolog: typed on the
+    // frame's line, it is what that line holds beside its tag. The entries after it are the
+    // saved state's, none of that key's value.
+    return !_entry.any && line.keys > 0 && (theFramesStartBeforeAnyEntry(line) || aPrologLine(line)) &&
+           furtherIn(_indent, indentOf(line));
 }
 
 void PlistXmlLineRead::keepHeld() {
@@ -249,7 +258,7 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     // A key typed on the saved state's <plist> or <dict> line, before any entry, is what that
     // frame line holds beside its tag: the first key line after it is still the file's first.
     _keyLineSeen = _keyLineSeen || ((line.keys > 0 || line.keysInSections > 0 || line.looksLikeKeyLine) &&
-                                    !theFramesStartBeforeAnyEntry(line));
+                                    !theFramesStartBeforeAnyEntry(line) && !aPrologLine(line));
     _keyLineInTheOpen = _keyLineInTheOpen || line.keyLine;
     if (_readAgainEndsAt != std::string_view::npos && line.at >= _readAgainEndsAt) {
         _readAgainEndsAt = std::string_view::npos;
@@ -684,7 +693,11 @@ std::string_view PlistXmlLineRead::standsAt(const ScannedLine& line) const {
     while (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) {
         --from;
     }
-    if (tag + 1 >= text.size() || from == tag || text.substr(0, from).find('>') != std::string_view::npos) {
+    // One tag typed there is what was typed; more before the blanks, and the line is as it stands.
+    const std::string_view typed = text.substr(0, from);
+    if (tag + 1 >= text.size() || from == tag ||
+        (typed.find('>') != std::string_view::npos &&
+         !(typed.front() == '<' && typed.find('>') + 1 == typed.size() && typed.find('<', 1) == std::string_view::npos))) {
         return indentOf(line);
     }
     return text.substr(from, tag - from);
@@ -1491,8 +1504,9 @@ bool PlistXmlLineRead::dropTentative(const ScannedLine& line, bool eachAnEntry) 
         const uint64_t to = line.number - 1;
         // Those read whole the XML read where the entries stand: where only the saved state's
         // end shows they were that value's lines, they may as well be entries, and each counts.
-        const size_t readWhole =
-            theSavedStatesEndAt(line.at, line.next) ? _tentative.kept.size() - (held ? 1 : 0) : 0;
+        const size_t readWhole = theSavedStatesEndAt(line.at, line.next)
+                                     ? _tentative.kept.size() - (held ? 1 : 0) - _tentative.keptFurtherIn
+                                     : 0;
         if (held || lostAmongThem + readWhole > 0) {
             _dropped->addDescribedBy([&] {
                 return (held ? "key \"" + plist::shownText(key) + "\": " : std::string()) +
@@ -1806,6 +1820,7 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         } else if (entry.tentative) {
             _keeping = read.keeping;
             _tentative.kept.emplace_back(std::move(read.key), std::move(read.value));
+            _tentative.keptFurtherIn += furtherIn(entry.keyIndent, _tentative.indent) ? 1 : 0;
         } else if (_holdTheEntryEnding) {
             _keeping = read.keeping;
             _held = Held{true, std::move(read.key), std::move(read.value), entry.firstLine, entry.dropped, entry.kept};

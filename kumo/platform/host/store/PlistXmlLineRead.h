@@ -94,7 +94,11 @@ private:
     bool somethingAfterItsStart(const plist::ScannedLine& line) const;
     // Whether a line holds the saved state's <plist> or <dict> start tag, before any entry.
     bool theFramesStartBeforeAnyEntry(const plist::ScannedLine& line) const;
-    // Whether a line is the saved state's <plist> or <dict> line with a key typed on it.
+    // Whether a line is one of the prolog's (the XML declaration, the document type), before any
+    // line of the frame.
+    bool aPrologLine(const plist::ScannedLine& line) const;
+    // Whether a line is the saved state's <plist> or <dict> line, or one of the prolog's, with a
+    // key typed on it.
     bool keyOnTheDictionarysLine(const plist::ScannedLine& line) const;
     bool takeKeyLine(const plist::ScannedLine& line);
     bool takeInEntry(const plist::ScannedLine& line);
@@ -446,6 +450,9 @@ private:
         bool afterAStrayDictionary = false;
         // Begun after a value that stood apart from its key line, whose indentation `holder` is.
         bool afterAValueApart = false;
+        // Of `kept`, those whose key line stands further in than the first of them: lines of a
+        // value among them (its end tag lost), no entries of the file.
+        size_t keptFurtherIn = 0;
     };
     Tentative _tentative;
     // Whether the entry ending now is the one a tentative run inside its container's lines follows.

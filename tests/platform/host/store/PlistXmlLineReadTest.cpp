@@ -441,6 +441,11 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
     cases.push_back({"a key typed at the end of the <plist> line",
                      joined(replaced(lines, "<plist version=\"1.0\">", "<plist version=\"1.0\"><key>zz</key>")),
                      store(), 1});
+    // So is one typed on a line of the prolog, which breaks the XML at once.
+    cases.push_back({"a key typed at the start of the XML declaration's line",
+                     joined(replaced(lines, "<?xml", "<key>zz</key><?xml")), store(), 1});
+    cases.push_back({"a key typed at the end of the document type's line",
+                     joined(replaced(lines, "PropertyList-1.0.dtd\">", "PropertyList-1.0.dtd\"><key>zz</key>")), store(), 1});
     // From d on, the frame's end too, one tab deeper: a lone end tag of the frame where the
     // entries stood first is the frame's, moved up into the last entry or copied there.
     Lines deeperToTheEnd = lines;
@@ -467,6 +472,8 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
         cases.push_back({"the lower half at column 0, the top </dict> moved up by " + std::to_string(by),
                          joined(edited), store(), 0});
     }
+    cases.push_back({"the lower half at column 0, a key typed at the start of the XML declaration's line",
+                     joined(replaced(atColumnZero, "<?xml", "<key>zz</key><?xml")), store(), 1});
     // A value typed on the frame's last line where the entries stand as far out, after the
     // last entry's value: one spot, as where the frame stands further out, no second value.
     for (const std::string typed : {"<dict/>", "<array>", "<integer>2</integer>"}) {
@@ -556,7 +563,19 @@ TEST(PlistXmlLineRead, ALayoutChangedMidwayCostsOnlyTheEntryABreakLiesIn) {
         // Typed at column 0, before the line's indentation: the line stands where that says.
         check({std::string("the lower half ") + names[k] + ", < typed at column 0 on the line before the change",
                joined(replaced(changed, "\t<true/>", "<\t<true/>")), without(store(), {"c"}), 1});
+        // So too one tag typed there, which breaks the XML: the blanks after it still say where
+        // the line stood, and a container's start lined up with a key line after the change is
+        // that key's value.
+        check({std::string("the lower half ") + names[k] + ", </array> typed at column 0 on the line before the change",
+               joined(replaced(changed, "\t<true/>", "</array>\t<true/>")), without(store(), {"c"}), 1});
     }
+    // From c on at column 0, the tag typed on the end line of the dictionary before the change.
+    Lines fromCAtColumnZero = lines;
+    for (size_t i = lineOf(lines, "<key>c</key>"); i < to; ++i) {
+        fromCAtColumnZero[i] = lines[i].substr(1);
+    }
+    check({"the lower half from c on at column 0, </array> typed at column 0 on box's end line",
+           joined(replaced(fromCAtColumnZero, "\t</dict>", "</array>\t</dict>")), without(store(), {"box"}), 1});
     // The upper half in four spaces, the lower half in two: a key typed on the frame's <dict>
     // line is that line's spot alone; one typed at column 0 before the first key line costs
     // the entries after it in the upper half too, each counted, as a key line further out
