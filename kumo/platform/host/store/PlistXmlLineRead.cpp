@@ -162,12 +162,42 @@ bool PlistXmlLineRead::frameLike(const ScannedLine& line) const {
     const std::string_view indent = indentOf(line);
     // There, the end of a container the entry's lines started, lined up with it, is that
     // container's.
-    const bool endOfItsOwn = line.dicts + line.arrays < 0 && _entry.startedBeyond == 0 && !_entry.started.empty() &&
-                             _entry.started.back().indent == indent && whereTheEntriesStandNow(indent);
+    // So is one with something typed at column 0 before it: that makes no line of the frame of it.
+    const bool endOfItsOwn = (line.dicts + line.arrays < 0 && _entry.startedBeyond == 0 && !_entry.started.empty() &&
+                              _entry.started.back().indent == indent && whereTheEntriesStandNow(indent)) ||
+                             ownEndAfterSomethingTyped(line) != 0;
     return line.at + line.indent < line.end && line.keys == 0 && line.keyEnds == 0 &&
            furtherIn(_indent, indent) && !endOfItsOwn &&
            furtherIn(_entry.any ? _entry.keyIndent : _lastKeyIndent, indent) &&
            (!_tentative.any || furtherIn(_tentative.holder, indent)) && !declarationHidesATag(line);
+}
+
+size_t PlistXmlLineRead::ownEndAfterSomethingTyped(const ScannedLine& line) const {
+    if (!_entry.any || line.indent != 0 || line.startsIn != Section::None || line.dicts + line.arrays >= 0 ||
+        _entry.startedBeyond != 0 || _entry.started.empty()) {
+        return 0;
+    }
+    const std::string_view stands = standsAt(line);
+    if (stands.empty() || stands != _entry.started.back().indent) {
+        return 0;
+    }
+    const size_t end = static_cast<size_t>(stands.data() + stands.size() - _document.data());
+    return _document.substr(end).starts_with("</") ? end : 0;
+}
+
+int32_t PlistXmlLineRead::containersTypedBefore(const ScannedLine& line, size_t end) const {
+    // Containers what was typed opened less those it closed; an empty one opens none.
+    const std::string_view typed = _document.substr(line.at, end - line.at);
+    int32_t net = 0;
+    for (size_t at = typed.find('<'); at != std::string_view::npos; at = typed.find('<', at + 1)) {
+        const std::string_view tag = typed.substr(at, typed.find('>', at) - at);
+        const bool endTag = tag.starts_with("</");
+        const std::string_view name = tag.substr(endTag ? 2 : 1);
+        if ((name.starts_with("dict") || name.starts_with("array")) && !tag.ends_with("/")) {
+            net += endTag ? -1 : 1;
+        }
+    }
+    return net;
 }
 
 bool PlistXmlLineRead::closedOnItsLine(const ScannedLine& line) const {
@@ -708,6 +738,21 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
     if (!feedTo(line.at)) {
         return false;
     }
+    if (const size_t ownEnd = ownEndAfterSomethingTyped(line); ownEnd != 0) {
+        // Typed at column 0 before the end of a container the entry's lines started, lined up
+        // with its start: the end is the entry's, and what was typed is passed over, a spot
+        // where it holds text or an element, nothing where it is an end tag.
+        if (!_stream->stopped() && !_stream->broken() && stopped(_stream->feed(ownEnd - _entry.at, true))) {
+            return false;
+        }
+        if (line.content && line.contentAt < ownEnd) {
+            spotOutside(line);
+        } else {
+            _dropped->readPastDescribedBy([&] {
+                return "line " + std::to_string(line.number) + ": an end tag typed before the line's own";
+            });
+        }
+    }
     if (cut && _reading.atEntryLevel()) {
         // The file ends inside a tag on a line of its own: what it begins is lost.
         if (!passOver(line)) {
@@ -830,7 +875,7 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
 
 void PlistXmlLineRead::linesStarted(const ScannedLine& line, int32_t net) {
     constexpr size_t kHeld = 32;
-    const std::string_view indent = indentOf(line);
+    const std::string_view indent = standsAt(line);
     if (net < 0 && _entry.startedBeyond == 0 && _entry.started.empty()) {
         _entry.endsLinedUp = false;  // an end of nothing its lines started
     }
@@ -932,10 +977,12 @@ bool PlistXmlLineRead::keyOfADictionaryStarted(std::string_view indent) const {
 }
 
 void PlistXmlLineRead::countLine(const ScannedLine& line) {
-    const int32_t net = line.dicts + line.arrays + (brokenEndLinedUp(line) ? -1 : 0);
+    const size_t ownEnd = ownEndAfterSomethingTyped(line);
+    const int32_t net = line.dicts + line.arrays + (brokenEndLinedUp(line) ? -1 : 0) -
+                        (ownEnd != 0 ? containersTypedBefore(line, ownEnd) : 0);
     _entry.containersOpen += net;
     _entry.closedWhatItOpened = _entry.closedWhatItOpened || (net < 0 && _entry.containersOpen <= 0);
-    const std::string_view indent = indentOf(line);
+    const std::string_view indent = standsAt(line);
     const bool insideAStart = insideAContainerStarted(indent);
     // Or where the line after it stands, or further in than it: apart from the entry's key line,
     // not further in, and in no container its lines started, the layout changed there (tabs to

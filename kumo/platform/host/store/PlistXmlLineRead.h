@@ -90,6 +90,11 @@ private:
     bool takeFrameLine(const plist::ScannedLine& line);
     // Whether a line is a container's start and its end alone.
     bool closedOnItsLine(const plist::ScannedLine& line) const;
+    // Where the end of the last container the entry's lines started stands on a line, lined up
+    // with its start, after something typed at column 0 before it (0: no such line).
+    size_t ownEndAfterSomethingTyped(const plist::ScannedLine& line) const;
+    // The containers a line's text up to `end` opens less those it closes.
+    int32_t containersTypedBefore(const plist::ScannedLine& line, size_t end) const;
     // Whether something stands after the last <dict> or <array> start tag on a line.
     bool somethingAfterItsStart(const plist::ScannedLine& line) const;
     // Whether a line holds the saved state's <plist> or <dict> start tag, before any entry.

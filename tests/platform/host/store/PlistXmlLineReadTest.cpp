@@ -569,13 +569,14 @@ TEST(PlistXmlLineRead, ALayoutChangedMidwayCostsOnlyTheEntryABreakLiesIn) {
         check({std::string("the lower half ") + names[k] + ", </array> typed at column 0 on the line before the change",
                joined(replaced(changed, "\t<true/>", "</array>\t<true/>")), without(store(), {"c"}), 1});
     }
-    // From c on at column 0, the tag typed on the end line of the dictionary before the change.
+    // From c on at column 0, an end tag typed before the end of the dictionary before the
+    // change: that end is the dictionary's still, and the typed one costs nothing.
     Lines fromCAtColumnZero = lines;
     for (size_t i = lineOf(lines, "<key>c</key>"); i < to; ++i) {
         fromCAtColumnZero[i] = lines[i].substr(1);
     }
     check({"the lower half from c on at column 0, </array> typed at column 0 on box's end line",
-           joined(replaced(fromCAtColumnZero, "\t</dict>", "</array>\t</dict>")), without(store(), {"box"}), 1});
+           joined(replaced(fromCAtColumnZero, "\t</dict>", "</array>\t</dict>")), store(), 0});
     // The upper half in four spaces, the lower half in two: a key typed on the frame's <dict>
     // line is that line's spot alone; one typed at column 0 before the first key line costs
     // the entries after it in the upper half too, each counted, as a key line further out
@@ -1437,5 +1438,28 @@ TEST(PlistXmlLineRead, ATagTypedAtColumnZeroWhereTheLayoutChangesCountsEveryEntr
         check({tag + " typed at column 0 on the first key line in spaces after tabs",
                joined(replaced(inSpaces, "    <key>d</key>", tag + "    <key>d</key>")), without(entries, {"c", "d"}),
                2});
+    }
+}
+
+// Something typed at column 0 before the end of an entry's dictionary, lined up with its start,
+// leaves that end the entry's: an end tag typed there costs nothing, text one spot. Where the
+// lower half stands one tab deeper after it, that end may have been moved up above the
+// dictionary's own lines, and every entry it may hold is counted, none read into it.
+TEST(PlistXmlLineRead, SomethingTypedBeforeADictionarysOwnEndLeavesTheEndItsOwn) {
+    const Lines lines = linesOf(kStore);
+    Lines deeper = lines;
+    for (size_t i = lineOf(lines, "<key>c</key>"); i < lastLineOf(lines, "</dict>"); ++i) {
+        deeper[i] = "\t" + lines[i];
+    }
+    const Case cases[] = {
+        {"</dict> typed before box's end", joined(replaced(lines, "\t</dict>", "</dict>\t</dict>")), store(), 0},
+        {"</array> typed before box's end", joined(replaced(lines, "\t</dict>", "</array>\t</dict>")), store(), 0},
+        {"< typed before box's end", joined(replaced(lines, "\t</dict>", "<\t</dict>")), store(), 1},
+        {"</dict> typed before box's end, the lower half one tab deeper",
+         joined(replaced(deeper, "\t</dict>", "</dict>\t</dict>")), without(store(), {"box", "c", "d", "list", "z"}),
+         5},
+    };
+    for (const Case& c : cases) {
+        check(c);
     }
 }
