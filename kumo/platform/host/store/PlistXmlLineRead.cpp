@@ -172,17 +172,23 @@ bool PlistXmlLineRead::frameLike(const ScannedLine& line) const {
            (!_tentative.any || furtherIn(_tentative.holder, indent)) && !declarationHidesATag(line);
 }
 
-size_t PlistXmlLineRead::ownEndAfterSomethingTyped(const ScannedLine& line) const {
-    if (!_entry.any || line.indent != 0 || line.startsIn != Section::None || line.dicts + line.arrays >= 0 ||
-        _entry.startedBeyond != 0 || _entry.started.empty()) {
+size_t PlistXmlLineRead::afterSomethingTyped(const ScannedLine& line) const {
+    if (line.indent != 0 || line.startsIn != Section::None) {
         return 0;
     }
     const std::string_view stands = standsAt(line);
-    if (stands.empty() || stands != _entry.started.back().indent) {
+    return stands.empty() ? 0 : static_cast<size_t>(stands.data() + stands.size() - _document.data());
+}
+
+size_t PlistXmlLineRead::ownEndAfterSomethingTyped(const ScannedLine& line) const {
+    if (!_entry.any || _entry.startedBeyond != 0 || _entry.started.empty()) {
         return 0;
     }
-    const size_t end = static_cast<size_t>(stands.data() + stands.size() - _document.data());
-    return _document.substr(end).starts_with("</") ? end : 0;
+    const size_t end = afterSomethingTyped(line);
+    return end != 0 && _entry.started.back().indent == standsAt(line) && _document.substr(end).starts_with("</") &&
+                   line.dicts + line.arrays - containersTypedBefore(line, end) < 0
+               ? end
+               : 0;
 }
 
 int32_t PlistXmlLineRead::containersTypedBefore(const ScannedLine& line, size_t end) const {
@@ -741,12 +747,18 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
     if (const size_t ownEnd = ownEndAfterSomethingTyped(line); ownEnd != 0) {
         // Typed at column 0 before the end of a container the entry's lines started, lined up
         // with its start: the end is the entry's, and what was typed is passed over, a spot
-        // where it holds text or an element, nothing where it is an end tag.
+        // where it holds text or an element, nothing where it is end tags alone.
         if (!_stream->stopped() && !_stream->broken() && stopped(_stream->feed(ownEnd - _entry.at, true))) {
             return false;
         }
-        if (line.content && line.contentAt < ownEnd) {
-            spotOutside(line);
+        if (!plist::onlyEndTags(_document.substr(line.at, ownEnd - line.at))) {
+            _entry.pending.add(
+                1,
+                [&] {
+                    return "line " + std::to_string(line.number) + ": skipped " + shownAt(line.at) +
+                           ", typed before the line's own end";
+                },
+                _dropped->describes());
         } else {
             _dropped->readPastDescribedBy([&] {
                 return "line " + std::to_string(line.number) + ": an end tag typed before the line's own";
@@ -977,9 +989,11 @@ bool PlistXmlLineRead::keyOfADictionaryStarted(std::string_view indent) const {
 }
 
 void PlistXmlLineRead::countLine(const ScannedLine& line) {
-    const size_t ownEnd = ownEndAfterSomethingTyped(line);
+    // What was typed before a line's indentation opens and closes none of the containers its
+    // lines stand in.
+    const size_t typed = afterSomethingTyped(line);
     const int32_t net = line.dicts + line.arrays + (brokenEndLinedUp(line) ? -1 : 0) -
-                        (ownEnd != 0 ? containersTypedBefore(line, ownEnd) : 0);
+                        (typed != 0 ? containersTypedBefore(line, typed) : 0);
     _entry.containersOpen += net;
     _entry.closedWhatItOpened = _entry.closedWhatItOpened || (net < 0 && _entry.containersOpen <= 0);
     const std::string_view indent = standsAt(line);

@@ -90,6 +90,9 @@ private:
     bool takeFrameLine(const plist::ScannedLine& line);
     // Whether a line is a container's start and its end alone.
     bool closedOnItsLine(const plist::ScannedLine& line) const;
+    // Where a line's own text starts after something typed at column 0 before its indentation
+    // (0: nothing typed so).
+    size_t afterSomethingTyped(const plist::ScannedLine& line) const;
     // Where the end of the last container the entry's lines started stands on a line, lined up
     // with its start, after something typed at column 0 before it (0: no such line).
     size_t ownEndAfterSomethingTyped(const plist::ScannedLine& line) const;

@@ -1455,8 +1455,12 @@ TEST(PlistXmlLineRead, SomethingTypedBeforeADictionarysOwnEndLeavesTheEndItsOwn)
         {"</dict> typed before box's end", joined(replaced(lines, "\t</dict>", "</dict>\t</dict>")), store(), 0},
         {"</array> typed before box's end", joined(replaced(lines, "\t</dict>", "</array>\t</dict>")), store(), 0},
         {"< typed before box's end", joined(replaced(lines, "\t</dict>", "<\t</dict>")), store(), 1},
+        {"<dict> typed before box's end", joined(replaced(lines, "\t</dict>", "<dict>\t</dict>")), store(), 1},
         {"</dict> typed before box's end, the lower half one tab deeper",
          joined(replaced(deeper, "\t</dict>", "</dict>\t</dict>")), without(store(), {"box", "c", "d", "list", "z"}),
+         5},
+        {"<dict> typed before box's end, the lower half one tab deeper",
+         joined(replaced(deeper, "\t</dict>", "<dict>\t</dict>")), without(store(), {"box", "c", "d", "list", "z"}),
          5},
     };
     for (const Case& c : cases) {
