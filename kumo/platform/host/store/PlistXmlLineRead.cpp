@@ -192,18 +192,10 @@ size_t PlistXmlLineRead::ownEndAfterSomethingTyped(const ScannedLine& line) cons
 }
 
 int32_t PlistXmlLineRead::containersTypedBefore(const ScannedLine& line, size_t end) const {
-    // Containers what was typed opened less those it closed; an empty one opens none.
-    const std::string_view typed = _document.substr(line.at, end - line.at);
-    int32_t net = 0;
-    for (size_t at = typed.find('<'); at != std::string_view::npos; at = typed.find('<', at + 1)) {
-        const std::string_view tag = typed.substr(at, typed.find('>', at) - at);
-        const bool endTag = tag.starts_with("</");
-        const std::string_view name = tag.substr(endTag ? 2 : 1);
-        if ((name.starts_with("dict") || name.starts_with("array")) && !tag.ends_with("/")) {
-            net += endTag ? -1 : 1;
-        }
-    }
-    return net;
+    // Scanned as a line of its own, as every line is.
+    plist::LineScan scan(_document.substr(line.at, end - line.at));
+    ScannedLine typed;
+    return scan.next(&typed) ? typed.dicts + typed.arrays : 0;
 }
 
 bool PlistXmlLineRead::closedOnItsLine(const ScannedLine& line) const {
@@ -885,9 +877,8 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
     return sectionOpens(line);
 }
 
-void PlistXmlLineRead::linesStarted(const ScannedLine& line, int32_t net) {
+void PlistXmlLineRead::linesStarted(const ScannedLine& line, std::string_view indent, int32_t net) {
     constexpr size_t kHeld = 32;
-    const std::string_view indent = standsAt(line);
     if (net < 0 && _entry.startedBeyond == 0 && _entry.started.empty()) {
         _entry.endsLinedUp = false;  // an end of nothing its lines started
     }
@@ -1022,7 +1013,7 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
                                  !_entry.started.empty() && _entry.started.front().indent == indent;
     const bool endsAValue = endsAValueThere && indent == _entry.keyIndent;
     if (!(tagBeforeAKeyLine && net > 0)) {
-        linesStarted(line, net);
+        linesStarted(line, indent, net);
     }
     // An element misspelt at its start is what its end tag says it is. A value counts where
     // it ends on its line: a container's start line typed twice is no second value.

@@ -144,7 +144,8 @@ private:
     void leftOutJudgedBy(std::string_view nextIndent);
     void keyInDoubt(const std::string& key);
     void leaveOutReadWhole(const std::string& key, const Entry& entry, const char* why);
-    void linesStarted(const plist::ScannedLine& line, int32_t net);
+    // `indent`: where the line stands.
+    void linesStarted(const plist::ScannedLine& line, std::string_view indent, int32_t net);
     // Whether a line is the end of the last container the entry's lines started, broken.
     bool brokenEndLinedUp(const plist::ScannedLine& line) const;
     // Whether a key line stands further in than a <dict> the entry's lines started and left
