@@ -644,8 +644,11 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     // stood: the layout changed here, or that container's end was moved up above lines of its
     // own. The entries begun here stand, with this one, once no line further out than them
     // shows the second.
+    // So too past a break, where an end its lines moved up among those of the container it
+    // ends stands before them.
     if ((newEntry || afterAValueApart) &&
         (standsInsideItsContainersLines(line) ||
+         (_stream->broken() && _entry.endedNothingOnceClosed && furtherIn(indent, _entry.keyIndent)) ||
          (_entry.lastClosedOnItsLine && !_stream->broken() && !_tentative.any &&
           furtherIn(indent, _entry.keyIndent)))) {
         return startEntry(line, true, true);
@@ -881,6 +884,9 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line, std::string_view in
     constexpr size_t kHeld = 32;
     if (net < 0 && _entry.startedBeyond == 0 && _entry.started.empty()) {
         _entry.endsLinedUp = false;  // an end of nothing its lines started
+        _entry.endedNothingOnceClosed =
+            _entry.endedNothingOnceClosed ||
+            (line.loneEndTag && _entry.outermostEndedAt && furtherIn(indent, *_entry.outermostEndedAt));
     }
     if (net < 0 && _entry.startedBeyond == 0 && !_entry.started.empty()) {
         // An end lined up with a container's start ends it, and those inside it, which lost theirs.
@@ -896,6 +902,9 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line, std::string_view in
                                                           start.indent == _entry.keyIndent);
             // Two containers its line left open, one end: the other's lost end is shown nowhere.
             _entry.containersInLine = _entry.containersInLine && start.opened + net <= 0;
+            if (it - 1 == _entry.started.begin()) {
+                _entry.outermostEndedAt = start.indent;
+            }
             _entry.started.erase(it - 1, _entry.started.end());
             return;
         }

@@ -344,6 +344,11 @@ private:
         // So, or lined up with the start of the container they stand in, where its end was lost.
         bool containersLinedUp = true;
         bool endsLinedUp = true;  // each end it holds lined up with a start
+        // Where the outermost container its lines started stood, ended by an end lined up with it.
+        std::optional<std::string_view> outermostEndedAt;
+        // An end alone on its line further in than that, of nothing its lines started, after
+        // it: lines of that container's stand after its end, which was moved up among them.
+        bool endedNothingOnceClosed = false;
         bool passingOver = false; // a section opened between its value and the next entry is passed over
         bool frameAfter = false;  // a line of the frame was passed over after its last line
         uint64_t frameAfterLine = 0;  // the first of them

@@ -1077,6 +1077,34 @@ TEST(PlistXmlLineRead, ADictionarysEndMovedUpAboveItsOwnLinesCostsItsEntryAlone)
     }
 }
 
+// Moved up among the lines of an array it holds, the end leaves what follows it further in
+// standing after it: the key line there is the dictionary's, never read at the top. Where only
+// the saved state's end comes after such lines, they may as well be entries of a lower half
+// indented anew: each is left out and counted.
+TEST(PlistXmlLineRead, ADictionarysEndMovedUpAmongItsArraysLinesLeavesNoInnerKeyAtTheTop) {
+    const PlistValue saved(
+        Dict{{"a", PlistValue(1)},
+             {"shop", PlistValue(Dict{{"inv", PlistValue(Array{PlistValue(1), PlistValue(2)})},
+                                      {"open", PlistValue(true)}})},
+             {"z", PlistValue(3)}});
+    const Lines lines = linesOf(saved);
+    Lines deeperBelow = lines;  // after shop, one tab more
+    for (size_t i = lineOf(lines, "\t</dict>") + 1; i < lastLineOf(lines, "</dict>"); ++i) {
+        deeperBelow[i] = "\t" + lines[i];
+    }
+    const Dict kept = without(*saved.asDictionary(), {"shop"});
+    const Case cases[] = {
+        {"above its array's last item", joined(moved(lines, "\t</dict>", -4)), kept, 1},
+        {"above its array's last item, the lower half deeper", joined(moved(deeperBelow, "\t</dict>", -4)),
+         without(kept, {"z"}), 3},
+        {"above its array's end, the lower half deeper", joined(moved(deeperBelow, "\t</dict>", -3)),
+         without(kept, {"z"}), 3},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
 // Where the layout moves out to column 0 (the lower half as far out as the frame), a <dict>
 // line there with no key line of its own holds the lines further in that follow it up to its
 // end: its inner keys are never read at the top, the value and the entry before it, which may
