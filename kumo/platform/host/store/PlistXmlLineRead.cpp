@@ -250,9 +250,10 @@ bool PlistXmlLineRead::aPrologLine(const ScannedLine& line) const {
 bool PlistXmlLineRead::keyOnTheDictionarysLine(const ScannedLine& line) const {
     // A key further out than the entries on that line, or on a line of the prolog: typed on the
     // frame's line, it is what that line holds beside its tag. The entries after it are the
-    // saved state's, none of that key's value.
-    return !_entry.any && line.keys > 0 && (theFramesStartBeforeAnyEntry(line) || aPrologLine(line)) &&
-           furtherIn(_indent, indentOf(line));
+    // saved state's, none of that key's value. A key's end tag typed there ends nothing, as any
+    // end tag there.
+    return !_entry.any && (line.keys > 0 || line.keyEnds > 0) &&
+           (theFramesStartBeforeAnyEntry(line) || aPrologLine(line)) && furtherIn(_indent, indentOf(line));
 }
 
 void PlistXmlLineRead::keepHeld() {

@@ -446,6 +446,12 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
                      joined(replaced(lines, "<?xml", "<key>zz</key><?xml")), store(), 1});
     cases.push_back({"a key typed at the end of the document type's line",
                      joined(replaced(lines, "PropertyList-1.0.dtd\">", "PropertyList-1.0.dtd\"><key>zz</key>")), store(), 1});
+    // A key's end tag typed there ends nothing, as any end tag typed there does.
+    for (const std::string line : {"<?xml", "<!DOCTYPE", "<plist version", "<dict>"}) {
+        cases.push_back(
+            {"</key> typed at the start of the " + line + " line", joined(replaced(lines, line, "</key>" + line)),
+             store(), 0});
+    }
     // From d on, the frame's end too, one tab deeper: a lone end tag of the frame where the
     // entries stood first is the frame's, moved up into the last entry or copied there.
     Lines deeperToTheEnd = lines;
