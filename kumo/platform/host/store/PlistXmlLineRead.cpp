@@ -1026,10 +1026,17 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
         linesStarted(line, indent, net);
     }
     // An element misspelt at its start is what its end tag says it is. A value counts where
-    // it ends on its line: a container's start line typed twice is no second value.
-    const ScannedLine::First what = line.first == ScannedLine::First::Other ? line.firstEnd : line.first;
+    // it ends on its line: a container's start line typed twice is no second value. Where
+    // something was typed before the line's indentation, the line is what follows it.
+    ScannedLine own;
+    if (typed != 0) {
+        plist::LineScan scan(_document.substr(typed, line.end - typed));
+        scan.next(&own);
+    }
+    const ScannedLine& judged = typed != 0 ? own : line;
+    const ScannedLine::First what = judged.first == ScannedLine::First::Other ? judged.firstEnd : judged.first;
     const bool aValue =
-        what == ScannedLine::First::Value && (line.firstEmpty || line.firstEnd == ScannedLine::First::Value);
+        what == ScannedLine::First::Value && (judged.firstEmpty || judged.firstEnd == ScannedLine::First::Value);
     if (indent != _entry.keyIndent) {
         const bool aKey = (line.keyLine || brokenKeyLine(line)) && line.number != _entry.lastLineInside;
         // An array holds no key: a key line in one its lines started is none of its lines.

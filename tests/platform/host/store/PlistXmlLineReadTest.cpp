@@ -1490,6 +1490,10 @@ TEST(PlistXmlLineRead, SomethingTypedBeforeADictionarysOwnEndLeavesTheEndItsOwn)
         {"</array> typed before box's end", joined(replaced(lines, "\t</dict>", "</array>\t</dict>")), store(), 0},
         {"< typed before box's end", joined(replaced(lines, "\t</dict>", "<\t</dict>")), store(), 1},
         {"<dict> typed before box's end", joined(replaced(lines, "\t</dict>", "<dict>\t</dict>")), store(), 1},
+        // Before its start, a value typed there is the key's, the start a second value: the
+        // entry is lost, once, as the line's own start is no value of its lines.
+        {"<dict/> typed before box's start", joined(replaced(lines, "\t<dict>", "<dict/>\t<dict>")),
+         without(store(), {"box"}), 1},
         {"</dict> typed before box's end, the lower half one tab deeper",
          joined(replaced(deeper, "\t</dict>", "</dict>\t</dict>")), without(store(), {"box", "c", "d", "list", "z"}),
          5},
