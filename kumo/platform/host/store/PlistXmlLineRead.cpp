@@ -312,9 +312,12 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     }
     // The saved state's own end shows nothing where it stands as far in as the entry they follow
     // (the layout changed there, the frame's end with it); further out, it shows the second.
+    // Past an end moved up among a container's lines, as likely a lower half indented anew
+    // there, that end shows nothing either.
     if (_entry.any && _entry.tentative && _tentative.insideAContainersLines && line.at + line.indent < line.end &&
         !keyIndentOf(line).starts_with(_tentative.indent) &&
-        !(theSavedStatesEndAt(line.at, line.next) && indentOf(line).starts_with(_tentative.holder)) &&
+        !(theSavedStatesEndAt(line.at, line.next) &&
+          (indentOf(line).starts_with(_tentative.holder) || _tentative.pastAnEndMovedUp)) &&
         !nextLineStandsAmongTheTentative(line)) {
         // A line further out than the entries begun inside a container's lines past its end,
         // before the saved state's own: they were that container's lines. The line is read anew.
@@ -647,12 +650,18 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     // shows the second.
     // So too past a break, where an end its lines moved up among those of the container it
     // ends stands before them.
+    const bool pastAnEndMovedUp =
+        _stream->broken() && _entry.endedNothingOnceClosed && furtherIn(indent, _entry.keyIndent);
     if ((newEntry || afterAValueApart) &&
-        (standsInsideItsContainersLines(line) ||
-         (_stream->broken() && _entry.endedNothingOnceClosed && furtherIn(indent, _entry.keyIndent)) ||
+        (standsInsideItsContainersLines(line) || pastAnEndMovedUp ||
          (_entry.lastClosedOnItsLine && !_stream->broken() && !_tentative.any &&
           furtherIn(indent, _entry.keyIndent)))) {
-        return startEntry(line, true, true);
+        const bool anew = !_tentative.any;
+        if (!startEntry(line, true, true)) {
+            return false;
+        }
+        _tentative.pastAnEndMovedUp = _tentative.pastAnEndMovedUp || (anew && pastAnEndMovedUp);
+        return true;
     }
     if (afterAValueApart) {
         _startingAfterAValueApart = true;
@@ -802,8 +811,12 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
                           indentOf(line) == _tentative.holder;
     }
     // Entries begun inside a container's lines past its end are judged before the line is taken.
+    // A line where the key line of the entry under way stands, begun further out than the
+    // first of them or apart from it (the layout changed there), is that entry's.
     const bool furtherOut = !_tentative.byContainers && !_tentative.insideAContainersLines &&
-                            !indentOf(line).starts_with(_tentative.indent);
+                            !indentOf(line).starts_with(_tentative.indent) &&
+                            !(_entry.tentative && indentOf(line).starts_with(_entry.keyIndent) &&
+                              !_entry.keyIndent.starts_with(_tentative.indent));
     // The saved state's own end (its last </dict> and what follows), standing where the
     // entries do, ends no value.
     const bool theSavedStatesEnd = theSavedStatesEndAt(line.at, line.next);

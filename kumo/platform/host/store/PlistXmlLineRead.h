@@ -467,6 +467,9 @@ private:
         // Of `kept`, those whose key line stands further in than the first of them: lines of a
         // value among them (its end tag lost), no entries of the file.
         size_t keptFurtherIn = 0;
+        // Begun inside a container's lines past an end moved up among them, the XML broken
+        // there: the saved state's end after them shows nothing, whatever its indentation.
+        bool pastAnEndMovedUp = false;
     };
     Tentative _tentative;
     // Whether the entry ending now is the one a tentative run inside its container's lines follows.

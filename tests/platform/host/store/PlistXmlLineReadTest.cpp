@@ -1084,9 +1084,8 @@ TEST(PlistXmlLineRead, ADictionarysEndMovedUpAboveItsOwnLinesCostsItsEntryAlone)
 }
 
 // Moved up among the lines of an array it holds, the end leaves what follows it further in
-// standing after it: the key line there is the dictionary's, never read at the top. Where only
-// the saved state's end comes after such lines, they may as well be entries of a lower half
-// indented anew: each is left out and counted.
+// standing after it: where a key line back where the entries stand follows them, the key line
+// among them was the dictionary's, never read at the top.
 TEST(PlistXmlLineRead, ADictionarysEndMovedUpAmongItsArraysLinesLeavesNoInnerKeyAtTheTop) {
     const PlistValue saved(
         Dict{{"a", PlistValue(1)},
@@ -1094,17 +1093,21 @@ TEST(PlistXmlLineRead, ADictionarysEndMovedUpAmongItsArraysLinesLeavesNoInnerKey
                                       {"open", PlistValue(true)}})},
              {"z", PlistValue(3)}});
     const Lines lines = linesOf(saved);
-    Lines deeperBelow = lines;  // after shop, one tab more
-    for (size_t i = lineOf(lines, "\t</dict>") + 1; i < lastLineOf(lines, "</dict>"); ++i) {
-        deeperBelow[i] = "\t" + lines[i];
-    }
     const Dict kept = without(*saved.asDictionary(), {"shop"});
+    // An array's end moved up so, with the lower half deeper from the entry after it: the
+    // lines after the end stand as entries as likely, and nothing after them shows otherwise.
+    const PlistValue cats(Dict{{"cats", PlistValue(Array{PlistValue(Dict{{"lv", PlistValue(3)}})})},
+                               {"x", PlistValue(1)},
+                               {"y", PlistValue(2)}});
+    const Lines catsLines = linesOf(cats);
+    Lines catsDeeperBelow = catsLines;
+    for (size_t i = lineOf(catsLines, "<key>x</key>"); i < lastLineOf(catsLines, "</dict>"); ++i) {
+        catsDeeperBelow[i] = "\t" + catsLines[i];
+    }
     const Case cases[] = {
         {"above its array's last item", joined(moved(lines, "\t</dict>", -4)), kept, 1},
-        {"above its array's last item, the lower half deeper", joined(moved(deeperBelow, "\t</dict>", -4)),
-         without(kept, {"z"}), 3},
-        {"above its array's end, the lower half deeper", joined(moved(deeperBelow, "\t</dict>", -3)),
-         without(kept, {"z"}), 3},
+        {"an array's end above its item's end, the lower half deeper",
+         joined(moved(catsDeeperBelow, "\t</array>", -1)), without(*cats.asDictionary(), {"cats"}), 1},
     };
     for (const Case& c : cases) {
         check(c);
@@ -1473,6 +1476,16 @@ TEST(PlistXmlLineRead, ATagTypedAtColumnZeroWhereTheLayoutChangesCountsEveryEntr
                joined(replaced(inSpaces, "    <key>d</key>", tag + "    <key>d</key>")), without(entries, {"c", "d"}),
                2});
     }
+    // In four spaces a level, from d on in two: a key's end tag typed at column 0 on box's
+    // start line makes a unit of its lines, and the entries after it stand where the layout
+    // puts them, those in two spaces with their values.
+    Lines fourThenTwo = lines;
+    for (size_t i = lineOf(lines, "<key>a</key>"); i < lastLineOf(lines, "</dict>"); ++i) {
+        const size_t tabs = lines[i].find_first_not_of('\t');
+        fourThenTwo[i] = std::string(tabs * (i < change ? 4 : 2), ' ') + lines[i].substr(tabs);
+    }
+    check({"</key> typed at column 0 on box's start line, in four spaces then two",
+           joined(replaced(fourThenTwo, "    <dict>", "</key>    <dict>")), without(entries, {"box"}), 2});
 }
 
 // Something typed at column 0 before the end of an entry's dictionary, lined up with its start,
