@@ -660,7 +660,9 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         if (!startEntry(line, true, true)) {
             return false;
         }
-        _tentative.pastAnEndMovedUp = _tentative.pastAnEndMovedUp || (anew && pastAnEndMovedUp);
+        if (anew && pastAnEndMovedUp) {
+            _tentative.pastAnEndMovedUp = true;
+        }
         return true;
     }
     if (afterAValueApart) {
