@@ -312,12 +312,9 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     }
     // The saved state's own end shows nothing where it stands as far in as the entry they follow
     // (the layout changed there, the frame's end with it); further out, it shows the second.
-    // Past an end moved up among a container's lines, as likely a lower half indented anew
-    // there, that end shows nothing either.
     if (_entry.any && _entry.tentative && _tentative.insideAContainersLines && line.at + line.indent < line.end &&
         !keyIndentOf(line).starts_with(_tentative.indent) &&
-        !(theSavedStatesEndAt(line.at, line.next) &&
-          (indentOf(line).starts_with(_tentative.holder) || _tentative.pastAnEndMovedUp)) &&
+        !(theSavedStatesEndAt(line.at, line.next) && indentOf(line).starts_with(_tentative.holder)) &&
         !nextLineStandsAmongTheTentative(line)) {
         // A line further out than the entries begun inside a container's lines past its end,
         // before the saved state's own: they were that container's lines. The line is read anew.
@@ -656,14 +653,7 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         (standsInsideItsContainersLines(line) || pastAnEndMovedUp ||
          (_entry.lastClosedOnItsLine && !_stream->broken() && !_tentative.any &&
           furtherIn(indent, _entry.keyIndent)))) {
-        const bool anew = !_tentative.any;
-        if (!startEntry(line, true, true)) {
-            return false;
-        }
-        if (anew && pastAnEndMovedUp) {
-            _tentative.pastAnEndMovedUp = true;
-        }
-        return true;
+        return startEntry(line, true, true);
     }
     if (afterAValueApart) {
         _startingAfterAValueApart = true;
@@ -902,7 +892,8 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line, std::string_view in
         _entry.endsLinedUp = false;  // an end of nothing its lines started
         _entry.endedNothingOnceClosed =
             _entry.endedNothingOnceClosed ||
-            (line.loneEndTag && _entry.outermostEndedAt && furtherIn(indent, *_entry.outermostEndedAt));
+            (line.loneEndTag && _entry.outermostEndedAt && furtherIn(indent, *_entry.outermostEndedAt) &&
+             _entry.outermostEndedADictionary);
     }
     if (net < 0 && _entry.startedBeyond == 0 && !_entry.started.empty()) {
         // An end lined up with a container's start ends it, and those inside it, which lost theirs.
@@ -918,8 +909,9 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line, std::string_view in
                                                           start.indent == _entry.keyIndent);
             // Two containers its line left open, one end: the other's lost end is shown nowhere.
             _entry.containersInLine = _entry.containersInLine && start.opened + net <= 0;
-            if (it - 1 == _entry.started.begin()) {
+            if (it - 1 == _entry.started.begin() && !_entry.outermostEndedAt) {
                 _entry.outermostEndedAt = start.indent;
+                _entry.outermostEndedADictionary = start.dict;
             }
             _entry.started.erase(it - 1, _entry.started.end());
             return;

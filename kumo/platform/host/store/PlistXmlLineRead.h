@@ -344,10 +344,13 @@ private:
         // So, or lined up with the start of the container they stand in, where its end was lost.
         bool containersLinedUp = true;
         bool endsLinedUp = true;  // each end it holds lined up with a start
-        // Where the outermost container its lines started stood, ended by an end lined up with it.
+        // Where the first outermost container its lines started stood, ended by an end lined up
+        // with it.
         std::optional<std::string_view> outermostEndedAt;
+        bool outermostEndedADictionary = false;
         // An end alone on its line further in than that, of nothing its lines started, after
-        // it: lines of that container's stand after its end, which was moved up among them.
+        // it, that container a dictionary: lines of its own stand after its end, which was moved
+        // up among them. (Key lines where an array's items stand are none of its lines.)
         bool endedNothingOnceClosed = false;
         bool passingOver = false; // a section opened between its value and the next entry is passed over
         bool frameAfter = false;  // a line of the frame was passed over after its last line
@@ -467,9 +470,6 @@ private:
         // Of `kept`, those whose key line stands further in than the first of them: lines of a
         // value among them (its end tag lost), no entries of the file.
         size_t keptFurtherIn = 0;
-        // Begun inside a container's lines past an end moved up among them, the XML broken
-        // there: the saved state's end after them shows nothing, whatever its indentation.
-        bool pastAnEndMovedUp = false;
     };
     Tentative _tentative;
     // Whether the entry ending now is the one a tentative run inside its container's lines follows.

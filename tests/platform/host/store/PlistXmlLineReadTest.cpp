@@ -1104,8 +1104,21 @@ TEST(PlistXmlLineRead, ADictionarysEndMovedUpAmongItsArraysLinesLeavesNoInnerKey
     for (size_t i = lineOf(catsLines, "<key>x</key>"); i < lastLineOf(catsLines, "</dict>"); ++i) {
         catsDeeperBelow[i] = "\t" + catsLines[i];
     }
+    // Moved up above a dictionary among the array's items: the end of that item comes first
+    // after it, and the key line after the array's own end is shop's all the same.
+    const PlistValue savedItem(
+        Dict{{"a", PlistValue(1)},
+             {"shop", PlistValue(Dict{{"inv", PlistValue(Array{PlistValue(1), PlistValue(Dict{{"x", PlistValue(1)}})})},
+                                      {"open", PlistValue(true)}})},
+             {"z", PlistValue(3)}});
+    Lines aboveAnItem = linesOf(savedItem);
+    const size_t shopsEnd = lastLineOf(aboveAnItem, "\t</dict>");
+    aboveAnItem.erase(aboveAnItem.begin() + static_cast<ptrdiff_t>(shopsEnd));
+    aboveAnItem.insert(aboveAnItem.begin() + static_cast<ptrdiff_t>(lineOf(aboveAnItem, "\t\t\t<dict>")), "\t</dict>");
     const Case cases[] = {
         {"above its array's last item", joined(moved(lines, "\t</dict>", -4)), kept, 1},
+        {"above a dictionary among its array's items", joined(aboveAnItem), without(*savedItem.asDictionary(), {"shop"}),
+         1},
         {"an array's end above its item's end, the lower half deeper",
          joined(moved(catsDeeperBelow, "\t</array>", -1)), without(*cats.asDictionary(), {"cats"}), 1},
     };
