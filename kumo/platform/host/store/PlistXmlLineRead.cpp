@@ -908,7 +908,10 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line, std::string_view in
             _entry.bareDictOpen = _entry.bareDictOpen || (start.dict && !start.holdsLines && line.dicts >= 0 &&
                                                           start.indent == _entry.keyIndent);
             // Two containers its line left open, one end: the other's lost end is shown nowhere.
-            _entry.containersInLine = _entry.containersInLine && start.opened + net <= 0;
+            // Nor is that of one inside it with a value after its start on its line.
+            _entry.containersInLine =
+                _entry.containersInLine && start.opened + net <= 0 &&
+                std::none_of(it, _entry.started.end(), [](const Entry::Started& inside) { return inside.itemsOnItsLine; });
             if (it - 1 == _entry.started.begin() && !_entry.outermostEndedAt) {
                 _entry.outermostEndedAt = start.indent;
                 _entry.outermostEndedADictionary = start.dict;

@@ -621,6 +621,10 @@ void XmlReading::deliver(PlistValue&& value) {
         secondValueRead(parent, std::move(value));
         return;
     }
+    if (parent.lostInside) {
+        leaveOutWhatLostInside(parent);
+        return;
+    }
     // One value a key, the last as in a plain read; the others are counted.
     PlistValue::Dictionary& entries = *parent.value.asDictionary();
     auto [at, added] = entries.try_emplace(std::move(parent.key), std::move(value));
@@ -649,9 +653,45 @@ void XmlReading::deliver(PlistValue&& value) {
     }
 }
 
-void XmlReading::undoEntry(const Open& dictionary) {
+void XmlReading::undoEntry(Open& dictionary) {
     _keeping = dictionary.keptBeforeEntry;
     _dropped->rollBackTo(dictionary.droppedBeforeEntry);
+    dictionary.lostInside = false;
+}
+
+void XmlReading::loseInsideTheEntry() {
+    if (_open.size() <= 2 || _open[1].kind != Kind::Dict) {
+        return;
+    }
+    Open& top = _open[1];
+    if (!top.lostInside || top.lostInsideNamed > _dropped->named.size()) {
+        top.lostInside = true;
+        top.lostInsideNamed = _dropped->named.size();  // where what is left out now is described
+    }
+}
+
+void XmlReading::leaveOutWhatLostInside(Open& dictionary) {
+    std::string why = dictionary.lostInsideNamed < _dropped->named.size()
+                          ? _dropped->named[dictionary.lostInsideNamed]
+                          : std::string("something inside it was left out");
+    const std::string key = std::move(dictionary.key);
+    if (!_entriesInDoubt.empty() && _entriesInDoubt.back() == key) {
+        // With no layout to say where its lines end, the keys left out inside it may be entries
+        // of the saved state that its value took in: they stay counted, and it with them.
+        _entriesInDoubt.pop_back();
+        _keeping = dictionary.keptBeforeEntry;
+        dictionary.lostInside = false;
+    } else {
+        undoEntry(dictionary);
+    }
+    if (_entryMode) {
+        ++_tally.values;
+        _tally.lost = true;
+    }
+    _dropped->addDescribedBy([&] { return "key \"" + shownText(key) + "\": its value is not whole: " + why; });
+    dictionary.key.clear();
+    dictionary.entry = Open::Entry::NeedsKey;
+    dictionary.delivered = false;
 }
 
 void XmlReading::fail(const std::string& message, uint64_t children, bool stillOpen) {
@@ -700,8 +740,12 @@ void XmlReading::fail(const std::string& message, uint64_t children, bool stillO
     } else {
         undoEntry(dictionary);
     }
+    dictionary.lostInside = false;
     if (_entryMode && entry == 2) {
         _tally.lost = true;
+    }
+    if (entry > 2) {
+        loseInsideTheEntry();
     }
     _dropped->add("key \"" + shownText(key) + "\": " + described);
     // A key the XML reads inside a text or a key that cannot hold it may be an entry of the

@@ -128,6 +128,10 @@ struct Open {
     DropLog::Mark droppedBeforeSecond;
     size_t doubtsBeforeSecond = 0;
     size_t secondKeys = 0;  // the keys the second value holds at its own level
+    // Of the saved state's dictionary: something inside the value of its entry under way was
+    // left out, the first of it described at `lostInsideNamed` among what is left out.
+    bool lostInside = false;
+    size_t lostInsideNamed = 0;
 };
 
 /// One read: of a whole document (`read`), or, in a salvaging read, of the lines of one entry
@@ -426,7 +430,16 @@ private:
 
     // What a dictionary's entry under way took is given back, and what was left out inside
     // it goes with it: the entry is counted once, as a whole.
-    void undoEntry(const Open& dictionary);
+    void undoEntry(Open& dictionary);
+
+    // Something is about to be left out inside the value of the saved state's entry under way
+    // (an entry of a dictionary it holds, or an item of an array there): that value is no
+    // longer the file's, and the entry goes whole when its value ends.
+    void loseInsideTheEntry();
+
+    // The saved state's entry whose value ended after something inside it was left out: it
+    // is left out whole, and counted once, for what was left out first.
+    [[gnu::noinline]] void leaveOutWhatLostInside(Open& dictionary);
 
     // The innermost element read (`_open.back()`) cannot be: it fails, and with it what
     // holds it, up to the dictionary entry it lies in, which a salvaging read leaves out
@@ -516,6 +529,7 @@ private:
         bool lostBefore = false;        // whether the entry's level had lost anything before it
         bool firstAnomalyHere = false;  // whether it was the first thing out of place
         size_t unitStart = 0;           // where its line began the unit
+        bool lostInsideBefore = false;  // whether the saved state's entry had lost inside before it
     };
     KeyTyped _keyWithoutValue;
     // A <key> skipped beside the dictionary <plist> holds: the value after it goes with it.

@@ -66,6 +66,9 @@ bool XmlReading::salvagedAt(Open& parent, const char* name, bool key, Kind kind)
                     return true;
                 }
             }
+            if (kind != Kind::Other) {
+                loseInsideTheEntry();  // a nested dictionary's key line lost: that value holds less
+            }
             skipStrayElement(name, strayWhat(name, kind));
             if (kind == Kind::Array && &parent == &_open[1] && !_entryMode) {
                 // Each key among its items is an entry of the saved state, the array's start
@@ -244,8 +247,9 @@ void XmlReading::leaveOutKeyWithoutValue(const char* before, bool keyFollows, ui
     // Nothing stood where its value belongs: the value after the next key may be this key's.
     const bool nothingInItsPlace = !_inValuePlace.any && !_stray.any;
     KeyTyped typed{true, dictionary.key, _dropped->mark(), _tally.lost, _top.firstAnomaly == TopLevel::kNone,
-                   _unitStart};
+                   _unitStart, _open.size() > 2 && _open[1].lostInside};
     noteAnomaly();
+    loseInsideTheEntry();
     if (_entryMode && _open.size() == 2) {
         _tally.lost = true;
     }
@@ -286,6 +290,9 @@ bool XmlReading::forgiveKeyTypedTwice(const std::string& key) {
         --_anomalies;
         if (_keyWithoutValue.firstAnomalyHere) {
             _top.firstAnomaly = TopLevel::kNone;
+        }
+        if (_open.size() > 2) {
+            _open[1].lostInside = _keyWithoutValue.lostInsideBefore;
         }
         if (_open.size() == 2) {
             if (_entryMode) {
@@ -361,11 +368,16 @@ void XmlReading::startSecondValue(Open& dictionary, const char* name, Kind kind)
 
 void XmlReading::secondValueRead(Open& dictionary, PlistValue&& value) {
     dictionary.secondValue = false;
+    // What it read may be less than it holds: then it is another value all the same.
+    const bool lostInside = std::exchange(dictionary.lostInside, false);
     // Kept neither way, and what was left out inside it goes with it.
     _keeping = dictionary.keptBeforeSecond;
     _dropped->rollBackTo(dictionary.droppedBeforeSecond);
     const std::string second = dictionary.secondShown + "<" + nameOf(dictionary.secondKind) + ">";
-    if (dictionary.deliveredAt->second == value) {
+    // In a nested dictionary, even the same value again may stand where a key line was lost
+    // between two entries alike: that dictionary may hold less than the file's.
+    loseInsideTheEntry();
+    if (!lostInside && dictionary.deliveredAt->second == value) {
         // A value line typed twice: that spot alone, which puts nothing around it in doubt.
         _entriesInDoubt.resize(std::min(_entriesInDoubt.size(), dictionary.doubtsBeforeSecond));
         _dropped->addDescribedBy([&] {

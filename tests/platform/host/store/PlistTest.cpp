@@ -404,15 +404,13 @@ TEST(Plist, SalvageLeavesOutOnlyTheEntriesItCannotRead) {
     Plist::Salvage salvage;
     ASSERT_TRUE(Plist::parse(xml, &value, &error, &salvage)) << error;
     EXPECT_FALSE(salvage.binary);
-    EXPECT_EQ(value, PlistValue(PlistValue::Dictionary{
-                         {"good", PlistValue(7)},
-                         {"nested", PlistValue(PlistValue::Dictionary{{"ok", PlistValue(true)}})},
-                         {"text", PlistValue("kept")}}));
+    EXPECT_EQ(value, PlistValue(PlistValue::Dictionary{{"good", PlistValue(7)}, {"text", PlistValue("kept")}}));
     ASSERT_EQ(salvage.dropped.size(), 4u);
     EXPECT_NE(salvage.dropped[0].find("key \"wide\": line "), std::string::npos) << salvage.dropped[0];
     EXPECT_NE(salvage.dropped[0].find("not an integer"), std::string::npos) << salvage.dropped[0];
     EXPECT_NE(salvage.dropped[1].find("key \"huge\""), std::string::npos) << salvage.dropped[1];
-    EXPECT_NE(salvage.dropped[2].find("key \"bad\""), std::string::npos) << salvage.dropped[2];
+    EXPECT_NE(salvage.dropped[2].find("key \"nested\": its value is not whole: key \"bad\""), std::string::npos)
+        << salvage.dropped[2];
     EXPECT_NE(salvage.dropped[3].find("key \"list\""), std::string::npos) << salvage.dropped[3];
 
     kumo::test::BinaryPlistWriter w;
@@ -462,20 +460,14 @@ TEST(Plist, AnEntryNestedTooDeeplyIsLeftOutAlone) {
         EXPECT_EQ(top.at("good"), PlistValue(7));
         EXPECT_EQ(top.at("after"), PlistValue("kept & sound"));
         EXPECT_EQ(top.count("deep"), 0u);
-        // The nested dictionaries are kept down to the one that is too deep.
-        const PlistValue::Dictionary& outer = *top.at("nested").asDictionary();
-        EXPECT_EQ(outer.at("ok"), PlistValue(true));
-        int kept = 0;
-        for (const PlistValue* v = &outer.at("deeper"); v->asDictionary() != nullptr && !v->asDictionary()->empty();
-             v = &v->asDictionary()->at("in")) {
-            ++kept;
-        }
-        EXPECT_EQ(kept, Plist::kMaxDepth - 3);
+        // Kept down to the one that is too deep, the nested dictionaries would not be the file's.
+        EXPECT_EQ(top.count("nested"), 0u);
         EXPECT_EQ(salvage.droppedCount, 2u);
         ASSERT_EQ(salvage.dropped.size(), 2u);
         EXPECT_NE(salvage.dropped[0].find("key \"deep\""), std::string::npos) << salvage.dropped[0];
         EXPECT_NE(salvage.dropped[0].find("nested too deeply"), std::string::npos) << salvage.dropped[0];
-        EXPECT_NE(salvage.dropped[1].find("key \"in\""), std::string::npos) << salvage.dropped[1];
+        EXPECT_NE(salvage.dropped[1].find("key \"nested\": its value is not whole: key \"in\""), std::string::npos)
+            << salvage.dropped[1];
     }
     PlistValue value("untouched");
     std::string error;

@@ -2,14 +2,14 @@
 // value line deleted, a key or a value line typed twice, a key typed with no value, a value's
 // tag misspelt, a note typed between entries, a key typed among an array's items. Made from a
 // fixed seed at every entry boundary of documents nested a few levels deep, each edit costs
-// the salvaging read the entry it touches, or only the spot it makes, counted: never the
-// container that holds it, whatever its level. A value left standing after an entry's own (a
-// key line deleted, a note typed after an entry) costs that entry too, as the file cannot tell
-// which of the two is its own, unless it is the same value; a key left with nothing where its
-// value belongs (its value line deleted, a key typed with no value) costs the entry after it
-// too, whose value may be the key's. No array is read other than whole:
-// an item that cannot be read, or a dictionary among the items that would lose an entry, costs
-// the entry that holds the array. Where an edit breaks the XML (an end tag line deleted, one
+// the salvaging read the entry it touches, or only the spot it makes, counted. A value left
+// standing after an entry's own (a key line deleted, a note typed after an entry) costs that
+// entry too, as the file cannot tell which of the two is its own, unless it is the same value;
+// a key left with nothing where its value belongs (its value line deleted, a key typed with no
+// value) costs the entry after it too, whose value may be the key's. No value is read other
+// than whole: whatever an edit costs inside a top-level entry's value, at any level, costs that
+// entry instead, counted once, and so does a value typed twice there, which may stand where a
+// key line was lost. Where an edit breaks the XML (an end tag line deleted, one
 // tag of a value misspelt), the lines say where each top-level entry begins: the entry the
 // edit lies in is left out, or nothing where the next lines show where a lost end tag belongs,
 // and every other entry is kept as it was. Where the file is cut short, the top-level entries
@@ -145,16 +145,6 @@ PlistValue without(PlistValue value, const Path& path) {
     return value;
 }
 
-// The entry that holds the outermost array `path` lies in, if any.
-std::optional<Path> arrayHolding(const Path& path) {
-    for (size_t i = 1; i < path.size(); ++i) {
-        if (path[i].key.empty()) {
-            return Path(path.begin(), path.begin() + static_cast<ptrdiff_t>(i));
-        }
-    }
-    return std::nullopt;
-}
-
 // The value at `path`.
 const PlistValue& at(const PlistValue& value, const Path& path) {
     const PlistValue* container = &value;
@@ -212,13 +202,15 @@ struct Edit {
 std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistValue& value) {
     std::vector<Edit> edits;
     const Line& line = lines[i];
-    // What an edit costs in the dictionary it lies in; in an item of an array, the entry
-    // holding the array goes instead, as no array is read other than whole.
-    const std::optional<Path> array = arrayHolding(line.at);
+    // What an edit costs in the dictionary it lies in. Inside a top-level entry's value (in a
+    // nested dictionary, or in an item of an array) that entry goes instead, counted once, as
+    // no value is read other than whole: even a value typed twice, which may stand where a key
+    // line was lost between two entries alike.
+    const bool nested = line.role == Line::Role::Close ? !line.at.empty() : line.at.size() >= 2;
     auto edited = [&](const std::string& name, const std::vector<Line>& changed, PlistValue expected,
                       size_t dropped = 1, bool inItsDictionary = true) {
-        if (array && inItsDictionary && dropped > 0) {
-            expected = without(value, *array);
+        if (inItsDictionary && dropped > 0 && nested) {
+            expected = without(value, {line.at.front()});
             dropped = 1;
         }
         edits.push_back({name + " at line " + std::to_string(i + 3) + " (" + line.text + ")", document(changed),

@@ -321,12 +321,13 @@ TEST(PlistXmlLineRead, ALayoutTheXmlReadsOtherwiseCostsTheEntryItLiesIn) {
          "\t<integer>1</integer>\n\t<key>empty</key>\n\t<dict/><dict>\n\t<key>z</key>\n\t<integer>5</integer>\n"
          "</dict>\n</plist>\n",
          Dict{{"a", PlistValue(1)}, {"empty", PlistValue(Dict{})}, {"z", PlistValue(5)}}, 1},
-        // Typed before it, the same value either way: no dictionary holds a value without a key.
+        // Typed before it, a dictionary holding a value where its first key belongs: a key line of
+        // it may have been lost. The entry is left out.
         {"<dict> typed before an empty dictionary",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n"
          "\t<integer>1</integer>\n\t<key>empty</key>\n\t<dict><dict/>\n\t<key>z</key>\n\t<integer>5</integer>\n"
          "</dict>\n</plist>\n",
-         Dict{{"a", PlistValue(1)}, {"empty", PlistValue(Dict{})}, {"z", PlistValue(5)}}, 1},
+         Dict{{"a", PlistValue(1)}, {"z", PlistValue(5)}}, 1},
         // The XML reads list's key inside that <dict>; the blanks before its <key> say it is an
         // entry's, and its lines go with d's.
         {"<dict> typed at column 0 on a key line",
@@ -996,11 +997,9 @@ TEST(PlistXmlLineRead, AValueMovedUpAboveTheFirstKeyLineCostsOnlyItsOwnEntry) {
         const size_t width = i < lineOf(lines, "<key>d</key>") ? 4 : 2;
         fourThenTwo[i] = std::string(tabs * width, ' ') + lines[i].substr(tabs);
     }
-    Dict read = store();
-    read["box"] = PlistValue(Dict{});  // coins lost its value
-    // The line itself is one spot; box's coins, left with no value, the other.
+    // The line itself is one spot; box, whose coins it left with no value, the other.
     check({"box's inner value moved up above a's key line", joined(moved(fourThenTwo, "<integer>7</integer>", -5)),
-           read, 2});
+           without(store(), {"box"}), 2});
 }
 
 // A CDATA section typed at the start of the <plist> line, closed in the first entry's key, covers
@@ -1529,5 +1528,61 @@ TEST(PlistXmlLineRead, SomethingTypedBeforeADictionarysOwnEndLeavesTheEndItsOwn)
     };
     for (const Case& c : cases) {
         check(c);
+    }
+}
+
+// A saved state's entry is kept with its value whole, or not at all: whatever is left out
+// inside it, at any depth, leaves the entry out, counted once, so that no save writes back a
+// dictionary without one of its keys. Stray text between its entries is a spot, and costs
+// nothing.
+TEST(PlistXmlLineRead, AnEntryIsKeptWithItsValueWholeOrNotAtAll) {
+    const PlistValue shopStore(
+        Dict{{"a", PlistValue(1)},
+             {"shop", PlistValue(Dict{{"coins", PlistValue(5)},
+                                      {"inv", PlistValue(Dict{{"x", PlistValue(1)}, {"y", PlistValue(2)}})},
+                                      {"open", PlistValue(true)}})},
+             {"list", PlistValue(Array{PlistValue(3), PlistValue(4)})},
+             {"z", PlistValue(5)}});
+    const Dict& all = *shopStore.asDictionary();
+    const Lines lines = linesOf(shopStore);
+    const Case cases[] = {
+        {"coins' value line deleted", joined(replaced(lines, "\t\t<integer>5</integer>", "")), without(all, {"shop"}),
+         1},
+        {"coins' value typed twice", joined(insertedBefore(lines, "<key>inv</key>", {"\t\t<integer>5</integer>"})),
+         without(all, {"shop"}), 1},
+        {"coins' value that cannot be read", joined(replaced(lines, "<integer>5</integer>", "<integer>5x</integer>")),
+         without(all, {"shop"}), 1},
+        {"a key typed with no value before the shop's end",
+         joined(replaced(lines, "\t\t<true/>", "\t\t<true/>\n\t\t<key>zz</key>")), without(all, {"shop"}), 1},
+        // Its first key line lost, a dictionary holds less than its own.
+        {"inv's first key line deleted", joined(replaced(lines, "\t\t\t<key>x</key>", "")), without(all, {"shop"}), 1},
+        {"an empty dictionary typed after inv's start", joined(replaced(lines, "\t\t<dict>", "\t\t<dict><dict/>")),
+         without(all, {"shop"}), 1},
+        // Never closed, the array typed before an item may have lost its end on that line.
+        {"an array typed before list's last item",
+         joined(replaced(lines, "\t\t<integer>4</integer>", "\t\t<array><integer>4</integer>")),
+         without(all, {"list"}), 1},
+        {"a note typed between the shop's entries", joined(insertedBefore(lines, "<key>open</key>", {"\t\tnote"})), all,
+         1},
+    };
+    for (const Case& c : cases) {
+        check(c);
+        // With no layout to say where its lines end, the entry goes all the same, never counted
+        // less than lost.
+        std::string flat = c.bytes;
+        flat.erase(std::remove(flat.begin(), flat.end(), '\t'), flat.end());
+        SCOPED_TRACE(c.name + ", with no layout\n" + flat);
+        PlistValue read;
+        std::string error;
+        Plist::Salvage salvage;
+        ASSERT_TRUE(Plist::parse(flat, &read, &error, &salvage)) << error;
+        const Dict& kept = *read.asDictionary();
+        size_t lost = 0;
+        for (const auto& [key, value] : all) {
+            const auto it = kept.find(key);
+            EXPECT_TRUE(it == kept.end() || (it->second == value && c.read.count(key) == 1)) << key << said(salvage);
+            lost += it == kept.end() ? 1 : 0;
+        }
+        EXPECT_GE(salvage.droppedCount, std::max<size_t>(lost, 1)) << said(salvage);
     }
 }

@@ -593,13 +593,18 @@ TEST(PlistXml, AnEntryIsKeptOnlyWithOneKeyAndOneValue) {
                 expected.emplace("z", PlistValue(true));
                 const Readings r = readBothWays(wrap(bytes));
                 ASSERT_TRUE(r.read) << r.error;
-                // With no layout to say where the nested dictionary's lines stand, a second value
-                // in it puts the entry holding it in doubt, and it goes too.
-                const bool holderLeftOut = nested && !laidOut && c.dropped > 1;
+                // In a nested dictionary, any of them leaves the entry holding it other than the
+                // file's, even a value typed twice (a key line lost between two entries alike):
+                // it goes whole, counted once. With no layout to say where the nested dictionary's
+                // lines stand, what it left out may be entries of the saved state: they stay counted.
+                const bool holderLeftOut = nested;
                 EXPECT_EQ(r.value, holderLeftOut ? PlistValue(Dict{{"y", PlistValue(9)}})
                                    : nested      ? PlistValue(Dict{{"n", PlistValue(expected)}, {"y", PlistValue(9)}})
                                                  : PlistValue(expected));
-                EXPECT_EQ(r.salvage.droppedCount, c.dropped + (holderLeftOut ? 1 : 0)) << joined(r.salvage.dropped);
+                EXPECT_EQ(r.salvage.droppedCount, !holderLeftOut ? c.dropped
+                                                  : laidOut || c.dropped == 1 ? 1  // a spot alone puts nothing in doubt
+                                                                              : c.dropped + 1)
+                    << joined(r.salvage.dropped);
                 EXPECT_FALSE(r.plainRead);
             }
         }
@@ -734,8 +739,8 @@ TEST(PlistXml, WhereTheXmlBreaksTheEntryItBreaksIsLeftOut) {
 }
 
 // An entity declared nowhere, with a document type or without one: a plain read refuses the
-// document, and a salvaging read leaves out the entry whose key or value holds it, whatever
-// its level, or skips it as a spot between entries. Its text is never kept.
+// document, and a salvaging read leaves out the saved state's entry whose key or value holds
+// it, however deep, or skips it as a spot between entries. Its text is never kept.
 TEST(PlistXml, AnEntityDeclaredNowhereCostsTheEntryThatHoldsIt) {
     const std::string doctype =
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
@@ -750,8 +755,8 @@ TEST(PlistXml, AnEntityDeclaredNowhereCostsTheEntryThatHoldsIt) {
         {"in a key", "<key>a&eacute;</key><true/>", {}, "the entity &eacute; is declared nowhere"},
         {"in a number", "<key>aa</key><integer>1&foo;</integer>", {}, "the entity &foo; is declared nowhere"},
         {"in a nested string",
-         "<key>aa</key><dict><key>x</key><string>&AMP;</string><key>y</key><true/></dict>",
-         {{"aa", PlistValue(Dict{{"y", PlistValue(true)}})}}, "the entity &AMP; is declared nowhere"},
+         "<key>aa</key><dict><key>x</key><string>&AMP;</string><key>y</key><true/></dict>", {},
+         "key \"aa\": its value is not whole: key \"x\": line "},
         {"between entries", "&nbsp;<key>aa</key><true/>", {{"aa", PlistValue(true)}},
          "skipped the text \"&nbsp;\" between the entries of a <dict>"},
     };
