@@ -47,6 +47,51 @@ bool brokenKeyLine(const ScannedLine& line) {
            (line.first == First::Key || (line.first != First::Value && line.firstEnd == First::Key));
 }
 
+// Whether `typed`, what stands before a line's indentation, is what was typed there: text
+// with no tag, or tags alone, blanks between them (`</key>    <array>`, pasted with the
+// blanks of the line it came from).
+bool typedBeforeTheIndentation(std::string_view typed) {
+    if (typed.find('>') == std::string_view::npos) {
+        return true;
+    }
+    for (size_t at = 0; at < typed.size();) {
+        if (typed[at] == ' ' || typed[at] == '\t') {
+            ++at;
+            continue;
+        }
+        const size_t end = typed.find('>', at);
+        if (typed[at] != '<' || end == std::string_view::npos || typed.find('<', at + 1) < end) {
+            return false;
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+// Where a line's own text begins after something typed at its start: the last tag that blanks
+// stand before, what precedes them typed there (see above), and, for `keyOnly`, a key's tag.
+// npos where none is.
+size_t ownTextAfterTyped(std::string_view text, bool keyOnly) {
+    size_t own = std::string_view::npos;
+    for (size_t tag = text.find('<', 1); tag != std::string_view::npos && tag + 1 < text.size();
+         tag = text.find('<', tag + 1)) {
+        const std::string_view rest = text.substr(tag);
+        const bool aTag = keyOnly ? rest.starts_with("<key") || rest.starts_with("</key")
+                                  : std::isalpha(static_cast<unsigned char>(rest[1])) || rest[1] == '/';
+        if (!aTag || (text[tag - 1] != ' ' && text[tag - 1] != '\t')) {
+            continue;
+        }
+        size_t from = tag;
+        while (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) {
+            --from;
+        }
+        if (from > 0 && typedBeforeTheIndentation(text.substr(0, from))) {
+            own = tag;
+        }
+    }
+    return own;
+}
+
 }  // namespace
 
 std::optional<std::string_view> PlistXmlLineRead::entryIndent(std::string_view document) {
@@ -132,8 +177,10 @@ bool PlistXmlLineRead::read(PlistValue* out, std::string* error, bool* outOfMemo
         return plist::failForWantOfMemory(error);
     }
     if (_entries.empty()) {
-        return plist::failWith(error, _stream->message().empty() ? "no entry of the saved state could be read"
-                                                                 : _stream->message());
+        // What the stream says last is of the last entry's lines alone: the first thing left
+        // out says more.
+        return plist::failWith(error, "no entry of the saved state could be read" +
+                                          (_dropped->named.empty() ? std::string() : ": " + _dropped->named.front()));
     }
     *out = PlistValue(std::move(_entries));
     return true;
@@ -210,7 +257,7 @@ bool PlistXmlLineRead::closedOnItsLine(const ScannedLine& line) const {
     return false;
 }
 
-bool PlistXmlLineRead::somethingAfterItsStart(const ScannedLine& line) const {
+bool PlistXmlLineRead::somethingBesideItsStart(const ScannedLine& line, bool inAnArray) const {
     if (line.startsIn != Section::None) {
         return false;
     }
@@ -221,6 +268,7 @@ bool PlistXmlLineRead::somethingAfterItsStart(const ScannedLine& line) const {
         return false;
     }
     size_t after = std::string_view::npos;
+    size_t last = std::string_view::npos;
     for (const std::string_view start : {std::string_view("<dict"), std::string_view("<array")}) {
         for (size_t at = text.find(start); at != std::string_view::npos; at = text.find(start, at + 1)) {
             const size_t close = text.find('>', at);
@@ -228,10 +276,25 @@ bool PlistXmlLineRead::somethingAfterItsStart(const ScannedLine& line) const {
                 (text[at + start.size()] == '>' || text[at + start.size()] == ' ' || text[at + start.size()] == '\t') &&
                 (after == std::string_view::npos || close + 1 > after)) {
                 after = close + 1;
+                last = at;
             }
         }
     }
-    return after != std::string_view::npos && text.find_first_not_of(" \t\r", after) != std::string_view::npos;
+    if (after == std::string_view::npos) {
+        return false;
+    }
+    if (text.find_first_not_of(" \t\r", after) != std::string_view::npos) {
+        return true;
+    }
+    if (!inAnArray) {
+        return false;  // a value before it in a dictionary: a second value, which the XML judges
+    }
+    // An item before it: the start typed after that item, one more item that no end shows.
+    std::string_view before = plist::trimmed(text.substr(0, last));
+    if (before.starts_with("<key>") && before.find("</key>") != std::string_view::npos) {
+        before = plist::trimmed(before.substr(before.find("</key>") + 6));
+    }
+    return before.find('<') != std::string_view::npos;
 }
 
 bool PlistXmlLineRead::theFramesStartBeforeAnyEntry(const ScannedLine& line) const {
@@ -697,9 +760,8 @@ std::string_view PlistXmlLineRead::keyIndentOf(const ScannedLine& line) const {
     // Something typed at the start of the line, before its indentation: the key line stands
     // where the blanks before its tag say.
     const std::string_view text = _document.substr(line.at, line.end - line.at);
-    const size_t tag = text.find("<key");
-    const size_t end = text.find("</key");
-    const size_t at = std::min(tag, end);
+    const size_t own = ownTextAfterTyped(text, true);
+    const size_t at = own != std::string_view::npos ? own : std::min(text.find("<key"), text.find("</key"));
     if (at == std::string_view::npos) {
         return indentOf(line);
     }
@@ -715,23 +777,16 @@ std::string_view PlistXmlLineRead::standsAt(const ScannedLine& line) const {
         return keyIndentOf(line);
     }
     // Something typed at the start of the line, before its indentation and a tag: the line
-    // stands where the blanks before that tag say.
+    // stands where the blanks before that tag say. Where nothing before them is what was typed,
+    // the line is as it stands.
     const std::string_view text = _document.substr(line.at, line.end - line.at);
-    size_t tag = 1;
-    while (tag + 1 < text.size() &&
-           !(text[tag] == '<' && (std::isalpha(static_cast<unsigned char>(text[tag + 1])) || text[tag + 1] == '/'))) {
-        ++tag;
+    const size_t tag = ownTextAfterTyped(text, false);
+    if (tag == std::string_view::npos) {
+        return indentOf(line);
     }
     size_t from = tag;
-    while (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) {
+    while (text[from - 1] == ' ' || text[from - 1] == '\t') {
         --from;
-    }
-    // One tag typed there is what was typed; more before the blanks, and the line is as it stands.
-    const std::string_view typed = text.substr(0, from);
-    if (tag + 1 >= text.size() || from == tag ||
-        (typed.find('>') != std::string_view::npos &&
-         !(typed.front() == '<' && typed.find('>') + 1 == typed.size() && typed.find('<', 1) == std::string_view::npos))) {
-        return indentOf(line);
     }
     return text.substr(from, tag - from);
 }
@@ -908,10 +963,14 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line, std::string_view in
             _entry.bareDictOpen = _entry.bareDictOpen || (start.dict && !start.holdsLines && line.dicts >= 0 &&
                                                           start.indent == _entry.keyIndent);
             // Two containers its line left open, one end: the other's lost end is shown nowhere.
-            // Nor is that of one inside it with a value after its start on its line.
+            // Nor is that of one inside it with a value beside its start on its line, or of an
+            // item of an array with no line of its own, whose start line may have been typed
+            // among the items (no key line before it shows it is a value).
             _entry.containersInLine =
                 _entry.containersInLine && start.opened + net <= 0 &&
-                std::none_of(it, _entry.started.end(), [](const Entry::Started& inside) { return inside.itemsOnItsLine; });
+                std::none_of(it, _entry.started.end(), [](const Entry::Started& inside) {
+                    return inside.itemsOnItsLine || (inside.inAnArray && !inside.holdsLines);
+                });
             if (it - 1 == _entry.started.begin() && !_entry.outermostEndedAt) {
                 _entry.outermostEndedAt = start.indent;
                 _entry.outermostEndedADictionary = start.dict;
@@ -947,7 +1006,9 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line, std::string_view in
             _entry.outermostItems.reset();
         }
         if (_entry.started.size() < kHeld) {
-            _entry.started.push_back({indent, line.dicts > 0, false, false, false, somethingAfterItsStart(line), net});
+            const bool inAnArray = !_entry.started.empty() && !_entry.started.back().dict;
+            _entry.started.push_back(
+                {indent, line.dicts > 0, false, false, false, somethingBesideItsStart(line, inAnArray), net, inAnArray});
         } else {
             ++_entry.startedBeyond;
         }

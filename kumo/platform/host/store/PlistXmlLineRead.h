@@ -98,8 +98,9 @@ private:
     size_t ownEndAfterSomethingTyped(const plist::ScannedLine& line) const;
     // The containers a line's text up to `end` opens less those it closes.
     int32_t containersTypedBefore(const plist::ScannedLine& line, size_t end) const;
-    // Whether something stands after the last <dict> or <array> start tag on a line.
-    bool somethingAfterItsStart(const plist::ScannedLine& line) const;
+    // Whether something stands after the last <dict> or <array> start tag on a line, or, in
+    // an array, a value before it.
+    bool somethingBesideItsStart(const plist::ScannedLine& line, bool inAnArray) const;
     // Whether a line holds the saved state's <plist> or <dict> start tag, before any entry.
     bool theFramesStartBeforeAnyEntry(const plist::ScannedLine& line) const;
     // Whether a line is one of the prolog's (the XML declaration, the document type), before any
@@ -317,8 +318,9 @@ private:
             bool holdsLines = false;  // a line further in than its start came after it
             bool followed = false;     // a line came after it
             bool heldNothing = false;  // a <dict> whose next line was a leaf value standing where it does
-            bool itemsOnItsLine = false;  // a value after its start on its line
+            bool itemsOnItsLine = false;  // a value beside its start on its line
             int32_t opened = 1;           // containers its line left open
+            bool inAnArray = false;       // an item of an array its lines started
         };
         std::vector<Started> started;
         size_t startedBeyond = 0;

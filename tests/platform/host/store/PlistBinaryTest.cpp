@@ -110,7 +110,8 @@ SharedUses sharedUses(size_t uses, size_t pad) {
 // A value whose every use of a shared container is one copy of it: the binary form with
 // its sharing and the XML form written out keep the same values at the limit, whole; one
 // use more leaves out the same entry of both; and where what is left holds only a part of
-// the last use, both keep that part and leave out the same entry of it.
+// the last use, the binary form keeps that part and leaves out the entry of it, where the
+// XML form, which keeps no entry of the saved state other than whole, leaves out that use.
 TEST(PlistBinary, SharedContainersCountAsTheXmlOfTheSameValueAtTheLimit) {
     // The top dictionary, "aa_pad" and its array: 3 values and the booleans; each use, its
     // key and the 6 values of {"a": [1], "b": 2}.
@@ -147,17 +148,25 @@ TEST(PlistBinary, SharedContainersCountAsTheXmlOfTheSameValueAtTheLimit) {
             expected.erase(lastKey);
         }
         EXPECT_EQ(valuesIn(shape.value), c.kept);
+        PlistValue::Dictionary withoutTheLastUse = expected;
+        withoutTheLastUse.erase(lastKey);
         for (const std::string* bytes : {&shape.binary, &shape.xml}) {
-            SCOPED_TRACE(Plist::isBinary(*bytes) ? "binary" : "XML");
+            const bool xml = !Plist::isBinary(*bytes);
+            SCOPED_TRACE(xml ? "XML" : "binary");
             const SalvagingRead r = readSalvaging(*bytes);
             ASSERT_TRUE(r.read) << r.error;
-            EXPECT_TRUE(r.value == shape.value) << "kept " << valuesIn(r.value) << " values";
+            const bool partWhole = xml && c.named != nullptr;
+            EXPECT_TRUE(r.value == (partWhole ? PlistValue(withoutTheLastUse) : shape.value))
+                << "kept " << valuesIn(r.value) << " values";
             EXPECT_EQ(r.salvage.droppedCount, c.dropped);
             ASSERT_EQ(r.salvage.dropped.size(), c.dropped);
             if (c.dropped > 0) {
                 EXPECT_NE(r.salvage.dropped[0].find(kPastValues), std::string::npos) << r.salvage.dropped[0];
             }
-            if (c.named != nullptr) {
+            if (partWhole) {
+                EXPECT_EQ(r.salvage.dropped[0].find("key \"" + lastKey + "\": its value is not whole: " + c.named), 0u)
+                    << r.salvage.dropped[0];
+            } else if (c.named != nullptr) {
                 EXPECT_EQ(r.salvage.dropped[0].find(c.named), 0u) << r.salvage.dropped[0];
             }
         }

@@ -116,10 +116,9 @@ TEST(PlistLimits, AnEntryPastWhatAReadKeepsIsLeftOutAndTheRestKept) {
     }
 }
 
-// Only the entry under way goes: an inner dictionary keeps its entries before and after
-// the one past the limit, arrays around it go with their entry, an array whose item loses
-// an entry goes with the entry that holds it (it is read whole or not at all), and the
-// entries of a dictionary past the limit are left out one by one, each counted.
+// Only the entry under way goes: the saved state's entry whose value holds the one past the
+// limit goes whole (no value is kept other than whole), arrays around it go with their entry,
+// and the entries of a dictionary past the limit are left out one by one, each counted.
 TEST(PlistLimits, WhatFitsIsKeptAtEveryLevel) {
     const std::string junk = "<array>" + repeated("<true/>", 300000) + "</array>";
     const std::string nested = wrap("<dict><key>outer</key><dict><key>a</key><integer>1</integer><key>big</key>" + junk +
@@ -129,8 +128,7 @@ TEST(PlistLimits, WhatFitsIsKeptAtEveryLevel) {
     std::string error;
     Plist::Salvage salvage;
     ASSERT_TRUE(Plist::parse(nested, &value, &error, &salvage)) << error;
-    EXPECT_EQ(value, PlistValue(PlistValue::Dictionary{
-                         {"outer", PlistValue(PlistValue::Dictionary{{"a", PlistValue(1)}, {"z", PlistValue(2)}})}}));
+    EXPECT_EQ(value, PlistValue(PlistValue::Dictionary{}));
     EXPECT_EQ(salvage.droppedCount, 2u);
 
     // A flat dictionary of 200,000 entries: the dictionary and 124,999 entries of two

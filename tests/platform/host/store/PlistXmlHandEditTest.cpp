@@ -315,8 +315,12 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
             sameNames = sameNames && lines[next].text == lines[next - 1].text;
             ++next;
         }
-        const bool endShown = sameNames && (next == lines.size() || lines[next].at.empty() ||
-                                            (lines[next].role == Line::Role::Key && lines[next].at.size() == 1));
+        // An empty item of an array shows nothing either: its start line may have been typed
+        // among the items.
+        const bool emptyItem = !line.at.empty() && line.at.back().key.empty() && lines[i - 1].role == Line::Role::Open;
+        const bool endShown = sameNames && !emptyItem &&
+                              (next == lines.size() || lines[next].at.empty() ||
+                               (lines[next].role == Line::Role::Key && lines[next].at.size() == 1));
         if (endShown) {
             edited("an end tag line deleted, where the next line shows where it belongs", erased(i), value, 0);
         } else {
