@@ -1562,6 +1562,13 @@ TEST(PlistXmlLineRead, AnEntryIsKeptWithItsValueWholeOrNotAtAll) {
         {"an array typed before list's last item",
          joined(replaced(lines, "\t\t<integer>4</integer>", "\t\t<array><integer>4</integer>")),
          without(all, {"list"}), 1},
+        // Typed after an item, on its line or a line of its own, an array is one more item that
+        // no end shows.
+        {"an array typed after list's last item",
+         joined(replaced(lines, "\t\t<integer>4</integer>", "\t\t<integer>4</integer><array>")), without(all, {"list"}),
+         1},
+        {"an array line typed after list's last item",
+         joined(insertedBefore(lines, "\t</array>", {"\t\t<array>"})), without(all, {"list"}), 1},
         {"a note typed between the shop's entries", joined(insertedBefore(lines, "<key>open</key>", {"\t\tnote"})), all,
          1},
     };
@@ -1584,5 +1591,40 @@ TEST(PlistXmlLineRead, AnEntryIsKeptWithItsValueWholeOrNotAtAll) {
             lost += it == kept.end() ? 1 : 0;
         }
         EXPECT_GE(salvage.droppedCount, std::max<size_t>(lost, 1)) << said(salvage);
+    }
+    // A store of one entry whose value is not whole keeps nothing: it is refused, and says why.
+    const PlistValue oneEntry(Dict{{"state", PlistValue(Dict{{"x", PlistValue(1)}, {"y", PlistValue(2)}})}});
+    const std::string typedTwice =
+        joined(insertedBefore(linesOf(oneEntry), "<key>y</key>", {"\t\t<integer>1</integer>"}));
+    PlistValue read;
+    std::string error;
+    Plist::Salvage salvage;
+    EXPECT_FALSE(Plist::parse(typedTwice, &read, &error, &salvage));
+    EXPECT_EQ(error.find("no entry of the saved state could be read: key \"state\": its value is not whole: "), 0u)
+        << error;
+}
+
+// Tags typed at the start of the first key line, before its indentation, pasted with the
+// blanks of the line they came from, cost that entry alone: the blanks before its <key> say
+// where it stands.
+TEST(PlistXmlLineRead, TagsTypedBeforeTheFirstKeyLineCostItsEntryAlone) {
+    for (const char* indent : {"\t", "    "}) {
+        Lines lines = linesOf(kStore);
+        for (std::string& line : lines) {
+            size_t tabs = 0;
+            while (tabs < line.size() && line[tabs] == '\t') {
+                ++tabs;
+            }
+            std::string blanks;
+            for (size_t i = 0; i < tabs; ++i) {
+                blanks += indent;
+            }
+            line = blanks + line.substr(tabs);
+        }
+        for (const char* typed : {"</key>    <array>", "</key>\t<dict>"}) {
+            check({std::string(typed) + " typed before the first key line, indented by \"" + indent + "\"",
+                   joined(replaced(lines, std::string(indent) + "<key>a</key>", typed + std::string(indent) + "<key>a</key>")),
+                   without(store(), {"a"}), 1});
+        }
     }
 }
