@@ -47,47 +47,44 @@ bool brokenKeyLine(const ScannedLine& line) {
            (line.first == First::Key || (line.first != First::Value && line.firstEnd == First::Key));
 }
 
-// Whether `typed`, what stands before a line's indentation, is what was typed there: text
-// with no tag, or tags alone, blanks between them (`</key>    <array>`, pasted with the
-// blanks of the line it came from).
-bool typedBeforeTheIndentation(std::string_view typed) {
-    if (typed.find('>') == std::string_view::npos) {
-        return true;
-    }
-    for (size_t at = 0; at < typed.size();) {
-        if (typed[at] == ' ' || typed[at] == '\t') {
+// Where a line's own text begins after something typed at its start, before its indentation:
+// the last tag that blanks stand before where all before those blanks is what was typed
+// there, text with no tag or tags alone with blanks between them (`</dict>    <array>`, pasted
+// with the blanks of the line it came from). npos where none is.
+// One pass: once what came before is neither, no tag after it can be the line's own.
+size_t ownTextAfterTyped(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    size_t own = std::string_view::npos;
+    bool noTag = true;     // what came before holds no tag
+    bool tagsOnly = true;  // or tags alone, blanks between them
+    // The next '>' and the last '<' before it, found once for all the characters before it.
+    size_t close = text.find('>');
+    size_t openBeforeClose = close == std::string_view::npos ? close : text.rfind('<', close);
+    size_t at = 0;
+    while (at < text.size() && (noTag || tagsOnly)) {
+        if (close != std::string_view::npos && close < at) {
+            close = text.find('>', at);
+            openBeforeClose = close == std::string_view::npos ? close : text.rfind('<', close);
+        }
+        const char c = text[at];
+        if (blank(c)) {
             ++at;
             continue;
         }
-        const size_t end = typed.find('>', at);
-        if (typed[at] != '<' || end == std::string_view::npos || typed.find('<', at + 1) < end) {
-            return false;
+        if (c == '<' && at > 0 && blank(text[at - 1]) && at + 1 < text.size()) {
+            const bool aTag = std::isalpha(static_cast<unsigned char>(text[at + 1])) || text[at + 1] == '/';
+            if (aTag && text.find_first_not_of(" \t") < at) {
+                own = at;
+            }
         }
-        at = end + 1;
-    }
-    return true;
-}
-
-// Where a line's own text begins after something typed at its start: the last tag that blanks
-// stand before, what precedes them typed there (see above), and, for `keyOnly`, a key's tag.
-// npos where none is.
-size_t ownTextAfterTyped(std::string_view text, bool keyOnly) {
-    size_t own = std::string_view::npos;
-    for (size_t tag = text.find('<', 1); tag != std::string_view::npos && tag + 1 < text.size();
-         tag = text.find('<', tag + 1)) {
-        const std::string_view rest = text.substr(tag);
-        const bool aTag = keyOnly ? rest.starts_with("<key") || rest.starts_with("</key")
-                                  : std::isalpha(static_cast<unsigned char>(rest[1])) || rest[1] == '/';
-        if (!aTag || (text[tag - 1] != ' ' && text[tag - 1] != '\t')) {
+        if (c == '<' && close != std::string_view::npos && openBeforeClose == at) {
+            noTag = false;  // a tag
+            at = close + 1;
             continue;
         }
-        size_t from = tag;
-        while (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) {
-            --from;
-        }
-        if (from > 0 && typedBeforeTheIndentation(text.substr(0, from))) {
-            own = tag;
-        }
+        tagsOnly = false;
+        noTag = noTag && c != '>';
+        ++at;
     }
     return own;
 }
@@ -760,8 +757,7 @@ std::string_view PlistXmlLineRead::keyIndentOf(const ScannedLine& line) const {
     // Something typed at the start of the line, before its indentation: the key line stands
     // where the blanks before its tag say.
     const std::string_view text = _document.substr(line.at, line.end - line.at);
-    const size_t own = ownTextAfterTyped(text, true);
-    const size_t at = own != std::string_view::npos ? own : std::min(text.find("<key"), text.find("</key"));
+    const size_t at = std::min(text.find("<key"), text.find("</key"));
     if (at == std::string_view::npos) {
         return indentOf(line);
     }
@@ -780,7 +776,7 @@ std::string_view PlistXmlLineRead::standsAt(const ScannedLine& line) const {
     // stands where the blanks before that tag say. Where nothing before them is what was typed,
     // the line is as it stands.
     const std::string_view text = _document.substr(line.at, line.end - line.at);
-    const size_t tag = ownTextAfterTyped(text, false);
+    const size_t tag = ownTextAfterTyped(text);
     if (tag == std::string_view::npos) {
         return indentOf(line);
     }

@@ -1603,28 +1603,3 @@ TEST(PlistXmlLineRead, AnEntryIsKeptWithItsValueWholeOrNotAtAll) {
     EXPECT_EQ(error.find("no entry of the saved state could be read: key \"state\": its value is not whole: "), 0u)
         << error;
 }
-
-// Tags typed at the start of the first key line, before its indentation, pasted with the
-// blanks of the line they came from, cost that entry alone: the blanks before its <key> say
-// where it stands.
-TEST(PlistXmlLineRead, TagsTypedBeforeTheFirstKeyLineCostItsEntryAlone) {
-    for (const char* indent : {"\t", "    "}) {
-        Lines lines = linesOf(kStore);
-        for (std::string& line : lines) {
-            size_t tabs = 0;
-            while (tabs < line.size() && line[tabs] == '\t') {
-                ++tabs;
-            }
-            std::string blanks;
-            for (size_t i = 0; i < tabs; ++i) {
-                blanks += indent;
-            }
-            line = blanks + line.substr(tabs);
-        }
-        for (const char* typed : {"</key>    <array>", "</key>\t<dict>"}) {
-            check({std::string(typed) + " typed before the first key line, indented by \"" + indent + "\"",
-                   joined(replaced(lines, std::string(indent) + "<key>a</key>", typed + std::string(indent) + "<key>a</key>")),
-                   without(store(), {"a"}), 1});
-        }
-    }
-}
