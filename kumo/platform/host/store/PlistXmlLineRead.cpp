@@ -47,48 +47,6 @@ bool brokenKeyLine(const ScannedLine& line) {
            (line.first == First::Key || (line.first != First::Value && line.firstEnd == First::Key));
 }
 
-// Where a line's own text begins after something typed at its start, before its indentation:
-// the last tag that blanks stand before where all before those blanks is what was typed
-// there, text with no tag or tags alone with blanks between them (`</dict>    <array>`, pasted
-// with the blanks of the line it came from). npos where none is.
-// One pass: once what came before is neither, no tag after it can be the line's own.
-size_t ownTextAfterTyped(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    size_t own = std::string_view::npos;
-    bool noTag = true;     // what came before holds no tag
-    bool tagsOnly = true;  // or tags alone, blanks between them
-    // The next '>' and the last '<' before it, found once for all the characters before it.
-    size_t close = text.find('>');
-    size_t openBeforeClose = close == std::string_view::npos ? close : text.rfind('<', close);
-    size_t at = 0;
-    while (at < text.size() && (noTag || tagsOnly)) {
-        if (close != std::string_view::npos && close < at) {
-            close = text.find('>', at);
-            openBeforeClose = close == std::string_view::npos ? close : text.rfind('<', close);
-        }
-        const char c = text[at];
-        if (blank(c)) {
-            ++at;
-            continue;
-        }
-        if (c == '<' && at > 0 && blank(text[at - 1]) && at + 1 < text.size()) {
-            const bool aTag = std::isalpha(static_cast<unsigned char>(text[at + 1])) || text[at + 1] == '/';
-            if (aTag && text.find_first_not_of(" \t") < at) {
-                own = at;
-            }
-        }
-        if (c == '<' && close != std::string_view::npos && openBeforeClose == at) {
-            noTag = false;  // a tag
-            at = close + 1;
-            continue;
-        }
-        tagsOnly = false;
-        noTag = noTag && c != '>';
-        ++at;
-    }
-    return own;
-}
-
 }  // namespace
 
 std::optional<std::string_view> PlistXmlLineRead::entryIndent(std::string_view document) {
@@ -757,7 +715,9 @@ std::string_view PlistXmlLineRead::keyIndentOf(const ScannedLine& line) const {
     // Something typed at the start of the line, before its indentation: the key line stands
     // where the blanks before its tag say.
     const std::string_view text = _document.substr(line.at, line.end - line.at);
-    const size_t at = std::min(text.find("<key"), text.find("</key"));
+    const size_t tag = text.find("<key");
+    const size_t end = text.find("</key");
+    const size_t at = std::min(tag, end);
     if (at == std::string_view::npos) {
         return indentOf(line);
     }
@@ -773,16 +733,23 @@ std::string_view PlistXmlLineRead::standsAt(const ScannedLine& line) const {
         return keyIndentOf(line);
     }
     // Something typed at the start of the line, before its indentation and a tag: the line
-    // stands where the blanks before that tag say. Where nothing before them is what was typed,
-    // the line is as it stands.
+    // stands where the blanks before that tag say.
     const std::string_view text = _document.substr(line.at, line.end - line.at);
-    const size_t tag = ownTextAfterTyped(text);
-    if (tag == std::string_view::npos) {
-        return indentOf(line);
+    size_t tag = 1;
+    while (tag + 1 < text.size() &&
+           !(text[tag] == '<' && (std::isalpha(static_cast<unsigned char>(text[tag + 1])) || text[tag + 1] == '/'))) {
+        ++tag;
     }
     size_t from = tag;
-    while (text[from - 1] == ' ' || text[from - 1] == '\t') {
+    while (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) {
         --from;
+    }
+    // One tag typed there is what was typed; more before the blanks, and the line is as it stands.
+    const std::string_view typed = text.substr(0, from);
+    if (tag + 1 >= text.size() || from == tag ||
+        (typed.find('>') != std::string_view::npos &&
+         !(typed.front() == '<' && typed.find('>') + 1 == typed.size() && typed.find('<', 1) == std::string_view::npos))) {
+        return indentOf(line);
     }
     return text.substr(from, tag - from);
 }
