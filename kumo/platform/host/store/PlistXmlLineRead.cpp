@@ -929,11 +929,12 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line, std::string_view in
             // Nor is that of one inside it with a value beside its start on its line, or of an
             // item of an array with no line of its own, whose start line may have been typed
             // among the items (no key line before it shows it is a value).
-            _entry.containersInLine =
-                _entry.containersInLine && start.opened + net <= 0 &&
-                std::none_of(it, _entry.started.end(), [](const Entry::Started& inside) {
-                    return inside.itemsOnItsLine || (inside.inAnArray && !inside.holdsLines);
-                });
+            bool endShownInside = true;
+            for (auto inside = it; inside != _entry.started.end() && endShownInside; ++inside) {
+                const bool inAnArray = !(inside - 1)->dict;
+                endShownInside = !inside->itemsOnItsLine && !(inAnArray && !inside->holdsLines);
+            }
+            _entry.containersInLine = _entry.containersInLine && start.opened + net <= 0 && endShownInside;
             if (it - 1 == _entry.started.begin() && !_entry.outermostEndedAt) {
                 _entry.outermostEndedAt = start.indent;
                 _entry.outermostEndedADictionary = start.dict;
@@ -971,7 +972,7 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line, std::string_view in
         if (_entry.started.size() < kHeld) {
             const bool inAnArray = !_entry.started.empty() && !_entry.started.back().dict;
             _entry.started.push_back(
-                {indent, line.dicts > 0, false, false, false, somethingBesideItsStart(line, inAnArray), net, inAnArray});
+                {indent, line.dicts > 0, false, false, false, somethingBesideItsStart(line, inAnArray), net});
         } else {
             ++_entry.startedBeyond;
         }

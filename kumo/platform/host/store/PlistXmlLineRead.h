@@ -320,7 +320,6 @@ private:
             bool heldNothing = false;  // a <dict> whose next line was a leaf value standing where it does
             bool itemsOnItsLine = false;  // a value beside its start on its line
             int32_t opened = 1;           // containers its line left open
-            bool inAnArray = false;       // an item of an array its lines started
         };
         std::vector<Started> started;
         size_t startedBeyond = 0;

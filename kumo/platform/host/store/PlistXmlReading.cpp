@@ -740,7 +740,6 @@ void XmlReading::fail(const std::string& message, uint64_t children, bool stillO
     } else {
         undoEntry(dictionary);
     }
-    dictionary.lostInside = false;
     if (_entryMode && entry == 2) {
         _tally.lost = true;
     }

@@ -411,6 +411,7 @@ void XmlReading::takeBackDelivered(Open& dictionary) {
         dictionary.value.asDictionary()->erase(dictionary.deliveredAt);
     }
     dictionary.delivered = false;
+    dictionary.lostInside = false;
     // What the entry took and what was left out inside it go with it; what was counted after
     // it (stray spots before the second value) stays counted.
     _keeping = dictionary.keptBeforeEntry;
