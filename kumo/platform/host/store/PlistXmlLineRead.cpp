@@ -744,11 +744,14 @@ std::string_view PlistXmlLineRead::standsAt(const ScannedLine& line) const {
     while (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) {
         --from;
     }
-    // One tag typed there is what was typed; more before the blanks, and the line is as it stands.
+    // Text, a tag cut short, or one tag typed there is what was typed (`]]>` is text that breaks
+    // the XML); more tags before the blanks, and the line is as it stands.
     const std::string_view typed = text.substr(0, from);
-    if (tag + 1 >= text.size() || from == tag ||
-        (typed.find('>') != std::string_view::npos &&
-         !(typed.front() == '<' && typed.find('>') + 1 == typed.size() && typed.find('<', 1) == std::string_view::npos))) {
+    const bool noTag = typed.find('>') == std::string_view::npos || typed.find('<') == std::string_view::npos;
+    const bool oneTag =
+        !typed.empty() && typed.front() == '<' && typed.find('>') + 1 == typed.size() &&
+        typed.find('<', 1) == std::string_view::npos;
+    if (tag + 1 >= text.size() || from == tag || !(noTag || oneTag)) {
         return indentOf(line);
     }
     return text.substr(from, tag - from);
@@ -2201,20 +2204,25 @@ void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
     // first: key lines lined up with a container's start stand where the entries did before the
     // layout changed, not inside it.
     const std::string_view indent = indentOf(line);
+    bool firstKeyLine = false;
     if (!_outside.keyLineSeen && line.keys > 0) {
         _outside.keyLineSeen = true;
         // A tag typed at the start of the first line holding a key, before its indentation,
         // where nothing before that line opened anything: the blanks before its <key> say
-        // where it stands.
+        // where it stands. Before the first entry, a tag typed after the indentation says the
+        // same: no value's lines can stand there, so its key is an entry's wherever the
+        // entries after it stand.
         const std::string_view stands = keyIndentOf(line);
-        if (line.indent == 0 && !line.keyLine && !stands.empty() && line.startsIn == Section::None &&
+        const bool typedBefore = line.indent == 0 ? !stands.empty() : !_entriesBegun;
+        if (typedBefore && !line.keyLine && line.startsIn == Section::None &&
             _outside.containers - (line.dicts + line.arrays) <= 0) {
             _outside.firstKeyStands = stands;
+            firstKeyLine = true;
         }
     }
     if (!furtherIn(indent, _lastKeyIndent) ||
         (_outside.content && !_outside.afterAnOpenSection && !furtherIn(indent, _outside.contentIndent)) ||
-        (line.keyLine && _outside.firstKeyStands == indent)) {
+        ((line.keyLine || firstKeyLine) && _outside.firstKeyStands == indent)) {
         _outside.keys += line.keys;
     }
     // A <dict> line where the entries or their values stand is a value, not the frame's.

@@ -1464,8 +1464,10 @@ TEST(PlistXmlLineRead, ATagTypedAtColumnZeroWhereTheLayoutChangesCountsEveryEntr
         {"</dict> typed at column 0 on the first key line of a deeper lower half",
          joined(replaced(deeper, "\t\t<key>d</key>", "</dict>\t\t<key>d</key>")),
          without(entries, {"c", "d", "list", "z"}), 4},
+        // Text typed there is what was typed, as after the line's indentation: the value stands
+        // where its key line does, complete, and the entries after it stand.
         {"]]> typed at column 0 on the last value line above a deeper lower half",
-         joined(replaced(deeper, "\t<true/>", "]]>\t<true/>")), without(entries, {"c", "d", "list", "z"}), 4},
+         joined(replaced(deeper, "\t<true/>", "]]>\t<true/>")), without(entries, {"c"}), 1},
         {"</dict> typed at column 0 on the first key line of a deeper upper half",
          joined(replaced(upperDeeper, "\t\t<key>a</key>", "</dict>\t\t<key>a</key>")),
          without(entries, {"a", "box", "c"}), 3},
@@ -1498,6 +1500,18 @@ TEST(PlistXmlLineRead, ATagTypedAtColumnZeroWhereTheLayoutChangesCountsEveryEntr
     }
     check({"</key> typed at column 0 on box's start line, in four spaces then two",
            joined(replaced(fourThenTwo, "    <dict>", "</key>    <dict>")), without(entries, {"box"}), 2});
+    // Before the first entry no value's lines stand: a tag typed after the first key line's
+    // indentation leaves that key an entry's, counted with the others lined up with it.
+    for (const std::string tag : {"<dict>", "</dict>", "<array>", "</array>"}) {
+        check({tag + " typed after the first key line's indentation, in four spaces then two",
+               joined(replaced(fourThenTwo, "    <key>a</key>", "    " + tag + "<key>a</key>")),
+               without(entries, {"a", "box", "c"}), 3});
+    }
+    // Text typed at column 0 is what was typed, as a tag is: an inner key line stands where its
+    // blanks say, and the entries after the dictionary stand, where the layout changed.
+    check({"]]> typed at column 0 on box's inner key line, in spaces after tabs",
+           joined(replaced(inSpaces, "\t\t<key>coins</key>", "]]>\t\t<key>coins</key>")), without(entries, {"box"}),
+           1});
 }
 
 // Something typed at column 0 before the end of an entry's dictionary, lined up with its start,
