@@ -212,6 +212,19 @@ bool PlistXmlLineRead::closedOnItsLine(const ScannedLine& line) const {
     return false;
 }
 
+bool PlistXmlLineRead::tagBeforeItsKey(const ScannedLine& line) const {
+    if (line.keyLine || line.keys == 0 || line.startsIn != Section::None) {
+        return false;
+    }
+    const std::string_view text = _document.substr(line.at + line.indent, line.end - line.at - line.indent);
+    if (!text.starts_with('<') || text.starts_with("<key")) {
+        return false;
+    }
+    const size_t close = text.find('>');
+    return close != std::string_view::npos && text.find('<', 1) > close &&
+           plist::trimmed(text.substr(close + 1)).starts_with("<key>");
+}
+
 bool PlistXmlLineRead::somethingBesideItsStart(const ScannedLine& line, bool inAnArray) const {
     if (line.startsIn != Section::None) {
         return false;
@@ -274,6 +287,38 @@ bool PlistXmlLineRead::keyOnTheDictionarysLine(const ScannedLine& line) const {
            (theFramesStartBeforeAnyEntry(line) || aPrologLine(line)) && furtherIn(_indent, indentOf(line));
 }
 
+bool PlistXmlLineRead::keyLineBeforeTheDictionary(const ScannedLine& line) {
+    // Typed before the saved state's <dict> line, as on it, it is what the frame holds beside
+    // its tags: the entries after that line are the saved state's, none of that key's value.
+    if (_entriesBegun || _entry.any || _frame != Frame::BeforeTheDictionary || line.startsIn != Section::None ||
+        line.endsIn != Section::None || !(line.keyLine || brokenKeyLine(line)) || !furtherIn(_indent, keyIndentOf(line))) {
+        return false;
+    }
+    if (line.at < _aheadFrom || line.at >= _aheadTo) {
+        _aheadFrom = line.at;
+        _dictionaryAhead = false;
+        plist::LineScan scan(_document.substr(line.next));
+        ScannedLine ahead;
+        size_t at = line.next;
+        while (scan.next(&ahead)) {
+            at = line.next + ahead.at;
+            if (ahead.startsIn != Section::None) {
+                continue;
+            }
+            if (ahead.frameOnly && ahead.frameTags[0] == plist::FrameTag::DictStart) {
+                _dictionaryAhead = true;
+                break;
+            }
+            if (ahead.keys > 0 &&
+                !furtherIn(_indent, _document.substr(line.next + ahead.at, ahead.indent))) {
+                break;  // an entry's key line, or one further in: no <dict> line opens the entries
+            }
+        }
+        _aheadTo = at;
+    }
+    return _dictionaryAhead;
+}
+
 void PlistXmlLineRead::keepHeld() {
     if (_held.any) {
         Held held = std::exchange(_held, Held{});
@@ -304,8 +349,9 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     _lineAfterASection = std::exchange(_endedBySection, false);
     // A key typed on the saved state's <plist> or <dict> line, before any entry, is what that
     // frame line holds beside its tag: the first key line after it is still the file's first.
+    const bool beforeTheDictionary = keyLineBeforeTheDictionary(line);
     _keyLineSeen = _keyLineSeen || ((line.keys > 0 || line.keysInSections > 0 || line.looksLikeKeyLine) &&
-                                    !theFramesStartBeforeAnyEntry(line) && !aPrologLine(line));
+                                    !theFramesStartBeforeAnyEntry(line) && !aPrologLine(line) && !beforeTheDictionary);
     _keyLineInTheOpen = _keyLineInTheOpen || line.keyLine;
     if (_readAgainEndsAt != std::string_view::npos && line.at >= _readAgainEndsAt) {
         _readAgainEndsAt = std::string_view::npos;
@@ -344,7 +390,7 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
                                        line.dicts + line.arrays < 0 && indentOf(line) == _tentative.holder &&
                                        _tentative.containers + line.dicts + line.arrays <= 0;
     if ((frameLike(line) || theFramesEndWhereTheEntriesStood(line) || theFramesEndBeforeAValue(line) ||
-         theFramesEndAfterItsValue(line) || keyOnTheDictionarysLine(line)) &&
+         theFramesEndAfterItsValue(line) || keyOnTheDictionarysLine(line) || beforeTheDictionary) &&
         !closesATentativeHolder) {
         return takeFrameLine(line);
     }
@@ -1076,7 +1122,9 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
     const bool aValue =
         what == ScannedLine::First::Value && (judged.firstEmpty || judged.firstEnd == ScannedLine::First::Value);
     if (indent != _entry.keyIndent) {
-        const bool aKey = (line.keyLine || brokenKeyLine(line)) && line.number != _entry.lastLineInside;
+        const bool aKey =
+            (line.keyLine || brokenKeyLine(line) || (!tagBeforeAKeyLine && tagBeforeItsKey(line))) &&
+            line.number != _entry.lastLineInside;
         // An array holds no key: a key line in one its lines started is none of its lines.
         const bool inAnArray = aKey && _entry.startedBeyond == 0 && !keyOfADictionaryStarted(indent);
         if ((!insideAStart || inAnArray) && (aKey || aValue || endsAValueThere) && line.at + line.indent < line.end) {

@@ -98,6 +98,9 @@ private:
     size_t ownEndAfterSomethingTyped(const plist::ScannedLine& line) const;
     // The containers a line's text up to `end` opens less those it closes.
     int32_t containersTypedBefore(const plist::ScannedLine& line, size_t end) const;
+    // Whether a line is a key line with one tag typed before its <key>, after its indentation or
+    // at column 0.
+    bool tagBeforeItsKey(const plist::ScannedLine& line) const;
     // Whether something stands after the last <dict> or <array> start tag on a line, or, in
     // an array, a value before it.
     bool somethingBesideItsStart(const plist::ScannedLine& line, bool inAnArray) const;
@@ -109,6 +112,13 @@ private:
     // Whether a line is the saved state's <plist> or <dict> line, or one of the prolog's, with a
     // key typed on it.
     bool keyOnTheDictionarysLine(const plist::ScannedLine& line) const;
+    // Whether a line is a key line further out than the entries, before any entry, with the
+    // saved state's <dict> line after it, before any key line where the entries stand.
+    bool keyLineBeforeTheDictionary(const plist::ScannedLine& line);
+    // What the look for that <dict> line found, from where to where, so that it runs once.
+    size_t _aheadFrom = std::string_view::npos;
+    size_t _aheadTo = 0;
+    bool _dictionaryAhead = false;
     bool takeKeyLine(const plist::ScannedLine& line);
     bool takeInEntry(const plist::ScannedLine& line);
     // Tentatively, or inside the lines of a container the entry before opened, which holds that

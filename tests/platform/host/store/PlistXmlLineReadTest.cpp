@@ -442,6 +442,21 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
     cases.push_back({"a key typed at the end of the <plist> line",
                      joined(replaced(lines, "<plist version=\"1.0\">", "<plist version=\"1.0\"><key>zz</key>")),
                      store(), 1});
+    // As is one typed on a line of its own between them, further out than the entries, with
+    // its value or without, in the entries' layout and where it changes: the XML reads the
+    // saved state as that key's value, the layout as the saved state.
+    Lines inSpacesFromD = lines;
+    for (size_t i = lineOf(lines, "<key>d</key>"); i < last; ++i) {
+        const size_t tabs = lines[i].find_first_not_of('\t');
+        inSpacesFromD[i] = std::string(tabs * 4, ' ') + lines[i].substr(tabs);
+    }
+    for (const Lines& layout : {lines, inSpacesFromD}) {
+        for (const Lines& typed : {Lines{"<key>zz</key>"}, Lines{"<key>zz</key>", "<integer>3</integer>"},
+                                   Lines{"<key>zz</key>", "<!-- a note -->", "<key>yy</key>"}}) {
+            cases.push_back({"a key line typed between the <plist> and <dict> lines, up to " + typed.back(),
+                             joined(insertedBefore(layout, "<dict>", typed)), store(), typed.size() == 3 ? size_t{2} : size_t{1}});
+        }
+    }
     // So is one typed on a line of the prolog, which breaks the XML at once.
     cases.push_back({"a key typed at the start of the XML declaration's line",
                      joined(replaced(lines, "<?xml", "<key>zz</key><?xml")), store(), 1});
@@ -1507,11 +1522,27 @@ TEST(PlistXmlLineRead, ATagTypedAtColumnZeroWhereTheLayoutChangesCountsEveryEntr
                joined(replaced(fourThenTwo, "    <key>a</key>", "    " + tag + "<key>a</key>")),
                without(entries, {"a", "box", "c"}), 3});
     }
-    // Text typed at column 0 is what was typed, as a tag is: an inner key line stands where its
-    // blanks say, and the entries after the dictionary stand, where the layout changed.
-    check({"]]> typed at column 0 on box's inner key line, in spaces after tabs",
-           joined(replaced(inSpaces, "\t\t<key>coins</key>", "]]>\t\t<key>coins</key>")), without(entries, {"box"}),
-           1});
+    // The last entry alone in four spaces, the others in tabs: a tag typed after its key line's
+    // indentation leaves the key it stands before counted, as where the entries stand in tabs.
+    // So does one typed at column 0 where that entry stands there.
+    Lines lastInSpaces = lines;
+    for (size_t i = lineOf(lines, "<key>z</key>"); i < lastLineOf(lines, "</dict>"); ++i) {
+        lastInSpaces[i] = "    " + lines[i].substr(1);
+    }
+    for (const std::string tag : {"<dict>", "</dict>", "<array>", "</array>"}) {
+        check({tag + " typed after the last key line's indentation, in spaces after tabs",
+               joined(replaced(lastInSpaces, "    <key>z</key>", "    " + tag + "<key>z</key>")),
+               without(entries, {"list", "z"}), 2});
+    }
+    Lines atColumnZero = lines;
+    for (size_t i = lineOf(lines, "<key>z</key>"); i < lastLineOf(lines, "</dict>"); ++i) {
+        atColumnZero[i] = lines[i].substr(lines[i].find_first_not_of('\t'));
+    }
+    for (const std::string tag : {"<dict>", "</dict>", "<array>", "</array>"}) {
+        check({tag + " typed before the last key line, moved out to column 0",
+               joined(replaced(atColumnZero, "<key>z</key>", tag + "<key>z</key>")), without(entries, {"list", "z"}),
+               2});
+    }
 }
 
 // Something typed at column 0 before the end of an entry's dictionary, lined up with its start,
