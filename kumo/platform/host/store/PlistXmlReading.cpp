@@ -26,6 +26,10 @@ void XmlReading::bind(bool foreignDocumentType) {
     XML_SetStartDoctypeDeclHandler(parser, onDoctype);
     XML_SetEntityDeclHandler(parser, onEntityDeclaration);
     XML_SetSkippedEntityHandler(parser, onSkippedEntity);
+    if (_dropped != nullptr) {
+        // Handed as they stand in expat's buffer, copied nowhere; entities are still expanded.
+        XML_SetDefaultHandlerExpand(parser, onOtherMarkup);
+    }
     if (_dropped != nullptr && foreignDocumentType) {
         // As if every document named a document type of its own, read from nowhere: an
         // entity declared nowhere is then skipped, and costs what holds it, rather than
@@ -161,6 +165,35 @@ void XMLCALL XmlReading::onEntityDeclaration(void* data, const XML_Char* name, i
 
 void XMLCALL XmlReading::onSkippedEntity(void* data, const XML_Char* name, int) {
     guarded(data, [name](XmlReading* r) { r->skippedEntity(name); });
+}
+
+void XMLCALL XmlReading::onOtherMarkup(void* data, const XML_Char* text, int length) {
+    guarded(data,
+            [text, length](XmlReading* r) { r->otherMarkup(std::string_view(text, static_cast<size_t>(length))); });
+}
+
+void XmlReading::otherMarkup(std::string_view text) {
+    if (_entryMode || _open.size() < 2 || _open[1].kind != Kind::Dict || !_entryKeyPlace.beginsLine ||
+        !(text.starts_with("<!--") || text.starts_with("<?"))) {
+        return;
+    }
+    if (_open.size() == 2 && _open[1].entry != Open::Entry::HasKey) {
+        return;  // between entries: what it covers is no entry's
+    }
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+        size_t from = at + 1;
+        uint32_t blanks = 0;
+        uint32_t tabs = 0;
+        while (from < text.size() && (text[from] == ' ' || text[from] == '\t')) {
+            tabs += text[from] == '\t' ? 1 : 0;
+            ++blanks;
+            ++from;
+        }
+        if (blanks == _entryKeyPlace.indent && tabs == _entryKeyPlace.tabs && text.substr(from).starts_with("<key>")) {
+            noteAnomaly(TopLevel::kNone);
+            return;
+        }
+    }
 }
 
 int XMLCALL XmlReading::onExternalEntity(XML_Parser parser, const XML_Char* context, const XML_Char* /*base*/,
@@ -330,6 +363,7 @@ void XmlReading::startKey() {
                 _tally.keysInLine += _layout.line() == _tally.keyLine ? 1 : 0;
             } else {
                 beginTopUnit(true);
+                _entryKeyPlace = _stream->linePlace();
             }
         } else if (_open.size() == 3 && _open[1].secondValue && !_entryMode) {
             ++_open[1].secondKeys;

@@ -313,6 +313,8 @@ private:
     static void XMLCALL onEntityDeclaration(void* data, const XML_Char* name, int, const XML_Char*, int,
                                             const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*);
     static void XMLCALL onSkippedEntity(void* data, const XML_Char* name, int);
+    // Markup no other handler takes, as the document holds it: comments and instructions.
+    static void XMLCALL onOtherMarkup(void* data, const XML_Char* text, int length);
     // The document type's own declarations, or the one every document is read as if it named:
     // read as empty, from nowhere. Nothing outside the document is ever fetched.
     static int XMLCALL onExternalEntity(XML_Parser parser, const XML_Char* context, const XML_Char* /*base*/,
@@ -416,6 +418,10 @@ private:
     void noteAnomaly(size_t unit = TopLevel::kNone);
 
     void characters(std::string_view text);
+    // A comment or an instruction: one that opens inside an entry of the saved state and covers
+    // a key line where that entry's own stands hides entries' lines, whose values the XML may
+    // read as that entry's.
+    void otherMarkup(std::string_view text);
 
     void end();
 
@@ -520,6 +526,7 @@ private:
     size_t _anomalies = 0;
     TopLevel _top;
     size_t _unitStart = TopLevel::kNone;  // where the top-level unit under way began
+    XmlStream::LinePlace _entryKeyPlace;  // where the key line of the entry under way stands
     // A key read last without a value, held until the next key's text shows whether it was
     // the same key typed twice, which costs nothing.
     struct KeyTyped {

@@ -120,7 +120,8 @@ struct Case {
     size_t count;  // exactly what it counts
 };
 
-void check(const Case& c) {
+// `wellFormed`: the XML reads whole, which a plain read takes as it reads.
+void check(const Case& c, bool wellFormed = false) {
     SCOPED_TRACE(c.name + "\n" + c.bytes);
     PlistValue read;
     std::string error;
@@ -129,7 +130,7 @@ void check(const Case& c) {
     EXPECT_EQ(read, PlistValue(c.read)) << said(salvage);
     EXPECT_EQ(salvage.droppedCount, c.count) << said(salvage);
     PlistValue plain;
-    EXPECT_FALSE(Plist::parse(c.bytes, &plain)) << "a plain read refuses it";
+    EXPECT_EQ(Plist::parse(c.bytes, &plain), wellFormed) << "a plain read refuses it unless it is well-formed";
 }
 
 const Dict& store() { return *kStore.asDictionary(); }
@@ -393,6 +394,29 @@ TEST(PlistXmlLineRead, ASectionThatCoversAnEntrysLinesCostsItAndIsCounted) {
     };
     for (const Case& c : cases) {
         check(c);
+    }
+    // Closed before a value, the XML reads whole, the value after the section as the key's
+    // before it: the key lines it covers say otherwise. One covering no key line where the
+    // entries' stand is a note.
+    const Case wellFormed[] = {
+        {"<!-- typed before a's value, --> before c's value",
+         joined(replaced(replaced(lines, "\t<integer>1</integer>", "\t<!--<integer>1</integer>"), "\t<true/>",
+                         "\t--><true/>")),
+         without(store(), {"a", "box", "c"}), 3},
+        {"<?x typed before a's value, ?> before c's value",
+         joined(replaced(replaced(lines, "\t<integer>1</integer>", "\t<?x <integer>1</integer>"), "\t<true/>",
+                         "\t?><true/>")),
+         without(store(), {"a", "box", "c"}), 3},
+        {"a note of two lines between a key and its value",
+         joined(insertedBefore(lines, "\t<integer>1</integer>", {"\t<!-- it was", "\t<integer>2</integer> -->"})),
+         store(), 0},
+        {"an inner entry commented out inside box",
+         joined(insertedBefore(lines, "\t\t<key>coins</key>",
+                               {"\t\t<!--", "\t\t<key>old</key>", "\t\t<integer>1</integer>", "\t\t-->"})),
+         store(), 0},
+    };
+    for (const Case& c : wellFormed) {
+        check(c, true);
     }
 }
 
