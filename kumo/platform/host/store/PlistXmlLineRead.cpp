@@ -290,7 +290,11 @@ bool PlistXmlLineRead::keyOnTheDictionarysLine(const ScannedLine& line) const {
 bool PlistXmlLineRead::keyLineBeforeTheDictionary(const ScannedLine& line) {
     // Typed before the saved state's <dict> line, as on it, it is what the frame holds beside
     // its tags: the entries after that line are the saved state's, none of that key's value.
-    if (_entriesBegun || _entry.any || _frame != Frame::BeforeTheDictionary || line.startsIn != Section::None ||
+    // Right after the <plist> line, read as it stands, no line covered since: where the saved
+    // state's <dict> line was covered, the one further on may be a value's.
+    const int afterThePlistLine = static_cast<int>(plist::FrameTag::PlistStart) + 1;
+    if (_entriesBegun || _entry.any || _frame != Frame::BeforeTheDictionary || _frameTagsSeen != afterThePlistLine ||
+        _coveredBeforeTheDictionary || line.startsIn != Section::None ||
         line.endsIn != Section::None || !(line.keyLine || brokenKeyLine(line)) || !furtherIn(_indent, keyIndentOf(line))) {
         return false;
     }
@@ -405,6 +409,7 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
 }
 
 bool PlistXmlLineRead::takeCovered(const ScannedLine& line) {
+    _coveredBeforeTheDictionary = _coveredBeforeTheDictionary || _frame == Frame::BeforeTheDictionary;
     if (_covering.any) {
         const bool closesHere = !coversLines(line.endsIn) || line.sectionAt >= line.at;
         size_t to = line.end;
@@ -2023,11 +2028,14 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
             const bool noEntryFollows = nextAt == std::string_view::npos || onlyEndTagsFrom(nextAt);
             const std::optional<std::string_view> nextIndent =
                 noEntryFollows ? std::nullopt : entriesStandAt(nextAt);
-            for (size_t i = 0; i < entry.elsewhereHeld && there == nullptr; ++i) {
+            // Where no entry follows, the indentation holding the most key lines: a key line a
+            // tag typed at column 0 stands before is one line, not where the entries stand.
+            for (size_t i = 0; i < entry.elsewhereHeld && (there == nullptr || !nextIndent); ++i) {
                 const Entry::LinesAt& lines = entry.elsewhere[i];
                 if (nextIndent ? lines.indent == *nextIndent
                                : noEntryFollows && lines.keys > 0 &&
-                                     (!furtherIn(lines.indent, entry.keyIndent) || lines.afterAValue)) {
+                                     (!furtherIn(lines.indent, entry.keyIndent) || lines.afterAValue) &&
+                                     (there == nullptr || lines.keys > there->keys)) {
                     there = &lines;
                 }
             }

@@ -119,6 +119,7 @@ private:
     size_t _aheadFrom = std::string_view::npos;
     size_t _aheadTo = 0;
     bool _dictionaryAhead = false;
+    bool _coveredBeforeTheDictionary = false;  // a line inside a section, before the <dict> line
     bool takeKeyLine(const plist::ScannedLine& line);
     bool takeInEntry(const plist::ScannedLine& line);
     // Tentatively, or inside the lines of a container the entry before opened, which holds that

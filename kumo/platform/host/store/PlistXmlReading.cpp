@@ -173,26 +173,84 @@ void XMLCALL XmlReading::onOtherMarkup(void* data, const XML_Char* text, int len
 }
 
 void XmlReading::otherMarkup(std::string_view text) {
-    if (_entryMode || _open.size() < 2 || _open[1].kind != Kind::Dict || !_entryKeyPlace.beginsLine ||
-        !(text.starts_with("<!--") || text.starts_with("<?"))) {
+    if (text == "]]>") {
+        _watch.cdata = false;
         return;
     }
-    if (_open.size() == 2 && _open[1].entry != Open::Entry::HasKey) {
-        return;  // between entries: what it covers is no entry's
+    // Between an entry's key and its value alone: inside a value, a player's note may hold
+    // inner entries, which a layout that stands them where the entries do cannot tell apart.
+    const bool cdata = text == "<![CDATA[";
+    if (_entryMode || _open.size() != 2 || _open[1].kind != Kind::Dict || _open[1].entry != Open::Entry::HasKey ||
+        !_entryKeyPlace.beginsLine || !(cdata || text.starts_with("<!--") || text.starts_with("<?"))) {
+        return;
     }
-    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
-        size_t from = at + 1;
-        uint32_t blanks = 0;
-        uint32_t tabs = 0;
-        while (from < text.size() && (text[from] == ' ' || text[from] == '\t')) {
-            tabs += text[from] == '\t' ? 1 : 0;
-            ++blanks;
-            ++from;
+    _watch = SectionWatch{};
+    if (cdata) {
+        _watch.cdata = true;
+        return;
+    }
+    // The instruction's target is no text of the lines it covers.
+    size_t from = text.starts_with("<!--") ? 4 : std::min(text.size(), text.find_first_of(" \t\r\n", 2));
+    for (;;) {
+        const size_t end = text.find('\n', from);
+        coveredLine(text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from),
+                    from > 0 && text[from - 1] == '\n');
+        if (end == std::string_view::npos || _watch.keyCovered) {
+            break;
         }
-        if (blanks == _entryKeyPlace.indent && tabs == _entryKeyPlace.tabs && text.substr(from).starts_with("<key>")) {
-            noteAnomaly(TopLevel::kNone);
+        from = end + 1;
+    }
+}
+
+void XmlReading::coveredText(std::string_view text) {
+    if (!text.empty() && !_watch.keyCovered) {
+        coveredLine(text, _watch.lineStarts);
+        _watch.lineStarts = text.back() == '\n';
+    }
+}
+
+void XmlReading::coveredLine(std::string_view line, bool startsALine) {
+    size_t from = 0;
+    uint32_t tabs = 0;
+    while (from < line.size() && (line[from] == ' ' || line[from] == '\t')) {
+        tabs += line[from] == '\t' ? 1 : 0;
+        ++from;
+    }
+    const std::string_view text = line.substr(from);
+    if (_watch.valueCovered && startsALine && from == _entryKeyPlace.indent && tabs == _entryKeyPlace.tabs &&
+        text.starts_with("<key>")) {
+        // The entry's value covered, then a key line where its own stands: the value after the
+        // section may be that key's. Where it is a container, its first inner line says whether
+        // the layout tells its lines apart from the entries'.
+        _watch.keyCovered = true;
+        _watch.cdata = false;
+        return;
+    }
+    for (const std::string_view value : {"<integer", "<string", "<real", "<true", "<false", "<date", "<data", "<dict",
+                                         "<array"}) {
+        if (text.starts_with(value)) {
+            _watch.valueCovered = true;
             return;
         }
+    }
+}
+
+void XmlReading::valueAfterACoveredKey(Kind kind) {
+    const bool container = kind == Kind::Dict || kind == Kind::Array;
+    if (!container) {
+        _watch = SectionWatch{};
+        noteAnomaly(TopLevel::kNone);
+        return;
+    }
+    _watch.keyCovered = false;
+    _watch.container = true;
+}
+
+void XmlReading::firstInnerLine() {
+    const XmlStream::LinePlace place = _stream->linePlace();
+    _watch = SectionWatch{};
+    if (place.beginsLine && place.indent > _entryKeyPlace.indent) {
+        noteAnomaly(TopLevel::kNone);
     }
 }
 
@@ -281,6 +339,15 @@ void XmlReading::start(const char* name, bool key, Kind kind) {
         startRoot(name);
         if (_open.empty() || std::strcmp(name, "dict") != 0) {
             return;
+        }
+    }
+    if (_watch.keyCovered || _watch.container) [[unlikely]] {
+        if (_watch.keyCovered && _open.size() == 2 && !key) {
+            valueAfterACoveredKey(kind);
+        } else if (_watch.container && _open.size() == 3) {
+            firstInnerLine();
+        } else {
+            _watch = SectionWatch{};
         }
     }
     Open& parent = _open.back();
@@ -450,6 +517,9 @@ void XmlReading::startValue(const char* name, Kind kind, int depth) {
             return;
         case Kind::Dict:
         case Kind::Array:
+            if (_watch.cdata) {
+                coveredText(text);
+            }
             if (_stray.any) {
                 strayText(text);
             } else if (!blank(text)) {

@@ -422,6 +422,14 @@ private:
     // a key line where that entry's own stands hides entries' lines, whose values the XML may
     // read as that entry's.
     void otherMarkup(std::string_view text);
+    // The same of a CDATA section's text, as expat hands it over, and of one line of what a
+    // section covers (`startsALine`: at a line's start).
+    void coveredText(std::string_view text);
+    void coveredLine(std::string_view line, bool startsALine);
+    // The entry's value after such a section, and the first line inside it where it is a
+    // container.
+    void valueAfterACoveredKey(Kind kind);
+    void firstInnerLine();
 
     void end();
 
@@ -527,6 +535,16 @@ private:
     TopLevel _top;
     size_t _unitStart = TopLevel::kNone;  // where the top-level unit under way began
     XmlStream::LinePlace _entryKeyPlace;  // where the key line of the entry under way stands
+    // A comment, a CDATA section or an instruction that opened between that entry's key and
+    // its value: what it covered, and where the read stands after it.
+    struct SectionWatch {
+        bool cdata = false;          // a CDATA section, still open
+        bool lineStarts = false;     // its text handed over next starts a line
+        bool valueCovered = false;   // it covered a value
+        bool keyCovered = false;     // and then a key line where the entry's stands
+        bool container = false;      // the value after it is a container, its first line to come
+    };
+    SectionWatch _watch;
     // A key read last without a value, held until the next key's text shows whether it was
     // the same key typed twice, which costs nothing.
     struct KeyTyped {

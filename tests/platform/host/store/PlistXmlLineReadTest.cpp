@@ -391,6 +391,12 @@ TEST(PlistXmlLineRead, ASectionThatCoversAnEntrysLinesCostsItAndIsCounted) {
          joined(insertedBefore(lines, "<key>c</key>",
                                {"<!-- kept for later", "\t<key>a</key>", "\t<integer>99</integer>", "-- by me", "-->"})),
          store(), 0},
+        // Text where a value belongs to a plain read, which refuses it, and the same to a
+        // salvaging read as a comment there.
+        {"<![CDATA[ typed before a's value, ]]> before c's value",
+         joined(replaced(replaced(lines, "\t<integer>1</integer>", "\t<![CDATA[<integer>1</integer>"), "\t<true/>",
+                         "\t]]><true/>")),
+         without(store(), {"a", "box", "c"}), 3},
     };
     for (const Case& c : cases) {
         check(c);
@@ -398,6 +404,10 @@ TEST(PlistXmlLineRead, ASectionThatCoversAnEntrysLinesCostsItAndIsCounted) {
     // Closed before a value, the XML reads whole, the value after the section as the key's
     // before it: the key lines it covers say otherwise. One covering no key line where the
     // entries' stand is a note.
+    Lines flatBox = lines;
+    for (size_t i = lineOf(lines, "\t\t<key>coins</key>"); i < lineOf(lines, "<key>c</key>") - 1; ++i) {
+        flatBox[i] = lines[i].substr(1);
+    }
     const Case wellFormed[] = {
         {"<!-- typed before a's value, --> before c's value",
          joined(replaced(replaced(lines, "\t<integer>1</integer>", "\t<!--<integer>1</integer>"), "\t<true/>",
@@ -413,6 +423,15 @@ TEST(PlistXmlLineRead, ASectionThatCoversAnEntrysLinesCostsItAndIsCounted) {
         {"an inner entry commented out inside box",
          joined(insertedBefore(lines, "\t\t<key>coins</key>",
                                {"\t\t<!--", "\t\t<key>old</key>", "\t\t<integer>1</integer>", "\t\t-->"})),
+         store(), 0},
+        // Inside a value, where its inner lines stand where the entries do, the layout cannot
+        // tell them apart: a note there is the player's.
+        {"an inner entry commented out inside box, its lines where the entries stand",
+         joined(insertedBefore(flatBox, "\t<key>coins</key>",
+                               {"\t<!--", "\t<key>old</key>", "\t<integer>1</integer>", "\t-->"})),
+         store(), 0},
+        {"a key line commented out between a key and its value",
+         joined(insertedBefore(lines, "\t<integer>1</integer>", {"\t<!--", "\t<key>a_old</key>", "\t-->"})),
          store(), 0},
     };
     for (const Case& c : wellFormed) {
