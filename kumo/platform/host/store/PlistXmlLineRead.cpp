@@ -310,7 +310,7 @@ bool PlistXmlLineRead::keyLineBeforeTheDictionary(const ScannedLine& line) {
                 continue;
             }
             if (ahead.frameOnly && ahead.frameTags[0] == plist::FrameTag::DictStart) {
-                _dictionaryAhead = true;
+                _dictionaryAhead = endsTheFile(line.next + ahead.next, _document.substr(at, ahead.indent));
                 break;
             }
             if (ahead.keys > 0 &&
@@ -321,6 +321,25 @@ bool PlistXmlLineRead::keyLineBeforeTheDictionary(const ScannedLine& line) {
         _aheadTo = at;
     }
     return _dictionaryAhead;
+}
+
+bool PlistXmlLineRead::endsTheFile(size_t from, std::string_view indent) const {
+    // Where another <dict> line starts right after its end, lined up with it, that one is the
+    // saved state's, and this one a value's.
+    plist::LineScan scan(_document.substr(from));
+    ScannedLine after;
+    bool ended = false;
+    while (scan.next(&after)) {
+        if (after.startsIn != Section::None || (after.frameTagCount == 0 && !after.content && after.keys == 0)) {
+            continue;  // covered, or blank
+        }
+        if (ended) {
+            return !(after.frameOnly && after.frameTags[0] == plist::FrameTag::DictStart);
+        }
+        ended = after.frameOnly && after.frameTags[0] == plist::FrameTag::DictEnd &&
+                _document.substr(from + after.at, after.indent) == indent;
+    }
+    return true;
 }
 
 void PlistXmlLineRead::keepHeld() {

@@ -220,8 +220,7 @@ void XmlReading::coveredLine(std::string_view line, bool startsALine) {
     if (_watch.valueCovered && startsALine && from == _entryKeyPlace.indent && tabs == _entryKeyPlace.tabs &&
         text.starts_with("<key>")) {
         // The entry's value covered, then a key line where its own stands: the value after the
-        // section may be that key's. Where it is a container, its first inner line says whether
-        // the layout tells its lines apart from the entries'.
+        // section may be that key's.
         _watch.keyCovered = true;
         _watch.cdata = false;
         return;
@@ -236,20 +235,10 @@ void XmlReading::coveredLine(std::string_view line, bool startsALine) {
 }
 
 void XmlReading::valueAfterACoveredKey(Kind kind) {
-    const bool container = kind == Kind::Dict || kind == Kind::Array;
-    if (!container) {
-        _watch = SectionWatch{};
-        noteAnomaly(TopLevel::kNone);
-        return;
-    }
-    _watch.keyCovered = false;
-    _watch.container = true;
-}
-
-void XmlReading::firstInnerLine() {
-    const XmlStream::LinePlace place = _stream->linePlace();
     _watch = SectionWatch{};
-    if (place.beginsLine && place.indent > _entryKeyPlace.indent) {
+    // A container's lines the line read may not tell apart from the entries' (its start on
+    // the section's line, its inner lines where the entries stand): read as the XML reads it.
+    if (kind != Kind::Dict && kind != Kind::Array) {
         noteAnomaly(TopLevel::kNone);
     }
 }
@@ -341,11 +330,9 @@ void XmlReading::start(const char* name, bool key, Kind kind) {
             return;
         }
     }
-    if (_watch.keyCovered || _watch.container) [[unlikely]] {
-        if (_watch.keyCovered && _open.size() == 2 && !key) {
+    if (_watch.keyCovered) [[unlikely]] {
+        if (_open.size() == 2 && !key) {
             valueAfterACoveredKey(kind);
-        } else if (_watch.container && _open.size() == 3) {
-            firstInnerLine();
         } else {
             _watch = SectionWatch{};
         }

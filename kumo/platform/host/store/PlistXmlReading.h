@@ -426,10 +426,8 @@ private:
     // section covers (`startsALine`: at a line's start).
     void coveredText(std::string_view text);
     void coveredLine(std::string_view line, bool startsALine);
-    // The entry's value after such a section, and the first line inside it where it is a
-    // container.
+    // The entry's value after such a section.
     void valueAfterACoveredKey(Kind kind);
-    void firstInnerLine();
 
     void end();
 
@@ -542,7 +540,6 @@ private:
         bool lineStarts = false;     // its text handed over next starts a line
         bool valueCovered = false;   // it covered a value
         bool keyCovered = false;     // and then a key line where the entry's stands
-        bool container = false;      // the value after it is a container, its first line to come
     };
     SectionWatch _watch;
     // A key read last without a value, held until the next key's text shows whether it was
