@@ -418,9 +418,9 @@ private:
     void noteAnomaly(size_t unit = TopLevel::kNone);
 
     void characters(std::string_view text);
-    // A comment or an instruction: one that opens inside an entry of the saved state and covers
-    // a key line where that entry's own stands hides entries' lines, whose values the XML may
-    // read as that entry's.
+    // A comment, an instruction or a CDATA section's start: one that opens between the key of an
+    // entry of the saved state and its value, and covers a value and then a key line where that
+    // entry's own stands, hides entries' lines, whose value the XML may read as that entry's.
     void otherMarkup(std::string_view text);
     // The same of a CDATA section's text, as expat hands it over, and of one line of what a
     // section covers (`startsALine`: at a line's start).
