@@ -294,8 +294,8 @@ bool PlistXmlLineRead::keyLineBeforeTheDictionary(const ScannedLine& line) {
     // state's <dict> line was covered, the one further on may be a value's.
     const int afterThePlistLine = static_cast<int>(plist::FrameTag::PlistStart) + 1;
     if (_entriesBegun || _entry.any || _frame != Frame::BeforeTheDictionary || _frameTagsSeen != afterThePlistLine ||
-        _coveredBeforeTheDictionary || line.startsIn != Section::None ||
-        line.endsIn != Section::None || !(line.keyLine || brokenKeyLine(line)) || !furtherIn(_indent, keyIndentOf(line))) {
+        _coveredBeforeTheDictionary || line.startsIn != Section::None || line.endsIn != Section::None ||
+        !(line.keyLine || brokenKeyLine(line)) || !furtherIn(_indent, keyIndentOf(line))) {
         return false;
     }
     if (line.at < _aheadFrom || line.at >= _aheadTo) {
@@ -310,11 +310,11 @@ bool PlistXmlLineRead::keyLineBeforeTheDictionary(const ScannedLine& line) {
                 continue;
             }
             if (ahead.frameOnly && ahead.frameTags[0] == plist::FrameTag::DictStart) {
-                _dictionaryAhead = endsTheFile(line.next + ahead.next, _document.substr(at, ahead.indent));
+                _dictionaryAhead =
+                    noDictionaryRightAfterItsEnd(line.next + ahead.next, _document.substr(at, ahead.indent));
                 break;
             }
-            if (ahead.keys > 0 &&
-                !furtherIn(_indent, _document.substr(line.next + ahead.at, ahead.indent))) {
+            if (ahead.keys > 0 && !furtherIn(_indent, _document.substr(at, ahead.indent))) {
                 break;  // an entry's key line, or one further in: no <dict> line opens the entries
             }
         }
@@ -323,7 +323,7 @@ bool PlistXmlLineRead::keyLineBeforeTheDictionary(const ScannedLine& line) {
     return _dictionaryAhead;
 }
 
-bool PlistXmlLineRead::endsTheFile(size_t from, std::string_view indent) const {
+bool PlistXmlLineRead::noDictionaryRightAfterItsEnd(size_t from, std::string_view indent) const {
     // Where another <dict> line starts right after its end, lined up with it, that one is the
     // saved state's, and this one a value's.
     plist::LineScan scan(_document.substr(from));

@@ -115,9 +115,9 @@ private:
     // Whether a line is a key line further out than the entries, before any entry, with the
     // saved state's <dict> line after it, before any key line where the entries stand.
     bool keyLineBeforeTheDictionary(const plist::ScannedLine& line);
-    // Whether the <dict> line before `from`, standing at `indent`, is the saved state's by what
-    // follows its end.
-    bool endsTheFile(size_t from, std::string_view indent) const;
+    // Whether no <dict> line starts right after the end of the one before `from`, lined up with
+    // it at `indent`: else that one is the saved state's, and this one a value's.
+    bool noDictionaryRightAfterItsEnd(size_t from, std::string_view indent) const;
     // What the look for that <dict> line found, from where to where, so that it runs once.
     size_t _aheadFrom = std::string_view::npos;
     size_t _aheadTo = 0;
