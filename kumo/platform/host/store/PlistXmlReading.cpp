@@ -238,7 +238,12 @@ void XmlReading::valueAfterACoveredKey(Kind kind) {
     _watch = SectionWatch{};
     // A container's lines the line read may not tell apart from the entries' (its start on
     // the section's line, its inner lines where the entries stand): read as the XML reads it.
-    if (kind != Kind::Dict && kind != Kind::Array) {
+    // So is a value on a line of its own standing elsewhere than the entry's key line, where
+    // the layout changed: the lines after it may be read apart from their entries.
+    const XmlStream::LinePlace place = _stream->linePlace();
+    const bool whereItsKeyStands =
+        !place.beginsLine || (place.indent == _entryKeyPlace.indent && place.tabs == _entryKeyPlace.tabs);
+    if (kind != Kind::Dict && kind != Kind::Array && whereItsKeyStands) {
         noteAnomaly(TopLevel::kNone);
     }
 }
