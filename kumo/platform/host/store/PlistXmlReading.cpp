@@ -2,6 +2,7 @@
 
 #include "kumo/platform/host/store/PlistXmlReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -91,6 +92,16 @@ void XmlReading::letGoOfTheValues() {
 }
 
 void XmlReading::leaveOutEntriesInDoubt(PlistValue::Dictionary* entries) {
+    for (const HeldTwiceInside& held : _heldTwiceInside) {
+        if (entries->erase(held.key) > 0) {
+            // The entry goes as a whole: what its value counted inside it goes with it.
+            _dropped->count -= std::min(_dropped->count, held.counted);
+            _dropped->addDescribedBy([&] {
+                return "key \"" + shownText(held.key) + "\": its value held a key twice with other values: left out";
+            });
+        }
+    }
+    _heldTwiceInside.clear();
     for (const std::string& key : _entriesInDoubt) {
         if (entries->erase(key) > 0) {
             _dropped->addDescribedBy([&] {
@@ -411,6 +422,8 @@ void XmlReading::startKey() {
     dictionary.keptBeforeEntry = _keeping;
     dictionary.delivered = false;
     dictionary.displaced.reset();
+    dictionary.heldTwiceInside = 0;
+    dictionary.heldTwiceNoted = false;
     dictionary.afterAKeyWithoutValue = std::exchange(dictionary.nextAfterAKeyWithoutValue, false);
     if (_dropped != nullptr) {
         dictionary.droppedBeforeEntry = _dropped->mark();
@@ -726,10 +739,19 @@ void XmlReading::deliver(PlistValue&& value) {
     auto [at, added] = entries.try_emplace(std::move(parent.key), std::move(value));
     if (!added) {
         if (_dropped != nullptr) {
-            if (!_entryMode && _open.size() == 2 && !(at->second == value)) {
+            const bool other = !(at->second == value);
+            if (!_entryMode && _open.size() == 2 && other) {
                 // Two values for one key of the saved state: where the read salvages, the file
                 // cannot tell which is its own.
                 _keysWithTwoValues.push_back(at->first);
+            }
+            if (other && _open.size() > 2 && _open[1].kind == Kind::Dict) {
+                // Inside an entry's value, no more: that value is not the file's as it stands.
+                if (_entryMode) {
+                    loseInsideTheEntry();
+                } else {
+                    ++_open[1].heldTwiceInside;
+                }
             }
             parent.displaced.emplace(std::move(at->second));
             _dropped->addDescribedBy(
@@ -739,6 +761,10 @@ void XmlReading::deliver(PlistValue&& value) {
     }
     if (_entryMode && _open.size() == 2) {
         ++_tally.values;
+    }
+    parent.heldTwiceNoted = parent.heldTwiceInside > 0;
+    if (parent.heldTwiceNoted) {
+        _heldTwiceInside.push_back({at->first, parent.heldTwiceInside});
     }
     parent.key.clear();
     parent.entry = Open::Entry::NeedsKey;

@@ -132,6 +132,11 @@ struct Open {
     // left out, the first of it described at `lostInsideNamed` among what is left out.
     bool lostInside = false;
     size_t lostInsideNamed = 0;
+    // Of the saved state's dictionary: keys held twice with other values in the value of its
+    // entry under way, each counted as it came; and whether the entry delivered last was noted
+    // for them.
+    size_t heldTwiceInside = 0;
+    bool heldTwiceNoted = false;
 };
 
 /// One read: of a whole document (`read`), or, in a salvaging read, of the lines of one entry
@@ -185,7 +190,8 @@ public:
     void leaveOutKeysWithTwoValues(PlistValue::Dictionary* entries);
     /// The same, and where the read salvages with no layout to go by, each entry whose value
     /// held something out of place (a value where a key belongs, a key with no value), which
-    /// may be another entry's lines its tags moved into it; then `leaveOutKeysWithTwoValues`.
+    /// may be another entry's lines its tags moved into it, and each entry whose value held a
+    /// key twice with other values; then `leaveOutKeysWithTwoValues`.
     void leaveOutEntriesInDoubt(PlistValue::Dictionary* entries);
 
     /// Where the saved state's top-level units stood, as offsets in the text expat read (see
@@ -576,6 +582,14 @@ private:
     std::vector<std::string> _keysWithTwoValues;
     // Keys of the saved state's entries inside whose values the structure broke.
     std::vector<std::string> _entriesInDoubt;
+    // Entries of the saved state whose values held a key twice with other values, and how many
+    // such keys each counted: kept in a read that is sound, as the XML has them, and left out,
+    // counted once, where it salvages.
+    struct HeldTwiceInside {
+        std::string key;
+        size_t counted = 0;
+    };
+    std::vector<HeldTwiceInside> _heldTwiceInside;
 
     // A read of one entry's lines: its elements, keys and values at the entry's level.
     bool _entryMode = false;

@@ -412,6 +412,9 @@ void XmlReading::takeBackDelivered(Open& dictionary) {
     }
     dictionary.delivered = false;
     dictionary.lostInside = false;
+    if (std::exchange(dictionary.heldTwiceNoted, false)) {
+        _heldTwiceInside.pop_back();
+    }
     // What the entry took and what was left out inside it go with it; what was counted after
     // it (stray spots before the second value) stays counted.
     _keeping = dictionary.keptBeforeEntry;

@@ -237,6 +237,47 @@ TEST(PlistXmlLineRead, NoKeyTakesAValueAnotherLineGaveIt) {
            Dict{{"a", PlistValue(1)}, {"c", PlistValue(true)}, {"z", PlistValue(5)}}, 2});
 }
 
+// A dictionary that holds a key twice with other values is not the file's as it stands: which
+// of them is that key's own the file cannot tell. In a save that reads whole and sound the last
+// is kept, as the XML has it; where the read salvages, the entry holding it is left out and
+// counted once, in a layout and without one. With one value twice, it is kept, one spot.
+TEST(PlistXmlLineRead, AnEntryHoldingAKeyTwiceWithOtherValuesIsKeptOnlyWhereTheFileReadsSound) {
+    const Lines lines = linesOf(kStore);
+    const auto coinsTwice = [&](const char* value) {
+        return insertedBefore(lines, "\t</dict>", {"\t\t<key>coins</key>", std::string("\t\t<integer>") + value + "</integer>"});
+    };
+    Dict boxLast = store();
+    boxLast["box"] = PlistValue(Dict{{"coins", PlistValue(9)}});
+    const Case cases[] = {
+        {"box holds coins twice, in a save broken elsewhere", joined(replaced(coinsTwice("9"), "<true/>", "<tru/>")),
+         without(store(), {"box", "c"}), 2},
+        {"box holds coins twice with one value, in a save broken elsewhere",
+         joined(replaced(coinsTwice("7"), "<true/>", "<tru/>")), without(store(), {"c"}), 2},
+        {"box holds coins twice, in an array, in a save broken elsewhere",
+         joined(replaced(replaced(replaced(coinsTwice("9"), "\t<dict>", "\t<array><dict>"), "\t</dict>",
+                                  "\t</dict></array>"),
+                         "<true/>", "<tru/>")),
+         without(store(), {"box", "c"}), 2},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+    check({"box holds coins twice, in a save that reads whole", joined(coinsTwice("9")), boxLast, 1}, true);
+    // Without a layout: in a save whose last </dict> is lost, and one broken before its end.
+    Lines flat;
+    for (const std::string& line : coinsTwice("9")) {
+        if (!line.starts_with("<?xml") && !line.starts_with("<!DOCTYPE")) {
+            flat.push_back(line.substr(line.find_first_not_of('\t')));
+        }
+    }
+    Lines withoutTheEnd = flat;
+    withoutTheEnd.erase(withoutTheEnd.end() - 2);
+    checkFlat({"box holds coins twice, the last </dict> lost", store(), withoutTheEnd,
+               {"a", "c", "d", "list", "z"}});
+    checkFlat({"box holds coins twice, a value broken after it", store(),
+               replaced(withoutTheEnd, "<integer>5", "<integr>5"), {"a", "c", "d", "list"}});
+}
+
 // A key line the XML reads inside a dictionary of the entry under way, closed by an end tag
 // of its own, begins no entry: the entry the layout and the XML read otherwise is left out
 // whole, counted as the entries its lines hold, and its inner keys are never read at the top. Where the file lacks an
