@@ -1579,9 +1579,11 @@ bool PlistXmlLineRead::keyLineFurtherOutAfter(size_t at) {
 }
 
 bool PlistXmlLineRead::standsInsideItsContainersLines(const ScannedLine& line) const {
+    // A line passed over after its value (a note) shows the layout changed, where that value's
+    // lines closed what they opened, lined up; where an end was typed out of line, they may go on.
     const std::string_view indent = keyIndentOf(line);
     return _entry.any && !_stream->broken() && !_tentative.any && line.keyLine && _entry.outermostStart &&
-           !_entry.passedOverAfterItsValue && furtherIn(indent, _entry.keyIndent) &&
+           !(_entry.passedOverAfterItsValue && _entry.containersInLine) && furtherIn(indent, _entry.keyIndent) &&
            furtherIn(indent, *_entry.outermostStart) && !(_entry.outermostArray && indent == _entry.outermostItems);
 }
 

@@ -1181,6 +1181,39 @@ TEST(PlistXmlLineRead, ADictionarysEndMovedUpAboveItsOwnLinesCostsItsEntryAlone)
     }
 }
 
+// A </dict> typed at the end of a value line inside a dictionary, a note lined up with that
+// dictionary's lines after it: the key lines after the note are still that dictionary's, which
+// its own end, further out, shows. Its entry is lost and counted; no inner key is read at the top.
+TEST(PlistXmlLineRead, AnEndTypedInsideADictionaryBeforeANoteReadsNoInnerKeyAtTheTop) {
+    const PlistValue saved(Dict{{"a", PlistValue(1)},
+                                {"shop", PlistValue(Dict{{"open", PlistValue(true)},
+                                                         {"coins", PlistValue(50)},
+                                                         {"name", PlistValue("x")}})},
+                                {"c", PlistValue(true)},
+                                {"z", PlistValue(5)}});
+    const Dict kept{{"a", PlistValue(1)}, {"c", PlistValue(true)}, {"z", PlistValue(5)}};
+    const auto inSpaces = [](Lines lines) {
+        for (std::string& line : lines) {
+            const size_t tabs = line.find_first_not_of('\t');
+            line = std::string(tabs * 4, ' ') + line.substr(tabs);
+        }
+        return lines;
+    };
+    // shop's lines, as written: coins, name, open.
+    const std::tuple<const char*, const char*> edits[] = {
+        {"\t\t<key>name</key>", "<integer>50</integer>"},
+        {"\t\t<key>open</key>", "<integer>50</integer>"},
+        {"\t\t<key>open</key>", "<string>x</string>"},
+    };
+    for (const auto& [noteBefore, endAfter] : edits) {
+        Lines lines = insertedBefore(linesOf(saved), noteBefore, {"\t\t<!-- a note -->"});
+        lines = replaced(lines, endAfter, std::string(endAfter) + "</dict>");
+        const std::string name = std::string("a note before ") + noteBefore + ", </dict> after " + endAfter;
+        check({name, joined(lines), kept, 1});
+        check({name + ", in spaces", joined(inSpaces(lines)), kept, 1});
+    }
+}
+
 // Moved up among the lines of an array it holds, the end leaves what follows it further in
 // standing after it: where a key line back where the entries stand follows them, the key line
 // among them was the dictionary's, never read at the top.
