@@ -60,6 +60,12 @@ std::optional<std::string_view> PlistXmlLineRead::entryIndent(std::string_view d
     ScannedLine line;
     std::optional<std::string_view> frame;
     std::optional<std::string_view> keys;
+    // One key line alone typed before the first <dict> line, where that line stands further out
+    // than it, is what the frame holds beside its tags where a key line follows that line: it
+    // says nothing of where the entries are.
+    std::optional<std::string_view> keysBeforeTheDictionary;
+    size_t keyLinesBeforeTheDictionary = 0;
+    bool dictionarySeen = false;
     while (scan.next(&line)) {
         if (line.startsIn != Section::None) {
             continue;
@@ -69,15 +75,31 @@ std::optional<std::string_view> PlistXmlLineRead::entryIndent(std::string_view d
         // anywhere, where the layout changed.
         const bool opensTheFrame = line.frameOnly && (line.frameTags[0] == plist::FrameTag::PlistStart ||
                                                       line.frameTags[0] == plist::FrameTag::DictStart);
-        if (opensTheFrame && !keys && (!frame || indent.size() < frame->size())) {
+        if (opensTheFrame && !keys && !keysBeforeTheDictionary && (!frame || indent.size() < frame->size())) {
             frame = indent;
         }
-        if (line.keyLine && !indent.empty() && (!keys || indent.size() < keys->size())) {
-            keys = indent;
+        if (!dictionarySeen && line.frameOnly &&
+            std::find(line.frameTags, line.frameTags + line.frameTagCount, plist::FrameTag::DictStart) !=
+                line.frameTags + line.frameTagCount) {
+            dictionarySeen = true;
+            if (keysBeforeTheDictionary && keyLinesBeforeTheDictionary > 0 &&
+                (indent.size() >= keysBeforeTheDictionary->size() || keyLinesBeforeTheDictionary > 1)) {
+                // A value's <dict> line, no further out, or the saved state's moved down among the
+                // entries' lines: those key lines were entries'.
+                keys = keysBeforeTheDictionary;
+            }
         }
+        std::optional<std::string_view>& shallowest = dictionarySeen ? keys : keysBeforeTheDictionary;
+        if (line.keyLine && !indent.empty() && (!shallowest || indent.size() < shallowest->size())) {
+            shallowest = indent;
+        }
+        keyLinesBeforeTheDictionary += !dictionarySeen && line.keyLine && !indent.empty() ? 1 : 0;
         if (keys && keys->size() == 1 && frame && frame->empty()) {
             break;  // as the game writes it: no line can stand further out than these
         }
+    }
+    if (!keys) {
+        keys = keysBeforeTheDictionary;
     }
     if (!keys || (frame && keys->size() <= frame->size())) {
         return std::nullopt;

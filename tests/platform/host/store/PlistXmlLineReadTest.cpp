@@ -541,6 +541,20 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
                              joined(insertedBefore(layout, "<dict>", typed)), store(), typed.size() == 3 ? size_t{2} : size_t{1}});
         }
     }
+    // In a save laid out in four spaces, typed one to three spaces in: further out than the
+    // entries still, it is the frame's, and the first entry keeps its value.
+    Lines inSpaces = lines;
+    for (std::string& line : inSpaces) {
+        const size_t tabs = line.find_first_not_of('\t');
+        line = std::string(tabs * 4, ' ') + line.substr(tabs);
+    }
+    for (const std::string indent : {" ", "  ", "   "}) {
+        for (const Lines& typed : {Lines{indent + "<key>zz</key>"},
+                                   Lines{indent + "<key>zz</key>", indent + "<integer>3</integer>"}}) {
+            cases.push_back({"in spaces, a key line typed between the <plist> and <dict> lines, up to " + typed.back(),
+                             joined(insertedBefore(inSpaces, "<dict>", typed)), store(), 1});
+        }
+    }
     // So is one typed on a line of the prolog, which breaks the XML at once.
     cases.push_back({"a key typed at the start of the XML declaration's line",
                      joined(replaced(lines, "<?xml", "<key>zz</key><?xml")), store(), 1});
