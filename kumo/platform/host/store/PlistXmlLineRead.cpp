@@ -190,7 +190,14 @@ bool PlistXmlLineRead::frameLike(const ScannedLine& line) const {
     const bool endOfItsOwn = (line.dicts + line.arrays < 0 && _entry.startedBeyond == 0 && !_entry.started.empty() &&
                               _entry.started.back().indent == indent && whereTheEntriesStandNow(indent)) ||
                              ownEndAfterSomethingTyped(line) != 0;
-    return line.at + line.indent < line.end && line.keys == 0 && line.keyEnds == 0 &&
+    // Before any entry, a key's end tag first on the line ends no key: nothing before it is a
+    // key's text. Among the entries, what follows it may be an entry's line, typed into.
+    const bool holdsAKey =
+        line.keys > 0 ||
+        (line.keyEnds > 0 &&
+         !(!_entriesBegun && !_entry.any && line.keyEnds == 1 &&
+           _document.substr(line.at + line.indent, line.end - line.at - line.indent).starts_with("</key>")));
+    return line.at + line.indent < line.end && !holdsAKey &&
            furtherIn(_indent, indent) && !endOfItsOwn &&
            furtherIn(_entry.any ? _entry.keyIndent : _lastKeyIndent, indent) &&
            (!_tentative.any || furtherIn(_tentative.holder, indent)) && !declarationHidesATag(line);

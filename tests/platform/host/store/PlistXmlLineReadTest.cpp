@@ -566,6 +566,12 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
             {"</key> typed at the start of the " + line + " line", joined(replaced(lines, line, "</key>" + line)),
              store(), 0});
     }
+    // So does one first on a line of its own before the first entry: what follows it there is
+    // one spot, a container's start too, or the frame's <dict> typed twice.
+    cases.push_back({"</key> and an <array> typed on a line before the first entry",
+                     joined(insertedBefore(lines, "<key>a</key>", {"</key>    <array>"})), store(), 1});
+    cases.push_back({"</key> and a <dict> typed on a line before the first entry",
+                     joined(insertedBefore(lines, "<key>a</key>", {"</key><dict>"})), store(), 0});
     // From d on, the frame's end too, one tab deeper: a lone end tag of the frame where the
     // entries stood first is the frame's, moved up into the last entry or copied there.
     Lines deeperToTheEnd = lines;
