@@ -112,16 +112,20 @@ private:
     // Whether a line is the saved state's <plist> or <dict> line, or one of the prolog's, with a
     // key typed on it.
     bool keyOnTheDictionarysLine(const plist::ScannedLine& line) const;
-    // Whether a line is a key line further out than the entries, before any entry, with the
-    // saved state's <dict> line after it, before any key line where the entries stand.
+    // Whether a line is a key line further out than the entries (or apart from them and from
+    // the first entry), before any entry, with the saved state's <dict> line after it, before
+    // any key line where the entries stand.
     bool keyLineBeforeTheDictionary(const plist::ScannedLine& line);
     // Whether no <dict> line starts right after the end of the one before `from`, lined up with
     // it at `indent`: else that one is the saved state's, and this one a value's.
     bool noDictionaryRightAfterItsEnd(size_t from, std::string_view indent) const;
+    // Where the first key line from `from` on stands, if one does.
+    std::optional<std::string_view> firstKeyLineFrom(size_t from) const;
     // What the look for that <dict> line found, from where to where, so that it runs once.
     size_t _aheadFrom = std::string_view::npos;
     size_t _aheadTo = 0;
     bool _dictionaryAhead = false;
+    std::optional<std::string_view> _firstKeyAhead;  // where the first key line after that <dict> stands
     bool _coveredBeforeTheDictionary = false;  // a line inside a section, before the <dict> line
     bool takeKeyLine(const plist::ScannedLine& line);
     bool takeInEntry(const plist::ScannedLine& line);
@@ -597,6 +601,7 @@ private:
         // have begun an entry too.
         bool keyLineSeen = false;
         std::optional<std::string_view> firstKeyStands;
+        std::string_view lastContentIndent;  // where its last line holding something stands
     };
     Outside _outside;
 

@@ -555,6 +555,23 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
                              joined(insertedBefore(inSpaces, "<dict>", typed)), store(), 1});
         }
     }
+    // So is one typed in spaces where the entries stand in tabs, and one typed before the
+    // <plist> line.
+    cases.push_back({"a key line typed in spaces between the <plist> and <dict> lines",
+                     joined(insertedBefore(lines, "<dict>", {"  <key>zz</key>"})), store(), 1});
+    cases.push_back({"a key line and its value typed in spaces between the <plist> and <dict> lines",
+                     joined(insertedBefore(lines, "<dict>", {" <key>zz</key>", " <integer>9</integer>"})), store(),
+                     1});
+    cases.push_back({"a key line typed before the <plist> line",
+                     joined(insertedBefore(lines, "<plist version", {"  <key>zz</key>"})), store(), 1});
+    // But where the saved state's <dict> line moved down past the first key line, that key line
+    // is the first entry's, where the entries after it stand in tabs or in spaces.
+    Lines spacesThenTabs = inSpaces;
+    for (size_t i = lineOf(inSpaces, "<key>d</key>"); i < inSpaces.size(); ++i) {
+        spacesThenTabs[i] = lines[i];
+    }
+    cases.push_back({"the <dict> line moved down past the first key line, spaces then tabs",
+                     joined(moved(spacesThenTabs, "<dict>", 1)), store(), 0});
     // So is one typed on a line of the prolog, which breaks the XML at once.
     cases.push_back({"a key typed at the start of the XML declaration's line",
                      joined(replaced(lines, "<?xml", "<key>zz</key><?xml")), store(), 1});
@@ -572,6 +589,16 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
                      joined(insertedBefore(lines, "<key>a</key>", {"</key>    <array>"})), store(), 1});
     cases.push_back({"</key> and a <dict> typed on a line before the first entry",
                      joined(insertedBefore(lines, "<key>a</key>", {"</key><dict>"})), store(), 0});
+    // Such a line before a first value whose key line was lost: that value's inner key lines
+    // are its own, none of them an entry.
+    Lines boxFirstNoKey = linesOf(PlistValue(Dict{{"box", PlistValue(Dict{{"coins", PlistValue(7)}})},
+                                                  {"c", PlistValue(true)}}));
+    boxFirstNoKey.erase(boxFirstNoKey.begin() + static_cast<ptrdiff_t>(lineOf(boxFirstNoKey, "<key>box</key>")));
+    for (const std::string typed : {"</key>    <array>", "<array>", "x <array>"}) {
+        cases.push_back({typed + " typed on a line before a first value whose key line was deleted",
+                         joined(insertedBefore(boxFirstNoKey, "\t<dict>", {typed})), Dict{{"c", PlistValue(true)}},
+                         1});
+    }
     // From d on, the frame's end too, one tab deeper: a lone end tag of the frame where the
     // entries stood first is the frame's, moved up into the last entry or copied there.
     Lines deeperToTheEnd = lines;
