@@ -2321,7 +2321,7 @@ void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
     const bool afterASection = _lineAfterASection;
     if (!_outside.any) {
         _outside = Outside{true, line.number, line.number, false, 0, 0, 0, false, {}, 0, afterASection, true,
-                           afterASection && _sectionLeftOpen, false, {}};
+                           afterASection && _sectionLeftOpen, false, {}, {}};
     }
     _outside.lastLine = line.number;
     _outside.opens = _outside.opens || line.dicts + line.arrays > 0;
