@@ -321,14 +321,13 @@ bool PlistXmlLineRead::keyLineBeforeTheDictionary(const ScannedLine& line) {
     // its tags: the entries after that line are the saved state's, none of that key's value.
     // Right after the <plist> line, read as it stands, no line covered since: where the saved
     // state's <dict> line was covered, the one further on may be a value's.
-    // Before the <plist> line too; and standing anywhere but where the entries do or further
-    // in (in spaces where they stand in tabs).
+    // Standing anywhere but where the entries do or further in (in spaces where they stand in
+    // tabs, too).
     const int afterThePlistLine = static_cast<int>(plist::FrameTag::PlistStart) + 1;
     const std::string_view indent = keyIndentOf(line);
-    if (_entriesBegun || _entry.any || _frame != Frame::BeforeTheDictionary ||
-        (_frameTagsSeen != afterThePlistLine && _frameTagsSeen != 0) || _coveredBeforeTheDictionary ||
-        line.startsIn != Section::None || line.endsIn != Section::None || !(line.keyLine || brokenKeyLine(line)) ||
-        indent == _indent || furtherIn(indent, _indent)) {
+    if (_entriesBegun || _entry.any || _frame != Frame::BeforeTheDictionary || _frameTagsSeen != afterThePlistLine ||
+        _coveredBeforeTheDictionary || line.startsIn != Section::None || line.endsIn != Section::None ||
+        !(line.keyLine || brokenKeyLine(line)) || indent == _indent || furtherIn(indent, _indent)) {
         return false;
     }
     if (line.at < _aheadFrom || line.at >= _aheadTo) {
@@ -346,6 +345,7 @@ bool PlistXmlLineRead::keyLineBeforeTheDictionary(const ScannedLine& line) {
             if (ahead.frameOnly && ahead.frameTags[0] == plist::FrameTag::DictStart) {
                 _dictionaryAhead =
                     noDictionaryRightAfterItsEnd(line.next + ahead.next, _document.substr(at, ahead.indent));
+                _dictionaryAheadStands = _document.substr(at, ahead.indent);
                 _firstKeyAhead = firstKeyLineFrom(line.next + ahead.next);
                 break;
             }
@@ -356,19 +356,24 @@ bool PlistXmlLineRead::keyLineBeforeTheDictionary(const ScannedLine& line) {
         _aheadTo = at;
     }
     // Apart from the entries (in spaces where they stand in tabs), it is the frame's only where
-    // it stands apart from the first entry after that line too: the <dict> line moved down
-    // past the first key line leaves that key line where the entries stand first.
-    return _dictionaryAhead && (furtherIn(_indent, indent) ||
-                                (_firstKeyAhead && indent != *_firstKeyAhead && !furtherIn(indent, *_firstKeyAhead)));
+    // that <dict> line stands further out than it, and it stands apart from the first entry
+    // after that line too: the <dict> line moved down past the first key line leaves that key
+    // line where the entries stand first, and a value's <dict> stands where its key line does.
+    return _dictionaryAhead &&
+           (furtherIn(_indent, indent) || (furtherIn(indent, _dictionaryAheadStands) && _firstKeyAhead &&
+                                           indent != *_firstKeyAhead && !furtherIn(indent, *_firstKeyAhead)));
 }
 
 std::optional<std::string_view> PlistXmlLineRead::firstKeyLineFrom(size_t from) const {
+    // Outside every container the lines from there on open: a key line inside one is a value's.
     plist::LineScan scan(_document.substr(from));
     ScannedLine after;
+    int64_t open = 0;
     while (scan.next(&after)) {
-        if (after.startsIn == Section::None && after.keyLine) {
+        if (after.startsIn == Section::None && after.keyLine && open <= 0) {
             return _document.substr(from + after.at, after.indent);
         }
+        open += after.dicts + after.arrays;
     }
     return std::nullopt;
 }
@@ -696,12 +701,12 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
                                       !(_outside.afterAnOpenSection && furtherIn(indent, _lastKeyIndent)) &&
                                       indent == _outside.contentIndent && _outside.containers == 0;
         // Or the file's first key line, after something further out than the entries (a line
-        // of the frame misspelt), nothing after it where the entries stand (a value whose key
-        // line was lost, whose lines it is).
-        const bool afterSomethingFurtherOut = !_entriesBegun && !_keyLineBefore && _outside.content &&
-                                              line.keyLine && furtherIn(indent, _outside.contentIndent) &&
-                                              furtherIn(_indent, _outside.contentIndent) &&
-                                              furtherIn(_indent, _outside.lastContentIndent);
+        // of the frame misspelt), right after no container's start where the entries stand (a
+        // value whose key line was lost, whose lines it is).
+        const bool afterSomethingFurtherOut =
+            !_entriesBegun && !_keyLineBefore && _outside.content && line.keyLine &&
+            furtherIn(indent, _outside.contentIndent) && furtherIn(_indent, _outside.contentIndent) &&
+            !(_outside.lastContentOpens && !furtherIn(_indent, _outside.lastContentIndent));
         // Or the file's first key line, right after a value standing further in than it, which
         // its key line is not, moved up.
         const bool afterSomethingFurtherIn = !_entriesBegun && !_keyLineBefore && _outside.content &&
@@ -2321,7 +2326,7 @@ void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
     const bool afterASection = _lineAfterASection;
     if (!_outside.any) {
         _outside = Outside{true, line.number, line.number, false, 0, 0, 0, false, {}, 0, afterASection, true,
-                           afterASection && _sectionLeftOpen, false, {}, {}};
+                           afterASection && _sectionLeftOpen, false, {}, {}, false};
     }
     _outside.lastLine = line.number;
     _outside.opens = _outside.opens || line.dicts + line.arrays > 0;
@@ -2357,6 +2362,7 @@ void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
     // A <dict> line where the entries or their values stand is a value, not the frame's.
     const bool content = line.content || (line.frameOnly && line.startsIn == Section::None && !line.loneEndTag);
     if (content) {
+        _outside.lastContentOpens = line.dicts + line.arrays > 0;
         _outside.lastContentIndent = indentOf(line);
     }
     if (content && !_outside.content) {

@@ -119,12 +119,14 @@ private:
     // Whether no <dict> line starts right after the end of the one before `from`, lined up with
     // it at `indent`: else that one is the saved state's, and this one a value's.
     bool noDictionaryRightAfterItsEnd(size_t from, std::string_view indent) const;
-    // Where the first key line from `from` on stands, if one does.
+    // Where the first key line from `from` on stands outside every container opened since, if
+    // one does.
     std::optional<std::string_view> firstKeyLineFrom(size_t from) const;
     // What the look for that <dict> line found, from where to where, so that it runs once.
     size_t _aheadFrom = std::string_view::npos;
     size_t _aheadTo = 0;
     bool _dictionaryAhead = false;
+    std::string_view _dictionaryAheadStands;         // where that <dict> line stands
     std::optional<std::string_view> _firstKeyAhead;  // where the first key line after that <dict> stands
     bool _coveredBeforeTheDictionary = false;  // a line inside a section, before the <dict> line
     bool takeKeyLine(const plist::ScannedLine& line);
@@ -601,7 +603,9 @@ private:
         // have begun an entry too.
         bool keyLineSeen = false;
         std::optional<std::string_view> firstKeyStands;
-        std::string_view lastContentIndent;  // where its last line holding something stands
+        // Where its last line holding something stands, and whether that line opens a container.
+        std::string_view lastContentIndent;
+        bool lastContentOpens = false;
     };
     Outside _outside;
 

@@ -555,23 +555,35 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
                              joined(insertedBefore(inSpaces, "<dict>", typed)), store(), 1});
         }
     }
-    // So is one typed in spaces where the entries stand in tabs, and one typed before the
-    // <plist> line.
+    // So is one typed in spaces where the entries stand in tabs.
     cases.push_back({"a key line typed in spaces between the <plist> and <dict> lines",
                      joined(insertedBefore(lines, "<dict>", {"  <key>zz</key>"})), store(), 1});
     cases.push_back({"a key line and its value typed in spaces between the <plist> and <dict> lines",
                      joined(insertedBefore(lines, "<dict>", {" <key>zz</key>", " <integer>9</integer>"})), store(),
                      1});
-    cases.push_back({"a key line typed before the <plist> line",
-                     joined(insertedBefore(lines, "<plist version", {"  <key>zz</key>"})), store(), 1});
     // But where the saved state's <dict> line moved down past the first key line, that key line
-    // is the first entry's, where the entries after it stand in tabs or in spaces.
+    // is the first entry's, where the entries after it stand in tabs or in spaces, the first
+    // value a container too.
     Lines spacesThenTabs = inSpaces;
     for (size_t i = lineOf(inSpaces, "<key>d</key>"); i < inSpaces.size(); ++i) {
         spacesThenTabs[i] = lines[i];
     }
     cases.push_back({"the <dict> line moved down past the first key line, spaces then tabs",
                      joined(moved(spacesThenTabs, "<dict>", 1)), store(), 0});
+    const Dict boxFirst{{"box", PlistValue(Dict{{"coins", PlistValue(7)}})},
+                        {"c", PlistValue(true)},
+                        {"d", PlistValue("Tama")}};
+    Lines boxFirstSpacesThenTabs = linesOf(PlistValue(boxFirst));
+    for (size_t i = 0; i < lineOf(boxFirstSpacesThenTabs, "<key>d</key>"); ++i) {
+        std::string& line = boxFirstSpacesThenTabs[i];
+        const size_t tabs = line.find_first_not_of('\t');
+        line = std::string(tabs * 4, ' ') + line.substr(tabs);
+    }
+    for (const int by : {1, 2}) {
+        cases.push_back({"the <dict> line moved down " + std::to_string(by) +
+                             " lines past a first key line whose value is a dictionary, spaces then tabs",
+                         joined(moved(boxFirstSpacesThenTabs, "<dict>", by)), boxFirst, 0});
+    }
     // So is one typed on a line of the prolog, which breaks the XML at once.
     cases.push_back({"a key typed at the start of the XML declaration's line",
                      joined(replaced(lines, "<?xml", "<key>zz</key><?xml")), store(), 1});
