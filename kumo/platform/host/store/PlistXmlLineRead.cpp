@@ -587,6 +587,12 @@ bool PlistXmlLineRead::takeFrameLine(const ScannedLine& line) {
             _entry.passingOver = opensOnIt;
             return true;
         }
+        if (line.frameTagCount == 0 && !line.content && !line.loneEndTag && line.endsIn == Section::None &&
+            _entry.outermostStart && !_entry.containersInLine && !_stream->broken()) {
+            // A note alone on its line right after a value whose end was typed out of line: the
+            // lines after it may still be that value's, as after a note lined up with them.
+            return takeInEntry(line);
+        }
         _holdTheEntryEnding = strayDictionary(line);
         if (!endEntry(line.at, line.number)) {
             return false;

@@ -1240,9 +1240,9 @@ TEST(PlistXmlLineRead, ADictionarysEndMovedUpAboveItsOwnLinesCostsItsEntryAlone)
     }
 }
 
-// A </dict> typed at the end of a value line inside a dictionary, a note lined up with that
-// dictionary's lines after it: the key lines after the note are still that dictionary's, which
-// its own end, further out, shows. Its entry is lost and counted; no inner key is read at the top.
+// A </dict> typed at the end of a value line inside a dictionary, a note after it (lined up
+// with that dictionary's lines or at column 0): the key lines after the note are still that
+// dictionary's, which its own end, further out, shows. Its entry is lost and counted; no inner key is read at the top.
 TEST(PlistXmlLineRead, AnEndTypedInsideADictionaryBeforeANoteReadsNoInnerKeyAtTheTop) {
     const PlistValue saved(Dict{{"a", PlistValue(1)},
                                 {"shop", PlistValue(Dict{{"open", PlistValue(true)},
@@ -1264,12 +1264,18 @@ TEST(PlistXmlLineRead, AnEndTypedInsideADictionaryBeforeANoteReadsNoInnerKeyAtTh
         {"\t\t<key>open</key>", "<integer>50</integer>"},
         {"\t\t<key>open</key>", "<string>x</string>"},
     };
-    for (const auto& [noteBefore, endAfter] : edits) {
-        Lines lines = insertedBefore(linesOf(saved), noteBefore, {"\t\t<!-- a note -->"});
-        lines = replaced(lines, endAfter, std::string(endAfter) + "</dict>");
-        const std::string name = std::string("a note before ") + noteBefore + ", </dict> after " + endAfter;
-        check({name, joined(lines), kept, 1});
-        check({name + ", in spaces", joined(inSpaces(lines)), kept, 1});
+    // The note lined up with the dictionary's lines, or typed at column 0 right after the end.
+    for (const std::string note : {"\t\t<!-- a note -->", "<!-- a note -->"}) {
+        for (const auto& [noteBefore, endAfter] : edits) {
+            if (note.starts_with("<") && lineOf(linesOf(saved), noteBefore) != lineOf(linesOf(saved), endAfter) + 1) {
+                continue;
+            }
+            Lines lines = insertedBefore(linesOf(saved), noteBefore, {note});
+            lines = replaced(lines, endAfter, std::string(endAfter) + "</dict>");
+            const std::string name = note + " before " + noteBefore + ", </dict> after " + endAfter;
+            check({name, joined(lines), kept, 1});
+            check({name + ", in spaces", joined(inSpaces(lines)), kept, 1});
+        }
     }
 }
 
