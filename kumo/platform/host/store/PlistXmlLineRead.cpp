@@ -364,6 +364,17 @@ bool PlistXmlLineRead::keyLineBeforeTheDictionary(const ScannedLine& line) {
                                            indent != *_firstKeyAhead && !furtherIn(indent, *_firstKeyAhead)));
 }
 
+bool PlistXmlLineRead::keyLineOfTheEntrysValueNext(const ScannedLine& line) const {
+    for (size_t at = line.next; at < _document.size();) {
+        const TextLine next = textLineAt(at);
+        if (!next.text.empty()) {
+            return next.text.starts_with("<key") && furtherIn(next.indent, _entry.keyIndent);
+        }
+        at = next.next;
+    }
+    return false;
+}
+
 std::optional<std::string_view> PlistXmlLineRead::firstKeyLineFrom(size_t from) const {
     // Outside every container the lines from there on open: a key line inside one is a value's.
     plist::LineScan scan(_document.substr(from));
@@ -588,9 +599,10 @@ bool PlistXmlLineRead::takeFrameLine(const ScannedLine& line) {
             return true;
         }
         if (line.frameTagCount == 0 && !line.content && !line.loneEndTag && line.endsIn == Section::None &&
-            _entry.outermostStart && !_entry.containersInLine && !_stream->broken()) {
-            // A note alone on its line right after a value whose end was typed out of line: the
-            // lines after it may still be that value's, as after a note lined up with them.
+            _entry.outermostStart && !_entry.containersInLine && !_stream->broken() && keyLineOfTheEntrysValueNext(line)) {
+            // A note alone on its line right after a value whose end was typed out of line, a key
+            // line further in than the entry's after it: the lines after it may still be that
+            // value's, as after a note lined up with them.
             return takeInEntry(line);
         }
         _holdTheEntryEnding = strayDictionary(line);

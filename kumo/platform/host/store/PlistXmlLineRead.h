@@ -119,6 +119,9 @@ private:
     // Whether no <dict> line starts right after the end of the one before `from`, lined up with
     // it at `indent`: else that one is the saved state's, and this one a value's.
     bool noDictionaryRightAfterItsEnd(size_t from, std::string_view indent) const;
+    // Whether the next line holding something after `line` is a key line further in than the
+    // entry's.
+    bool keyLineOfTheEntrysValueNext(const plist::ScannedLine& line) const;
     // Where the first key line from `from` on stands outside every container opened since, if
     // one does.
     std::optional<std::string_view> firstKeyLineFrom(size_t from) const;

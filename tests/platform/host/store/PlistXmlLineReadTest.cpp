@@ -1277,6 +1277,15 @@ TEST(PlistXmlLineRead, AnEndTypedInsideADictionaryBeforeANoteReadsNoInnerKeyAtTh
             check({name + ", in spaces", joined(inSpaces(lines)), kept, 1});
         }
     }
+    // Typed on the dictionary's last line, before its own end line, the note at column 0 between
+    // them: the end typed twice costs nothing, and so does the note.
+    for (const std::string note : {"\t\t<!-- a note -->", "<!-- a note -->"}) {
+        Lines lines = replaced(linesOf(saved), "\t\t<true/>", "\t\t<true/></dict>");
+        lines = insertedBefore(lines, "\t</dict>", {note});
+        const std::string name = "</dict> typed on the dictionary's last line, then " + note;
+        check({name, joined(lines), *saved.asDictionary(), 0});
+        check({name + ", in spaces", joined(inSpaces(lines)), *saved.asDictionary(), 0});
+    }
 }
 
 // Moved up among the lines of an array it holds, the end leaves what follows it further in
