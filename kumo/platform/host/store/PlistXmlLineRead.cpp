@@ -1030,6 +1030,7 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
         }
         _entry.passingOver = line.endsIn != Section::None;
         _entry.passedOverAfterItsValue = true;
+        _entry.endPassedOverAfterItsValue = _entry.endPassedOverAfterItsValue || line.loneEndTag;
         if (line.content) {
             if (!std::exchange(_entry.spotRunning, true)) {
                 spotOutside(line);  // lines of text in a row are one spot
@@ -1655,10 +1656,12 @@ bool PlistXmlLineRead::keyLineFurtherOutAfter(size_t at) {
 
 bool PlistXmlLineRead::standsInsideItsContainersLines(const ScannedLine& line) const {
     // A line passed over after its value (a note) shows the layout changed, where that value's
-    // lines closed what they opened, lined up; where an end was typed out of line, they may go on.
+    // lines closed what they opened, lined up, or an end tag alone followed it; where an end was
+    // typed out of line, they may go on after a note.
     const std::string_view indent = keyIndentOf(line);
     return _entry.any && !_stream->broken() && !_tentative.any && line.keyLine && _entry.outermostStart &&
-           !(_entry.passedOverAfterItsValue && _entry.containersInLine) && furtherIn(indent, _entry.keyIndent) &&
+           !(_entry.passedOverAfterItsValue && (_entry.containersInLine || _entry.endPassedOverAfterItsValue)) &&
+           furtherIn(indent, _entry.keyIndent) &&
            furtherIn(indent, *_entry.outermostStart) && !(_entry.outermostArray && indent == _entry.outermostItems);
 }
 

@@ -359,6 +359,7 @@ private:
         bool outermostArray = false;
         std::optional<std::string_view> outermostItems;
         bool passedOverAfterItsValue = false;  // a line between its value and the next entry
+        bool endPassedOverAfterItsValue = false;  // an end tag alone on its line there
         // Its last line taken is a container's start and its end alone (an end tag typed right
         // after a <dict>): the lines after it may be that container's.
         bool lastClosedOnItsLine = false;

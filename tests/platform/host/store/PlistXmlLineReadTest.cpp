@@ -1286,6 +1286,14 @@ TEST(PlistXmlLineRead, AnEndTypedInsideADictionaryBeforeANoteReadsNoInnerKeyAtTh
         check({name, joined(lines), *saved.asDictionary(), 0});
         check({name + ", in spaces", joined(inSpaces(lines)), *saved.asDictionary(), 0});
     }
+    // So does it with no note, where the entries after the dictionary stand one level deeper:
+    // its own end line, lined up with its start, ends it, and they stand.
+    Lines deeperAfter = replaced(linesOf(saved), "\t\t<true/>", "\t\t<true/></dict>");
+    for (size_t i = lineOf(deeperAfter, "<key>z</key>"); i + 2 < deeperAfter.size(); ++i) {
+        deeperAfter[i] = "\t" + deeperAfter[i];
+    }
+    check({"</dict> typed on the dictionary's last line, the entries after it one level deeper",
+           joined(deeperAfter), *saved.asDictionary(), 0});
 }
 
 // Moved up among the lines of an array it holds, the end leaves what follows it further in
