@@ -683,6 +683,14 @@ const BrokenSave kBrokenSaves[] = {
     {"ACdataEndTypedBeforeAKeyLine",
      [](const std::string& s) { return replaced(s, "<key>class01_item</key>", "]]><key>class01_item</key>"); },
      {"class01_item"}, nullptr, false, 1, "line 37: malformed XML"},
+    // A value left open holds none of the entries after it, even where the XML breaks on a
+    // player's note further down before its end could show.
+    {"AValueLeftOpenWithANoteHoldingDoubleHyphensBelow",
+     [](const std::string& s) {
+         return typedHalfwayDown(replaced(s, "<key>class01_item</key>\n\t<true/>", "<key>class01_item</key>\n\t<true>"),
+                                 "\t<!-- raid was 3 -- now 1 -->\n");
+     },
+     {"class01_item"}, nullptr, false, 1, "key \"class01_item\": line 38: its lines end before its value does"},
     // With no layout, a frame line typed twice costs nothing.
     {"NoIndentationTheDictLineTypedTwice", [](const std::string& s) { return lineTypedTwice(withoutIndentation(s), "<dict>"); },
      {}, nullptr, false, 0, "<dict> typed twice"},

@@ -1548,7 +1548,7 @@ bool PlistXmlLineRead::mergeRefuted(size_t at) {
         _entry.mergeOpen = false;
         const size_t from = std::max(breakLine, _entry.at);
         const size_t next = _document.find('\n', from);
-        return broken->elementsLeftOpen ||
+        return broken->elementsLeftOpen || _entry.mergeInALeaf ||
                (onlyEndTagsFrom(from) && lastDictEndFrom(from) &&
                 !lastDictEndFrom(next == std::string_view::npos ? _document.size() : next)) ||
                (_entry.mergeInLine && !endLinedUpFrom(from, _entry.mergeHolder)) ||
@@ -1571,6 +1571,7 @@ bool PlistXmlLineRead::mergeRefuted(size_t at) {
 }
 
 void PlistXmlLineRead::mergeHeldBy() {
+    _entry.mergeInALeaf = _reading.insideALeaf();
     // The layout proves where the container they were read in ends only where the entry's lines
     // stand as the file's entries do: its key line where theirs stand (where the layout changed,
     // where the entry before's stood), and every line inside each container it started further

@@ -432,6 +432,9 @@ private:
         // last, which an end lined up with closes, where its lines stood as the file's entries do.
         bool mergeInLine = false;
         std::string_view mergeHolder;
+        // Whether the XML read the first of them inside a leaf, which holds no key: its end tag
+        // was lost, and a break before any end came says nothing of where it ends.
+        bool mergeInALeaf = false;
         Resume resume;
         bool tentative = false;  // one of the entries of `_tentative`
         bool afterAnOpening = false;  // lines outside every entry right before it opened a container

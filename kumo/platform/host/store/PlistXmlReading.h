@@ -255,6 +255,13 @@ public:
     bool pastTheDictionary() const {
         return _open.size() < 2 && _skipping == 0 && _fatal.empty() && _stop == Stop::No && !_stream->broken();
     }
+    /// Whether the innermost element open is a leaf of the value (a text, a number, a boolean,
+    /// an element of no known kind skipped), which holds no element: a <key> now would be read
+    /// inside it.
+    bool insideALeaf() const {
+        return _skipping == 0 ? _open.size() > 2 && _open.back().kind != Kind::Dict && _open.back().kind != Kind::Array
+                              : _keysSkippedCount;
+    }
     /// Whether the innermost element open is a dictionary, which a <key> now would be one of.
     bool inADictionary() const { return _skipping == 0 && !_open.empty() && _open.back().kind == Kind::Dict; }
     /// Whether the innermost element open is a dictionary of the value whose key waits for

@@ -329,6 +329,18 @@ TEST(PlistXmlLineRead, ALayoutTheXmlReadsOtherwiseCostsTheEntryItLiesIn) {
         // end tag and the layout places the entries after it.
         {"box's <dict> line typed twice, a note holding -- last",
          joined(insertedBefore(noteLast, "\t<dict>", {"\t<dict>"})), without(store(), {"box"}), 1},
+        // A leaf left open holds no key: the XML reads the key lines after it inside it as far
+        // as it reads, and where it breaks before any end (on a note holding "--" further down),
+        // nothing shows the leaf's end stands past them. Its end was lost: the layout places them.
+        {"c's <true/> left open, a note holding -- further down",
+         joined(insertedBefore(replaced(lines, "<true/>", "<true>"), "<key>z</key>", {"\t<!-- a -- note -->"})),
+         without(store(), {"c"}), 1},
+        {"a's </integer> lost, a note holding -- further down",
+         joined(insertedBefore(replaced(lines, "1</integer>", "1"), "<key>z</key>", {"\t<!-- a -- note -->"})),
+         without(store(), {"a"}), 1},
+        {"d's </string> lost, a note holding -- further down",
+         joined(insertedBefore(replaced(lines, "Tama</string>", "Tama"), "<key>z</key>", {"\t<!-- a -- note -->"})),
+         without(store(), {"d"}), 1},
         // z read inside the list, whose end stands past the saved state's own: moved there.
         {"the list's </array> moved down past </plist>", joined(moved(lines, "\t</array>", 4)), store(), 0},
         // Where the frame's </dict> stands further out, the end moved past </plist> is no end of
