@@ -11,7 +11,13 @@ namespace {
 void BM_DirectorFrameEmptyScene(benchmark::State& state) {
     host::VirtualClockScope clock(1704067200LL * 1000000000LL);
     kumo::Director* director = kumo::Director::getInstance();
-    director->runWithScene(kumo::Scene::create());
+    kumo::Scene* scene = kumo::Scene::create();
+    if (director->getSceneStack().empty()) {
+        director->runWithScene(scene);
+    } else {
+        director->replaceScene(scene);
+        director->startAnimation();
+    }
     clock.clock().advanceFraction(1, 60);
     director->mainLoop();  // the first tick after starting is skipped
 
@@ -22,8 +28,10 @@ void BM_DirectorFrameEmptyScene(benchmark::State& state) {
     }
     state.counters["frames"] = static_cast<double>(director->getTotalFrames() - framesBefore);
 
-    director->end();
-    director->mainLoop();
+    // The director is the process's: ending it would purge it, and with it the GPU limits
+    // gathered when the headless context was made, the texture cache and the renderer every
+    // later benchmark draws with. It only stops ticking; the next scene run replaces this one.
+    director->stopAnimation();
 }
 BENCHMARK(BM_DirectorFrameEmptyScene);
 
