@@ -463,6 +463,17 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     if (line.startsIn != Section::None) {
         return takeCovered(line);
     }
+    if (_entry.any && !_entry.mergeOpen && line.content && line.starts == 0 && line.ends == 0 &&
+        line.otherTags == 0 && line.endsIn == Section::None) {
+        // Text alone, where the XML reads the entry's value inside a text left open on a line
+        // before (a text over several lines): that text's own line, wherever it stands.
+        if (!feedTo(line.at)) {
+            return false;
+        }
+        if (_reading.insideAText()) {
+            return takeInEntry(line);
+        }
+    }
     // The saved state's own end shows nothing where it stands as far in as the entry they follow
     // (the layout changed there, the frame's end with it); further out, it shows the second.
     if (_entry.any && _entry.tentative && _tentative.insideAContainersLines && line.at + line.indent < line.end &&

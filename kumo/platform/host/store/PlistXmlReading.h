@@ -262,6 +262,13 @@ public:
         return _skipping == 0 ? _open.size() > 2 && _open.back().kind != Kind::Dict && _open.back().kind != Kind::Array
                               : _keysSkippedCount;
     }
+    /// Whether the read stands inside a text of the entry's value (a <string> or <data> left
+    /// open on a line before): a line of text now is that text's own.
+    bool insideAText() const {
+        return _skipping == 0 && _open.size() > 2 &&
+               (_open.back().kind == Kind::String || _open.back().kind == Kind::Data) && _fatal.empty() &&
+               _stop == Stop::No && !_stream->broken();
+    }
     /// Whether the innermost element open is a dictionary, which a <key> now would be one of.
     bool inADictionary() const { return _skipping == 0 && !_open.empty() && _open.back().kind == Kind::Dict; }
     /// Whether the innermost element open is a dictionary of the value whose key waits for

@@ -1787,6 +1787,29 @@ TEST(PlistXmlLineRead, SomethingTypedBeforeADictionarysOwnEndLeavesTheEndItsOwn)
     }
 }
 
+// A text over several lines is read whole wherever its lines stand, at column 0 too: a line of
+// text inside it is none of the file's notes, and nothing of it is skipped.
+TEST(PlistXmlLineRead, ATextOverSeveralLinesIsReadWhole) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    const std::string tail = "\t<key>z</key>\n\t<integr>5</integer>\n</dict>\n</plist>\n";  // broken: z is lost
+    const std::string coins = "\t<key>coins</key>\n\t<integer>10</integer>\n";
+    const Case cases[] = {
+        {"a line at column 0",
+         head + coins + "\t<key>note</key>\n\t<string>line one\nline two\nline three</string>\n" + tail,
+         Dict{{"coins", PlistValue(10)}, {"note", PlistValue("line one\nline two\nline three")}}, 1},
+        {"lines further in and out than the entries",
+         head + coins + "\t<key>note</key>\n\t<string>one\n\t\t\ttwo\n  three</string>\n" + tail,
+         Dict{{"coins", PlistValue(10)}, {"note", PlistValue("one\n\t\t\ttwo\n  three")}}, 1},
+        {"a blank line", head + "\t<key>note</key>\n\t<string>one\n\ntwo</string>\n" + coins + tail,
+         Dict{{"coins", PlistValue(10)}, {"note", PlistValue("one\n\ntwo")}}, 1},
+        {"data over lines at column 0", head + coins + "\t<key>blob</key>\n\t<data>\nAAEC\nAwQF\n\t</data>\n" + tail,
+         Dict{{"coins", PlistValue(10)}, {"blob", PlistValue(PlistValue::Bytes{0, 1, 2, 3, 4, 5})}}, 1},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
 // A saved state's entry is kept with its value whole, or not at all: whatever is left out
 // inside it, at any depth, leaves the entry out, counted once, so that no save writes back a
 // dictionary without one of its keys. Stray text between its entries is a spot, and costs
