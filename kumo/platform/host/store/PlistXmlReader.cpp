@@ -9,6 +9,7 @@
 #include "kumo/platform/host/store/XmlStream.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -47,6 +48,80 @@ Tags tagsOf(std::string_view document, size_t at) {
                              : std::nullopt;
     }
     return tags;
+}
+
+// Markup read before the document in place of its frame's lines, and whether the document
+// handed over begins a line.
+struct Frame {
+    std::string_view prefix;
+    bool startsALine = true;
+};
+
+// The saved state's frame as the writers write it, read in place of lines of it that cannot be
+// read as they stand.
+constexpr std::string_view kTheFrame = "<plist version=\"1.0\"><dict>";
+
+// Where a file with no layout breaks in the lines of its frame before its first entry (a quote
+// lost on the <plist> line, `&` or `<` typed on it or on the <dict> line), or lost its <dict>
+// line: where its first key begins, where what stands before it holds nothing of an entry (no
+// key, no value, no container but the saved state's <dict>, no end tag, nothing a comment, a
+// CDATA section or an instruction could cover), past the declaration and a document type
+// with no internal subset. What stands before it is read as the frame's, and costs nothing.
+std::optional<size_t> entriesAfterABrokenFrame(std::string_view document, size_t brokenAt) {
+    const size_t key = document.find("<key");
+    if (key == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view frame = document.substr(0, key);
+    // The declaration and the document type, each whole before that key: its '>' outside its
+    // quotes (a key inside them is none).
+    const auto skipDeclaration = [&](std::string_view opener) {
+        while (!frame.empty() && plist::isXmlSpace(frame.front())) {
+            frame.remove_prefix(1);
+        }
+        if (!frame.starts_with(opener)) {
+            return true;
+        }
+        char quote = 0;
+        for (size_t at = 0; at < frame.size(); ++at) {
+            const char c = frame[at];
+            if (quote != 0) {
+                quote = c == quote ? 0 : quote;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '[') {
+                return false;  // an internal subset, which no property list has
+            } else if (c == '>') {
+                frame.remove_prefix(at + 1);
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!skipDeclaration("<?xml") || !skipDeclaration("<!DOCTYPE")) {
+        return std::nullopt;
+    }
+    for (const std::string_view entryLike : {"<?", "<!", "?>", "]]>", "-->", "</", "<array", "<integer", "<string",
+                                             "<real", "<date", "<data", "<true", "<false"}) {
+        if (frame.find(entryLike) != std::string_view::npos) {
+            return std::nullopt;
+        }
+    }
+    const size_t dict = frame.find("<dict");
+    if ((dict != std::string_view::npos && frame.find("<dict", dict + 1) != std::string_view::npos) ||
+        frame.find("<plist") != frame.rfind("<plist")) {
+        return std::nullopt;
+    }
+    if (brokenAt > key && dict != std::string_view::npos) {
+        return std::nullopt;  // the frame stands whole: the break is the entries'
+    }
+    // A break in the prolog, before the frame's first tag, is not the frame's: a declaration
+    // may hide what it holds.
+    const size_t frameTags = key - frame.size();
+    if (brokenAt < frameTags) {
+        return std::nullopt;
+    }
+    return key;
 }
 
 // The entries from `from` on, counted where no layout says which are the saved state's: each
@@ -124,7 +199,7 @@ std::optional<size_t> endedEarly(const TopLevel& top) {
 // Reads `document` again up to `from`, where the first entry in doubt begins: the entries
 // complete before it are kept, each as read, and every entry from there on is left out and
 // counted, `where` saying why. False where none is kept: `refusal` says why then.
-bool keepWhatCameBefore(std::string_view document, uint64_t linesBefore, size_t from,
+bool keepWhatCameBefore(std::string_view document, uint64_t linesBefore, const Frame& frame, size_t from,
                         plist::XmlReading::FramesTypedTwice typedTwice, const std::string& where, bool nothingLost,
                         const std::string& refusal, PlistValue* out, std::string* error, plist::DropLog* dropped,
                         bool* outOfMemory) {
@@ -133,7 +208,8 @@ bool keepWhatCameBefore(std::string_view document, uint64_t linesBefore, size_t 
     reading.readFramesTypedTwice(typedTwice);
     PlistValue value;
     std::string ignored;
-    const bool readWhole = reading.read(document.substr(0, from), &value, &ignored, outOfMemory);
+    const bool readWhole =
+        reading.read(document.substr(0, from), &value, &ignored, outOfMemory, frame.prefix, frame.startsALine);
     if (*outOfMemory) {
         return plist::failForWantOfMemory(error);
     }
@@ -167,9 +243,9 @@ bool keepWhatCameBefore(std::string_view document, uint64_t linesBefore, size_t 
 // array, the first thing out of place and the last entry; where end tags are missing, the last
 // entry, where it holds a dictionary that may hold what followed it. Where nothing is in doubt
 // and only end tags follow the break, nothing is lost.
-bool readUpToTheFirstDoubt(std::string_view document, uint64_t linesBefore, const plist::XmlReading& whole,
-                           XmlStream* wholeStream, PlistValue* out, std::string* error, plist::DropLog* dropped,
-                           bool* outOfMemory) {
+bool readUpToTheFirstDoubt(std::string_view document, uint64_t linesBefore, const Frame& frame,
+                           const plist::XmlReading& whole, XmlStream* wholeStream, PlistValue* out, std::string* error,
+                           plist::DropLog* dropped, bool* outOfMemory) {
     const XmlStream::Break broken = *wholeStream->broken();
     const std::string brokenMessage = wholeStream->message();
     // The first read's parser, and the text it holds, go before the second read takes its own.
@@ -179,6 +255,12 @@ bool readUpToTheFirstDoubt(std::string_view document, uint64_t linesBefore, cons
     const auto inDocument = [document](size_t at) { return XmlStream::offsetInDocument(document, at); };
     const size_t brokenAt = plist::markupStartAt(document, inDocument(broken.offset));
     Tags tags = tagsOf(document, brokenAt);
+    if (!frame.prefix.empty()) {
+        // The frame read in place of the document's own: its <plist> and its <dict>.
+        tags.all += 1;
+        tags.dicts += 1;
+        tags.plists += 1;
+    }
     // The saved state's <plist> or <dict> line typed twice, which the tags show without an
     // end: read past, as if it were not there.
     plist::XmlReading::FramesTypedTwice typedTwice;
@@ -237,8 +319,103 @@ bool readUpToTheFirstDoubt(std::string_view document, uint64_t linesBefore, cons
     }
     const bool nothingLost = from == brokenAt && plist::onlyEndTags(document.substr(brokenAt));
     // Read again up to where the doubt begins: what came before reads as it did.
-    return keepWhatCameBefore(document, linesBefore, from, typedTwice, where, nothingLost, brokenMessage, out, error,
-                              dropped, outOfMemory);
+    return keepWhatCameBefore(document, linesBefore, frame, from, typedTwice, where, nothingLost, brokenMessage, out,
+                              error, dropped, outOfMemory);
+}
+
+// Reads `document` (after `frame.prefix`, read in place of its frame's lines), as
+// `PlistXmlReader::read` says; `begin` starts what a salvaging read says of it afresh.
+bool readDocument(std::string_view document, uint64_t linesBefore, const Frame& frame,
+                  const std::function<void()>& begin, PlistValue* out, std::string* error, plist::DropLog* dropped,
+                  bool* wantOfMemory) {
+    XmlStream stream(PlistLimits::kMaxFileSize, PlistXmlReader::kMostHeldByTheParser, linesBefore);
+    plist::XmlReading whole(&stream, dropped);
+    bool read = whole.read(document, out, error, wantOfMemory, frame.prefix, frame.startsALine);
+    const bool broken = stream.broken().has_value();
+    if (dropped == nullptr || *wantOfMemory || !whole.anomalous() ||
+        !(read || broken || !whole.softRefusal().empty())) {
+        return read;
+    }
+    // The structure broke where a hand edit may have moved what follows: read again, by the
+    // lines where the document is laid out, else up to the first entry in doubt.
+    const std::optional<std::string_view> indent = whole.mayHoldADictionary() && frame.prefix.empty()
+                                                       ? PlistXmlLineRead::entryIndent(document)
+                                                       : std::nullopt;
+    if (indent) {
+        const std::string wholeError = error != nullptr ? *error : std::string();
+        *out = PlistValue();
+        whole.letGoOfTheValues();
+        begin();
+        PlistXmlLineRead lines(document, linesBefore, *indent, &stream, dropped);
+        if (whole.dictionaryOnlyInAnArray()) {
+            lines.readAsAnArray();
+        }
+        if (broken) {
+            const XmlStream::Break& at = *stream.broken();
+            lines.brokeAt(at.line, "line " + std::to_string(at.line) + ": malformed XML: " + at.what);
+        }
+        read = lines.read(out, error, wantOfMemory);
+        if (!read && !*wantOfMemory && error != nullptr && !wholeError.empty() && error->starts_with("no entry")) {
+            *error = wholeError;  // nothing to keep: the first reason the file could not be read
+        }
+    } else if (broken) {
+        whole.letGoOfTheValues();
+        const XmlStream::Break at = *stream.broken();
+        const std::optional<size_t> entries =
+            frame.prefix.empty()
+                ? entriesAfterABrokenFrame(
+                      document, plist::markupStartAt(document, XmlStream::offsetInDocument(document, at.offset)))
+                : std::nullopt;
+        if (entries) {
+            // A tag of the frame never runs past its line: the entries are read after the frame
+            // as the writers write it, and the lines before them cost nothing.
+            const std::string where = "line " + std::to_string(at.line) + ": malformed XML: " + at.what;
+            stream.release();
+            const std::string_view before = document.substr(0, *entries);
+            const uint64_t lines = linesBefore + static_cast<uint64_t>(std::count(before.begin(), before.end(), '\n'));
+            const auto beginAfterTheFrame = [&] {
+                begin();
+                dropped->readPastDescribedBy([&] {
+                    return where + ": the lines before the first entry are read as the saved state's <plist> and "
+                                   "<dict>";
+                });
+            };
+            beginAfterTheFrame();
+            read = readDocument(document.substr(*entries), lines,
+                                Frame{kTheFrame, *entries == 0 || document[*entries - 1] == '\n'},
+                                beginAfterTheFrame, out, error, dropped, wantOfMemory);
+            if (!read && !*wantOfMemory && error != nullptr) {
+                *error = where;  // nothing to keep after the frame either: where the file broke first
+            }
+            return read;
+        }
+        begin();
+        read = readUpToTheFirstDoubt(document, linesBefore, frame, whole, &stream, out, error, dropped, wantOfMemory);
+    } else if (read && out->asDictionary() != nullptr && endedEarly(whole.topLevel())) {
+        // Read whole, but a dictionary's end moved up above lines of its own: with no layout to
+        // say which entries after it are its lines, those go from its entry on.
+        const TopLevel& top = whole.topLevel();
+        const size_t from = XmlStream::offsetInDocument(document, *endedEarly(top));
+        const std::string where =
+            top.firstEndMovedUp != TopLevel::kNone
+                ? "line " + std::to_string(top.endMovedUpLine) +
+                      ": a value after the end of the <dict> its key stood in, which may have moved up"
+                : "line " + std::to_string(top.besideAfterTheEndLine) +
+                      ": an entry or a value beside the saved state's <dict>, whose end may have come early";
+        *out = PlistValue();
+        whole.letGoOfTheValues();
+        stream.release();
+        begin();
+        read = keepWhatCameBefore(document, linesBefore, frame, from, {}, where, false, where, out, error, dropped,
+                                  wantOfMemory);
+    } else if (read && out->asDictionary() != nullptr) {
+        whole.leaveOutEntriesInDoubt(out->asDictionary());  // read whole, but not sound
+        const size_t outOfPlace = whole.topLevel().firstValueOutOfPlace;
+        if (outOfPlace != TopLevel::kNone) {
+            dropped->count += keysInTheSectionBefore(document, XmlStream::offsetInDocument(document, outOfPlace));
+        }
+    }
+    return read;
 }
 
 }  // namespace
@@ -253,7 +430,7 @@ bool PlistXmlReader::read(std::string_view text, PlistValue* out, std::string* e
         const size_t blank = dropped != nullptr ? plist::blankBeforeDeclaration(text) : 0;
         const std::string_view document = text.substr(blank);
         const uint64_t linesBefore = blank > 0 ? plist::lineAt(text, blank) - 1 : 0;
-        const auto begin = [&] {
+        const std::function<void()> begin = [&] {
             *dropped = plist::DropLog{};
             if (blank > 0) {
                 dropped->readPastDescribedBy(
@@ -263,63 +440,7 @@ bool PlistXmlReader::read(std::string_view text, PlistValue* out, std::string* e
         if (dropped != nullptr) {
             begin();
         }
-        XmlStream stream(PlistLimits::kMaxFileSize, kMostHeldByTheParser, linesBefore);
-        plist::XmlReading whole(&stream, dropped);
-        read = whole.read(document, out, error, &wantOfMemory);
-        const bool broken = stream.broken().has_value();
-        if (dropped != nullptr && !wantOfMemory && whole.anomalous() &&
-            (read || broken || !whole.softRefusal().empty())) {
-            // The structure broke where a hand edit may have moved what follows: read again,
-            // by the lines where the document is laid out, else up to the first entry in doubt.
-            const std::optional<std::string_view> indent =
-                whole.mayHoldADictionary() ? PlistXmlLineRead::entryIndent(document) : std::nullopt;
-            if (indent) {
-                const std::string wholeError = error != nullptr ? *error : std::string();
-                *out = PlistValue();
-                whole.letGoOfTheValues();
-                begin();
-                PlistXmlLineRead lines(document, linesBefore, *indent, &stream, dropped);
-                if (whole.dictionaryOnlyInAnArray()) {
-                    lines.readAsAnArray();
-                }
-                if (broken) {
-                    const XmlStream::Break& at = *stream.broken();
-                    lines.brokeAt(at.line, "line " + std::to_string(at.line) + ": malformed XML: " + at.what);
-                }
-                read = lines.read(out, error, &wantOfMemory);
-                if (!read && !wantOfMemory && error != nullptr && !wholeError.empty() &&
-                    error->starts_with("no entry")) {
-                    *error = wholeError;  // nothing to keep: the first reason the file could not be read
-                }
-            } else if (broken) {
-                whole.letGoOfTheValues();
-                begin();
-                read = readUpToTheFirstDoubt(document, linesBefore, whole, &stream, out, error, dropped, &wantOfMemory);
-            } else if (read && out->asDictionary() != nullptr && endedEarly(whole.topLevel())) {
-                // Read whole, but a dictionary's end moved up above lines of its own: with no
-                // layout to say which entries after it are its lines, those go from its entry on.
-                const TopLevel& top = whole.topLevel();
-                const size_t from = XmlStream::offsetInDocument(document, *endedEarly(top));
-                const std::string where =
-                    top.firstEndMovedUp != TopLevel::kNone
-                        ? "line " + std::to_string(top.endMovedUpLine) +
-                              ": a value after the end of the <dict> its key stood in, which may have moved up"
-                        : "line " + std::to_string(top.besideAfterTheEndLine) +
-                              ": an entry or a value beside the saved state's <dict>, whose end may have come early";
-                *out = PlistValue();
-                whole.letGoOfTheValues();
-                stream.release();
-                begin();
-                read = keepWhatCameBefore(document, linesBefore, from, {}, where, false, where, out, error, dropped,
-                                          &wantOfMemory);
-            } else if (read && out->asDictionary() != nullptr) {
-                whole.leaveOutEntriesInDoubt(out->asDictionary());  // read whole, but not sound
-                const size_t outOfPlace = whole.topLevel().firstValueOutOfPlace;
-                if (outOfPlace != TopLevel::kNone) {
-                    dropped->count += keysInTheSectionBefore(document, XmlStream::offsetInDocument(document, outOfPlace));
-                }
-            }
-        }
+        read = readDocument(document, linesBefore, {}, begin, out, error, dropped, &wantOfMemory);
     } catch (const std::bad_alloc&) {
         wantOfMemory = true;
         read = plist::failForWantOfMemory(error);

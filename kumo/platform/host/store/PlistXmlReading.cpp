@@ -12,8 +12,9 @@ namespace host::plist {
 
 XmlReading::XmlReading(XmlStream* stream, DropLog* dropped) : _stream(stream), _dropped(dropped) { bind(); }
 
-bool XmlReading::read(std::string_view document, PlistValue* out, std::string* error, bool* outOfMemory) {
-    return finish(_stream->read(document), out, error, outOfMemory);
+bool XmlReading::read(std::string_view document, PlistValue* out, std::string* error, bool* outOfMemory,
+                      std::string_view prefix, bool documentStartsALine) {
+    return finish(_stream->read(document, prefix, std::nullopt, documentStartsALine), out, error, outOfMemory);
 }
 
 void XmlReading::bind(bool foreignDocumentType) {

@@ -147,8 +147,9 @@ public:
     XmlReading(XmlStream* stream, DropLog* dropped);
 
     /// Reads `document` (what expat reads, as the file holds it, after the lines the stream was
-    /// made with) in one pass.
-    bool read(std::string_view document, PlistValue* out, std::string* error, bool* outOfMemory);
+    /// made with) in one pass; `prefix`, markup read before it (see `XmlStream::read`).
+    bool read(std::string_view document, PlistValue* out, std::string* error, bool* outOfMemory,
+              std::string_view prefix = {}, bool documentStartsALine = true);
 
     // --- what a salvaging read of a whole document found ----------------------------------
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -953,6 +954,54 @@ TEST(PlistXmlLineRead, WithoutALayoutAFrameLineTypedTwiceCostsNothing) {
             check({tag + (text == flat ? " typed twice, no indentation" : " typed twice, on one line"), doubled,
                    store(), 0});
         }
+    }
+}
+
+// Without a layout too, a tag of the frame never runs past its line: a quote lost, or `&` or
+// `<` typed on the <plist> or <dict> line, or that <dict> line deleted, costs no entry. What
+// stands before the first key holds nothing of an entry, and is read as the frame.
+TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNothing) {
+    std::string written;
+    ASSERT_TRUE(Plist::write(kStore, &written));
+    std::string flat;
+    for (const char c : written) {
+        flat += c == '\t' ? "" : std::string(1, c);
+    }
+    std::string oneLine;
+    for (const char c : flat) {
+        oneLine += c == '\n' ? "" : std::string(1, c);
+    }
+    const struct {
+        const char* name;
+        const char* tag;
+        const char* typed;
+    } edits[] = {
+        {"the <plist> line's closing quote lost", "<plist version=\"1.0\">", "<plist version=\"1.0>"},
+        {"& typed on the <plist> line", "<plist version=\"1.0\">", "<plist version=\"1.0\">&"},
+        {"< typed on the <dict> line", "<dict>", "<dict><"},
+        {"& typed on the <dict> line", "<dict>", "<dict>&"},
+        {"the <dict> line deleted", "<dict>\n", ""},
+    };
+    for (const std::string& text : {flat, oneLine}) {
+        for (const auto& edit : edits) {
+            std::string edited = text;
+            const size_t at = edited.find(edit.tag);
+            if (at == std::string::npos) {
+                continue;  // on one line, no line of its own to delete
+            }
+            edited.replace(at, std::strlen(edit.tag), edit.typed);
+            check({std::string(edit.name) + (text == flat ? ", no indentation" : ", on one line"), edited, store(), 0});
+        }
+    }
+    // What stands before the first key may be an entry's: a value there, or a comment that may
+    // cover entries, is not the frame's, and the read goes on as before.
+    std::string valueBefore = flat;
+    valueBefore.replace(valueBefore.find("<dict>"), 6, "<dict>&\n<integer>3</integer>");
+    PlistValue read;
+    std::string error;
+    Plist::Salvage salvage;
+    if (Plist::parse(valueBefore, &read, &error, &salvage)) {
+        EXPECT_GE(salvage.droppedCount, 1u) << "a value before the first key is read as nothing" << said(salvage);
     }
 }
 
