@@ -463,15 +463,26 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     if (line.startsIn != Section::None) {
         return takeCovered(line);
     }
-    if (_entry.any && !_entry.mergeOpen && line.content && line.starts == 0 && line.ends == 0 &&
-        line.otherTags == 0 && line.endsIn == Section::None) {
-        // Text alone, where the XML reads the entry's value inside a text left open on a line
-        // before (a text over several lines): that text's own line, wherever it stands.
+    if (_entry.any && !_entry.mergeOpen && (line.content || line.opensSection) && line.starts == 0 &&
+        line.ends == 0 && line.otherTags == 0 && line.endsIn == Section::None) {
+        // Text alone (comments, CDATA sections and instructions whole on it among it), where the
+        // XML reads the entry's value inside a text left open on a line before (a text over
+        // several lines): that text's own line, wherever it stands.
         if (!feedTo(line.at)) {
             return false;
         }
         if (_reading.insideAText()) {
-            return takeInEntry(line);
+            if (plist::readsAsText(_document.substr(line.at, line.end - line.at))) {
+                return takeInEntry(line);
+            }
+            // One that cannot be read as text (a bare `&` or `<`): the text is not whole, and
+            // the entry goes. The line is passed over, so that the XML reads on as the lines do.
+            if (!passOver(line)) {
+                return false;
+            }
+            _entry.textLineBroken = _entry.textLineBroken != 0 ? _entry.textLineBroken : line.number;
+            _entry.lastLine = line.number;
+            return true;
         }
     }
     // The saved state's own end shows nothing where it stands as far in as the entry they follow
@@ -2081,6 +2092,12 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
                               ("line " + std::to_string(entry.coveredFrom) +
                                ": a comment, a CDATA section or an instruction opens in its lines and covers them")
                                   .c_str());
+        } else if (entry.textLineBroken != 0) {
+            _keeping = entry.kept;
+            leftOutWithItsKey(read.key, entry);
+            leaveOutReadWhole(
+                read.key, entry,
+                ("line " + std::to_string(entry.textLineBroken) + ": a line of its text cannot be read as text").c_str());
         } else if (afterAKeyAlone) {
             _keeping = entry.kept;
             leftOutWithItsKey(read.key, entry);

@@ -435,6 +435,8 @@ private:
         // Whether the XML read the first of them inside a leaf, which holds no key: its end tag
         // was lost, and a break before any end came says nothing of where it ends.
         bool mergeInALeaf = false;
+        // The first line of a text over several lines that cannot be read as text, passed over.
+        uint64_t textLineBroken = 0;
         Resume resume;
         bool tentative = false;  // one of the entries of `_tentative`
         bool afterAnOpening = false;  // lines outside every entry right before it opened a container

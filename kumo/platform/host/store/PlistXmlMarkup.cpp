@@ -47,6 +47,47 @@ bool onlyEndTags(std::string_view text) {
     return true;
 }
 
+bool readsAsText(std::string_view text) {
+    // Comments, CDATA sections and instructions whole in it, each read past; the text between
+    // them is read as text.
+    size_t textFrom = 0;
+    for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at)) {
+        const std::string_view markup = text.substr(at);
+        const std::string_view closer = markup.starts_with("<!--")        ? "-->"
+                                        : markup.starts_with("<![CDATA[") ? "]]>"
+                                        : markup.starts_with("<?")        ? "?>"
+                                                                          : "";
+        const size_t end = closer.empty() ? std::string_view::npos : text.find(closer, at + 2);
+        if (end == std::string_view::npos ||
+            (closer == "-->" && text.substr(at + 4, end - at - 4).find("--") != std::string_view::npos) ||
+            !readsAsText(text.substr(textFrom, at - textFrom))) {
+            return false;
+        }
+        at = end + closer.size();
+        textFrom = at;
+    }
+    text = text.substr(textFrom);
+    if (text.find("]]>") != std::string_view::npos) {
+        return false;
+    }
+    for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
+        const size_t end = text.find(';', at);
+        if (end == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view name = text.substr(at + 1, end - at - 1);
+        const bool known = name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos";
+        const bool decimal = name.size() > 1 && name[0] == '#' &&
+                             name.find_first_not_of("0123456789", 1) == std::string_view::npos;
+        const bool hexadecimal = name.size() > 2 && name[0] == '#' && name[1] == 'x' &&
+                                 name.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string_view::npos;
+        if (!known && !decimal && !hexadecimal) {
+            return false;
+        }
+    }
+    return true;
+}
+
 size_t blankBeforeDeclaration(std::string_view text) {
     constexpr std::string_view kOrderMark = "\xEF\xBB\xBF";
     constexpr std::string_view kDeclaration = "<?xml";

@@ -21,6 +21,11 @@ size_t markupStartAt(std::string_view text, size_t at);
 /// end of the file counts too.
 bool onlyEndTags(std::string_view text);
 
+/// Whether `text` reads as the character data of a text: no markup but comments, CDATA
+/// sections and instructions whole in it, no "]]>" outside them, and each '&' the start of a
+/// reference to a character or to one of the entities every XML document declares.
+bool readsAsText(std::string_view text);
+
 /// The white space (after a byte-order mark, if any) that stands before an XML declaration,
 /// where XML allows none: its length with the mark's; 0 where there is none.
 size_t blankBeforeDeclaration(std::string_view text);

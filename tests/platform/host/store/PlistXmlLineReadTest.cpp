@@ -1853,6 +1853,16 @@ TEST(PlistXmlLineRead, ATextOverSeveralLinesIsReadWhole) {
          Dict{{"coins", PlistValue(10)}, {"note", PlistValue("one\n\ntwo")}}, 1},
         {"data over lines at column 0", head + coins + "\t<key>blob</key>\n\t<data>\nAAEC\nAwQF\n\t</data>\n" + tail,
          Dict{{"coins", PlistValue(10)}, {"blob", PlistValue(PlistValue::Bytes{0, 1, 2, 3, 4, 5})}}, 1},
+        // A comment on a line of its own inside it is the text's, as the XML reads it: no part
+        // of its value.
+        {"a note at column 0", head + coins + "\t<key>note</key>\n\t<string>one\n<!-- a note -->\ntwo</string>\n" + tail,
+         Dict{{"coins", PlistValue(10)}, {"note", PlistValue("one\n\ntwo")}}, 1},
+        // A line of it that cannot be read as text: the text is not whole, and its entry goes
+        // alone, where the entries after it stand one tab deeper too.
+        {"a bare & on a line at column 0, the entries after it deeper",
+         head + coins + "\t<key>note</key>\n\t<string>one\na & b\nthree</string>\n\t\t<key>gems</key>\n" +
+             "\t\t<integer>5</integer>\n\t" + tail,
+         Dict{{"coins", PlistValue(10)}, {"gems", PlistValue(5)}}, 2},
     };
     for (const Case& c : cases) {
         check(c);
