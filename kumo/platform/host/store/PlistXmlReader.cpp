@@ -67,7 +67,11 @@ constexpr std::string_view kTheFrame = "<plist version=\"1.0\"><dict>";
 // key, no value, no container but the saved state's <dict>, no end tag, nothing a comment, a
 // CDATA section or an instruction could cover), past the declaration and a document type
 // with no internal subset. What stands before it is read as the frame's, and costs nothing.
-std::optional<size_t> entriesAfterABrokenFrame(std::string_view document, size_t brokenAt) {
+struct BrokenFrame {
+    size_t entries = 0;   // where the first key begins
+    bool beside = false;  // something stands beside the frame's tags
+};
+std::optional<BrokenFrame> entriesAfterABrokenFrame(std::string_view document, size_t brokenAt) {
     const size_t key = document.find("<key");
     if (key == std::string_view::npos) {
         return std::nullopt;
@@ -107,13 +111,11 @@ std::optional<size_t> entriesAfterABrokenFrame(std::string_view document, size_t
             return std::nullopt;
         }
     }
+    const size_t plist = frame.find("<plist");
     const size_t dict = frame.find("<dict");
-    if ((dict != std::string_view::npos && frame.find("<dict", dict + 1) != std::string_view::npos) ||
-        frame.find("<plist") != frame.rfind("<plist")) {
+    if (plist == std::string_view::npos || frame.find("<plist", plist + 1) != std::string_view::npos ||
+        (dict != std::string_view::npos && frame.find("<dict", dict + 1) != std::string_view::npos)) {
         return std::nullopt;
-    }
-    if (brokenAt > key && dict != std::string_view::npos) {
-        return std::nullopt;  // the frame stands whole: the break is the entries'
     }
     // A break in the prolog, before the frame's first tag, is not the frame's: a declaration
     // may hide what it holds.
@@ -121,7 +123,25 @@ std::optional<size_t> entriesAfterABrokenFrame(std::string_view document, size_t
     if (brokenAt < frameTags) {
         return std::nullopt;
     }
-    return key;
+    if (brokenAt > key && (dict != std::string_view::npos || !plist::onlyEndTags(document.substr(brokenAt)))) {
+        // The frame stands whole, and the break is the entries'; or, its <dict> tag gone, the
+        // XML breaks past the first key before the saved state's own end, where the entries'
+        // lines broke.
+        return std::nullopt;
+    }
+    // What stands beside the frame's tags (`&` typed on their lines) is one spot; a tag of
+    // them broken inside (a quote lost) is none.
+    bool beside = false;
+    for (size_t at = 0; at < frame.size();) {
+        if (at == plist || at == dict) {
+            const size_t end = frame.find('>', at);
+            at = end == std::string_view::npos ? frame.size() : end + 1;
+        } else {
+            beside = beside || !plist::isXmlSpace(frame[at]);
+            ++at;
+        }
+    }
+    return BrokenFrame{key, beside};
 }
 
 // The entries from `from` on, counted where no layout says which are the saved state's: each
@@ -361,29 +381,37 @@ bool readDocument(std::string_view document, uint64_t linesBefore, const Frame& 
     } else if (broken) {
         whole.letGoOfTheValues();
         const XmlStream::Break at = *stream.broken();
-        const std::optional<size_t> entries =
+        const std::optional<BrokenFrame> broke =
             frame.prefix.empty()
                 ? entriesAfterABrokenFrame(
                       document, plist::markupStartAt(document, XmlStream::offsetInDocument(document, at.offset)))
                 : std::nullopt;
-        if (entries) {
+        if (broke) {
             // A tag of the frame never runs past its line: the entries are read after the frame
-            // as the writers write it, and the lines before them cost nothing.
+            // as the writers write it, and the lines before them cost nothing, or one spot where
+            // something stands beside its tags.
             const std::string where = "line " + std::to_string(at.line) + ": malformed XML: " + at.what;
             stream.release();
-            const std::string_view before = document.substr(0, *entries);
+            const size_t entries = broke->entries;
+            const std::string_view before = document.substr(0, entries);
             const uint64_t lines = linesBefore + static_cast<uint64_t>(std::count(before.begin(), before.end(), '\n'));
             const auto beginAfterTheFrame = [&] {
                 begin();
-                dropped->readPastDescribedBy([&] {
+                const auto said = [&] {
                     return where + ": the lines before the first entry are read as the saved state's <plist> and "
-                                   "<dict>";
-                });
+                                   "<dict>" +
+                           (broke->beside ? ", what stands beside their tags skipped" : "");
+                };
+                if (broke->beside) {
+                    dropped->addDescribedBy(said);
+                } else {
+                    dropped->readPastDescribedBy(said);
+                }
             };
             beginAfterTheFrame();
-            read = readDocument(document.substr(*entries), lines,
-                                Frame{kTheFrame, *entries == 0 || document[*entries - 1] == '\n'},
-                                beginAfterTheFrame, out, error, dropped, wantOfMemory);
+            read = readDocument(document.substr(entries), lines,
+                                Frame{kTheFrame, entries == 0 || document[entries - 1] == '\n'}, beginAfterTheFrame,
+                                out, error, dropped, wantOfMemory);
             if (!read && !*wantOfMemory && error != nullptr) {
                 *error = where;  // nothing to keep after the frame either: where the file broke first
             }

@@ -47,6 +47,17 @@ Lines linesOf(const PlistValue& value) {
     return lines;
 }
 
+// The value as its writer writes it, with the indentation taken out.
+std::string withoutIndentation(const PlistValue& value) {
+    std::string written;
+    EXPECT_TRUE(Plist::write(value, &written));
+    std::string flat;
+    for (const char c : written) {
+        flat += c == '\t' ? "" : std::string(1, c);
+    }
+    return flat;
+}
+
 std::string joined(const Lines& lines) {
     std::string text;
     for (const std::string& line : lines) {
@@ -936,12 +947,7 @@ TEST(PlistXmlLineRead, WithoutALayoutADictionarysEndMovedUpLeavesOutWhatItMayHav
 
 // Where the file has no layout, a <dict> or a <plist> line typed twice costs nothing.
 TEST(PlistXmlLineRead, WithoutALayoutAFrameLineTypedTwiceCostsNothing) {
-    std::string written;
-    ASSERT_TRUE(Plist::write(kStore, &written));
-    std::string flat;
-    for (const char c : written) {
-        flat += c == '\t' ? "" : std::string(1, c);
-    }
+    const std::string flat = withoutIndentation(kStore);
     std::string oneLine = flat.substr(0, flat.find("<plist"));
     for (const char c : flat.substr(oneLine.size())) {
         oneLine += c == '\n' ? "" : std::string(1, c);
@@ -959,14 +965,10 @@ TEST(PlistXmlLineRead, WithoutALayoutAFrameLineTypedTwiceCostsNothing) {
 
 // Without a layout too, a tag of the frame never runs past its line: a quote lost, or `&` or
 // `<` typed on the <plist> or <dict> line, or that <dict> line deleted, costs no entry. What
-// stands before the first key holds nothing of an entry, and is read as the frame.
-TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNothing) {
-    std::string written;
-    ASSERT_TRUE(Plist::write(kStore, &written));
-    std::string flat;
-    for (const char c : written) {
-        flat += c == '\t' ? "" : std::string(1, c);
-    }
+// stands before the first key holds nothing of an entry, and is read as the frame; what was
+// typed beside its tags is one spot.
+TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNoEntry) {
+    const std::string flat = withoutIndentation(kStore);
     std::string oneLine;
     for (const char c : flat) {
         oneLine += c == '\n' ? "" : std::string(1, c);
@@ -975,12 +977,14 @@ TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNothing) {
         const char* name;
         const char* tag;
         const char* typed;
+        size_t count;
     } edits[] = {
-        {"the <plist> line's closing quote lost", "<plist version=\"1.0\">", "<plist version=\"1.0>"},
-        {"& typed on the <plist> line", "<plist version=\"1.0\">", "<plist version=\"1.0\">&"},
-        {"< typed on the <dict> line", "<dict>", "<dict><"},
-        {"& typed on the <dict> line", "<dict>", "<dict>&"},
-        {"the <dict> line deleted", "<dict>\n", ""},
+        {"the <plist> line's closing quote lost", "<plist version=\"1.0\">", "<plist version=\"1.0>", 0},
+        {"& typed on the <plist> line", "<plist version=\"1.0\">", "<plist version=\"1.0\">&", 1},
+        {"< typed on the <dict> line", "<dict>", "<dict><", 1},
+        {"& typed on the <dict> line", "<dict>", "<dict>&", 1},
+        {"the <dict> line deleted", "<dict>\n", "", 0},
+        {"& typed inside the <dict> tag", "<dict>", "<di&ct>", 1},
     };
     for (const std::string& text : {flat, oneLine}) {
         for (const auto& edit : edits) {
@@ -990,18 +994,25 @@ TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNothing) {
                 continue;  // on one line, no line of its own to delete
             }
             edited.replace(at, std::strlen(edit.tag), edit.typed);
-            check({std::string(edit.name) + (text == flat ? ", no indentation" : ", on one line"), edited, store(), 0});
+            check({std::string(edit.name) + (text == flat ? ", no indentation" : ", on one line"), edited, store(),
+                   edit.count});
         }
     }
-    // What stands before the first key may be an entry's: a value there, or a comment that may
-    // cover entries, is not the frame's, and the read goes on as before.
+    // What stands before the first key may be an entry's: a value there, or an entry typed
+    // before the <plist> line, is not the frame's, and the read goes on as before.
     std::string valueBefore = flat;
     valueBefore.replace(valueBefore.find("<dict>"), 6, "<dict>&\n<integer>3</integer>");
-    PlistValue read;
-    std::string error;
-    Plist::Salvage salvage;
-    if (Plist::parse(valueBefore, &read, &error, &salvage)) {
-        EXPECT_GE(salvage.droppedCount, 1u) << "a value before the first key is read as nothing" << said(salvage);
+    std::string entryBefore = flat;
+    entryBefore.insert(entryBefore.find("<plist"), "<key>q</key><integer>5</integer>\n");
+    for (const std::string& text : {valueBefore, entryBefore}) {
+        SCOPED_TRACE(text);
+        PlistValue read;
+        std::string error;
+        Plist::Salvage salvage;
+        if (Plist::parse(text, &read, &error, &salvage)) {
+            EXPECT_GE(salvage.droppedCount, 1u) << said(salvage);
+            EXPECT_EQ(read.asDictionary()->count("q"), 0u) << said(salvage);
+        }
     }
 }
 
