@@ -123,11 +123,8 @@ std::optional<BrokenFrame> entriesAfterABrokenFrame(std::string_view document, s
     if (brokenAt < frameTags) {
         return std::nullopt;
     }
-    if (brokenAt > key && (dict != std::string_view::npos || !plist::onlyEndTags(document.substr(brokenAt)))) {
-        // The frame stands whole, and the break is the entries'; or, its <dict> tag gone, the
-        // XML breaks past the first key before the saved state's own end, where the entries'
-        // lines broke.
-        return std::nullopt;
+    if (brokenAt > key && dict != std::string_view::npos) {
+        return std::nullopt;  // the frame stands whole: the break is the entries'
     }
     // What stands beside the frame's tags (`&` typed on their lines) is one spot; a tag of
     // them broken inside (a quote lost) is none.

@@ -997,6 +997,21 @@ TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNoEntry) {
             check({std::string(edit.name) + (text == flat ? ", no indentation" : ", on one line"), edited, store(),
                    edit.count});
         }
+        // Its <dict> line gone, and the XML broken again inside box: the entry before is kept,
+        // and box's coins is never read at the top.
+        std::string broken = text;
+        broken.erase(broken.find("<dict>"), text == flat ? 7 : 6);
+        broken.replace(broken.find("<integer>7</integer>"), 20, "<integr>7</integer>");
+        SCOPED_TRACE(broken);
+        PlistValue read;
+        std::string error;
+        Plist::Salvage salvage;
+        ASSERT_TRUE(Plist::parse(broken, &read, &error, &salvage)) << error;
+        const Dict& kept = *read.asDictionary();
+        EXPECT_EQ(kept.count("a"), 1u) << said(salvage);
+        EXPECT_EQ(kept.count("coins"), 0u) << said(salvage);
+        EXPECT_EQ(kept.count("box"), 0u) << said(salvage);
+        EXPECT_GE(salvage.droppedCount, store().size() - kept.size()) << said(salvage);
     }
     // What stands before the first key may be an entry's: a value there, or an entry typed
     // before the <plist> line, is not the frame's, and the read goes on as before.
