@@ -595,9 +595,14 @@ bool PlistXmlLineRead::takeFrameLine(const ScannedLine& line) {
         }
         if (!_reading.atEntryLevel()) {
             // Between the entry's key line and the end of its value: the entry reads as if the
-            // line were not there.
+            // line were not there. Inside a text over several lines, the text would hold blanks
+            // in its place: it is not whole, and the entry goes.
+            const bool inAText = _reading.insideAText();
             if (!passOver(line)) {
                 return false;
+            }
+            if (inAText && _entry.textLineBroken == 0) {
+                _entry.textLineBroken = line.number;
             }
             if (!_entry.frameAfter) {
                 _entry.frameAfter = true;

@@ -66,7 +66,8 @@ constexpr std::string_view kTheFrame = "<plist version=\"1.0\"><dict>";
 // line: where its first key begins, where what stands before it holds nothing of an entry (no
 // key, no value, no container but the saved state's <dict>, no end tag, nothing a comment, a
 // CDATA section or an instruction could cover), past the declaration and a document type
-// with no internal subset. What stands before it is read as the frame's, and costs nothing.
+// with no internal subset. What stands before it is read as the frame's: it costs nothing, or
+// one spot where something stands beside the frame's tags.
 struct BrokenFrame {
     size_t entries = 0;   // where the first key begins
     bool beside = false;  // something stands beside the frame's tags

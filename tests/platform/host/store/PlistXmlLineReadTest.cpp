@@ -1883,6 +1883,12 @@ TEST(PlistXmlLineRead, ATextOverSeveralLinesIsReadWhole) {
         // of its value.
         {"a note at column 0", head + coins + "\t<key>note</key>\n\t<string>one\n<!-- a note -->\ntwo</string>\n" + tail,
          Dict{{"coins", PlistValue(10)}, {"note", PlistValue("one\n\ntwo")}}, 1},
+        // A line of the frame moved into it is passed over, as anywhere in an entry; the text
+        // would hold blanks in its place, and its entry goes.
+        {"the <plist> line moved into it",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<dict>\n" + coins +
+             "\t<key>note</key>\n\t<string>one\n<plist version=\"1.0\">\ntwo</string>\n" + tail,
+         Dict{{"coins", PlistValue(10)}}, 2},
         // A line of it that cannot be read as text: the text is not whole, and its entry goes
         // alone, where the entries after it stand one tab deeper too.
         {"a bare & on a line at column 0, the entries after it deeper",
