@@ -365,14 +365,8 @@ bool PlistXmlLineRead::keyLineBeforeTheDictionary(const ScannedLine& line) {
 }
 
 bool PlistXmlLineRead::keyLineOfTheEntrysValueNext(const ScannedLine& line) const {
-    for (size_t at = line.next; at < _document.size();) {
-        const TextLine next = textLineAt(at);
-        if (!next.text.empty()) {
-            return next.text.starts_with("<key") && furtherIn(next.indent, _entry.keyIndent);
-        }
-        at = next.next;
-    }
-    return false;
+    const TextLine next = nextLineHoldingSomething(line.next);
+    return next.text.starts_with("<key") && furtherIn(next.indent, _entry.keyIndent);
 }
 
 std::optional<std::string_view> PlistXmlLineRead::firstKeyLineFrom(size_t from) const {
@@ -480,7 +474,9 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
             if (!passOver(line)) {
                 return false;
             }
-            _entry.textLineBroken = _entry.textLineBroken != 0 ? _entry.textLineBroken : line.number;
+            if (_entry.textLineBroken == 0) {
+                _entry.textLineBroken = line.number;
+            }
             _entry.lastLine = line.number;
             return true;
         }
@@ -1694,14 +1690,19 @@ bool PlistXmlLineRead::standsInsideItsContainersLines(const ScannedLine& line) c
 }
 
 bool PlistXmlLineRead::nextLineStandsAmongTheTentative(const ScannedLine& line) const {
-    for (size_t at = line.next; at < _document.size();) {
-        const TextLine next = textLineAt(at);
-        if (!next.text.empty()) {
-            return next.indent.starts_with(_tentative.indent);
+    const TextLine next = nextLineHoldingSomething(line.next);
+    return !next.text.empty() && next.indent.starts_with(_tentative.indent);
+}
+
+PlistXmlLineRead::TextLine PlistXmlLineRead::nextLineHoldingSomething(size_t at) const {
+    while (at < _document.size()) {
+        const TextLine line = textLineAt(at);
+        if (!line.text.empty()) {
+            return line;
         }
-        at = next.next;
+        at = line.next;
     }
-    return false;
+    return TextLine{};
 }
 
 size_t PlistXmlLineRead::lineStartBefore(size_t end) const {

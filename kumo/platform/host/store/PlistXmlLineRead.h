@@ -553,6 +553,8 @@ private:
         size_t next = 0;
     };
     TextLine textLineAt(size_t at) const;
+    // The first line from `at` on that holds something but blanks; none (empty) where none does.
+    TextLine nextLineHoldingSomething(size_t at) const;
     // Where the line ending at `end` (a line break, or the document's end) starts: the walks back
     // from the end go line by line through it.
     size_t lineStartBefore(size_t end) const;
