@@ -262,12 +262,9 @@ bool keepWhatCameBefore(std::string_view document, uint64_t linesBefore, const F
 // entry, where it holds a dictionary that may hold what followed it. Where nothing is in doubt
 // and only end tags follow the break, nothing is lost.
 bool readUpToTheFirstDoubt(std::string_view document, uint64_t linesBefore, const Frame& frame,
-                           const plist::XmlReading& whole, XmlStream* wholeStream, PlistValue* out, std::string* error,
+                           const plist::XmlReading& whole, const XmlStream::Break& broken,
+                           const std::string& brokenMessage, PlistValue* out, std::string* error,
                            plist::DropLog* dropped, bool* outOfMemory) {
-    const XmlStream::Break broken = *wholeStream->broken();
-    const std::string brokenMessage = wholeStream->message();
-    // The first read's parser, and the text it holds, go before the second read takes its own.
-    wholeStream->release();
     const std::string where = "line " + std::to_string(broken.line) + ": malformed XML: " + broken.what;
     const TopLevel& top = whole.topLevel();
     const auto inDocument = [document](size_t at) { return XmlStream::offsetInDocument(document, at); };
@@ -350,7 +347,9 @@ bool readDocument(std::string_view document, uint64_t linesBefore, const Frame& 
     plist::XmlReading whole(&stream, dropped);
     bool read = whole.read(document, out, error, wantOfMemory, frame.prefix, frame.startsALine);
     const bool broken = stream.broken().has_value();
-    if (dropped == nullptr || *wantOfMemory || !whole.anomalous() ||
+    // After a frame read in place of the file's own, the file is not sound: no entry in doubt
+    // is kept, as where anything else broke.
+    if (dropped == nullptr || *wantOfMemory || (!whole.anomalous() && frame.prefix.empty()) ||
         !(read || broken || !whole.softRefusal().empty())) {
         return read;
     }
@@ -379,6 +378,9 @@ bool readDocument(std::string_view document, uint64_t linesBefore, const Frame& 
     } else if (broken) {
         whole.letGoOfTheValues();
         const XmlStream::Break at = *stream.broken();
+        const std::string brokenMessage = stream.message();
+        // The first read's parser, and the text it holds, go before the second read takes its own.
+        stream.release();
         const std::optional<BrokenFrame> broke =
             frame.prefix.empty()
                 ? entriesAfterABrokenFrame(
@@ -389,7 +391,6 @@ bool readDocument(std::string_view document, uint64_t linesBefore, const Frame& 
             // as the writers write it, and the lines before them cost nothing, or one spot where
             // something stands beside its tags.
             const std::string where = "line " + std::to_string(at.line) + ": malformed XML: " + at.what;
-            stream.release();
             const size_t entries = broke->entries;
             const std::string_view before = document.substr(0, entries);
             const uint64_t lines = linesBefore + static_cast<uint64_t>(std::count(before.begin(), before.end(), '\n'));
@@ -410,13 +411,16 @@ bool readDocument(std::string_view document, uint64_t linesBefore, const Frame& 
             read = readDocument(document.substr(entries), lines,
                                 Frame{kTheFrame, entries == 0 || document[entries - 1] == '\n'}, beginAfterTheFrame,
                                 out, error, dropped, wantOfMemory);
-            if (!read && !*wantOfMemory && error != nullptr) {
-                *error = where;  // nothing to keep after the frame either: where the file broke first
+            if (read || *wantOfMemory) {
+                return read;
             }
-            return read;
+            // Nothing kept after that frame either (an entry stood before the <dict> tag): the
+            // file is read up to its first doubt, as where its frame stands whole.
+            *out = PlistValue();
         }
         begin();
-        read = readUpToTheFirstDoubt(document, linesBefore, frame, whole, &stream, out, error, dropped, wantOfMemory);
+        read = readUpToTheFirstDoubt(document, linesBefore, frame, whole, at, brokenMessage, out, error, dropped,
+                                     wantOfMemory);
     } else if (read && out->asDictionary() != nullptr && endedEarly(whole.topLevel())) {
         // Read whole, but a dictionary's end moved up above lines of its own: with no layout to
         // say which entries after it are its lines, those go from its entry on.

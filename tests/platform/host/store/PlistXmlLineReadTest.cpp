@@ -1013,6 +1013,18 @@ TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNoEntry) {
         EXPECT_EQ(kept.count("box"), 0u) << said(salvage);
         EXPECT_GE(salvage.droppedCount, store().size() - kept.size()) << said(salvage);
     }
+    // A file read after such a frame is not sound: a key held twice with other values keeps
+    // neither; and where nothing can be kept after that frame (an entry stood before the <dict>
+    // tag, a note holding "--" below), the file is read up to its first doubt as before.
+    const std::string prolog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    check({"a key held twice after a lost quote, no indentation",
+           prolog + "<plist version=\"1.0>\n<dict>\n<key>a</key>\n<integer>1</integer>\n<key>b</key>\n"
+                    "<integer>2</integer>\n<key>a</key>\n<integer>3</integer>\n</dict>\n</plist>\n",
+           Dict{{"b", PlistValue(2)}}, 2});
+    check({"an entry before the <dict> line, a note holding -- below, no indentation",
+           prolog + "<plist version=\"1.0\">\n<key>a</key>\n<integer>1</integer>\n<dict>\n<key>b</key>\n"
+                    "<integer>2</integer>\n<!-- x -- y -->\n</dict>\n</plist>\n",
+           Dict{{"b", PlistValue(2)}}, 2});
     // What stands before the first key may be an entry's: a value there, or an entry typed
     // before the <plist> line, is not the frame's, and the read goes on as before.
     std::string valueBefore = flat;
