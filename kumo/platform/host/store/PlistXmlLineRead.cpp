@@ -47,6 +47,20 @@ bool brokenKeyLine(const ScannedLine& line) {
            (line.first == First::Key || (line.first != First::Value && line.firstEnd == First::Key));
 }
 
+// Where a line's text (past its indentation) is text and then the end tag of a text, nothing
+// but blanks after it: where that end tag starts; npos where it is not.
+size_t endOfATextIn(std::string_view text) {
+    const size_t tag = text.find('<');
+    if (tag == std::string_view::npos) {
+        return tag;
+    }
+    std::string_view end = text.substr(tag);
+    while (!end.empty() && (end.back() == ' ' || end.back() == '\t' || end.back() == '\r')) {
+        end.remove_suffix(1);
+    }
+    return end == "</string>" || end == "</data>" ? tag : std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<std::string_view> PlistXmlLineRead::entryIndent(std::string_view document) {
@@ -457,6 +471,18 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     if (line.startsIn != Section::None) {
         return takeCovered(line);
     }
+    if (_entry.any && !_entry.mergeOpen && line.content && line.starts == 0 && line.ends == 1 &&
+        line.endsIn == Section::None &&
+        endOfATextIn(_document.substr(line.at + line.indent, line.end - line.at - line.indent)) !=
+            std::string_view::npos) {
+        // Its last line, text and then its end tag, is that text's own too, wherever it stands.
+        if (!feedTo(line.at)) {
+            return false;
+        }
+        if (_reading.insideAText()) {
+            return takeTextLine(line);
+        }
+    }
     if (_entry.any && !_entry.mergeOpen && (line.content || line.opensSection) && line.starts == 0 &&
         line.ends == 0 && line.otherTags == 0 && line.endsIn == Section::None) {
         // Text alone (comments, CDATA sections and instructions whole on it among it), where the
@@ -467,7 +493,7 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
         }
         if (_reading.insideAText()) {
             if (plist::readsAsText(_document.substr(line.at, line.end - line.at))) {
-                return takeInEntry(line);
+                return takeTextLine(line);
             }
             // One that cannot be read as text (a bare `&` or `<`): the text is not whole, and
             // the entry goes. The line is passed over, so that the XML reads on as the lines do.
@@ -479,6 +505,25 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
             }
             _entry.lastLine = line.number;
             return true;
+        }
+    }
+    if (_entry.any && line.at < _entry.textGoesOnTo) {
+        return passOverTheText(line);
+    }
+    if (_entry.any && !_entry.mergeOpen && !_entry.somethingAfterItsValue && line.content && line.starts == 0 &&
+        line.keys == 0 && line.endsIn == Section::None) {
+        // The first line after a text value, of text, where the lines of text from it end in a
+        // text's end tag: that value's text went on there, past an end tag typed among its lines.
+        // Kept, it would be cut short; the entry goes, and the lines are its own, no spot.
+        if (!feedTo(line.at)) {
+            return false;
+        }
+        if (_reading.atEntryLevel() && _reading.deliveredAText()) {
+            _entry.somethingAfterItsValue = true;
+            if (const size_t end = endOfATextGoingOnFrom(line.at); end != 0) {
+                _entry.textGoesOnTo = end;
+                return passOverTheText(line);
+            }
         }
     }
     // The saved state's own end shows nothing where it stands as far in as the entry they follow
@@ -925,6 +970,15 @@ std::string_view PlistXmlLineRead::standsAt(const ScannedLine& line) const {
     return text.substr(from, tag - from);
 }
 
+bool PlistXmlLineRead::takeTextLine(const ScannedLine& line) {
+    // Where it stands says nothing of the layout: its blanks are the text's.
+    _entry.lastLine = line.number;
+    _entry.frameAfter = false;
+    _entry.spotRunning = false;
+    _entry.lastClosedOnItsLine = false;
+    return true;
+}
+
 bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
     const bool cut = line.endsIn == Section::Tag && line.next == _document.size();
     if (!feedTo(line.at)) {
@@ -1053,6 +1107,7 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
         }
         _entry.passingOver = line.endsIn != Section::None;
         _entry.passedOverAfterItsValue = true;
+        _entry.somethingAfterItsValue = _entry.somethingAfterItsValue || line.at + line.indent < line.end;
         _entry.endPassedOverAfterItsValue = _entry.endPassedOverAfterItsValue || line.loneEndTag;
         if (line.content) {
             if (!std::exchange(_entry.spotRunning, true)) {
@@ -1705,6 +1760,37 @@ PlistXmlLineRead::TextLine PlistXmlLineRead::nextLineHoldingSomething(size_t at)
     return TextLine{};
 }
 
+size_t PlistXmlLineRead::endOfATextGoingOnFrom(size_t at) const {
+    bool text = false;
+    while (at < _document.size()) {
+        const TextLine line = textLineAt(at);
+        if (line.text.find('<') == std::string_view::npos) {
+            if (!line.text.empty() && !plist::readsAsText(line.text)) {
+                return 0;
+            }
+            text = text || !line.text.empty();
+        } else {
+            const size_t tag = endOfATextIn(line.text);
+            return tag != std::string_view::npos && (text || tag > 0) && plist::readsAsText(line.text.substr(0, tag))
+                       ? line.next
+                       : 0;
+        }
+        at = line.next;
+    }
+    return 0;
+}
+
+bool PlistXmlLineRead::passOverTheText(const ScannedLine& line) {
+    if (!passOver(line)) {
+        return false;
+    }
+    _entry.lastLine = line.number;
+    if (line.next >= _entry.textGoesOnTo) {
+        _entry.textGoesOnAt = line.number;
+    }
+    return true;
+}
+
 size_t PlistXmlLineRead::lineStartBefore(size_t end) const {
     const size_t lineBreak = _document.find_last_of('\n', end - 1);
     return lineBreak == std::string_view::npos ? 0 : lineBreak + 1;
@@ -2104,6 +2190,13 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
             leaveOutReadWhole(
                 read.key, entry,
                 ("line " + std::to_string(entry.textLineBroken) + ": a line of its text cannot be read as text").c_str());
+        } else if (entry.textGoesOnAt != 0) {
+            _keeping = entry.kept;
+            leftOutWithItsKey(read.key, entry);
+            leaveOutReadWhole(read.key, entry,
+                              ("line " + std::to_string(entry.textGoesOnAt) +
+                               ": a text's end tag after its value, whose text may go on to there")
+                                  .c_str());
         } else if (afterAKeyAlone) {
             _keeping = entry.kept;
             leftOutWithItsKey(read.key, entry);

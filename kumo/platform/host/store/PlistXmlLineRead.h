@@ -134,6 +134,8 @@ private:
     bool _coveredBeforeTheDictionary = false;  // a line inside a section, before the <dict> line
     bool takeKeyLine(const plist::ScannedLine& line);
     bool takeInEntry(const plist::ScannedLine& line);
+    // A line of a text over several lines, inside it: the text's own, wherever it stands.
+    bool takeTextLine(const plist::ScannedLine& line);
     // Tentatively, or inside the lines of a container the entry before opened, which holds that
     // entry back with the entries begun there.
     bool startEntry(const plist::ScannedLine& line, bool tentative = false, bool insideItsContainersLines = false);
@@ -437,6 +439,12 @@ private:
         bool mergeInALeaf = false;
         // The first line of a text over several lines that cannot be read as text, passed over.
         uint64_t textLineBroken = 0;
+        // Whether a line after its value held something; and, where its value is a text, the
+        // line after it that ends a text, where the text may have gone on (an end tag typed among
+        // its lines), and where the line after that starts: the lines up to there are its own.
+        bool somethingAfterItsValue = false;
+        uint64_t textGoesOnAt = 0;
+        size_t textGoesOnTo = 0;
         Resume resume;
         bool tentative = false;  // one of the entries of `_tentative`
         bool afterAnOpening = false;  // lines outside every entry right before it opened a container
@@ -555,6 +563,12 @@ private:
     TextLine textLineAt(size_t at) const;
     // The first line from `at` on that holds something but blanks; none (empty) where none does.
     TextLine nextLineHoldingSomething(size_t at) const;
+    // Where the lines of text from `at` on (blank ones among them) end with a line that ends a
+    // text (text, then a </string> or </data> end tag): where the line after that one starts;
+    // 0 where they do not. A lone end tag ends them only after a line of text.
+    size_t endOfATextGoingOnFrom(size_t at) const;
+    // Passes over a line of those, the entry's own: the last of them shows where its text went on.
+    bool passOverTheText(const plist::ScannedLine& line);
     // Where the line ending at `end` (a line break, or the document's end) starts: the walks back
     // from the end go line by line through it.
     size_t lineStartBefore(size_t end) const;

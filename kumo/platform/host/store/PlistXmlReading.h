@@ -270,6 +270,16 @@ public:
                (_open.back().kind == Kind::String || _open.back().kind == Kind::Data) && _fatal.empty() &&
                _stop == Stop::No && !_stream->broken();
     }
+    /// Whether the entry's value, read whole and nothing after it yet, is a text (a <string> or
+    /// <data>): a line of text after it, ending in a text's end tag, may be the rest of it.
+    bool deliveredAText() const {
+        if (_skipping != 0 || _open.size() != 2 || !_open[1].delivered || !_fatal.empty() || _stop != Stop::No ||
+            _stream->broken()) {
+            return false;
+        }
+        const PlistValue::Type type = _open[1].deliveredAt->second.type();
+        return type == PlistValue::Type::String || type == PlistValue::Type::Data;
+    }
     /// Whether the innermost element open is a dictionary, which a <key> now would be one of.
     bool inADictionary() const { return _skipping == 0 && !_open.empty() && _open.back().kind == Kind::Dict; }
     /// Whether the innermost element open is a dictionary of the value whose key waits for

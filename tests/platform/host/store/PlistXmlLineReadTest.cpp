@@ -1907,6 +1907,44 @@ TEST(PlistXmlLineRead, ATextOverSeveralLinesIsReadWhole) {
          head + coins + "\t<key>note</key>\n\t<string>one\na & b\nthree</string>\n\t\t<key>gems</key>\n" +
              "\t\t<integer>5</integer>\n\t" + tail,
          Dict{{"coins", PlistValue(10)}, {"gems", PlistValue(5)}}, 2},
+        // Its last line, text and its end tag, at column 0 where the entries after a key line
+        // moved out to column 0 stand further in: it shows no layout of theirs either.
+        {"its last line at column 0, the first key line moved out to column 0",
+         head + "<key>coins</key>\n\t<integer>10</integer>\n\t<key>gems</key>\n\t<integer>5</integer>\n" +
+             "\t<key>note</key>\n\t<string>one\ntwo</string>\n" + tail,
+         Dict{{"gems", PlistValue(5)}, {"note", PlistValue("one\ntwo")}}, 2},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// An end tag typed among the lines of a text over several lines ends it short, and the text's
+// lines after it, up to its own end tag, read as text between entries: the entry goes, its lines
+// with it, and no spot is counted for them. A text's end tag typed twice after it costs nothing,
+// and text typed after a value that no text's end tag follows is a spot.
+TEST(PlistXmlLineRead, AnEndTagTypedAmongATextsLinesCostsItsEntry) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    const std::string tail = "\t<key>z</key>\n\t<integr>5</integer>\n</dict>\n</plist>\n";  // broken: z is lost
+    const std::string coins = "\t<key>coins</key>\n\t<integer>10</integer>\n";
+    const std::string note = "\t<key>note</key>\n";
+    const Dict onlyCoins{{"coins", PlistValue(10)}};
+    const Case cases[] = {
+        {"a line of its own, the rest at column 0",
+         head + note + "\t<string>one\n</string>\ntwo\nthree</string>\n" + coins + tail, onlyCoins, 2},
+        {"a line of its own, the rest where the entries stand",
+         head + note + "\t<string>one\ntwo\n\t</string>\n\tthree</string>\n" + coins + tail, onlyCoins, 2},
+        {"at the end of a line", head + note + "\t<string>one\ntwo</string>\nthree</string>\n" + coins + tail,
+         onlyCoins, 2},
+        {"a blank line among the rest",
+         head + note + "\t<string>one\n</string>\ntwo\n\nthree\n</string>\n" + coins + tail, onlyCoins, 2},
+        {"in data", head + "\t<key>blob</key>\n\t<data>\n\tAAEC\n\t</data>\n\tAwQF\n\t</data>\n" + coins + tail,
+         onlyCoins, 2},
+        {"its end tag typed twice",
+         head + note + "\t<string>one\ntwo</string>\n\t</string>\n" + coins + tail,
+         Dict{{"coins", PlistValue(10)}, {"note", PlistValue("one\ntwo")}}, 1},
+        {"text typed after it", head + note + "\t<string>one\ntwo</string>\n\tthree\n" + coins + tail,
+         Dict{{"coins", PlistValue(10)}, {"note", PlistValue("one\ntwo")}}, 2},
     };
     for (const Case& c : cases) {
         check(c);
