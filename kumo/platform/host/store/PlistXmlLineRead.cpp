@@ -1092,8 +1092,10 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
         !theSavedStatesEnd) {
         // A line of the value the XML broke in: what was begun since goes with it, counted as
         // the entries' key lines it held. A line further out than them that begins something
-        // rather than ending that value is read anew.
-        if (!dropTentative(line)) {
+        // rather than ending that value is read anew. Begun after a value apart from its key
+        // line, and left out at a value alone, which opens nothing they could be lines of, each
+        // is an entry lost, as where a key line further out shows it.
+        if (!dropTentative(line, aValueAlone)) {
             return false;
         }
         return closesTheHolder || line.endTagFirst ? true : take(line);

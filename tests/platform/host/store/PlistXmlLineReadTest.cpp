@@ -919,6 +919,14 @@ TEST(PlistXmlLineRead, ALayoutChangedInsideAnEntrysLinesCountsEachEntryThere) {
                 "\t<true/>\n<key>list</key>\n<array>\n\t</dict>\n\t<integer>3</integer>\n</array>\n<key>z</key>\n"
                 "<integer>5</integer>\n</dict>\n</plist>\n",
          Dict{{"a", PlistValue(1)}, {"z", PlistValue(5)}}, 3},
+        // e's key line, of the lower half a tab further out, moved up among the upper half's
+        // lines: the entries after b's value, which stands apart from it, are lost once e's own
+        // value shows further out, and each is counted with that value's spot.
+        {"a key line of the half one tab further out moved up 5 lines into the other",
+         "<plist version=\"1.0\">\n<dict>\n\t\t<key>a</key>\n\t\t<integer>1</integer>\n\t\t<key>b</key>\n"
+         "\t<key>e</key>\n\t\t<integer>2</integer>\n\t\t<key>c</key>\n\t\t<integer>3</integer>\n\t\t<key>d</key>\n"
+         "\t\t<integer>4</integer>\n\t<integer>5</integer>\n\t<key>f</key>\n\t<integer>6</integer>\n</dict>\n</plist>\n",
+         Dict{{"a", PlistValue(1)}, {"f", PlistValue(6)}}, 5},
     };
     for (const Case& c : cases) {
         check(c);
