@@ -66,8 +66,9 @@ constexpr std::string_view kTheFrame = "<plist version=\"1.0\"><dict>";
 // line: where its first key begins, where what stands before it holds nothing of an entry (no
 // key, no value, no container but the saved state's <dict>, no end tag, nothing a comment, a
 // CDATA section or an instruction could cover), past the declaration and a document type
-// with no internal subset. What stands before it is read as the frame's: it costs nothing, or
-// one spot where something stands beside the frame's tags.
+// with no internal subset, where the XML may break too. What stands before it is read as the
+// frame's: it costs nothing, or one spot where something stands beside the frame's tags or was
+// typed inside the prolog's.
 struct BrokenFrame {
     size_t entries = 0;   // where the first key begins
     bool beside = false;  // something stands beside the frame's tags
@@ -78,50 +79,75 @@ std::optional<BrokenFrame> entriesAfterABrokenFrame(std::string_view document, s
         return std::nullopt;
     }
     std::string_view frame = document.substr(0, key);
-    // The declaration and the document type, each whole before that key: its '>' outside its
-    // quotes (a key inside them is none).
-    const auto skipDeclaration = [&](std::string_view opener) {
-        while (!frame.empty() && plist::isXmlSpace(frame.front())) {
-            frame.remove_prefix(1);
+    // The prolog, before the <plist> tag: the declaration, up to its "?>", and the document
+    // type, up to its '>' outside its quotes (one that holds a key is none, one with an internal
+    // subset declares what no property list has, and one with a '>' in its quotes hides what
+    // follows it from a reader that ends it there). What stands beside them is one
+    // spot, and so is what was typed inside them, where the XML broke; nothing there may be
+    // what an entry holds or what covers one.
+    const size_t plist = frame.find("<plist");
+    if (plist == std::string_view::npos) {
+        return std::nullopt;
+    }
+    bool beside = false;
+    const auto stray = [&](std::string_view text) {
+        for (const std::string_view entryLike : {"<?", "<!", "</", "<array", "<integer", "<string", "<real", "<date",
+                                                 "<data", "<true", "<false", "<dict"}) {
+            if (text.find(entryLike) != std::string_view::npos) {
+                return false;
+            }
         }
-        if (!frame.starts_with(opener)) {
-            return true;
+        beside = beside || std::any_of(text.begin(), text.end(), [](char c) { return !plist::isXmlSpace(c); });
+        return true;
+    };
+    std::string_view prolog = frame.substr(0, plist);
+    size_t at = 0;
+    if (const size_t declaration = prolog.find("<?xml"); declaration != std::string_view::npos) {
+        const size_t end = prolog.find("?>", declaration);
+        if (!stray(prolog.substr(0, declaration)) || end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        beside = beside || (brokenAt >= declaration && brokenAt < end + 2);
+        at = end + 2;
+    }
+    if (const size_t type = prolog.find("<!DOCTYPE", at); type != std::string_view::npos) {
+        if (!stray(prolog.substr(at, type - at))) {
+            return std::nullopt;
         }
         char quote = 0;
-        for (size_t at = 0; at < frame.size(); ++at) {
-            const char c = frame[at];
+        size_t end = type;
+        for (; end < prolog.size() && (quote != 0 || prolog[end] != '>'); ++end) {
+            const char c = prolog[end];
+            if (quote != 0 && c == '>') {
+                return std::nullopt;  // what a reader ending it at its first '>' takes for far less
+            }
             if (quote != 0) {
                 quote = c == quote ? 0 : quote;
             } else if (c == '"' || c == '\'') {
                 quote = c;
             } else if (c == '[') {
-                return false;  // an internal subset, which no property list has
-            } else if (c == '>') {
-                frame.remove_prefix(at + 1);
-                return true;
+                return std::nullopt;
             }
         }
-        return false;
-    };
-    if (!skipDeclaration("<?xml") || !skipDeclaration("<!DOCTYPE")) {
+        if (end == prolog.size()) {
+            return std::nullopt;
+        }
+        beside = beside || (brokenAt >= type && brokenAt <= end);
+        at = end + 1;
+    }
+    if (!stray(prolog.substr(at))) {
         return std::nullopt;
     }
+    frame.remove_prefix(plist);
     for (const std::string_view entryLike : {"<?", "<!", "?>", "]]>", "-->", "</", "<array", "<integer", "<string",
                                              "<real", "<date", "<data", "<true", "<false"}) {
         if (frame.find(entryLike) != std::string_view::npos) {
             return std::nullopt;
         }
     }
-    const size_t plist = frame.find("<plist");
     const size_t dict = frame.find("<dict");
-    if (plist == std::string_view::npos || frame.find("<plist", plist + 1) != std::string_view::npos ||
+    if (frame.find("<plist", 1) != std::string_view::npos ||
         (dict != std::string_view::npos && frame.find("<dict", dict + 1) != std::string_view::npos)) {
-        return std::nullopt;
-    }
-    // A break in the prolog, before the frame's first tag, is not the frame's: a declaration
-    // may hide what it holds.
-    const size_t frameTags = key - frame.size();
-    if (brokenAt < frameTags) {
         return std::nullopt;
     }
     if (brokenAt > key && dict != std::string_view::npos) {
@@ -129,9 +155,8 @@ std::optional<BrokenFrame> entriesAfterABrokenFrame(std::string_view document, s
     }
     // What stands beside the frame's tags (`&` typed on their lines) is one spot; a tag of
     // them broken inside (a quote lost) is none.
-    bool beside = false;
     for (size_t at = 0; at < frame.size();) {
-        if (at == plist || at == dict) {
+        if (at == 0 || at == dict) {
             const size_t end = frame.find('>', at);
             at = end == std::string_view::npos ? frame.size() : end + 1;
         } else {

@@ -972,7 +972,8 @@ TEST(PlistXmlLineRead, WithoutALayoutAFrameLineTypedTwiceCostsNothing) {
 }
 
 // Without a layout too, a tag of the frame never runs past its line: a quote lost, or `&` or
-// `<` typed on the <plist> or <dict> line, or that <dict> line deleted, costs no entry. What
+// `<` typed on the prolog's lines or on the <plist> or <dict> line, or that <dict> line deleted,
+// costs no entry. What
 // stands before the first key holds nothing of an entry, and is read as the frame; what was
 // typed beside its tags is one spot.
 TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNoEntry) {
@@ -993,6 +994,13 @@ TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNoEntry) {
         {"& typed on the <dict> line", "<dict>", "<dict>&", 1},
         {"the <dict> line deleted", "<dict>\n", "", 0},
         {"& typed inside the <dict> tag", "<dict>", "<di&ct>", 1},
+        // So too on the prolog's lines: what was typed beside or inside the declaration or the
+        // document type is one spot.
+        {"< typed before the declaration", "<?xml", "<<?xml", 1},
+        {"& typed after the declaration", "encoding=\"UTF-8\"?>", "encoding=\"UTF-8\"?>&", 1},
+        {"the declaration's closing quote lost", "version=\"1.0\" encoding", "version=\"1.0 encoding", 1},
+        {"--> typed before the document type", "<!DOCTYPE", "--><!DOCTYPE", 1},
+        {"< typed inside the document type's quotes", "//EN\"", "//EN<\"", 1},
     };
     for (const std::string& text : {flat, oneLine}) {
         for (const auto& edit : edits) {
