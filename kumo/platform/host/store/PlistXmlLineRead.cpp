@@ -2178,34 +2178,22 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     if (!read.kept && _wholeBreakLine >= entry.firstLine && _wholeBreakLine <= entry.lastLine) {
         _wholeBreakTold = true;  // the entry left out says where its XML broke
     }
+    // Read whole, but left in doubt by what its lines or those around it show: why.
+    const auto line = [](uint64_t number) { return "line " + std::to_string(number) + ": "; };
+    const std::string doubt =
+        entry.coveredFrom != 0
+            ? line(entry.coveredFrom) + "a comment, a CDATA section or an instruction opens in its lines and covers them"
+        : entry.textLineBroken != 0 ? line(entry.textLineBroken) + "a line of its text cannot be read as text"
+        : entry.textGoesOnAt != 0
+            ? line(entry.textGoesOnAt) + "a text's end tag after its value, whose text may go on to there"
+        : afterAKeyAlone ? "it follows the key \"" + plist::shownText(keyAlone.key) +
+                               "\", which had no value and may have had this one"
+                         : std::string();
     if (read.kept) {
-        if (entry.coveredFrom != 0) {
+        if (!doubt.empty()) {
             _keeping = entry.kept;
             leftOutWithItsKey(read.key, entry);
-            leaveOutReadWhole(read.key, entry,
-                              ("line " + std::to_string(entry.coveredFrom) +
-                               ": a comment, a CDATA section or an instruction opens in its lines and covers them")
-                                  .c_str());
-        } else if (entry.textLineBroken != 0) {
-            _keeping = entry.kept;
-            leftOutWithItsKey(read.key, entry);
-            leaveOutReadWhole(
-                read.key, entry,
-                ("line " + std::to_string(entry.textLineBroken) + ": a line of its text cannot be read as text").c_str());
-        } else if (entry.textGoesOnAt != 0) {
-            _keeping = entry.kept;
-            leftOutWithItsKey(read.key, entry);
-            leaveOutReadWhole(read.key, entry,
-                              ("line " + std::to_string(entry.textGoesOnAt) +
-                               ": a text's end tag after its value, whose text may go on to there")
-                                  .c_str());
-        } else if (afterAKeyAlone) {
-            _keeping = entry.kept;
-            leftOutWithItsKey(read.key, entry);
-            leaveOutReadWhole(read.key, entry,
-                              ("it follows the key \"" + plist::shownText(keyAlone.key) +
-                               "\", which had no value and may have had this one")
-                                  .c_str());
+            leaveOutReadWhole(read.key, entry, doubt.c_str());
         } else if (entry.tentative) {
             _keeping = read.keeping;
             _tentative.kept.emplace_back(std::move(read.key), std::move(read.value));

@@ -1892,10 +1892,22 @@ TEST(PlistXmlLineRead, SomethingTypedBeforeADictionarysOwnEndLeavesTheEndItsOwn)
 
 // A text over several lines is read whole wherever its lines stand, at column 0 too: a line of
 // text inside it is none of the file's notes, and nothing of it is skipped.
+namespace {
+
+// A save broken in its last entry, z, and an entry coins to put before or after a text.
+struct TextSave {
+    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    std::string tail = "\t<key>z</key>\n\t<integr>5</integer>\n</dict>\n</plist>\n";
+    std::string coins = "\t<key>coins</key>\n\t<integer>10</integer>\n";
+};
+
+}  // namespace
+
 TEST(PlistXmlLineRead, ATextOverSeveralLinesIsReadWhole) {
-    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
-    const std::string tail = "\t<key>z</key>\n\t<integr>5</integer>\n</dict>\n</plist>\n";  // broken: z is lost
-    const std::string coins = "\t<key>coins</key>\n\t<integer>10</integer>\n";
+    const TextSave save;
+    const std::string& head = save.head;
+    const std::string& tail = save.tail;
+    const std::string& coins = save.coins;
     const Case cases[] = {
         {"a line at column 0",
          head + coins + "\t<key>note</key>\n\t<string>line one\nline two\nline three</string>\n" + tail,
@@ -1940,9 +1952,10 @@ TEST(PlistXmlLineRead, ATextOverSeveralLinesIsReadWhole) {
 // with it, and no spot is counted for them. A text's end tag typed twice after it costs nothing,
 // and text typed after a value that no text's end tag follows is a spot.
 TEST(PlistXmlLineRead, AnEndTagTypedAmongATextsLinesCostsItsEntry) {
-    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
-    const std::string tail = "\t<key>z</key>\n\t<integr>5</integer>\n</dict>\n</plist>\n";  // broken: z is lost
-    const std::string coins = "\t<key>coins</key>\n\t<integer>10</integer>\n";
+    const TextSave save;
+    const std::string& head = save.head;
+    const std::string& tail = save.tail;
+    const std::string& coins = save.coins;
     const std::string note = "\t<key>note</key>\n";
     const Dict onlyCoins{{"coins", PlistValue(10)}};
     const Case cases[] = {
