@@ -700,6 +700,12 @@ const BrokenSave kBrokenSaves[] = {
          return std::string(line).insert(line.find("<plist"), "<plist version=\"1.0\">");
      },
      {}, nullptr, false, 0, "<plist> typed twice"},
+    // Nor does a break in its prolog: what was typed there is one spot.
+    {"NoIndentationAnAmpersandTypedAfterTheDeclaration",
+     [](const std::string& s) {
+         return replaced(withoutIndentation(s), "encoding=\"UTF-8\"?>", "encoding=\"UTF-8\"?>&");
+     },
+     {}, nullptr, false, 1, "the lines before the first entry are read as the saved state's <plist> and <dict>"},
     // With no layout to say where its entries are, a save keeps every key before its break.
     {"OneTagOfAValueMisspeltInASaveOnOneLine",
      [](const std::string& s) { return onOneLine(withPlayLoopTagMisspelt(s)); }, {}, "play_loop_se_id", true, 0,

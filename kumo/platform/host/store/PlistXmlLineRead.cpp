@@ -79,12 +79,19 @@ std::optional<std::string_view> PlistXmlLineRead::entryIndent(std::string_view d
     // says nothing of where the entries are.
     std::optional<std::string_view> keysBeforeTheDictionary;
     size_t keyLinesBeforeTheDictionary = 0;
+    // Key lines at column 0 before any <dict> line: where two stand there, the entries do, the
+    // saved state's <dict> line lost, and a key line further in is a nested dictionary's.
+    size_t keyLinesAtColumnZeroFirst = 0;
     bool dictionarySeen = false;
     while (scan.next(&line)) {
         if (line.startsIn != Section::None) {
             continue;
         }
         const std::string_view indent = document.substr(line.at, line.indent);
+        keyLinesAtColumnZeroFirst += !dictionarySeen && line.keyLine && indent.empty() ? 1 : 0;
+        if (keyLinesAtColumnZeroFirst > 1) {
+            return std::nullopt;
+        }
         // The lines that open the frame, before the entries: those after them may stand
         // anywhere, where the layout changed.
         const bool opensTheFrame = line.frameOnly && (line.frameTags[0] == plist::FrameTag::PlistStart ||
@@ -1093,9 +1100,10 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
         // A line of the value the XML broke in: what was begun since goes with it, counted as
         // the entries' key lines it held. A line further out than them that begins something
         // rather than ending that value is read anew. Begun after a value apart from its key
-        // line, and left out at a value alone, which opens nothing they could be lines of, each
-        // is an entry lost, as where a key line further out shows it.
-        if (!dropTentative(line, aValueAlone)) {
+        // line, and left out at a line that neither opens nor ends a container they could be
+        // lines of (a value alone, a note), each is an entry lost, as where a key line further
+        // out shows it.
+        if (!dropTentative(line, line.dicts + line.arrays == 0 && !line.endTagFirst)) {
             return false;
         }
         return closesTheHolder || line.endTagFirst ? true : take(line);
@@ -1766,17 +1774,15 @@ size_t PlistXmlLineRead::endOfATextGoingOnFrom(size_t at) const {
     bool text = false;
     while (at < _document.size()) {
         const TextLine line = textLineAt(at);
-        if (line.text.find('<') == std::string_view::npos) {
-            if (!line.text.empty() && !plist::readsAsText(line.text)) {
-                return 0;
-            }
-            text = text || !line.text.empty();
-        } else {
-            const size_t tag = endOfATextIn(line.text);
-            return tag != std::string_view::npos && (text || tag > 0) && plist::readsAsText(line.text.substr(0, tag))
-                       ? line.next
-                       : 0;
+        // Text, with comments, CDATA sections and instructions whole among it, or its end.
+        const size_t tag = endOfATextIn(line.text);
+        if (tag != std::string_view::npos) {
+            return (text || tag > 0) && plist::readsAsText(line.text.substr(0, tag)) ? line.next : 0;
         }
+        if (!plist::readsAsText(line.text)) {
+            return 0;
+        }
+        text = text || !line.text.empty();
         at = line.next;
     }
     return 0;

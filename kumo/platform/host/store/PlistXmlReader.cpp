@@ -81,8 +81,8 @@ std::optional<BrokenFrame> entriesAfterABrokenFrame(std::string_view document, s
     std::string_view frame = document.substr(0, key);
     // The prolog, before the <plist> tag: the declaration, up to its "?>", and the document
     // type, up to its '>' outside its quotes (one that holds a key is none, one with an internal
-    // subset declares what no property list has, and one with a '>' in its quotes hides what
-    // follows it from a reader that ends it there). What stands beside them is one
+    // subset declares what no property list has, and one with markup in its quotes hides it
+    // from a reader that ends it at its first '>'). What stands beside them is one
     // spot, and so is what was typed inside them, where the XML broke; nothing there may be
     // what an entry holds or what covers one.
     const size_t plist = frame.find("<plist");
@@ -114,12 +114,19 @@ std::optional<BrokenFrame> entriesAfterABrokenFrame(std::string_view document, s
         if (!stray(prolog.substr(at, type - at))) {
             return std::nullopt;
         }
+        // Its '>' outside its quotes, on its line: a quote lost there leaves the line's last '>'
+        // its end, where a line follows before the <plist> tag.
+        const size_t lineEnd = std::min(prolog.find('\n', type), prolog.size());
         char quote = 0;
+        bool lessThanQuoted = false;
         size_t end = type;
-        for (; end < prolog.size() && (quote != 0 || prolog[end] != '>'); ++end) {
+        for (; end < lineEnd && (quote != 0 || prolog[end] != '>'); ++end) {
             const char c = prolog[end];
-            if (quote != 0 && c == '>') {
-                return std::nullopt;  // what a reader ending it at its first '>' takes for far less
+            if (quote != 0 && c == '<') {
+                lessThanQuoted = true;
+            }
+            if (quote != 0 && c == '>' && lessThanQuoted) {
+                return std::nullopt;  // markup in its quotes, which a reader ending it at its first '>' reads
             }
             if (quote != 0) {
                 quote = c == quote ? 0 : quote;
@@ -129,8 +136,14 @@ std::optional<BrokenFrame> entriesAfterABrokenFrame(std::string_view document, s
                 return std::nullopt;
             }
         }
-        if (end == prolog.size()) {
-            return std::nullopt;
+        if (end == lineEnd) {
+            const size_t last = prolog.find_last_of('>', lineEnd);
+            if (quote == 0 || lineEnd == prolog.size() || lessThanQuoted || last == std::string_view::npos ||
+                last < type || !plist::trimmed(prolog.substr(last + 1, lineEnd - last - 1)).empty()) {
+                return std::nullopt;
+            }
+            end = last;
+            beside = true;
         }
         beside = beside || (brokenAt >= type && brokenAt <= end);
         at = end + 1;

@@ -927,6 +927,11 @@ TEST(PlistXmlLineRead, ALayoutChangedInsideAnEntrysLinesCountsEachEntryThere) {
          "\t<key>e</key>\n\t\t<integer>2</integer>\n\t\t<key>c</key>\n\t\t<integer>3</integer>\n\t\t<key>d</key>\n"
          "\t\t<integer>4</integer>\n\t<integer>5</integer>\n\t<key>f</key>\n\t<integer>6</integer>\n</dict>\n</plist>\n",
          Dict{{"a", PlistValue(1)}, {"f", PlistValue(6)}}, 5},
+        // So too at a note: it opens nothing they could be lines of.
+        {"the first key line moved out a tab, the entries after it deeper, a note below",
+         "<plist version=\"1.0\">\n<dict>\n\t<key>coins</key>\n\t\t<integer>10</integer>\n\t\t<key>ratio</key>\n"
+         "\t\t<real>0.5</real>\n\t<!-- a note -- with dashes -->\n\t<key>last</key>\n\t<true/>\n</dict>\n</plist>\n",
+         Dict{{"last", PlistValue(true)}}, 2},
     };
     for (const Case& c : cases) {
         check(c);
@@ -1001,6 +1006,7 @@ TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNoEntry) {
         {"the declaration's closing quote lost", "version=\"1.0\" encoding", "version=\"1.0 encoding", 1},
         {"--> typed before the document type", "<!DOCTYPE", "--><!DOCTYPE", 1},
         {"< typed inside the document type's quotes", "//EN\"", "//EN<\"", 1},
+        {"--> typed inside the document type's quotes", "//EN\"", "//EN-->\"", 1},
     };
     for (const std::string& text : {flat, oneLine}) {
         for (const auto& edit : edits) {
@@ -1029,6 +1035,17 @@ TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNoEntry) {
         EXPECT_EQ(kept.count("box"), 0u) << said(salvage);
         EXPECT_GE(salvage.droppedCount, store().size() - kept.size()) << said(salvage);
     }
+    // A quote lost on the document type's line leaves it ending with that line; and with no
+    // <dict> line, key lines at column 0 before any show where the entries stand, a nested
+    // dictionary's lines further in.
+    std::string quoteLost = flat;
+    quoteLost.replace(quoteLost.find("1.0.dtd\">"), 9, "1.0.dtd>");
+    check({"the document type's closing quote lost, no indentation", quoteLost, store(), 1});
+    check({"the <dict> line deleted, a nested dictionary's lines indented",
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<key>coins</key>\n"
+           "<integer>10</integer>\n<key>shop</key>\n<dict>\n\t<key>coins</key>\n\t<integer>999</integer>\n"
+           "</dict>\n</dict>\n</plist>\n",
+           Dict{{"coins", PlistValue(10)}, {"shop", PlistValue(Dict{{"coins", PlistValue(999)}})}}, 0});
     // A file read after such a frame is not sound: a key held twice with other values keeps
     // neither; and where nothing can be kept after that frame (an entry stood before the <dict>
     // tag, a note holding "--" below), the file is read up to its first doubt as before.
@@ -1964,6 +1981,8 @@ TEST(PlistXmlLineRead, AnEndTagTypedAmongATextsLinesCostsItsEntry) {
         {"a line of its own, the rest where the entries stand",
          head + note + "\t<string>one\ntwo\n\t</string>\n\tthree</string>\n" + coins + tail, onlyCoins, 2},
         {"at the end of a line", head + note + "\t<string>one\ntwo</string>\nthree</string>\n" + coins + tail,
+         onlyCoins, 2},
+        {"a note among the rest", head + note + "\t<string>one</string>\ntwo\n<!-- c -->\nthree</string>\n" + coins + tail,
          onlyCoins, 2},
         {"a blank line among the rest",
          head + note + "\t<string>one\n</string>\ntwo\n\nthree\n</string>\n" + coins + tail, onlyCoins, 2},
