@@ -79,9 +79,12 @@ std::optional<std::string_view> PlistXmlLineRead::entryIndent(std::string_view d
     // says nothing of where the entries are.
     std::optional<std::string_view> keysBeforeTheDictionary;
     size_t keyLinesBeforeTheDictionary = 0;
-    // Key lines at column 0 before any <dict> line: where two stand there, the entries do, the
-    // saved state's <dict> line lost, and a key line further in is a nested dictionary's.
+    // Key lines at column 0 before any <dict> line, and in all, and those further in: where two
+    // stand first and no fewer than further in stand there in all, the entries do, the saved
+    // state's <dict> line lost, and the key lines further in are a nested dictionary's.
     size_t keyLinesAtColumnZeroFirst = 0;
+    size_t keyLinesAtColumnZero = 0;
+    size_t keyLinesFurtherIn = 0;
     bool dictionarySeen = false;
     while (scan.next(&line)) {
         if (line.startsIn != Section::None) {
@@ -89,9 +92,8 @@ std::optional<std::string_view> PlistXmlLineRead::entryIndent(std::string_view d
         }
         const std::string_view indent = document.substr(line.at, line.indent);
         keyLinesAtColumnZeroFirst += !dictionarySeen && line.keyLine && indent.empty() ? 1 : 0;
-        if (keyLinesAtColumnZeroFirst > 1) {
-            return std::nullopt;
-        }
+        keyLinesAtColumnZero += line.keyLine && indent.empty() ? 1 : 0;
+        keyLinesFurtherIn += line.keyLine && !indent.empty() ? 1 : 0;
         // The lines that open the frame, before the entries: those after them may stand
         // anywhere, where the layout changed.
         const bool opensTheFrame = line.frameOnly && (line.frameTags[0] == plist::FrameTag::PlistStart ||
@@ -115,9 +117,12 @@ std::optional<std::string_view> PlistXmlLineRead::entryIndent(std::string_view d
             shallowest = indent;
         }
         keyLinesBeforeTheDictionary += !dictionarySeen && line.keyLine && !indent.empty() ? 1 : 0;
-        if (keys && keys->size() == 1 && frame && frame->empty()) {
+        if (keys && keys->size() == 1 && frame && frame->empty() && keyLinesAtColumnZeroFirst < 2) {
             break;  // as the game writes it: no line can stand further out than these
         }
+    }
+    if (keyLinesAtColumnZeroFirst > 1 && keyLinesAtColumnZero >= keyLinesFurtherIn) {
+        return std::nullopt;
     }
     if (!keys) {
         keys = keysBeforeTheDictionary;
@@ -517,10 +522,10 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     if (_entry.any && line.at < _entry.textGoesOnTo) {
         return passOverTheText(line);
     }
-    if (_entry.any && !_entry.mergeOpen && !_entry.somethingAfterItsValue && line.content && line.starts == 0 &&
-        line.keys == 0 && line.endsIn == Section::None) {
-        // The first line after a text value, of text, where the lines of text from it end in a
-        // text's end tag: that value's text went on there, past an end tag typed among its lines.
+    if (_entry.any && !_entry.mergeOpen && !_entry.somethingAfterItsValue && (line.content || line.opensSection) &&
+        line.starts == 0 && line.keys == 0 && line.endsIn == Section::None) {
+        // The first line after a text value, of text or a note, where the lines of text from it
+        // end in a text's end tag: that value's text went on there, past an end tag typed among its lines.
         // Kept, it would be cut short; the entry goes, and the lines are its own, no spot.
         if (!feedTo(line.at)) {
             return false;

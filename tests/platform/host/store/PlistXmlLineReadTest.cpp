@@ -1046,6 +1046,13 @@ TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNoEntry) {
            "<integer>10</integer>\n<key>shop</key>\n<dict>\n\t<key>coins</key>\n\t<integer>999</integer>\n"
            "</dict>\n</dict>\n</plist>\n",
            Dict{{"coins", PlistValue(10)}, {"shop", PlistValue(Dict{{"coins", PlistValue(999)}})}}, 0});
+    // Where more key lines stand further in, the layout stands: two key lines moved out to
+    // column 0 above them cost their own entries at most.
+    check({"the <dict> line deleted, the first two key lines at column 0, the rest in tabs, a break",
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<key>a</key>\n<integer>1</integer>\n"
+           "<key>b</key>\n<integer>2</integer>\n\t<key>c</key>\n\t<integer>3</intger>\n\t<key>d</key>\n"
+           "\t<integer>4</integer>\n\t<key>e</key>\n\t<integer>5</integer>\n</dict>\n</plist>\n",
+           Dict{{"a", PlistValue(1)}, {"b", PlistValue(2)}, {"d", PlistValue(4)}, {"e", PlistValue(5)}}, 1});
     // A file read after such a frame is not sound: a key held twice with other values keeps
     // neither; and where nothing can be kept after that frame (an entry stood before the <dict>
     // tag, a note holding "--" below), the file is read up to its first doubt as before.
@@ -1983,6 +1990,8 @@ TEST(PlistXmlLineRead, AnEndTagTypedAmongATextsLinesCostsItsEntry) {
         {"at the end of a line", head + note + "\t<string>one\ntwo</string>\nthree</string>\n" + coins + tail,
          onlyCoins, 2},
         {"a note among the rest", head + note + "\t<string>one</string>\ntwo\n<!-- c -->\nthree</string>\n" + coins + tail,
+         onlyCoins, 2},
+        {"a note first among the rest", head + note + "\t<string>one</string>\n<!-- c -->\ntwo</string>\n" + coins + tail,
          onlyCoins, 2},
         {"a blank line among the rest",
          head + note + "\t<string>one\n</string>\ntwo\n\nthree\n</string>\n" + coins + tail, onlyCoins, 2},
