@@ -370,6 +370,18 @@ bool readUpToTheFirstDoubt(std::string_view document, uint64_t linesBefore, cons
             doubt(top.lastEntry);
         }
     }
+    if (top.underWay != TopLevel::kNone) {
+        // Text, then a text's end tag, right after a text value: an end tag typed among that
+        // text's lines ended it short, and this is the rest of it.
+        const size_t underWay = inDocument(top.underWay);
+        const std::string_view rest = document.substr(brokenAt);
+        const std::string_view before = plist::trimmed(document.substr(0, underWay));
+        if (underWay < brokenAt && (rest.starts_with("</string>") || rest.starts_with("</data>")) &&
+            document.substr(underWay, brokenAt - underWay).find('<') == std::string_view::npos &&
+            (before.ends_with("</string>") || before.ends_with("</data>"))) {
+            doubt(top.lastEntry);
+        }
+    }
     const bool nothingLost = from == brokenAt && plist::onlyEndTags(document.substr(brokenAt));
     // Read again up to where the doubt begins: what came before reads as it did.
     return keepWhatCameBefore(document, linesBefore, frame, from, typedTwice, where, nothingLost, brokenMessage, out,

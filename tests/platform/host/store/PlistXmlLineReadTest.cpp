@@ -2006,6 +2006,13 @@ TEST(PlistXmlLineRead, AnEndTagTypedAmongATextsLinesCostsItsEntry) {
     for (const Case& c : cases) {
         check(c);
     }
+    // With no layout, the entry is in doubt where the XML breaks, and the read keeps what came
+    // before it.
+    check({"a line of its own, no indentation",
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n<key>a</key>\n"
+           "<integer>1</integer>\n<key>note</key>\n<string>one</string>\ntwo</string>\n<key>c</key>\n"
+           "<integer>2</integer>\n</dict>\n</plist>\n",
+           Dict{{"a", PlistValue(1)}}, 2});
 }
 
 // A saved state's entry is kept with its value whole, or not at all: whatever is left out
