@@ -85,13 +85,15 @@ std::optional<std::string_view> PlistXmlLineRead::entryIndent(std::string_view d
     size_t keyLinesAtColumnZeroFirst = 0;
     size_t keyLinesAtColumnZero = 0;
     size_t keyLinesFurtherIn = 0;
+    bool coveredBefore = false;  // a line a comment or the like covers, which may be the <dict> line
     bool dictionarySeen = false;
     while (scan.next(&line)) {
         if (line.startsIn != Section::None) {
+            coveredBefore = true;
             continue;
         }
         const std::string_view indent = document.substr(line.at, line.indent);
-        keyLinesAtColumnZeroFirst += !dictionarySeen && line.keyLine && indent.empty() ? 1 : 0;
+        keyLinesAtColumnZeroFirst += !dictionarySeen && !coveredBefore && line.keyLine && indent.empty() ? 1 : 0;
         keyLinesAtColumnZero += line.keyLine && indent.empty() ? 1 : 0;
         keyLinesFurtherIn += line.keyLine && !indent.empty() ? 1 : 0;
         // The lines that open the frame, before the entries: those after them may stand
@@ -2174,9 +2176,10 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     const KeyAlone keyAlone = std::exchange(_keyAlone, KeyAlone{});
     // Typed twice only where both stand alike: a key line further in is one of a dictionary.
     // A value passed over after the key with no value stood between it and this entry.
-    const bool afterAKeyAlone = keyAlone.any && (keyAlone.key != read.firstKey || keyAlone.indent != entry.keyIndent) &&
-                                !keyAlone.valueAfter;
-    if (keyAlone.any && !afterAKeyAlone) {
+    const bool typedTwice =
+        keyAlone.any && ((keyAlone.key == read.firstKey && keyAlone.indent == entry.keyIndent) || keyAlone.valueAfter);
+    const bool afterAKeyAlone = keyAlone.any && !typedTwice && !keyAlone.beforeTheDictionary;
+    if (typedTwice) {
         // The key line before was this one typed twice: it costs nothing.
         _dropped->forget(keyAlone.from, keyAlone.to);
         _dropped->readPastDescribedBy([&] {
@@ -2229,8 +2232,17 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         _dropped->count += entry.keyLinesInside;
         // A key whose value a section covered had one: the entry after it keeps its own.
         if (read.keyAlone && entry.keyLinesInside == 0 && !entry.valueCovered) {
-            _keyAlone = KeyAlone{true,           read.firstKey, entry.dropped, after,
-                                 entry.firstLine, entry.keyIndent, entry.at, entry.resume, entry.valuePassedOver};
+            _keyAlone = KeyAlone{true,
+                                 read.firstKey,
+                                 entry.dropped,
+                                 after,
+                                 entry.firstLine,
+                                 entry.keyIndent,
+                                 entry.at,
+                                 entry.resume,
+                                 entry.valuePassedOver,
+                                 entry.resume.frame == Frame::BeforeTheDictionary &&
+                                     _frame != Frame::BeforeTheDictionary};
         } else {
             leftOutWithItsKey(read.firstKey, entry);
         }

@@ -647,6 +647,9 @@ private:
         size_t at = 0;  // where its line starts, and the read as it stood there
         Resume resume;
         bool valueAfter = false;  // a value passed over after it, before the next entry
+        // It stood before the saved state's <dict> line, which no value of its own follows: no
+        // entry after that line was it moved or typed away from.
+        bool beforeTheDictionary = false;
     };
     KeyAlone _keyAlone;
     // Where a key alone was followed by key lines further in that turned out to be its value's

@@ -700,6 +700,13 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
                              joined(edited), *lastHolds.asDictionary(), 0});
         }
     }
+    // A key line moved up above the <dict> line has no value there, and the first entry after
+    // that line keeps its own: no key line before the saved state's dictionary held it.
+    cases.push_back({"c's key line moved up above the <dict> line",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n\t<key>c</key>\n<dict>\n"
+                     "\t<key>a</key>\n\t<integer>1</integer>\n\t<key>b</key>\n\t<integer>2</integer>\n"
+                     "\t<integer>3</integer>\n\t<key>d</key>\n\t<integer>4</integer>\n</dict>\n</plist>\n",
+                     Dict{{"a", PlistValue(1)}, {"d", PlistValue(4)}}, 3});
     for (const Case& c : cases) {
         check(c);
     }
