@@ -527,8 +527,9 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     if (_entry.any && !_entry.mergeOpen && !_entry.somethingAfterItsValue && (line.content || line.opensSection) &&
         line.starts == 0 && line.keys == 0 && line.endsIn == Section::None) {
         // The first line after a text value, of text or a note, where the lines of text from it
-        // end in a text's end tag: that value's text went on there, past an end tag typed among its lines.
-        // Kept, it would be cut short; the entry goes, and the lines are its own, no spot.
+        // end in a text's end tag: that value's text went on there, past an end tag typed among
+        // its lines. Kept, it would be cut short; the entry goes, and the lines are its own, no
+        // spot.
         if (!feedTo(line.at)) {
             return false;
         }

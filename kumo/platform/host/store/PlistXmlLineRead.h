@@ -563,9 +563,10 @@ private:
     TextLine textLineAt(size_t at) const;
     // The first line from `at` on that holds something but blanks; none (empty) where none does.
     TextLine nextLineHoldingSomething(size_t at) const;
-    // Where the lines of text from `at` on (blank ones among them) end with a line that ends a
-    // text (text, then a </string> or </data> end tag): where the line after that one starts;
-    // 0 where they do not. A lone end tag ends them only after a line of text.
+    // Where the lines of text from `at` on (blank ones, and notes whole on a line, among them)
+    // end with a line that ends a text (text, then a </string> or </data> end tag): where the
+    // line after that one starts; 0 where they do not. A lone end tag ends them only after a
+    // line holding something.
     size_t endOfATextGoingOnFrom(size_t at) const;
     // Passes over a line of those, the entry's own: the last of them shows where its text went on.
     bool passOverTheText(const plist::ScannedLine& line);
