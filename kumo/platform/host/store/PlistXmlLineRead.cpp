@@ -485,28 +485,22 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     if (line.startsIn != Section::None) {
         return takeCovered(line);
     }
-    if (_entry.any && !_entry.mergeOpen && line.content && line.starts == 0 && line.ends == 1 &&
-        line.endsIn == Section::None &&
+    // Text alone (comments, CDATA sections and instructions whole on it among it), or text and
+    // then a text's end tag (its last line), where the XML reads the entry's value inside a text
+    // left open on a line before (a text over several lines): that text's own line, wherever it
+    // stands.
+    const bool textAlone = (line.content || line.opensSection) && line.starts == 0 && line.ends == 0 &&
+                           line.otherTags == 0;
+    const bool textThenItsEnd =
+        line.content && line.starts == 0 && line.ends == 1 &&
         endOfATextIn(_document.substr(line.at + line.indent, line.end - line.at - line.indent)) !=
-            std::string_view::npos) {
-        // Its last line, text and then its end tag, is that text's own too, wherever it stands.
+            std::string_view::npos;
+    if (_entry.any && !_entry.mergeOpen && line.endsIn == Section::None && (textAlone || textThenItsEnd)) {
         if (!feedTo(line.at)) {
             return false;
         }
         if (_reading.insideAText()) {
-            return takeTextLine(line);
-        }
-    }
-    if (_entry.any && !_entry.mergeOpen && (line.content || line.opensSection) && line.starts == 0 &&
-        line.ends == 0 && line.otherTags == 0 && line.endsIn == Section::None) {
-        // Text alone (comments, CDATA sections and instructions whole on it among it), where the
-        // XML reads the entry's value inside a text left open on a line before (a text over
-        // several lines): that text's own line, wherever it stands.
-        if (!feedTo(line.at)) {
-            return false;
-        }
-        if (_reading.insideAText()) {
-            if (plist::readsAsText(_document.substr(line.at, line.end - line.at))) {
+            if (textThenItsEnd || plist::readsAsText(_document.substr(line.at, line.end - line.at))) {
                 return takeTextLine(line);
             }
             // One that cannot be read as text (a bare `&` or `<`): the text is not whole, and
