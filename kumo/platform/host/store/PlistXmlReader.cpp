@@ -102,15 +102,29 @@ std::optional<BrokenFrame> entriesAfterABrokenFrame(std::string_view document, s
     };
     std::string_view prolog = frame.substr(0, plist);
     size_t at = 0;
-    if (const size_t declaration = prolog.find("<?xml"); declaration != std::string_view::npos) {
-        const size_t end = prolog.find("?>", declaration);
-        if (!stray(prolog.substr(0, declaration)) || end == std::string_view::npos) {
-            return std::nullopt;
+    // Each declaration and document type in turn, one typed twice or moved about too; each
+    // found once, so a prolog of many costs one pass.
+    size_t declaration = prolog.find("<?xml");
+    size_t type = prolog.find("<!DOCTYPE");
+    for (;;) {
+        if (declaration != std::string_view::npos && declaration < at) {
+            declaration = prolog.find("<?xml", at);
         }
-        beside = beside || (brokenAt >= declaration && brokenAt < end + 2);
-        at = end + 2;
-    }
-    if (const size_t type = prolog.find("<!DOCTYPE", at); type != std::string_view::npos) {
+        if (type != std::string_view::npos && type < at) {
+            type = prolog.find("<!DOCTYPE", at);
+        }
+        if (declaration == std::string_view::npos && type == std::string_view::npos) {
+            break;
+        }
+        if (declaration < type) {
+            const size_t end = prolog.find("?>", declaration);
+            if (!stray(prolog.substr(at, declaration - at)) || end == std::string_view::npos) {
+                return std::nullopt;
+            }
+            beside = beside || (brokenAt >= declaration && brokenAt < end + 2);
+            at = end + 2;
+            continue;
+        }
         if (!stray(prolog.substr(at, type - at))) {
             return std::nullopt;
         }
@@ -152,8 +166,8 @@ std::optional<BrokenFrame> entriesAfterABrokenFrame(std::string_view document, s
         return std::nullopt;
     }
     frame.remove_prefix(plist);
-    for (const std::string_view entryLike : {"<?", "<!", "?>", "]]>", "-->", "</", "<array", "<integer", "<string",
-                                             "<real", "<date", "<data", "<true", "<false"}) {
+    for (const std::string_view entryLike : {"<?", "<!", "</", "<array", "<integer", "<string", "<real", "<date",
+                                             "<data", "<true", "<false"}) {
         if (frame.find(entryLike) != std::string_view::npos) {
             return std::nullopt;
         }

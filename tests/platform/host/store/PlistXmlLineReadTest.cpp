@@ -1014,6 +1014,10 @@ TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNoEntry) {
         {"--> typed before the document type", "<!DOCTYPE", "--><!DOCTYPE", 1},
         {"< typed inside the document type's quotes", "//EN\"", "//EN<\"", 1},
         {"--> typed inside the document type's quotes", "//EN\"", "//EN-->\"", 1},
+        {"the declaration typed twice", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?xml version=\"1.0\" encoding=\"UTF-8\"?>", 1},
+        {"--> typed inside the <plist> tag", "<plist version", "<plist ver-->sion", 1},
+        {"]]> typed before the <dict> tag", "<dict>", "]]><dict>", 1},
     };
     for (const std::string& text : {flat, oneLine}) {
         for (const auto& edit : edits) {
