@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <new>
+#include <unordered_map>
 #include <utility>
 
 namespace host {
@@ -169,6 +170,7 @@ bool PlistXmlLineRead::read(PlistValue* out, std::string* error, bool* outOfMemo
             confirmTentative();
             keepHeld();
             endOutside();
+            leaveOutWhatLinesApartMayHaveLeft();
         }
         if (going && !_wholeBreak.empty() && !_wholeBreakTold) {
             _dropped->readPastDescribedBy([&] { return _wholeBreak + ", which costs no entry"; });
@@ -1317,6 +1319,9 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
             line.number != _entry.lastLineInside;
         // An array holds no key: a key line in one its lines started is none of its lines.
         const bool inAnArray = aKey && _entry.startedBeyond == 0 && !keyOfADictionaryStarted(indent);
+        if (aValue && !insideAStart && furtherIn(indent, _entry.keyIndent) && line.number != _entry.firstLine) {
+            noteApartInTheEntry(line.at);
+        }
         if ((!insideAStart || inAnArray) && (aKey || aValue || endsAValueThere) && line.at + line.indent < line.end) {
             size_t at = 0;
             while (at < _entry.elsewhereHeld && _entry.elsewhere[at].indent != indent) {
@@ -1342,6 +1347,12 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
             }
         }
         return;
+    }
+    if (aValue && _entry.valueLines > 0 && _entry.containersOpen <= 0 && !insideAStart &&
+        line.number != _entry.firstLine) {
+        // A second value where its key line stands, after all its lines opened closed, may be
+        // an item of an array whose items stand there, where the layout changed.
+        noteApartInTheEntry(line.at);
     }
     _entry.valueLines += aValue || endsAValue ? 1 : 0;
     _entry.valueLinesInsideFurtherOut += insideAStart && (aValue || endsAValue) ? 1 : 0;
@@ -1470,7 +1481,16 @@ void PlistXmlLineRead::sectionCloses(uint64_t lastLine, bool closed) {
     }
 }
 
+void PlistXmlLineRead::noteIfApart(const ScannedLine& line) {
+    const bool aValue = line.first == ScannedLine::First::Value &&
+                        (line.firstEmpty || line.firstEnd == ScannedLine::First::Value);
+    if (aValue && furtherIn(indentOf(line), _entriesBegun ? _lastKeyIndent : _indent)) {
+        _apart.push_back(line.at);
+    }
+}
+
 void PlistXmlLineRead::spotOutside(const ScannedLine& line) {
+    noteIfApart(line);
     const auto describe = [&] {
         return "line " + std::to_string(line.number) + ": skipped " + shownAt(line.contentAt) + ", outside every entry";
     };
@@ -1583,6 +1603,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
         });
     }
     _entriesBegun = true;
+    forgetLinesApartOfTheEntry();
     _entry = Entry{};
     _entry.any = true;
     _entry.at = line.at;
@@ -1907,6 +1928,7 @@ bool PlistXmlLineRead::dropTentative(const ScannedLine& line, bool eachAnEntry) 
         _lastKeyIndent = _tentative.holder;  // the entries stand where the one they were inside does
     }
     _tentative = Tentative{};
+    forgetLinesApartOfTheEntry();
     _entry = Entry{};
     _keyAlone = KeyAlone{};
     return true;
@@ -2092,6 +2114,7 @@ void PlistXmlLineRead::readAgainFrom(const Resume& resume, size_t from, size_t u
         _openHolder = OpenHolder{};
     }
     _readAgain += upTo - from;
+    forgetRecordsFrom(from);
     _scan = resume.scan;
     _frame = resume.frame;
     _frameTagsSeen = resume.frameTagsSeen;
@@ -2164,7 +2187,18 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         return false;
     }
     Entry entry = std::exchange(_entry, Entry{});
+    if (entry.outermostStart) {
+        // Not kept, it is no one's to leave out, but its items are still where items stand.
+        recordHolder(Holder{entry.at, end, entry.firstLine, read.kept ? read.key : std::string()});
+    }
     const std::optional<XmlStream::Break>& broken = _stream->broken();
+    // With no value where its key line stands, its lines apart are its value, moved in; where
+    // the XML broke among its lines, its own tags were edited, and they are its own lines,
+    // as a line moved whole never breaks the XML.
+    if (entry.apartFrom != std::string_view::npos &&
+        (entry.valueLines == 0 || (broken && broken->line >= entry.firstLine && broken->line <= entry.lastLine))) {
+        _apart.resize(entry.apartFrom);
+    }
     if (broken && !broken->elementsLeftOpen && broken->line == entry.lastBrokenKeyLine) {
         ++entry.brokenKeyLines;  // the XML broke on that key's line
     }
@@ -2486,6 +2520,14 @@ void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
                            afterASection && _sectionLeftOpen, false, {}, {}, false};
     }
     _outside.lastLine = line.number;
+    if (_outside.containers == 0 && line.dicts + line.arrays == 0) {
+        // None of the lines of a value whose key line was lost.
+        const size_t before = _apart.size();
+        noteIfApart(line);
+        if (_apart.size() > before && _outside.apartFrom == std::string_view::npos) {
+            _outside.apartFrom = before;
+        }
+    }
     _outside.opens = _outside.opens || line.dicts + line.arrays > 0;
     _outside.containers += line.dicts + line.arrays;
     if (line.at + line.indent < line.end && !indentOf(line).starts_with(_lastKeyIndent)) {
@@ -2532,6 +2574,9 @@ void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
 
 void PlistXmlLineRead::endOutside() {
     const Outside outside = std::exchange(_outside, Outside{});
+    if (outside.apartFrom != std::string_view::npos && (outside.keys > 0 || outside.keyLineSeen)) {
+        _apart.resize(outside.apartFrom);
+    }
     if (!outside.any || !outside.content) {
         return;
     }
@@ -2572,6 +2617,138 @@ std::string PlistXmlLineRead::shownAt(size_t at) const {
     }
     const bool more = end < rest.size() && rest[end] != '\n' && rest[end] != '\r' && rest[end] != '<';
     return "the text \"" + plist::shownText(plist::trimmed(rest.substr(0, end)), more) + "\"";
+}
+
+void PlistXmlLineRead::recordHolder(Holder holder) {
+    while (!_holders.empty() && _holders.back().at >= holder.at) {
+        _holders.pop_back();
+    }
+    _holders.push_back(std::move(holder));
+}
+
+void PlistXmlLineRead::noteApartInTheEntry(size_t at) {
+    if (_entry.apartFrom == std::string_view::npos) {
+        _entry.apartFrom = _apart.size();
+    }
+    _apart.push_back(at);
+}
+
+void PlistXmlLineRead::forgetLinesApartOfTheEntry() {
+    if (_entry.apartFrom != std::string_view::npos) {
+        _apart.resize(_entry.apartFrom);
+    }
+}
+
+void PlistXmlLineRead::forgetRecordsFrom(size_t from) {
+    while (!_holders.empty() && _holders.back().at >= from) {
+        _holders.pop_back();
+    }
+    while (!_apart.empty() && _apart.back() >= from) {
+        _apart.pop_back();
+    }
+}
+
+void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
+    if (_apart.empty() || _holders.empty()) {
+        return;
+    }
+    std::sort(_apart.begin(), _apart.end());
+    _apart.erase(std::unique(_apart.begin(), _apart.end()), _apart.end());
+    const auto own = [](std::string_view text) {
+        return text.starts_with('<') && !text.starts_with("<!") && !text.starts_with("<?");
+    };
+    // Where each line apart stands, with the first such line's number, but those right after a
+    // key line where they stand: each of these is that key's value, moved out of its dictionary
+    // with it (that dictionary's end moved up, or its start down), and no array's.
+    struct Stands {
+        std::string_view indent;
+        uint64_t line = 0;
+    };
+    std::vector<Stands> stands;
+    {
+        std::unordered_map<std::string_view, bool> keyLineLast;  // by where lines stand
+        const size_t first = std::min(_holders.front().at, lineStartBefore(_apart.front() + 1));
+        const std::string_view between = _document.substr(first, _holders.front().at - first);
+        uint64_t number = _holders.front().line - static_cast<uint64_t>(std::count(between.begin(), between.end(), '\n'));
+        size_t apart = 0;
+        for (size_t at = first; apart < _apart.size() && at < _document.size(); ++number) {
+            const TextLine line = textLineAt(at);
+            // A line apart that starts no line of this walk's (a line break of another kind) is
+            // passed over.
+            while (apart < _apart.size() && _apart[apart] < at) {
+                ++apart;
+            }
+            if (apart < _apart.size() && _apart[apart] == at) {
+                ++apart;
+                const auto before = keyLineLast.find(line.indent);
+                if (before == keyLineLast.end() || !before->second) {
+                    stands.push_back(Stands{line.indent, number});
+                }
+            }
+            if (own(line.text)) {
+                keyLineLast[line.indent] = line.text.starts_with("<key");
+            }
+            at = line.next;
+        }
+    }
+    if (stands.empty()) {
+        return;
+    }
+    std::stable_sort(stands.begin(), stands.end(),
+                     [](const Stands& a, const Stands& b) { return a.indent < b.indent; });
+    stands.erase(std::unique(stands.begin(), stands.end(),
+                             [](const Stands& a, const Stands& b) { return a.indent == b.indent; }),
+                 stands.end());
+    // A line apart may be an item moved out of any array whose items stand where it does, or
+    // of one holding nothing further out: the file cannot tell which, and none is kept. A
+    // dictionary that reads whole lost no line alone.
+    const auto standing = [&](std::string_view indent) -> const Stands* {
+        const auto it = std::lower_bound(stands.begin(), stands.end(), indent,
+                                         [](const Stands& a, std::string_view b) { return a.indent < b; });
+        return it != stands.end() && it->indent == indent ? &*it : nullptr;
+    };
+    const auto standingFurtherIn = [&](std::string_view indent) -> const Stands* {
+        auto it = std::upper_bound(stands.begin(), stands.end(), indent,
+                                   [](std::string_view a, const Stands& b) { return a < b.indent; });
+        return it != stands.end() && it->indent.starts_with(indent) ? &*it : nullptr;
+    };
+    for (const Holder& holder : _holders) {
+        const auto kept = _entries.find(holder.key);
+        if (holder.key.empty() || kept == _entries.end()) {
+            continue;
+        }
+        std::vector<bool> arrays;  // the containers open in its lines, innermost last
+        const Stands* found = nullptr;
+        for (size_t at = textLineAt(holder.at).next; at < holder.end && !found;) {
+            const TextLine line = textLineAt(at);
+            if (own(line.text)) {
+                if (!line.text.starts_with("</") && !arrays.empty() && arrays.back()) {
+                    found = standing(line.indent);
+                }
+                const TextLine next = textLineAt(line.next);
+                if (!found && line.text == "<array>" && next.indent == line.indent &&
+                    next.text.starts_with("</array>")) {
+                    found = standingFurtherIn(line.indent);
+                }
+                if (line.text == "<array>" || line.text == "<dict>") {
+                    arrays.push_back(line.text == "<array>");
+                } else if (line.text.starts_with("</") && !arrays.empty()) {
+                    arrays.pop_back();
+                }
+            }
+            at = line.next;
+        }
+        if (found) {
+            const uint64_t number = found->line;
+            _dropped->addDescribedBy([&] {
+                return "key \"" + plist::shownText(kept->first) + "\": line " + std::to_string(number) +
+                       " holds an item standing apart from every array, where this entry's items stand or would: it "
+                       "may be one of them, and the entry is left out";
+            });
+            _openHolder.keptSince.erase(kept->first);
+            _entries.erase(kept);
+        }
+    }
 }
 
 }  // namespace host

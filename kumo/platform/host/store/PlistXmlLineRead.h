@@ -443,6 +443,10 @@ private:
         // line after it that ends a text, where the text may have gone on (an end tag typed among
         // its lines), and where the line after that starts: the lines up to there are its own.
         bool somethingAfterItsValue = false;
+        // Where its value lines standing further in than its key line, outside every container
+        // its lines started, begin among `_apart` (npos: none). With no value line where its
+        // key line stands, or where the XML broke among its lines, they are its own.
+        size_t apartFrom = std::string_view::npos;
         uint64_t textGoesOnAt = 0;
         size_t textGoesOnTo = 0;
         Resume resume;
@@ -632,6 +636,9 @@ private:
         // Where its last line holding something stands, and whether that line opens a container.
         std::string_view lastContentIndent;
         bool lastContentOpens = false;
+        // Where its lines apart begin among `_apart` (npos: none): where its lines hold a key,
+        // they are the values of entries left out, not apart.
+        size_t apartFrom = std::string_view::npos;
     };
     Outside _outside;
 
@@ -702,6 +709,31 @@ private:
     // The first reference to an entity no document declares, at or after the last entry's
     // first line (npos: none from there on); found once, whatever the number of entries.
     size_t _nextEntityReferenceAt = 0;
+
+    // A value line standing apart from every entry's value, further in than the entries, may be
+    // an item moved out of an array whose items stand there: any entry holding such an array
+    // may have held it, and none is kept. The entries whose lines started a container, in the
+    // document's order: where their lines start and end, the first line's number, and their key
+    // where they were kept; and where the lines apart start. A read that goes back drops what
+    // it recorded past where it goes back.
+    struct Holder {
+        size_t at = 0;
+        size_t end = 0;
+        uint64_t line = 0;
+        std::string key;
+    };
+    std::vector<Holder> _holders;
+    std::vector<size_t> _apart;
+    void recordHolder(Holder holder);
+    void forgetRecordsFrom(size_t from);
+    // Records a line holding a value whole, further in than the entries, where no entry's
+    // value is under way.
+    void noteIfApart(const plist::ScannedLine& line);
+    void noteApartInTheEntry(size_t at);
+    // The lines apart of an entry given up before it ends are none of its.
+    void forgetLinesApartOfTheEntry();
+    // Leaves out the entries that may have held a line apart, once every entry is read.
+    void leaveOutWhatLinesApartMayHaveLeft();
 };
 
 }  // namespace host

@@ -20,8 +20,10 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -855,6 +857,112 @@ inline std::vector<Document> documentsFor(Family family, Layout layout) {
 
 // A set of top-level entries, by their place in the document.
 using Entries = uint64_t;
+
+// The lines an edit leaves standing apart from every container: a value whole on its line
+// where no container is open, further in than the key line before it (not right after a key
+// line where it stands, whose value it is), or a second value where that key line stands. The
+// file cannot tell such a line from an item moved out of any array whose items stand where it
+// does (or one holding nothing, further out): each may be left out, and an entry kept must
+// hold its own value whole. The entries, by their place in `keys`, are those whose key line
+// the lines follow.
+struct Apart {
+    bool any = false;
+    Entries holders = 0;
+};
+
+inline Apart itemsApart(std::string_view bytes, const std::vector<std::string>& keys) {
+    struct Line {
+        std::string_view indent;
+        std::string_view text;
+        int entry = -1;
+        bool item = false;        // an item of an array
+        bool emptyArray = false;  // an array's start, its end on the next line
+        bool apart = false;
+        size_t depth = 0;  // the containers open before it, the saved state's among them
+    };
+    std::vector<Line> lines;
+    std::vector<bool> open;  // innermost last: true for an array
+    int entry = -1;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t end = std::min(bytes.find('\n', at), bytes.size());
+        std::string_view text = bytes.substr(at, end - at);
+        at = end + 1;
+        if (!text.empty() && text.back() == '\r') {
+            text.remove_suffix(1);
+        }
+        const size_t blanks = std::min(text.find_first_not_of(" \t"), text.size());
+        Line line{text.substr(0, blanks), text.substr(blanks), -1, !open.empty() && open.back(), false, false,
+                  open.size()};
+        if (line.depth == 1 && line.text.starts_with("<key>")) {
+            const size_t close = line.text.find("</key>");
+            const std::string key =
+                close == std::string_view::npos ? std::string() : keyOf(std::string(line.text.substr(5, close - 5)));
+            const auto it = std::find(keys.begin(), keys.end(), key);
+            entry = it == keys.end() || it - keys.begin() >= 64 ? -1 : static_cast<int>(it - keys.begin());
+        }
+        line.entry = entry;
+        line.apart = open.size() <= 1 && line.text.size() > 1 && line.text[0] == '<' &&
+                     std::isalpha(static_cast<unsigned char>(line.text[1])) && !line.text.starts_with("<key") &&
+                     (line.text.ends_with("/>") || line.text.find("</") != std::string_view::npos);
+        for (size_t tag = text.find('<'); tag != std::string_view::npos; tag = text.find('<', tag + 1)) {
+            const std::string_view rest = text.substr(tag);
+            if (rest.starts_with("<array>") || rest.starts_with("<dict>")) {
+                open.push_back(rest.starts_with("<array>"));
+            } else if ((rest.starts_with("</array>") || rest.starts_with("</dict>")) && !open.empty()) {
+                open.pop_back();
+            }
+        }
+        lines.push_back(line);
+    }
+    const auto furtherIn = [](std::string_view inner, std::string_view outer) {
+        return inner.size() > outer.size() && inner.starts_with(outer);
+    };
+    const auto markup = [](std::string_view text) {
+        return text.starts_with('<') && !text.starts_with("<!") && !text.starts_with("<?");
+    };
+    std::optional<std::string_view> keyIndent;
+    for (const Line& line : lines) {
+        if (line.text.starts_with("<key") && line.depth == 1) {
+            keyIndent = line.indent;
+            break;
+        }
+    }
+    bool valueAfterTheKey = false;
+    std::map<std::string_view, bool> keyLineLast;  // by where lines stand
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Line& line = lines[i];
+        line.emptyArray = line.text == "<array>" && i + 1 < lines.size() && lines[i + 1].indent == line.indent &&
+                          lines[i + 1].text.starts_with("</array>");
+        const auto last = keyLineLast.find(line.indent);
+        const bool afterAKey = last != keyLineLast.end() && last->second;
+        if (markup(line.text)) {
+            keyLineLast[line.indent] = line.text.starts_with("<key");
+        }
+        line.apart = line.apart && keyIndent && !afterAKey &&
+                     (furtherIn(line.indent, *keyIndent) || (line.indent == *keyIndent && valueAfterTheKey));
+        if (line.text.starts_with("<key") && line.depth == 1) {
+            keyIndent = line.indent;
+            valueAfterTheKey = false;
+        } else if (keyIndent && line.depth == 1 && line.indent == *keyIndent && markup(line.text)) {
+            valueAfterTheKey = true;
+        }
+    }
+    Apart apart;
+    for (const Line& stray : lines) {
+        if (!stray.apart) {
+            continue;
+        }
+        apart.any = true;
+        for (const Line& holder : lines) {
+            if (!holder.apart && holder.entry >= 0 &&
+                ((holder.item && holder.indent == stray.indent) ||
+                 (holder.emptyArray && furtherIn(stray.indent, holder.indent)))) {
+                apart.holders |= Entries{1} << holder.entry;
+            }
+        }
+    }
+    return apart;
+}
 
 inline constexpr size_t kNone = SIZE_MAX;
 

@@ -2098,3 +2098,40 @@ TEST(PlistXmlLineRead, AnEntryIsKeptWithItsValueWholeOrNotAtAll) {
     EXPECT_EQ(error.find("no entry of the saved state could be read: key \"state\": its value is not whole: "), 0u)
         << error;
 }
+
+TEST(PlistXmlLineRead, AnItemMovedWhereNoContainerIsOpenIsNeverLeftOutOfAContainerKept) {
+    // In the order the writer writes them: arrays and a dictionary among leaves, an array last.
+    const PlistValue itemsStore(Dict{{"a", PlistValue(1)},
+                                     {"b_list", PlistValue(Array{PlistValue(3), PlistValue(4)})},
+                                     {"c", PlistValue(true)},
+                                     {"d_box", PlistValue(Dict{{"coins", PlistValue(7)}})},
+                                     {"e_more", PlistValue(Array{PlistValue(5), PlistValue(6)})},
+                                     {"f", PlistValue(2)},
+                                     {"g_tail", PlistValue(Array{PlistValue(8)})}});
+    const Dict& all = *itemsStore.asDictionary();
+    const Lines lines = linesOf(itemsStore);
+    const Case cases[] = {
+        // Every array with items where the line stands, or with none further out, may have held
+        // it: the file would read the same had it.
+        {"list's last item moved below its end", joined(moved(lines, "<integer>4</integer>", 1)),
+         without(all, {"b_list", "e_more", "g_tail"}), 3},
+        {"list's last item moved into c's lines", joined(moved(lines, "<integer>4</integer>", 2)),
+         without(all, {"b_list", "c", "e_more", "g_tail"}), 4},
+        {"list's last item moved below c", joined(moved(lines, "<integer>4</integer>", 3)),
+         without(all, {"b_list", "c", "e_more", "g_tail"}), 4},
+        {"more's first item moved above its key", joined(moved(lines, "<integer>5</integer>", -2)),
+         without(all, {"b_list", "d_box", "e_more", "g_tail"}), 4},
+        {"tail's only item moved past the saved state's end", joined(moved(lines, "<integer>8</integer>", 2)),
+         without(all, {"b_list", "e_more", "g_tail"}), 4},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+    // An entry's only value, further in than its key line, is that entry's alone: no array
+    // near it is in doubt.
+    const Lines reindented = replaced(lines, "\t<integer>2</integer>", "\t\t<integer>2</integer>");
+    check({"f's value moved one indentation in", joined(reindented), all, 0}, true);
+    check({"f's value moved one indentation in, a's misspelt",
+           joined(replaced(reindented, "<integer>1</integer>", "<integr>1</integer>")), without(all, {"a", "f"}),
+           2});
+}

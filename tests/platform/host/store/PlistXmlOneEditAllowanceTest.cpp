@@ -252,7 +252,8 @@ bool holdsAKeyTwice(const std::string& bytes) {
 
 // What entry `e`'s own lines give in the edited text, where its key line stands as it was and
 // no key without a value stands before it, read alone: an array that lost an item moved away,
-// or gained one moved in, is what its lines hold.
+// or gained one moved in, is what its lines hold. Only where no line stands apart (see
+// `itemsApart`): the item moved into another container, or a save with no layout.
 std::optional<PlistValue> ownLinesGive(const Edit& edit, const Document& document, int e) {
     const std::vector<Placed>& lines = edit.lines;
     size_t p = 0;
@@ -352,12 +353,14 @@ std::vector<Failure> check(const Edit& edit, const Document& document, Layout la
             keptBefore = std::min(keptBefore, firstHolding(document, true));
         }
     }
+    const Apart apart = layoutTells ? itemsApart(edit.bytes, document.keys) : Apart{};
+    const Entries allowed = edit.allowed | apart.holders;
     auto mayBeLost = [&](size_t e) {
-        return layoutTells ? (edit.allowed >> e & 1) != 0 : static_cast<int>(e) >= keptBefore;
+        return layoutTells ? (allowed >> e & 1) != 0 : static_cast<int>(e) >= keptBefore;
     };
     if (!reading->salvaged) {
         ++totals->refused;
-        const Entries mustKeep = everyEntry & ~edit.allowed;
+        const Entries mustKeep = everyEntry & ~allowed;
         if (layoutTells ? mustKeep != 0 : keptBefore > 0) {
             fail("not refused while entries must be kept", "refused: " + reading->error);
         }
@@ -410,7 +413,9 @@ std::vector<Failure> check(const Edit& edit, const Document& document, Layout la
             std::string shorter = wrong.empty() ? madeUp(it->second, own, "/" + key, false) : std::string();
             missing = missingIn(it->second, own);
             if (!wrong.empty() || !shorter.empty()) {
-                if (const std::optional<PlistValue> edited = ownLinesGive(edit, document, static_cast<int>(e))) {
+                // Where a line stands apart, no array may be kept short of it or with it.
+                if (const std::optional<PlistValue> edited =
+                        apart.any ? std::nullopt : ownLinesGive(edit, document, static_cast<int>(e))) {
                     if (madeUp(it->second, *edited, "", false).empty()) {
                         wrong.clear();
                         shorter.clear();

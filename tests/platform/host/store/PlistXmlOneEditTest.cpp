@@ -12,8 +12,9 @@
 // read as it reads it, nothing counted; else every key kept, at any level, is one the store
 // holds at that place with its own value (an array whole, never shorter or moved), and every
 // top-level entry lost is counted. Where the file is laid out as the game writes it, the edit
-// costs at most the top-level entries whose lines it touches, and the read is never refused
-// while one entry lies untouched; where it is not, the entries complete before the edit are
+// costs at most the top-level entries whose lines it touches, and those holding an array that
+// may have held a line it leaves standing apart from every container, and the read is never
+// refused while one entry lies untouched; where it is not, the entries complete before the edit are
 // kept, but for the last of them, which a stray end tag puts in doubt, and, where the edit
 // leaves a container's tags not adding up, those from the first entry holding such a
 // container. Failures are capped, so that a broken reader reports the first few edits and a
@@ -358,7 +359,20 @@ std::vector<Failure> check(const Edit& edit, const PlistValue& store, const std:
         return failures;
     }
     const Dict& entries = *store.asDictionary();
-    const std::set<int> touched = touchedBy(edit, units);
+    std::set<int> touched = touchedBy(edit, units);
+    if (laidOut(layout)) {
+        // A line left standing apart may have been an item of any array whose items stand there.
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : entries) {
+            keys.push_back(key);
+        }
+        const oneedit::Entries holders = oneedit::itemsApart(edit.bytes, keys).holders;
+        for (int i = 0; i < static_cast<int>(keys.size()) && i < 64; ++i) {
+            if (holders >> i & 1) {
+                touched.insert(i);
+            }
+        }
+    }
     const int entriesBefore = entriesWhollyBefore(units, edit.first);
     // Without a layout, the last of them may be in doubt as well: an end tag of no element
     // open says a start tag was lost before it, perhaps in that entry, and where only end tags
