@@ -2189,7 +2189,7 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     Entry entry = std::exchange(_entry, Entry{});
     if (entry.outermostStart) {
         // Not kept, it is no one's to leave out, but its items are still where items stand.
-        recordHolder(Holder{entry.at, end, entry.firstLine, read.kept ? read.key : std::string()});
+        recordHolder(entry.at, end, entry.firstLine, read.kept ? &read.key : nullptr);
     }
     const std::optional<XmlStream::Break>& broken = _stream->broken();
     // With no value where its key line stands, its lines apart are its value, moved in; where
@@ -2619,11 +2619,41 @@ std::string PlistXmlLineRead::shownAt(size_t at) const {
     return "the text \"" + plist::shownText(plist::trimmed(rest.substr(0, end)), more) + "\"";
 }
 
-void PlistXmlLineRead::recordHolder(Holder holder) {
-    while (!_holders.empty() && _holders.back().at >= holder.at) {
+void PlistXmlLineRead::recordHolder(size_t at, size_t end, uint64_t line, const std::string* keptKey) {
+    static_assert(PlistLimits::kMaxFileSize < Holder::kKeptAside, "a holder's offsets fit in 32 bits");
+    forgetHoldersFrom(at);
+    if (_document.size() >= Holder::kKeptAside) {
+        return;  // no file the store reads
+    }
+    Holder holder{static_cast<uint32_t>(at), static_cast<uint32_t>(end), static_cast<uint32_t>(line), 0,
+                  Holder::kNotKept};
+    if (keptKey != nullptr) {
+        const std::string_view text = textLineAt(at).text;
+        const size_t close = text.find("</key>");
+        if (text.starts_with("<key>") && close != std::string_view::npos && text.substr(5, close - 5) == *keptKey) {
+            holder.keyAt = static_cast<uint32_t>(text.data() + 5 - _document.data());
+            holder.keyLength = static_cast<uint32_t>(keptKey->size());
+        } else {
+            holder.keyAt = static_cast<uint32_t>(_holderKeys.size());
+            holder.keyLength = Holder::kKeptAside;
+            _holderKeys.push_back(*keptKey);
+        }
+    }
+    _holders.push_back(holder);
+}
+
+void PlistXmlLineRead::forgetHoldersFrom(size_t from) {
+    while (!_holders.empty() && _holders.back().at >= from) {
+        if (_holders.back().keyLength == Holder::kKeptAside) {
+            _holderKeys.pop_back();
+        }
         _holders.pop_back();
     }
-    _holders.push_back(std::move(holder));
+}
+
+std::string PlistXmlLineRead::keyOf(const Holder& holder) const {
+    return holder.keyLength == Holder::kKeptAside ? _holderKeys[holder.keyAt]
+                                                   : std::string(_document.substr(holder.keyAt, holder.keyLength));
 }
 
 void PlistXmlLineRead::noteApartInTheEntry(size_t at) {
@@ -2640,9 +2670,7 @@ void PlistXmlLineRead::forgetLinesApartOfTheEntry() {
 }
 
 void PlistXmlLineRead::forgetRecordsFrom(size_t from) {
-    while (!_holders.empty() && _holders.back().at >= from) {
-        _holders.pop_back();
-    }
+    forgetHoldersFrom(from);
     while (!_apart.empty() && _apart.back() >= from) {
         _apart.pop_back();
     }
@@ -2657,9 +2685,9 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
     const auto own = [](std::string_view text) {
         return text.starts_with('<') && !text.starts_with("<!") && !text.starts_with("<?");
     };
-    // Where each line apart stands, with the first such line's number, but those right after a
-    // key line where they stand: each of these is that key's value, moved out of its dictionary
-    // with it (that dictionary's end moved up, or its start down), and no array's.
+    // Where lines apart stand, once each, with the first such line's number; but not those right
+    // after a key line where they stand: each of these is that key's value, moved out of its
+    // dictionary with it (that dictionary's end moved up, or its start down), and no array's.
     struct Stands {
         std::string_view indent;
         uint64_t line = 0;
@@ -2667,7 +2695,8 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
     std::vector<Stands> stands;
     {
         std::unordered_map<std::string_view, bool> keyLineLast;  // by where lines stand
-        const size_t first = std::min(_holders.front().at, lineStartBefore(_apart.front() + 1));
+        std::unordered_map<std::string_view, uint64_t> firstAt;
+        const size_t first = std::min<size_t>(_holders.front().at, lineStartBefore(_apart.front() + 1));
         const std::string_view between = _document.substr(first, _holders.front().at - first);
         uint64_t number = _holders.front().line - static_cast<uint64_t>(std::count(between.begin(), between.end(), '\n'));
         size_t apart = 0;
@@ -2681,7 +2710,7 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
             if (apart < _apart.size() && _apart[apart] == at) {
                 ++apart;
                 const auto before = keyLineLast.find(line.indent);
-                if (before == keyLineLast.end() || !before->second) {
+                if ((before == keyLineLast.end() || !before->second) && firstAt.emplace(line.indent, number).second) {
                     stands.push_back(Stands{line.indent, number});
                 }
             }
@@ -2694,11 +2723,7 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
     if (stands.empty()) {
         return;
     }
-    std::stable_sort(stands.begin(), stands.end(),
-                     [](const Stands& a, const Stands& b) { return a.indent < b.indent; });
-    stands.erase(std::unique(stands.begin(), stands.end(),
-                             [](const Stands& a, const Stands& b) { return a.indent == b.indent; }),
-                 stands.end());
+    std::sort(stands.begin(), stands.end(), [](const Stands& a, const Stands& b) { return a.indent < b.indent; });
     // A line apart may be an item moved out of any array whose items stand where it does, or
     // of one holding nothing further out: the file cannot tell which, and none is kept. A
     // dictionary that reads whole lost no line alone.
@@ -2713,8 +2738,11 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
         return it != stands.end() && it->indent.starts_with(indent) ? &*it : nullptr;
     };
     for (const Holder& holder : _holders) {
-        const auto kept = _entries.find(holder.key);
-        if (holder.key.empty() || kept == _entries.end()) {
+        if (holder.keyLength == Holder::kNotKept) {
+            continue;
+        }
+        const auto kept = _entries.find(keyOf(holder));
+        if (kept == _entries.end()) {
             continue;
         }
         std::vector<bool> arrays;  // the containers open in its lines, innermost last

@@ -716,15 +716,25 @@ private:
     // document's order: where their lines start and end, the first line's number, and their key
     // where they were kept; and where the lines apart start. A read that goes back drops what
     // it recorded past where it goes back.
+    // Small, as a file may hold millions of them: offsets within a file of at most
+    // `PlistLimits::kMaxFileSize`, and the key where the document holds it as read (between
+    // <key> and </key>); one read otherwise (entities, a CDATA section) is kept aside in
+    // `_holderKeys`, `keyAt` its index there.
     struct Holder {
-        size_t at = 0;
-        size_t end = 0;
-        uint64_t line = 0;
-        std::string key;
+        static constexpr uint32_t kNotKept = UINT32_MAX;
+        static constexpr uint32_t kKeptAside = UINT32_MAX - 1;
+        uint32_t at = 0;
+        uint32_t end = 0;
+        uint32_t line = 0;
+        uint32_t keyAt = 0;
+        uint32_t keyLength = kNotKept;
     };
     std::vector<Holder> _holders;
+    std::vector<std::string> _holderKeys;
     std::vector<size_t> _apart;
-    void recordHolder(Holder holder);
+    void recordHolder(size_t at, size_t end, uint64_t line, const std::string* keptKey);
+    void forgetHoldersFrom(size_t from);
+    std::string keyOf(const Holder& holder) const;
     void forgetRecordsFrom(size_t from);
     // Records a line holding a value whole, further in than the entries, where no entry's
     // value is under way.
