@@ -435,3 +435,46 @@ TEST(PlistXmlCost, MemoryTheSystemRefusesLeavesTheFileAsItIs) {
 }
 
 }  // namespace
+
+// A laid-out save whose every entry holds an array with an item moved out below its end:
+// every array is left out, and what finds the arrays those items may have left holds a few
+// bytes an entry, well within half again what a whole read of the same save, strays taken
+// out, holds.
+TEST(PlistXmlCost, ItemsStandingApartCostFewBytesAnEntry) {
+    constexpr size_t kArraysSize = 4u << 20;
+    std::string whole = kLaidOutHead;
+    std::string apart = kLaidOutHead;
+    size_t arrays = 0;
+    while (apart.size() + kLaidOutTail.size() < kArraysSize) {
+        char key[16];
+        std::snprintf(key, sizeof key, "k%07zu", arrays++);
+        const std::string entry = std::string("\t<key>") + key + "</key>\n\t<array>\n\t\t<integer>1</integer>\n\t</array>\n";
+        whole += entry;
+        apart += entry + "\t\t<integer>2</integer>\n";
+    }
+    whole += kLaidOutTail;
+    apart += kLaidOutTail;
+    const auto peak = [](const std::string& bytes, PlistValue* value, Plist::Salvage* salvage) {
+        bool read = false;
+        const std::optional<uint64_t> held = kumo::test::heapPeakOf([&] {
+            read = Plist::parse(bytes, value, nullptr, salvage);
+            return true;
+        });
+        if (!kumo::test::heapCountedExactly()) {
+            read = Plist::parse(bytes, value, nullptr, salvage);
+        }
+        EXPECT_TRUE(read);
+        return held.value_or(0);
+    };
+    PlistValue wholeValue;
+    Plist::Salvage wholeSalvage;
+    PlistValue apartValue;
+    Plist::Salvage apartSalvage;
+    const uint64_t wholePeak = peak(whole, &wholeValue, &wholeSalvage);
+    const uint64_t apartPeak = peak(apart, &apartValue, &apartSalvage);
+    std::printf("read whole %.1f MiB, with items apart %.1f MiB\n", static_cast<double>(wholePeak) / (1 << 20),
+                static_cast<double>(apartPeak) / (1 << 20));
+    EXPECT_EQ(apartValue, kGame) << "every array left out, the game's entries kept";
+    EXPECT_GE(apartSalvage.droppedCount, arrays);
+    EXPECT_LE(apartPeak, wholePeak + wholePeak / 2);
+}
