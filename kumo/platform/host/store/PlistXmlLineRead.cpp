@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -2685,17 +2686,12 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
     const auto own = [](std::string_view text) {
         return text.starts_with('<') && !text.starts_with("<!") && !text.starts_with("<?");
     };
-    // Where lines apart stand, once each, with the first such line's number; but not those right
+    // Where lines apart stand, in order, with the first such line's number; but not those right
     // after a key line where they stand: each of these is that key's value, moved out of its
     // dictionary with it (that dictionary's end moved up, or its start down), and no array's.
-    struct Stands {
-        std::string_view indent;
-        uint64_t line = 0;
-    };
-    std::vector<Stands> stands;
+    std::map<std::string_view, uint64_t> stands;
     {
         std::unordered_map<std::string_view, bool> keyLineLast;  // by where lines stand
-        std::unordered_map<std::string_view, uint64_t> firstAt;
         const size_t first = std::min<size_t>(_holders.front().at, lineStartBefore(_apart.front() + 1));
         const std::string_view between = _document.substr(first, _holders.front().at - first);
         uint64_t number = _holders.front().line - static_cast<uint64_t>(std::count(between.begin(), between.end(), '\n'));
@@ -2710,8 +2706,8 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
             if (apart < _apart.size() && _apart[apart] == at) {
                 ++apart;
                 const auto before = keyLineLast.find(line.indent);
-                if ((before == keyLineLast.end() || !before->second) && firstAt.emplace(line.indent, number).second) {
-                    stands.push_back(Stands{line.indent, number});
+                if (before == keyLineLast.end() || !before->second) {
+                    stands.emplace(line.indent, number);
                 }
             }
             if (own(line.text)) {
@@ -2723,20 +2719,15 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
     if (stands.empty()) {
         return;
     }
-    std::sort(stands.begin(), stands.end(), [](const Stands& a, const Stands& b) { return a.indent < b.indent; });
     // A line apart may be an item moved out of any array whose items stand where it does, or
     // of one holding nothing further out: the file cannot tell which, and none is kept. A
-    // dictionary that reads whole lost no line alone.
-    const auto standing = [&](std::string_view indent) -> const Stands* {
-        const auto it = std::lower_bound(stands.begin(), stands.end(), indent,
-                                         [](const Stands& a, std::string_view b) { return a.indent < b; });
-        return it != stands.end() && it->indent == indent ? &*it : nullptr;
+    // dictionary that reads whole lost no line alone. The lines standing further in than an
+    // indentation follow it in order, and the first of them starts with it.
+    const auto standingFurtherIn = [&](std::string_view indent) {
+        const auto it = stands.upper_bound(indent);
+        return it != stands.end() && it->first.starts_with(indent) ? it : stands.end();
     };
-    const auto standingFurtherIn = [&](std::string_view indent) -> const Stands* {
-        auto it = std::upper_bound(stands.begin(), stands.end(), indent,
-                                   [](std::string_view a, const Stands& b) { return a < b.indent; });
-        return it != stands.end() && it->indent.starts_with(indent) ? &*it : nullptr;
-    };
+    std::vector<bool> arrays;  // the containers open in a holder's lines, innermost last
     for (const Holder& holder : _holders) {
         if (holder.keyLength == Holder::kNotKept) {
             continue;
@@ -2745,16 +2736,17 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
         if (kept == _entries.end()) {
             continue;
         }
-        std::vector<bool> arrays;  // the containers open in its lines, innermost last
-        const Stands* found = nullptr;
-        for (size_t at = textLineAt(holder.at).next; at < holder.end && !found;) {
-            const TextLine line = textLineAt(at);
+        arrays.clear();
+        auto found = stands.end();
+        size_t at = textLineAt(holder.at).next;
+        TextLine line = textLineAt(at);
+        while (at < holder.end && found == stands.end()) {
+            const TextLine next = textLineAt(line.next);
             if (own(line.text)) {
                 if (!line.text.starts_with("</") && !arrays.empty() && arrays.back()) {
-                    found = standing(line.indent);
+                    found = stands.find(line.indent);
                 }
-                const TextLine next = textLineAt(line.next);
-                if (!found && line.text == "<array>" && next.indent == line.indent &&
+                if (found == stands.end() && line.text == "<array>" && next.indent == line.indent &&
                     next.text.starts_with("</array>")) {
                     found = standingFurtherIn(line.indent);
                 }
@@ -2765,9 +2757,10 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
                 }
             }
             at = line.next;
+            line = next;
         }
-        if (found) {
-            const uint64_t number = found->line;
+        if (found != stands.end()) {
+            const uint64_t number = found->second;
             _dropped->addDescribedBy([&] {
                 return "key \"" + plist::shownText(kept->first) + "\": line " + std::to_string(number) +
                        " holds an item standing apart from every array, where this entry's items stand or would: it "
