@@ -189,14 +189,19 @@ void XmlReading::otherMarkup(std::string_view text) {
         _watch.cdata = false;
         return;
     }
-    // Between an entry's key and its value alone: inside a value, a player's note may hold
-    // inner entries, which a layout that stands them where the entries do cannot tell apart.
+    // Between an entry's key and its value, or inside its value's text: inside a container, a
+    // player's note may hold inner entries, which a layout that stands them where the entries do
+    // cannot tell apart. Opened inside a text, it covers that value from its start.
     const bool cdata = text == "<![CDATA[";
-    if (_entryMode || _open.size() != 2 || _open[1].kind != Kind::Dict || _open[1].entry != Open::Entry::HasKey ||
-        !_entryKeyPlace.beginsLine || !(cdata || text.starts_with("<!--") || text.starts_with("<?"))) {
+    const bool inText = _open.size() == 3 && (_open[2].kind == Kind::String || _open[2].kind == Kind::Data);
+    if (_entryMode || (_open.size() != 2 && !inText) || _open[1].kind != Kind::Dict ||
+        _open[1].entry != Open::Entry::HasKey || !_entryKeyPlace.beginsLine ||
+        !(cdata || text.starts_with("<!--") || text.starts_with("<?"))) {
         return;
     }
     _watch = SectionWatch{};
+    _watch.inText = inText;
+    _watch.valueCovered = inText;
     if (cdata) {
         _watch.cdata = true;
         return;
@@ -232,9 +237,13 @@ void XmlReading::coveredLine(std::string_view line, bool startsALine) {
     if (_watch.valueCovered && startsALine && from == _entryKeyPlace.indent && tabs == _entryKeyPlace.tabs &&
         text.starts_with("<key>")) {
         // The entry's value covered, then a key line where its own stands: the value after the
-        // section may be that key's.
+        // section may be that key's. Opened inside the entry's text, the section made that text
+        // of the entries' lines.
         _watch.keyCovered = true;
         _watch.cdata = false;
+        if (_watch.inText) {
+            noteAnomaly(TopLevel::kNone);
+        }
         return;
     }
     for (const std::string_view value : {"<integer", "<string", "<real", "<true", "<false", "<date", "<data", "<dict",
@@ -541,6 +550,9 @@ void XmlReading::startValue(const char* name, Kind kind, int depth) {
             return;
         case Kind::Key:
         case Kind::String:
+            if (_watch.cdata) [[unlikely]] {
+                coveredText(text);
+            }
             // Measured before it is kept: a text never holds more than may still be kept.
             if (_text.size() + text.size() > _keeping.textBytesLeft) {
                 fail(_keeping.refusal(0));
@@ -556,6 +568,9 @@ void XmlReading::startValue(const char* name, Kind kind, int depth) {
             _real->add(text);
             return;
         case Kind::Data:
+            if (_watch.cdata) [[unlikely]] {
+                coveredText(text);
+            }
             _data->add(text);
             if (_data->tooLarge()) {
                 fail(_keeping.refusal(0));

@@ -565,12 +565,13 @@ private:
     size_t _unitStart = TopLevel::kNone;  // where the top-level unit under way began
     XmlStream::LinePlace _entryKeyPlace;  // where the key line of the entry under way stands
     // A comment, a CDATA section or an instruction that opened between that entry's key and
-    // its value: what it covered, and where the read stands after it.
+    // its value, or inside its text: what it covered, and where the read stands after it.
     struct SectionWatch {
         bool cdata = false;          // a CDATA section, still open
         bool lineStarts = false;     // its text handed over next starts a line
         bool valueCovered = false;   // it covered a value
         bool keyCovered = false;     // and then a key line where the entry's stands
+        bool inText = false;         // it opened inside the entry's text value
     };
     SectionWatch _watch;
     // A key read last without a value, held until the next key's text shows whether it was

@@ -466,6 +466,13 @@ TEST(PlistXmlLineRead, ASectionThatCoversAnEntrysLinesCostsItAndIsCounted) {
     for (const Case& c : cases) {
         check(c);
     }
+    // Opened inside d's text and closed by a later entry's CDATA section, the XML reads whole,
+    // d's text holding the entries' lines between: the key lines it covers say otherwise.
+    const Lines withCdata = insertedBefore(lines, "<key>z</key>", {"\t<key>y</key>", "\t<string><![CDATA[a]]></string>"});
+    check({"<![CDATA[ typed inside d's text, closed by a later entry's section",
+           joined(replaced(withCdata, "<string>Tama</string>", "<string>Tama<![CDATA[</string>")),
+           without(store(), {"d", "list"}), 3},
+          true);
     // Closed before a value, the XML reads whole, the value after the section as the key's
     // before it: the key lines it covers say otherwise. One covering no key line where the
     // entries' stand is a note.
