@@ -245,6 +245,18 @@ size_t keysInTheSectionBefore(std::string_view document, size_t at) {
     return 0;
 }
 
+// Whether the markup starts with a value's start tag.
+bool startsAValue(std::string_view markup) {
+    for (const std::string_view name : {"array", "data", "date", "dict", "false", "integer", "real", "string", "true"}) {
+        if (markup.size() > name.size() + 1 && markup[0] == '<' && markup.substr(1).starts_with(name) &&
+            (markup[name.size() + 1] == '>' || markup[name.size() + 1] == '/' ||
+             plist::isXmlSpace(markup[name.size() + 1]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Where a document read whole but a dictionary's end may have moved up, the first entry in
 // doubt: where a value followed the end of the dictionary its key stood in, that entry; where
 // an entry or a value stands beside the saved state's dictionary, after it ended, the first
@@ -269,13 +281,16 @@ std::optional<size_t> endedEarly(const TopLevel& top) {
 // Reads `document` again up to `from`, where the first entry in doubt begins: the entries
 // complete before it are kept, each as read, and every entry from there on is left out and
 // counted, `where` saying why. False where none is kept: `refusal` says why then.
+// `valueApart`: where the first read found a value standing where no value belongs, and a key
+// with no value, none in its place (0: none).
 bool keepWhatCameBefore(std::string_view document, uint64_t linesBefore, const Frame& frame, size_t from,
                         plist::XmlReading::FramesTypedTwice typedTwice, const std::string& where, bool nothingLost,
-                        const std::string& refusal, PlistValue* out, std::string* error, plist::DropLog* dropped,
-                        bool* outOfMemory) {
+                        const std::string& refusal, std::pair<uint64_t, uint64_t> valueApart, PlistValue* out, std::string* error,
+                        plist::DropLog* dropped, bool* outOfMemory) {
     XmlStream stream(PlistLimits::kMaxFileSize, PlistXmlReader::kMostHeldByTheParser, linesBefore);
     plist::XmlReading reading(&stream, dropped);
     reading.readFramesTypedTwice(typedTwice);
+    reading.valueApartElsewhere(valueApart.first, valueApart.second);
     PlistValue value;
     std::string ignored;
     const bool readWhole =
@@ -397,9 +412,14 @@ bool readUpToTheFirstDoubt(std::string_view document, uint64_t linesBefore, cons
         }
     }
     const bool nothingLost = from == brokenAt && plist::onlyEndTags(document.substr(brokenAt));
+    // A value past the saved state's end may be an item moved out of any array.
+    uint64_t valueApart = top.firstValueApartLine;
+    if (valueApart == 0 && top.plistEnded && startsAValue(document.substr(brokenAt))) {
+        valueApart = broken.line;
+    }
     // Read again up to where the doubt begins: what came before reads as it did.
-    return keepWhatCameBefore(document, linesBefore, frame, from, typedTwice, where, nothingLost, brokenMessage, out,
-                              error, dropped, outOfMemory);
+    return keepWhatCameBefore(document, linesBefore, frame, from, typedTwice, where, nothingLost, brokenMessage,
+                              {valueApart, top.firstKeyWithoutValueLine}, out, error, dropped, outOfMemory);
 }
 
 // Reads `document` (after `frame.prefix`, read in place of its frame's lines), as
@@ -415,6 +435,12 @@ bool readDocument(std::string_view document, uint64_t linesBefore, const Frame& 
     // is kept, as where anything else broke.
     if (dropped == nullptr || *wantOfMemory || (!whole.anomalous() && frame.prefix.empty()) ||
         !(read || broken || !whole.softRefusal().empty())) {
+        if (read && dropped != nullptr && whole.itemMayHaveMoved() && out->asDictionary() != nullptr &&
+            !PlistXmlLineRead::entryIndent(document)) {
+            // Sound but for an entry left out inside an array's item, whose value may have
+            // moved in among another array's items.
+            whole.leaveOutWhatAValueApartMayHaveLeft(out->asDictionary());
+        }
         return read;
     }
     // The structure broke where a hand edit may have moved what follows: read again, by the
@@ -500,7 +526,8 @@ bool readDocument(std::string_view document, uint64_t linesBefore, const Frame& 
         whole.letGoOfTheValues();
         stream.release();
         begin();
-        read = keepWhatCameBefore(document, linesBefore, frame, from, {}, where, false, where, out, error, dropped,
+        read = keepWhatCameBefore(document, linesBefore, frame, from, {}, where, false, where,
+                                  {top.firstValueApartLine, top.firstKeyWithoutValueLine}, out, error, dropped,
                                   wantOfMemory);
     } else if (read && out->asDictionary() != nullptr) {
         whole.leaveOutEntriesInDoubt(out->asDictionary());  // read whole, but not sound

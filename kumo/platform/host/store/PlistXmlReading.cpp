@@ -90,6 +90,7 @@ void XmlReading::letGoOfTheValues() {
     _real.reset();
     _data.reset();
     releaseText();
+    std::vector<std::string>().swap(_holdersOfEmptyArrays);
 }
 
 void XmlReading::leaveOutEntriesInDoubt(PlistValue::Dictionary* entries) {
@@ -113,6 +114,61 @@ void XmlReading::leaveOutEntriesInDoubt(PlistValue::Dictionary* entries) {
     }
     _entriesInDoubt.clear();
     leaveOutKeysWithTwoValues(entries);
+    leaveOutWhatAValueApartMayHaveLeft(entries);
+}
+
+namespace {
+
+// Whether the value holds an array holding an item, at any depth.
+bool holdsAnItem(const PlistValue& value) {
+    if (const PlistValue::Array* items = value.asArray()) {
+        return !items->empty();
+    }
+    if (const PlistValue::Dictionary* entries = value.asDictionary()) {
+        for (const auto& [key, inner] : *entries) {
+            if (holdsAnItem(inner)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void XmlReading::noteValueApart(uint64_t line) {
+    if (!_entryMode && _top.firstValueApartLine == 0) {
+        _top.firstValueApartLine = line;
+    }
+}
+
+void XmlReading::leaveOutWhatAValueApartMayHaveLeft(PlistValue::Dictionary* entries) {
+    const uint64_t valueLine = _top.firstValueApartLine != 0 ? _top.firstValueApartLine : _valueApartElsewhere;
+    const uint64_t keyLine = _top.firstKeyWithoutValueLine != 0 ? _top.firstKeyWithoutValueLine : _keyWithoutValueElsewhere;
+    if (valueLine != 0 || keyLine != 0) {
+        // The file cannot tell which array it left, or came into: every array it may have
+        // left, or come into, goes.
+        std::sort(_holdersOfEmptyArrays.begin(), _holdersOfEmptyArrays.end());
+        for (auto at = entries->begin(); at != entries->end();) {
+            const bool items = holdsAnItem(at->second);
+            if (!items && (valueLine == 0 || !std::binary_search(_holdersOfEmptyArrays.begin(),
+                                                                 _holdersOfEmptyArrays.end(), at->first))) {
+                ++at;
+                continue;
+            }
+            _dropped->addDescribedBy([&] {
+                return "key \"" + shownText(at->first) + "\": " +
+                       (valueLine != 0 ? "line " + std::to_string(valueLine) +
+                                             " holds a value standing apart from every array, which may be one of "
+                                             "this entry's items"
+                                       : "the key on line " + std::to_string(keyLine) +
+                                             " has no value, which may stand among this entry's items") +
+                       ": the entry is left out";
+            });
+            at = entries->erase(at);
+        }
+    }
+    std::vector<std::string>().swap(_holdersOfEmptyArrays);
 }
 
 void XmlReading::leaveOutKeysWithTwoValues(PlistValue::Dictionary* entries) {
@@ -604,6 +660,9 @@ void XmlReading::end() {
     }
     if (_dropped != nullptr && open.kind == Kind::Dict && open.entry == Open::Entry::HasKey) {
         if (arrayHolding(_open.size() - 1) != 0) {
+            if (!_inValuePlace.any && !_stray.any && !_entryMode && _top.firstKeyWithoutValueLine == 0) {
+                _top.firstKeyWithoutValueLine = _stream->line();  // its value may have moved among items
+            }
             fail("a <key> with no value before the end of the <dict> in an item of an <array>", 0, false);
             return;
         }
@@ -634,6 +693,7 @@ void XmlReading::end() {
                     fatal(why, false);
                 }
             }
+            _top.plistEnded = !_entryMode;
             _open.pop_back();
             return;
         case Kind::Key:
@@ -723,6 +783,12 @@ void XmlReading::end() {
             value.emplace(std::move(open.value));
             break;
         case Kind::Array:
+            if (_dropped != nullptr && !_entryMode && _open.size() > 2 && _open[1].kind == Kind::Dict &&
+                _open[1].entry == Open::Entry::HasKey && open.value.asArray()->empty() &&
+                !_stream->endedInItsStartTag() &&
+                (_holdersOfEmptyArrays.empty() || _holdersOfEmptyArrays.back() != _open[1].key)) {
+                _holdersOfEmptyArrays.push_back(_open[1].key);  // its one item may have moved out
+            }
             value.emplace(std::move(open.value));
             break;
         case Kind::Other:

@@ -194,6 +194,20 @@ public:
     /// may be another entry's lines its tags moved into it, and each entry whose value held a
     /// key twice with other values; then `leaveOutKeysWithTwoValues`.
     void leaveOutEntriesInDoubt(PlistValue::Dictionary* entries);
+    /// Whether a value stood where no value belongs, or a key had none (see `TopLevel`): with
+    /// no layout to say where, an item may have moved out of an array or into one.
+    bool itemMayHaveMoved() const { return _top.firstValueApartLine != 0 || _top.firstKeyWithoutValueLine != 0; }
+    /// Where it may have, with no layout to say where: leaves out each entry holding an array
+    /// that may have held that value (one holding an item, or none between its two tags), or
+    /// taken in the value of a key that has none (one holding an item).
+    void leaveOutWhatAValueApartMayHaveLeft(PlistValue::Dictionary* entries);
+    /// Where a read again keeps only what came before a break: the line of a value the first
+    /// read found standing where no value belongs, which the entries kept may have held.
+    /// And the same of a key with no value.
+    void valueApartElsewhere(uint64_t valueLine, uint64_t keyLine) {
+        _valueApartElsewhere = valueLine;
+        _keyWithoutValueElsewhere = keyLine;
+    }
 
     /// Where the saved state's top-level units stood, as offsets in the text expat read (see
     /// `XmlStream::offsetInDocument`): what the rule that keeps what came before a break asks
@@ -226,6 +240,14 @@ public:
         // state's <dict>: typed twice, where the document's tags show no end for it.
         bool plistTypedTwice = false;
         bool dictTypedTwice = false;
+        // The line of the first value standing where no value belongs: where a key does, or
+        // beside the saved state's dictionary (0: none). With no layout to say where it stood,
+        // it may be an item moved out of any array.
+        uint64_t firstValueApartLine = 0;
+        // The line of the first key with no value, none in its place: that value may have moved
+        // in among any array's items (0: none).
+        uint64_t firstKeyWithoutValueLine = 0;
+        bool plistEnded = false;  // the root element had ended
     };
     const TopLevel& topLevel() const { return _top; }
 
@@ -386,6 +408,9 @@ private:
     // state's dictionary.
     void leaveOutTheValueBesideTheDictionary();
 
+    // A value standing where no value belongs, on `line`: with no layout to say which, any
+    // array may have held it.
+    void noteValueApart(uint64_t line);
     // Where the spot lies, for the message that counts it.
     std::string spot() const;
 
@@ -584,6 +609,7 @@ private:
         bool firstAnomalyHere = false;  // whether it was the first thing out of place
         size_t unitStart = 0;           // where its line began the unit
         bool lostInsideBefore = false;  // whether the saved state's entry had lost inside before it
+        uint64_t keyWithoutValueBefore = 0;  // the first key with no value before it
     };
     KeyTyped _keyWithoutValue;
     // A <key> skipped beside the dictionary <plist> holds: the value after it goes with it.
@@ -616,6 +642,12 @@ private:
         size_t counted = 0;
     };
     std::vector<HeldTwiceInside> _heldTwiceInside;
+    // Keys of the saved state's entries whose values held an array with nothing between its
+    // two tags, which may have lost its one item; and the line of a value apart that the read
+    // before this one found.
+    std::vector<std::string> _holdersOfEmptyArrays;
+    uint64_t _valueApartElsewhere = 0;
+    uint64_t _keyWithoutValueElsewhere = 0;
 
     // A read of one entry's lines: its elements, keys and values at the entry's level.
     bool _entryMode = false;

@@ -36,6 +36,7 @@ bool XmlReading::salvagedAt(Open& parent, const char* name, bool key, Kind kind)
     // In an item of an array, what moves an entry costs the entry holding the array.
     if (kind != Kind::Other && !key && parent.entry == Open::Entry::NeedsKey &&
         arrayHolding(_open.size() - 1) != 0) {
+        noteValueApart(_stream->line());
         fail("<dict> holds " + tag(name) + " where a <key> belongs, in an item of an <array>", 1);
         return true;
     }
@@ -45,12 +46,17 @@ bool XmlReading::salvagedAt(Open& parent, const char* name, bool key, Kind kind)
         return true;
     }
     switch (parent.entry) {
-        case Open::Entry::NeedsKey:
+        case Open::Entry::NeedsKey: {
             if (key) {
                 return false;
             }
+            const bool mayBeTheFrameTypedTwice = _top.dictTypedTwice;
             if (kind == Kind::Dict && frameTypedTwice(parent)) {
                 return true;
+            }
+            if (kind != Kind::Other && !parent.delivered &&
+                (kind != Kind::Dict || _top.dictTypedTwice == mayBeTheFrameTypedTwice || _stream->startTagEndsIt())) {
+                noteValueApart(_stream->line());  // a second value is judged once it is read
             }
             if (kind != Kind::Other) {
                 // A value where a key belongs: a value line typed twice, a key line deleted,
@@ -76,6 +82,7 @@ bool XmlReading::salvagedAt(Open& parent, const char* name, bool key, Kind kind)
                 _keysAmongItemsAt = 1;
             }
             return true;
+        }
         case Open::Entry::HasKey:
             if (key) {
                 // The key before it has no value: that entry alone is left out (unless the
@@ -163,6 +170,7 @@ bool XmlReading::besideTheDictionary(Open& plist, const char* name, bool key, Ki
     }
     if (kind == Kind::Dict && !(_result && _result->asDictionary() != nullptr)) {
         // The value before it was no dictionary: it is the spot.
+        noteValueApart(_firstValue.line);
         leaveOutTheValueBesideTheDictionary();
         plist.holdsValue = false;
         _firstValue = {kind, _stream->line(), {}};
@@ -174,6 +182,7 @@ bool XmlReading::besideTheDictionary(Open& plist, const char* name, bool key, Ki
         _keysAmongItemsAt = _entryMode ? 0 : 1;
         return true;
     }
+    noteValueApart(_stream->line());
     skipStrayElement(name, "a value other than the dictionary");
     if (kind == Kind::Dict && !_entryMode && _result->asDictionary()->empty()) {
         // Each key it holds may be an entry of the saved state, read beside an empty
@@ -246,8 +255,17 @@ void XmlReading::leaveOutKeyWithoutValue(const char* before, bool keyFollows, ui
     undoEntry(dictionary);
     // Nothing stood where its value belongs: the value after the next key may be this key's.
     const bool nothingInItsPlace = !_inValuePlace.any && !_stray.any;
-    KeyTyped typed{true, dictionary.key, _dropped->mark(), _tally.lost, _top.firstAnomaly == TopLevel::kNone,
-                   _unitStart, _open.size() > 2 && _open[1].lostInside};
+    KeyTyped typed{true,
+                   dictionary.key,
+                   _dropped->mark(),
+                   _tally.lost,
+                   _top.firstAnomaly == TopLevel::kNone,
+                   _unitStart,
+                   _open.size() > 2 && _open[1].lostInside,
+                   _top.firstKeyWithoutValueLine};
+    if (nothingInItsPlace && !_entryMode && _top.firstKeyWithoutValueLine == 0) {
+        _top.firstKeyWithoutValueLine = line != 0 ? line : _stream->line();
+    }
     noteAnomaly();
     loseInsideTheEntry();
     if (_entryMode && _open.size() == 2) {
@@ -287,6 +305,7 @@ bool XmlReading::forgiveKeyTypedTwice(const std::string& key) {
         Open& dictionary = _open.back();
         dictionary.droppedBeforeEntry = before;
         dictionary.afterAKeyWithoutValue = false;
+        _top.firstKeyWithoutValueLine = _keyWithoutValue.keyWithoutValueBefore;
         --_anomalies;
         if (_keyWithoutValue.firstAnomalyHere) {
             _top.firstAnomaly = TopLevel::kNone;
@@ -389,6 +408,7 @@ void XmlReading::secondValueRead(Open& dictionary, PlistValue&& value) {
     }
     // Another value: which of the two is the key's own the file cannot tell. The entry is
     // left out, and the second value, which may be another entry's, is counted with it.
+    noteValueApart(dictionary.secondLine);
     const std::string key = dictionary.deliveredAt->first;
     takeBackDelivered(dictionary);
     if (_entryMode && &dictionary == &_open[1]) {

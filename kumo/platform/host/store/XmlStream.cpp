@@ -302,6 +302,22 @@ uint64_t XmlStream::offset() const {
     return at >= 0 && static_cast<uint64_t>(at) > _prefixBytes ? static_cast<uint64_t>(at) - _prefixBytes : 0;
 }
 
+bool XmlStream::endedInItsStartTag() const {
+    // Expat hands such an end with no bytes of its own.
+    return _parser != nullptr && XML_GetCurrentByteCount(_parser) == 0;
+}
+
+bool XmlStream::startTagEndsIt() const {
+    if (_parser == nullptr) {
+        return false;
+    }
+    int at = 0;
+    int size = 0;
+    const char* text = XML_GetInputContext(_parser, &at, &size);
+    const int count = XML_GetCurrentByteCount(_parser);
+    return text != nullptr && count >= 2 && at >= 0 && at + count <= size && text[at + count - 2] == '/';
+}
+
 size_t XmlStream::documentOffset(uint64_t at) const {
     return _handedAsItIs ? static_cast<size_t>(std::min<uint64_t>(at, _document.size()))
                          : offsetInDocument(_document, at);

@@ -90,6 +90,11 @@ public:
     /// The same in any document: where expat, reading it from its start, reads `at`.
     static size_t offsetInDocument(std::string_view document, uint64_t at);
 
+    /// Within an end handler: whether the element ended in its own start tag (`<array/>`).
+    bool endedInItsStartTag() const;
+    /// Within a start handler: whether its start tag ends it too.
+    bool startTagEndsIt() const;
+
     /// Where the markup of the event under way (within a handler) stands on its line:
     /// whether nothing but spaces and tabs stand before it there, and how many. Read from
     /// what expat holds of the text, so that it costs the white space before the markup.

@@ -964,6 +964,94 @@ inline Apart itemsApart(std::string_view bytes, const std::vector<std::string>& 
     return apart;
 }
 
+// The same with no layout to go by: a value element standing where a key belongs, or beside
+// the saved state's dictionary, may be an item moved out of any array, and a key with no value
+// may have lost it to any array's items. Each entry holding an item of an array (or, for the
+// first, an array with nothing between its two tags) may be left out.
+inline Apart valuesApart(std::string_view bytes, const std::vector<std::string>& keys) {
+    struct Element {
+        std::string name;
+        bool needsKey = true;     // of a dictionary: a key comes next
+        std::string key;          // of a dictionary: the key waiting for its value
+        bool holdsValue = false;  // of <plist>: its value has begun
+    };
+    Entries items = 0;
+    Entries emptyArrays = 0;
+    bool valueApart = false;
+    bool keyWithoutValue = false;
+    static const std::set<std::string, std::less<>> values = {"array", "data", "date", "dict", "false",
+                                                               "integer", "real", "string", "true"};
+    std::vector<Element> open;
+    Apart apart;
+    int entry = -1;
+    for (size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at)) {
+        const std::string_view rest = bytes.substr(at);
+        bool passed = false;  // a note, a section or a declaration
+        for (const auto& [start, end] : {std::pair<std::string_view, std::string_view>{"<!--", "-->"},
+                                         {"<![CDATA[", "]]>"},
+                                         {"<?", "?>"},
+                                         {"<!", ">"}}) {
+            if (!passed && rest.starts_with(start)) {
+                const size_t close = bytes.find(end, at + start.size());
+                at = close == std::string_view::npos ? bytes.size() : close + end.size();
+                passed = true;
+            }
+        }
+        if (passed) {
+            continue;
+        }
+        const size_t close = bytes.find('>', at);
+        if (close == std::string_view::npos) {
+            break;
+        }
+        const bool ending = rest.starts_with("</");
+        const bool empty = bytes[close - 1] == '/';
+        const size_t nameAt = at + (ending ? 2 : 1);
+        const std::string name(bytes.substr(nameAt, bytes.find_first_of(" \t\r\n/>", nameAt) - nameAt));
+        at = close + 1;
+        if (ending) {
+            if (!open.empty() && open.back().name == name) {
+                keyWithoutValue = keyWithoutValue || (name == "dict" && !open.back().needsKey);
+                open.pop_back();
+            }
+            continue;
+        }
+        if (!open.empty() && open.back().name == "array" && entry >= 0 && open.size() > 2) {
+            items |= Entries{1} << entry;  // an item of an array an entry holds
+        }
+        if (name == "array" && !empty && entry >= 0 && open.size() >= 2 &&
+            bytes.substr(at, bytes.find('<', at) - at).find_first_not_of(" \t\r\n") == std::string_view::npos &&
+            bytes.substr(bytes.find('<', at)).starts_with("</array>")) {
+            emptyArrays |= Entries{1} << entry;  // nothing between its tags
+        }
+        if (!open.empty() && values.count(name) != 0) {
+            Element& parent = open.back();
+            if ((parent.name == "dict" && parent.needsKey) || (parent.name == "plist" && parent.holdsValue)) {
+                valueApart = true;
+            }
+            parent.needsKey = true;
+            parent.holdsValue = true;
+        } else if (name == "key" && !open.empty()) {
+            const size_t end = bytes.find("</key>", at);
+            const std::string key = keyOf(std::string(bytes.substr(at, std::min(end, bytes.size()) - at)));
+            if (open.size() == 2 && open.back().name == "dict") {
+                const auto it = std::find(keys.begin(), keys.end(), key);
+                entry = it == keys.end() || it - keys.begin() >= 64 ? -1 : static_cast<int>(it - keys.begin());
+            }
+            // A key typed twice waits for one value.
+            keyWithoutValue = keyWithoutValue || (!open.back().needsKey && open.back().key != key);
+            open.back().needsKey = false;
+            open.back().key = key;
+        }
+        if (!empty) {
+            open.push_back({name, true, {}, false});
+        }
+    }
+    apart.any = valueApart || keyWithoutValue;
+    apart.holders = (valueApart ? items | emptyArrays : 0) | (keyWithoutValue ? items : 0);
+    return apart;
+}
+
 inline constexpr size_t kNone = SIZE_MAX;
 
 // ---- The edits --------------------------------------------------------------------------

@@ -353,15 +353,20 @@ std::vector<Failure> check(const Edit& edit, const Document& document, Layout la
             keptBefore = std::min(keptBefore, firstHolding(document, true));
         }
     }
-    const Apart apart = layoutTells ? itemsApart(edit.bytes, document.keys) : Apart{};
+    const Apart apart = layoutTells ? itemsApart(edit.bytes, document.keys) : valuesApart(edit.bytes, document.keys);
     const Entries allowed = edit.allowed | apart.holders;
     auto mayBeLost = [&](size_t e) {
-        return layoutTells ? (allowed >> e & 1) != 0 : static_cast<int>(e) >= keptBefore;
+        return (layoutTells ? (allowed >> e & 1) != 0 : static_cast<int>(e) >= keptBefore) ||
+               (apart.holders >> e & 1) != 0;
     };
     if (!reading->salvaged) {
         ++totals->refused;
-        const Entries mustKeep = everyEntry & ~allowed;
-        if (layoutTells ? mustKeep != 0 : keptBefore > 0) {
+        Entries mustKeep = everyEntry & ~allowed;
+        if (!layoutTells) {
+            const Entries before = keptBefore >= 64 ? ~Entries{0} : (Entries{1} << keptBefore) - 1;
+            mustKeep = before & everyEntry & ~apart.holders;
+        }
+        if (mustKeep != 0) {
             fail("not refused while entries must be kept", "refused: " + reading->error);
         }
         return failures;
@@ -415,7 +420,7 @@ std::vector<Failure> check(const Edit& edit, const Document& document, Layout la
             if (!wrong.empty() || !shorter.empty()) {
                 // Where a line stands apart, no array may be kept short of it or with it.
                 if (const std::optional<PlistValue> edited =
-                        apart.any ? std::nullopt : ownLinesGive(edit, document, static_cast<int>(e))) {
+                        (apart.any || getenv("KM_STRICT")) ? std::nullopt : ownLinesGive(edit, document, static_cast<int>(e))) {
                     if (madeUp(it->second, *edited, "", false).empty()) {
                         wrong.clear();
                         shorter.clear();

@@ -360,17 +360,18 @@ std::vector<Failure> check(const Edit& edit, const PlistValue& store, const std:
     }
     const Dict& entries = *store.asDictionary();
     std::set<int> touched = touchedBy(edit, units);
-    if (laidOut(layout)) {
-        // A line left standing apart may have been an item of any array whose items stand there.
-        std::vector<std::string> keys;
-        for (const auto& [key, value] : entries) {
-            keys.push_back(key);
-        }
-        const oneedit::Entries holders = oneedit::itemsApart(edit.bytes, keys).holders;
-        for (int i = 0; i < static_cast<int>(keys.size()) && i < 64; ++i) {
-            if (holders >> i & 1) {
-                touched.insert(i);
-            }
+    // A value left standing apart may have been an item of any array whose items stand there
+    // (with no layout, of any array).
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : entries) {
+        keys.push_back(key);
+    }
+    const oneedit::Entries holders = laidOut(layout) ? oneedit::itemsApart(edit.bytes, keys).holders
+                                                     : oneedit::valuesApart(edit.bytes, keys).holders;
+    const auto aHolder = [&](int i) { return i < 64 && (holders >> i & 1) != 0; };
+    for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
+        if (aHolder(i)) {
+            touched.insert(i);
         }
     }
     const int entriesBefore = entriesWhollyBefore(units, edit.first);
@@ -389,7 +390,9 @@ std::vector<Failure> check(const Edit& edit, const PlistValue& store, const std:
             fail("no refusal while an entry is untouched", "refused though " +
                                                                std::to_string(entries.size() - touched.size()) +
                                                                " top-level entries lie untouched: " + error);
-        } else if (!laidOut(layout) && keptBefore > 0) {
+        } else if (!laidOut(layout) && keptBefore > 0 &&
+                   std::any_of(keys.begin(), keys.begin() + keptBefore,
+                               [&](const std::string& key) { return !aHolder(static_cast<int>(&key - keys.data())); })) {
             fail("no refusal while entries are complete before the edit",
                  "refused though " + std::to_string(entriesBefore) + " entries are complete before it: " + error);
         }
@@ -436,7 +439,7 @@ std::vector<Failure> check(const Edit& edit, const PlistValue& store, const std:
     // Where the file is laid out, only what the edit touches; else, what came before it.
     std::string lostBeyond;
     for (const int i : lost) {
-        if (laidOut(layout) ? touched.count(i) == 0 : i < keptBefore) {
+        if (laidOut(layout) ? touched.count(i) == 0 : i < keptBefore && !aHolder(i)) {
             lostBeyond += " " + std::next(entries.begin(), i)->first;
         }
     }

@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -953,6 +955,95 @@ TEST(PlistXml, AnArrayItemThatCannotBeReadCostsTheEntryHoldingTheArray) {
     ASSERT_TRUE(text.read) << text.error;
     EXPECT_EQ(text.value, PlistValue(Dict{{"list", PlistValue(Array{PlistValue(10), PlistValue(30)})}}));
     EXPECT_EQ(text.salvage.droppedCount, 1u);
+}
+
+// With no layout to say where a line stood, a value where no value belongs may be an item
+// moved out of any array, and a key with no value may have lost its value to any array's
+// items: each entry holding an array that may have lost or gained it is left out and counted,
+// never kept one item short or long. An array written as one tag holds nothing that could
+// have moved, and a value typed twice the same is that value's spot alone.
+TEST(PlistXml, WithNoLayoutAValueOutOfPlaceLeavesOutEveryArrayItMayHaveLeftOrJoined) {
+    const std::vector<std::string> store = {
+        "<key>box</key>",   "<array>",          "<integer>1</integer>", "<integer>2</integer>", "</array>",
+        "<key>coins</key>", "<integer>5</integer>", "<key>list</key>",  "<array>",          "<string>a</string>",
+        "</array>",         "<key>name</key>",  "<string>Mike</string>", "<key>shop</key>", "<dict>",
+        "<key>open</key>",  "<true/>",          "</dict>",              "<key>tags</key>",  "<array/>"};
+    const auto lineOf = [&](const std::string& line) {
+        return static_cast<size_t>(std::find(store.begin(), store.end(), line) - store.begin());
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::string>*)> edit;
+        std::string after;  // what follows the saved state's </dict>
+        std::set<std::string> kept;
+        size_t count;
+    };
+    const auto move = [&](const std::string& line, const std::string& before) {
+        return [=](std::vector<std::string>* lines) {
+            lines->erase(lines->begin() + static_cast<std::ptrdiff_t>(lineOf(line)));
+            const auto at = before.empty() ? lines->end() : std::find(lines->begin(), lines->end(), before);
+            lines->insert(at, line);
+        };
+    };
+    const auto takeOut = [&](const std::string& line) {
+        return [=](std::vector<std::string>* lines) {
+            lines->erase(lines->begin() + static_cast<std::ptrdiff_t>(lineOf(line)));
+        };
+    };
+    const Case cases[] = {
+        {"an item moved above the first key", move("<integer>2</integer>", "<key>box</key>"), "",
+         {"coins", "name", "shop", "tags"}, 3},
+        {"an array's only item moved below another entry's value", move("<string>a</string>", "<key>shop</key>"), "",
+         {"coins", "shop", "tags"}, 4},
+        {"an item moved below the saved state's dictionary", takeOut("<integer>2</integer>"),
+         "<integer>2</integer>\n", {"coins", "name", "shop", "tags"}, 3},
+        {"an item moved past the saved state's end", takeOut("<integer>2</integer>"), "</plist>\n<integer>2</integer>",
+         {"coins", "name", "shop", "tags"}, 3},
+        {"a value moved in among an array's items", move("<integer>5</integer>", "<integer>2</integer>"), "",
+         {"name", "shop", "tags"}, 3},
+        {"a value typed twice the same",
+         [](std::vector<std::string>* lines) { lines->insert(lines->begin() + 12, "<string>Mike</string>"); }, "",
+         {"box", "coins", "list", "name", "shop", "tags"}, 1},
+    };
+    PlistValue whole;
+    {
+        std::string text;
+        for (const std::string& line : store) {
+            text += line + "\n";
+        }
+        whole = readWhole(wrap("\n<dict>\n" + text + "</dict>\n"));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines = store;
+        c.edit(&lines);
+        std::string text;
+        for (const std::string& line : lines) {
+            text += line.empty() ? "" : line + "\n";
+        }
+        std::string document = wrap("\n<dict>\n" + text + "</dict>\n");
+        if (!c.after.empty()) {
+            // Past the dictionary's end, before the root's, or past that.
+            document.erase(document.size() - std::string("</plist>").size());
+            document += c.after.starts_with("</plist>") ? c.after : c.after + "</plist>";
+        }
+        const Readings r = readBothWays(document);
+        ASSERT_TRUE(r.read) << r.error;
+        Dict expected;
+        for (const std::string& key : c.kept) {
+            expected.emplace(key, whole.asDictionary()->at(key));
+        }
+        EXPECT_EQ(r.value, PlistValue(expected)) << document;
+        EXPECT_EQ(r.salvage.droppedCount, c.count) << joined(r.salvage.dropped) << "\n" << r.salvage.broken;
+    }
+    // A key with no value in an array's item, the rest sound: that value may stand among the
+    // items of any other array.
+    const Readings lost = readBothWays(wrap(
+        "\n<dict>\n<key>cats</key>\n<array>\n<dict>\n<key>when</key>\n</dict>\n</array>\n<key>list</key>\n<array>\n"
+        "<integer>7</integer>\n<integer>8</integer>\n</array>\n<key>name</key>\n<string>Mike</string>\n</dict>\n"));
+    ASSERT_TRUE(lost.read) << lost.error;
+    EXPECT_EQ(lost.value, PlistValue(Dict{{"name", PlistValue("Mike")}}));
+    EXPECT_EQ(lost.salvage.droppedCount, 2u) << joined(lost.salvage.dropped);
 }
 
 // The spellings of leaves other readers refuse are refused too, each failing its entry as
