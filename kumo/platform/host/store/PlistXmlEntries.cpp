@@ -29,6 +29,7 @@ void XmlReading::beginEntry(const Keeping& keeping, bool entitiesReferred) {
     _stop = Stop::No;
     _keyWithoutValue = {};
     _keyBesideTheDictionary = false;
+    _valuesApartInTheEntry.clear();
     _entryMode = true;
     _synthetic = 2;
     _tally = {};
@@ -95,6 +96,11 @@ bool XmlReading::endEntry(XmlStream::Outcome outcome, uint64_t endLine, uint64_t
                                        (_stop == Stop::OutOfMemory ? "no memory to read it" : "the read failed"));
         }
         return failWith(error, _stream->message());
+    }
+    if ((outcome == XmlStream::Outcome::Malformed && !broken->elementsLeftOpen) || _open.size() > 2) {
+        // Its own lines broke, or left a container open: they are its own, edited, as a line
+        // moved whole never breaks the XML.
+        _valuesApartInTheEntry.clear();
     }
     std::string why;
     try {

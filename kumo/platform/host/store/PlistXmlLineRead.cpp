@@ -2187,6 +2187,7 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     if (!_reading.endEntry(outcome, _entry.lastLine, nextLine, endShown, &read, &_failure, &_outOfMemory)) {
         return false;
     }
+    notePlacesInItsDictionariesApart();
     Entry entry = std::exchange(_entry, Entry{});
     if (entry.outermostStart) {
         // Not kept, it is no one's to leave out, but its items are still where items stand.
@@ -2664,6 +2665,18 @@ void PlistXmlLineRead::noteApartInTheEntry(size_t at) {
     _apart.push_back(at);
 }
 
+void PlistXmlLineRead::notePlacesInItsDictionariesApart() {
+    for (const uint64_t offset : _reading.valuesApartInTheEntry()) {
+        const size_t at = lineStartBefore(_entry.at + _stream->documentOffset(offset) + 1);
+        const std::string_view text = textLineAt(at).text;
+        // A value whole on its line, as an item moved stands.
+        if (text.size() > 1 && text[0] == '<' && std::isalpha(static_cast<unsigned char>(text[1])) &&
+            !text.starts_with("<key") && (text.ends_with("/>") || text.find("</") != std::string_view::npos)) {
+            noteApartInTheEntry(at);
+        }
+    }
+}
+
 void PlistXmlLineRead::forgetLinesApartOfTheEntry() {
     if (_entry.apartFrom != std::string_view::npos) {
         _apart.resize(_entry.apartFrom);
@@ -2692,7 +2705,8 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
     std::map<std::string_view, uint64_t> stands;
     {
         std::unordered_map<std::string_view, bool> keyLineLast;  // by where lines stand
-        const size_t first = std::min<size_t>(_holders.front().at, lineStartBefore(_apart.front() + 1));
+        // From the first line: a key line moved up above its dictionary may stand before both.
+        const size_t first = 0;
         const std::string_view between = _document.substr(first, _holders.front().at - first);
         uint64_t number = _holders.front().line - static_cast<uint64_t>(std::count(between.begin(), between.end(), '\n'));
         size_t apart = 0;

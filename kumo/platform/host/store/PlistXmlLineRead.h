@@ -740,6 +740,9 @@ private:
     // value is under way.
     void noteIfApart(const plist::ScannedLine& line);
     void noteApartInTheEntry(size_t at);
+    // Values the entry's lines held in a dictionary of its value where a key belongs, each
+    // whole on its line: items moved in from an array, as the file may tell it.
+    void notePlacesInItsDictionariesApart();
     // The lines apart of an entry given up before it ends are none of its.
     void forgetLinesApartOfTheEntry();
     // Leaves out the entries that may have held a line apart, once every entry is read.

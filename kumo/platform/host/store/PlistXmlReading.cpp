@@ -136,8 +136,12 @@ bool holdsAnItem(const PlistValue& value) {
 
 }  // namespace
 
-void XmlReading::noteValueApart(uint64_t line) {
-    if (!_entryMode && _top.firstValueApartLine == 0) {
+void XmlReading::noteValueApart(uint64_t line, uint64_t offset) {
+    if (_entryMode) {
+        if (_open.size() > 2) {
+            _valuesApartInTheEntry.push_back(offset);
+        }
+    } else if (_top.firstValueApartLine == 0) {
         _top.firstValueApartLine = line;
     }
 }

@@ -123,6 +123,7 @@ struct Open {
     bool secondValue = false;
     Kind secondKind = Kind::Other;
     uint64_t secondLine = 0;
+    uint64_t secondOffset = 0;  // where its markup starts, as `XmlStream::offset` gives it
     std::string secondShown;  // the text typed just before it, as a message shows it
     plist::Keeping keptBeforeSecond;
     DropLog::Mark droppedBeforeSecond;
@@ -261,6 +262,9 @@ public:
     /// whether the lines may refer to an entity no document declares for itself, which is
     /// then skipped as in a whole document; where none can, the read saves setting that up.
     void beginEntry(const Keeping& keeping, bool entitiesReferred);
+    /// Where values stood in the entry's lines, in a dictionary of its value, where a key
+    /// belongs (but a value typed twice, the same), as `XmlStream::offset` gives them.
+    const std::vector<uint64_t>& valuesApartInTheEntry() const { return _valuesApartInTheEntry; }
     /// Whether the read stands between entries: the entry's value ended, or none began.
     bool atEntryLevel() const;
     /// Whether the read is inside the value of the entry's key, or inside something it skips,
@@ -408,9 +412,10 @@ private:
     // state's dictionary.
     void leaveOutTheValueBesideTheDictionary();
 
-    // A value standing where no value belongs, on `line`: with no layout to say which, any
-    // array may have held it.
-    void noteValueApart(uint64_t line);
+    // A value standing where no value belongs, on `line` at `offset` (see `XmlStream::offset`):
+    // with no layout to say which, any array may have held it. Of an entry's lines, one inside
+    // a dictionary of its value is kept for the layout to judge.
+    void noteValueApart(uint64_t line, uint64_t offset);
     // Where the spot lies, for the message that counts it.
     std::string spot() const;
 
@@ -646,6 +651,7 @@ private:
     // two tags, which may have lost its one item; and the line of a value apart that the read
     // before this one found.
     std::vector<std::string> _holdersOfEmptyArrays;
+    std::vector<uint64_t> _valuesApartInTheEntry;
     uint64_t _valueApartElsewhere = 0;
     uint64_t _keyWithoutValueElsewhere = 0;
 

@@ -36,7 +36,7 @@ bool XmlReading::salvagedAt(Open& parent, const char* name, bool key, Kind kind)
     // In an item of an array, what moves an entry costs the entry holding the array.
     if (kind != Kind::Other && !key && parent.entry == Open::Entry::NeedsKey &&
         arrayHolding(_open.size() - 1) != 0) {
-        noteValueApart(_stream->line());
+        noteValueApart(_stream->line(), _stream->offset());
         fail("<dict> holds " + tag(name) + " where a <key> belongs, in an item of an <array>", 1);
         return true;
     }
@@ -56,7 +56,7 @@ bool XmlReading::salvagedAt(Open& parent, const char* name, bool key, Kind kind)
             }
             if (kind != Kind::Other && !parent.delivered &&
                 (kind != Kind::Dict || _top.dictTypedTwice == mayBeTheFrameTypedTwice || _stream->startTagEndsIt())) {
-                noteValueApart(_stream->line());  // a second value is judged once it is read
+                noteValueApart(_stream->line(), _stream->offset());  // a second value is judged once read
             }
             if (kind != Kind::Other) {
                 // A value where a key belongs: a value line typed twice, a key line deleted,
@@ -170,7 +170,7 @@ bool XmlReading::besideTheDictionary(Open& plist, const char* name, bool key, Ki
     }
     if (kind == Kind::Dict && !(_result && _result->asDictionary() != nullptr)) {
         // The value before it was no dictionary: it is the spot.
-        noteValueApart(_firstValue.line);
+        noteValueApart(_firstValue.line, 0);
         leaveOutTheValueBesideTheDictionary();
         plist.holdsValue = false;
         _firstValue = {kind, _stream->line(), {}};
@@ -182,7 +182,7 @@ bool XmlReading::besideTheDictionary(Open& plist, const char* name, bool key, Ki
         _keysAmongItemsAt = _entryMode ? 0 : 1;
         return true;
     }
-    noteValueApart(_stream->line());
+    noteValueApart(_stream->line(), 0);
     skipStrayElement(name, "a value other than the dictionary");
     if (kind == Kind::Dict && !_entryMode && _result->asDictionary()->empty()) {
         // Each key it holds may be an entry of the saved state, read beside an empty
@@ -378,6 +378,7 @@ void XmlReading::startSecondValue(Open& dictionary, const char* name, Kind kind)
     _stray = {};
     dictionary.secondValue = true;
     dictionary.secondLine = _stream->line();
+    dictionary.secondOffset = _stream->offset();
     dictionary.secondKind = kind;
     dictionary.secondKeys = 0;
     dictionary.keptBeforeSecond = _keeping;
@@ -408,7 +409,7 @@ void XmlReading::secondValueRead(Open& dictionary, PlistValue&& value) {
     }
     // Another value: which of the two is the key's own the file cannot tell. The entry is
     // left out, and the second value, which may be another entry's, is counted with it.
-    noteValueApart(dictionary.secondLine);
+    noteValueApart(dictionary.secondLine, dictionary.secondOffset);
     const std::string key = dictionary.deliveredAt->first;
     takeBackDelivered(dictionary);
     if (_entryMode && &dictionary == &_open[1]) {

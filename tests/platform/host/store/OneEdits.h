@@ -879,9 +879,15 @@ inline Apart itemsApart(std::string_view bytes, const std::vector<std::string>& 
         bool emptyArray = false;  // an array's start, its end on the next line
         bool apart = false;
         size_t depth = 0;  // the containers open before it, the saved state's among them
+        bool inADictionary = false;  // where a key belongs in a dictionary an entry holds
+    };
+    struct Open {
+        bool array = false;
+        bool needsKey = true;         // of a dictionary: a key comes next
+        std::string_view lastValue;  // of a dictionary: the value line just before, if any
     };
     std::vector<Line> lines;
-    std::vector<bool> open;  // innermost last: true for an array
+    std::vector<Open> open;  // innermost last
     int entry = -1;
     for (size_t at = 0; at < bytes.size();) {
         const size_t end = std::min(bytes.find('\n', at), bytes.size());
@@ -891,8 +897,8 @@ inline Apart itemsApart(std::string_view bytes, const std::vector<std::string>& 
             text.remove_suffix(1);
         }
         const size_t blanks = std::min(text.find_first_not_of(" \t"), text.size());
-        Line line{text.substr(0, blanks), text.substr(blanks), -1, !open.empty() && open.back(), false, false,
-                  open.size()};
+        Line line{text.substr(0, blanks), text.substr(blanks), -1, !open.empty() && open.back().array, false, false,
+                  open.size(), false};
         if (line.depth == 1 && line.text.starts_with("<key>")) {
             const size_t close = line.text.find("</key>");
             const std::string key =
@@ -901,13 +907,27 @@ inline Apart itemsApart(std::string_view bytes, const std::vector<std::string>& 
             entry = it == keys.end() || it - keys.begin() >= 64 ? -1 : static_cast<int>(it - keys.begin());
         }
         line.entry = entry;
-        line.apart = open.size() <= 1 && line.text.size() > 1 && line.text[0] == '<' &&
-                     std::isalpha(static_cast<unsigned char>(line.text[1])) && !line.text.starts_with("<key") &&
-                     (line.text.ends_with("/>") || line.text.find("</") != std::string_view::npos);
+        const bool wholeValue = line.text.size() > 1 && line.text[0] == '<' &&
+                                std::isalpha(static_cast<unsigned char>(line.text[1])) &&
+                                !line.text.starts_with("<key") &&
+                                (line.text.ends_with("/>") || line.text.find("</") != std::string_view::npos);
+        line.apart = open.size() <= 1 && wholeValue;
+        // In a dictionary an entry holds, a value where a key belongs (but the one before typed
+        // twice, the same) may be an item moved in.
+        line.inADictionary = open.size() >= 2 && !open.back().array && open.back().needsKey && wholeValue &&
+                             line.text != open.back().lastValue;
+        if (!open.empty() && !open.back().array && (wholeValue || line.text.starts_with("<key"))) {
+            open.back().needsKey = !line.text.starts_with("<key");
+            open.back().lastValue = wholeValue ? line.text : std::string_view();
+        }
         for (size_t tag = text.find('<'); tag != std::string_view::npos; tag = text.find('<', tag + 1)) {
             const std::string_view rest = text.substr(tag);
             if (rest.starts_with("<array>") || rest.starts_with("<dict>")) {
-                open.push_back(rest.starts_with("<array>"));
+                if (!open.empty()) {
+                    open.back().needsKey = true;
+                    open.back().lastValue = {};
+                }
+                open.push_back({rest.starts_with("<array>"), true, {}});
             } else if ((rest.starts_with("</array>") || rest.starts_with("</dict>")) && !open.empty()) {
                 open.pop_back();
             }
@@ -938,8 +958,8 @@ inline Apart itemsApart(std::string_view bytes, const std::vector<std::string>& 
         if (markup(line.text)) {
             keyLineLast[line.indent] = line.text.starts_with("<key");
         }
-        line.apart = line.apart && keyIndent && !afterAKey &&
-                     (furtherIn(line.indent, *keyIndent) || (line.indent == *keyIndent && valueAfterTheKey));
+        line.apart = !afterAKey && (line.inADictionary || (line.apart && keyIndent && (furtherIn(line.indent, *keyIndent) ||
+                                                                 (line.indent == *keyIndent && valueAfterTheKey))));
         if (line.text.starts_with("<key") && line.depth == 1) {
             keyIndent = line.indent;
             valueAfterTheKey = false;

@@ -4,7 +4,9 @@
 // fixed seed at every entry boundary of documents nested a few levels deep, each edit costs
 // the salvaging read the entry it touches, or only the spot it makes, counted. A value left
 // standing after an entry's own (a key line deleted, a note typed after an entry) costs that
-// entry too, as the file cannot tell which of the two is its own, unless it is the same value;
+// entry too, as the file cannot tell which of the two is its own, unless it is the same value
+// (inside a value, so does each entry holding an array whose items stand where it does, or
+// one holding nothing further out, as it may be an item moved in from there);
 // a key left with nothing where its value belongs (its value line deleted, a key typed with no
 // value) costs the entry after it too, whose value may be the key's. No value is read other
 // than whole: whatever an edit costs inside a top-level entry's value, at any level, costs that
@@ -207,11 +209,15 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
     // no value is read other than whole: even a value typed twice, which may stand where a key
     // line was lost between two entries alike.
     const bool nested = line.role == Line::Role::Close ? !line.at.empty() : line.at.size() >= 2;
+    // `alsoLost`: top-level entries it costs beyond those.
     auto edited = [&](const std::string& name, const std::vector<Line>& changed, PlistValue expected,
-                      size_t dropped = 1, bool inItsDictionary = true) {
+                      size_t dropped = 1, bool inItsDictionary = true, const std::vector<std::string>& alsoLost = {}) {
         if (inItsDictionary && dropped > 0 && nested) {
             expected = without(value, {line.at.front()});
             dropped = 1;
+        }
+        for (const std::string& key : alsoLost) {
+            dropped += expected.asDictionary()->erase(key);
         }
         edits.push_back({name + " at line " + std::to_string(i + 3) + " (" + line.text + ")", document(changed),
                          std::move(expected), dropped});
@@ -257,10 +263,29 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
     const bool arrayGap = ((line.role == Line::Role::Leaf || line.role == Line::Role::Open) && !line.inDict &&
                            !line.at.empty()) ||
                           (line.role == Line::Role::Close && line.text == "</array>");
+    // A value whole on line `v` left where a key belongs may be an item moved in from any array
+    // whose items stand where it does, or from one holding nothing further out: each entry
+    // holding such an array is left out too.
+    auto holdersOfArraysItMayHaveLeft = [&](size_t v) {
+        std::vector<std::string> holders;
+        for (size_t a = 0; a + 1 < lines.size(); ++a) {
+            const bool empty = lines[a + 1].text == "</array>";
+            if (lines[a].text == "<array>" && !lines[a].at.empty() &&
+                (empty ? lines[a].indent < lines[v].indent : lines[a].indent + 1 == lines[v].indent)) {
+                holders.push_back(lines[a].at.front().key);
+            }
+        }
+        return holders;
+    };
     if (line.role == Line::Role::Key) {
         size_t dropped = 1;
         PlistValue expected = withoutTheEntryBefore(without(value, line.at), &dropped, &at(value, line.at));
-        edited("a key line deleted", erased(i), std::move(expected), dropped);
+        const std::optional<Path> before = entryBefore(value, line);
+        const bool typedTwice = before && at(value, *before) == at(value, line.at);
+        edited("a key line deleted", erased(i), std::move(expected), dropped, true,
+               lines[i + 1].role == Line::Role::Leaf && line.at.size() > 1 && !typedTwice
+                   ? holdersOfArraysItMayHaveLeft(i + 1)
+                   : std::vector<std::string>{});
         edited("a key line typed twice", inserted(i, line.text), value, 0);
     }
     // A key left with nothing in its value's place: the entry after it, if any, may hold its

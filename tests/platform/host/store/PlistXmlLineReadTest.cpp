@@ -2130,6 +2130,13 @@ TEST(PlistXmlLineRead, AnItemMovedWhereNoContainerIsOpenIsNeverLeftOutOfAContain
          without(all, {"b_list", "d_box", "e_more", "g_tail"}), 4},
         {"tail's only item moved past the saved state's end", joined(moved(lines, "<integer>8</integer>", 2)),
          without(all, {"b_list", "e_more", "g_tail"}), 4},
+        // Into a dictionary, where a key belongs: that dictionary's entry goes, and so does every
+        // array the item may have left.
+        {"list's last item moved into box's dictionary", joined(moved(lines, "<integer>4</integer>", 7)),
+         without(all, {"b_list", "d_box", "e_more", "g_tail"}), 4},
+        // A value typed twice the same, there, is no item: only its entry goes.
+        {"box's value line typed twice", joined(insertedBefore(lines, "<integer>7</integer>", {"\t\t<integer>7</integer>"})),
+         without(all, {"d_box"}), 1},
     };
     for (const Case& c : cases) {
         check(c);

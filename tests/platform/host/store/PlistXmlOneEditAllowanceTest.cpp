@@ -253,7 +253,7 @@ bool holdsAKeyTwice(const std::string& bytes) {
 // What entry `e`'s own lines give in the edited text, where its key line stands as it was and
 // no key without a value stands before it, read alone: an array that lost an item moved away,
 // or gained one moved in, is what its lines hold. Only where no line stands apart (see
-// `itemsApart`): the item moved into another container, or a save with no layout.
+// `itemsApart`): the item moved into another container, in a save laid out.
 std::optional<PlistValue> ownLinesGive(const Edit& edit, const Document& document, int e) {
     const std::vector<Placed>& lines = edit.lines;
     size_t p = 0;
@@ -418,9 +418,12 @@ std::vector<Failure> check(const Edit& edit, const Document& document, Layout la
             std::string shorter = wrong.empty() ? madeUp(it->second, own, "/" + key, false) : std::string();
             missing = missingIn(it->second, own);
             if (!wrong.empty() || !shorter.empty()) {
-                // Where a line stands apart, no array may be kept short of it or with it.
+                // Where a line stands apart, or no layout says where lines stood, no array may
+                // be kept short of an item or with one.
                 if (const std::optional<PlistValue> edited =
-                        (apart.any || getenv("KM_STRICT")) ? std::nullopt : ownLinesGive(edit, document, static_cast<int>(e))) {
+                        apart.any || !layoutTells
+                            ? std::nullopt
+                            : ownLinesGive(edit, document, static_cast<int>(e))) {
                     if (madeUp(it->second, *edited, "", false).empty()) {
                         wrong.clear();
                         shorter.clear();
