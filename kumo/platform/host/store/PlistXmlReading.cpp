@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <utility>
@@ -90,7 +91,7 @@ void XmlReading::letGoOfTheValues() {
     _real.reset();
     _data.reset();
     releaseText();
-    std::vector<std::string>().swap(_holdersOfEmptyArrays);
+    std::vector<size_t>().swap(_holdersOfEmptyArrays);
 }
 
 void XmlReading::leaveOutEntriesInDoubt(PlistValue::Dictionary* entries) {
@@ -156,7 +157,8 @@ void XmlReading::leaveOutWhatAValueApartMayHaveLeft(PlistValue::Dictionary* entr
         for (auto at = entries->begin(); at != entries->end();) {
             const bool items = holdsAnItem(at->second);
             if (!items && (valueLine == 0 || !std::binary_search(_holdersOfEmptyArrays.begin(),
-                                                                 _holdersOfEmptyArrays.end(), at->first))) {
+                                                                 _holdersOfEmptyArrays.end(),
+                                                                 std::hash<std::string>{}(at->first)))) {
                 ++at;
                 continue;
             }
@@ -172,7 +174,7 @@ void XmlReading::leaveOutWhatAValueApartMayHaveLeft(PlistValue::Dictionary* entr
             at = entries->erase(at);
         }
     }
-    std::vector<std::string>().swap(_holdersOfEmptyArrays);
+    std::vector<size_t>().swap(_holdersOfEmptyArrays);
 }
 
 void XmlReading::leaveOutKeysWithTwoValues(PlistValue::Dictionary* entries) {
@@ -790,8 +792,9 @@ void XmlReading::end() {
             if (_dropped != nullptr && !_entryMode && _open.size() > 2 && _open[1].kind == Kind::Dict &&
                 _open[1].entry == Open::Entry::HasKey && open.value.asArray()->empty() &&
                 !_stream->endedInItsStartTag() &&
-                (_holdersOfEmptyArrays.empty() || _holdersOfEmptyArrays.back() != _open[1].key)) {
-                _holdersOfEmptyArrays.push_back(_open[1].key);  // its one item may have moved out
+                (_holdersOfEmptyArrays.empty() ||
+                 _holdersOfEmptyArrays.back() != std::hash<std::string>{}(_open[1].key))) {
+                _holdersOfEmptyArrays.push_back(std::hash<std::string>{}(_open[1].key));  // its item may have moved
             }
             value.emplace(std::move(open.value));
             break;

@@ -647,10 +647,11 @@ private:
         size_t counted = 0;
     };
     std::vector<HeldTwiceInside> _heldTwiceInside;
-    // Keys of the saved state's entries whose values held an array with nothing between its
-    // two tags, which may have lost its one item; and the line of a value apart that the read
-    // before this one found.
-    std::vector<std::string> _holdersOfEmptyArrays;
+    // The saved state's entries whose values held an array with nothing between its two tags,
+    // which may have lost its one item, by their keys' hashes (a few bytes each, whatever the
+    // keys: one whose hash is alike is left out with them); and the line of a value apart that
+    // the read before this one found.
+    std::vector<size_t> _holdersOfEmptyArrays;
     std::vector<uint64_t> _valuesApartInTheEntry;
     uint64_t _valueApartElsewhere = 0;
     uint64_t _keyWithoutValueElsewhere = 0;

@@ -436,45 +436,76 @@ TEST(PlistXmlCost, MemoryTheSystemRefusesLeavesTheFileAsItIs) {
 
 }  // namespace
 
-// A laid-out save whose every entry holds an array with an item moved out below its end:
-// every array is left out, and what finds the arrays those items may have left holds a few
-// bytes an entry, well within half again what a whole read of the same save, strays taken
-// out, holds.
+// A save whose every entry holds an array that may have lost an item to a value standing
+// apart: laid out, an item moved out below its array's end, or into a dictionary beside it;
+// with no layout, a value after an array holding nothing. Every array is left out, and what
+// finds the arrays those values may have left holds a few bytes an entry, well within half
+// again what a whole read of the same save, strays taken out, holds.
 TEST(PlistXmlCost, ItemsStandingApartCostFewBytesAnEntry) {
     constexpr size_t kArraysSize = 4u << 20;
-    std::string whole = kLaidOutHead;
-    std::string apart = kLaidOutHead;
-    size_t arrays = 0;
-    while (apart.size() + kLaidOutTail.size() < kArraysSize) {
-        char key[16];
-        std::snprintf(key, sizeof key, "k%07zu", arrays++);
-        const std::string entry = std::string("\t<key>") + key + "</key>\n\t<array>\n\t\t<integer>1</integer>\n\t</array>\n";
-        whole += entry;
-        apart += entry + "\t\t<integer>2</integer>\n";
-    }
-    whole += kLaidOutTail;
-    apart += kLaidOutTail;
-    const auto peak = [](const std::string& bytes, PlistValue* value, Plist::Salvage* salvage) {
-        bool read = false;
-        const std::optional<uint64_t> held = kumo::test::heapPeakOf([&] {
-            read = Plist::parse(bytes, value, nullptr, salvage);
-            return true;
-        });
-        if (!kumo::test::heapCountedExactly()) {
-            read = Plist::parse(bytes, value, nullptr, salvage);
-        }
-        EXPECT_TRUE(read);
-        return held.value_or(0);
+    const struct {
+        const char* name;
+        const char* entry;  // its key, then its value's lines
+        const char* stray;  // the value standing apart, after them
+        const char* end;    // what ends the entry after it
+        bool atColumnZero;
+    } shapes[] = {
+        {"below its array", "</key>\n\t<array>\n\t\t<integer>1</integer>\n\t</array>\n", "\t\t<integer>2</integer>\n",
+         "", false},
+        {"in a dictionary beside it",
+         "</key>\n\t<dict>\n\t\t<key>a</key>\n\t\t<array>\n\t\t\t<integer>1</integer>\n\t\t</array>\n"
+         "\t\t<key>b</key>\n\t\t<true/>\n",
+         "\t\t\t<integer>2</integer>\n", "\t</dict>\n", false},
+        {"no layout, after an array holding nothing", "</key>\n<array>\n</array>\n", "<integer>2</integer>\n", "",
+         true},
     };
-    PlistValue wholeValue;
-    Plist::Salvage wholeSalvage;
-    PlistValue apartValue;
-    Plist::Salvage apartSalvage;
-    const uint64_t wholePeak = peak(whole, &wholeValue, &wholeSalvage);
-    const uint64_t apartPeak = peak(apart, &apartValue, &apartSalvage);
-    std::printf("read whole %.1f MiB, with items apart %.1f MiB\n", static_cast<double>(wholePeak) / (1 << 20),
-                static_cast<double>(apartPeak) / (1 << 20));
-    EXPECT_EQ(apartValue, kGame) << "every array left out, the game's entries kept";
-    EXPECT_GE(apartSalvage.droppedCount, arrays);
-    EXPECT_LE(apartPeak, wholePeak + wholePeak / 2);
+    const auto columnZero = [](const std::string& text) {
+        std::string out;
+        for (const char c : text) {
+            out += c == '\t' ? "" : std::string(1, c);
+        }
+        return out;
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::string whole = kLaidOutHead;
+        std::string apart = kLaidOutHead;
+        size_t arrays = 0;
+        while (apart.size() + kLaidOutTail.size() < kArraysSize) {
+            char key[16];
+            std::snprintf(key, sizeof key, "k%07zu", arrays++);
+            const std::string entry = std::string("\t<key>") + key + shape.entry;
+            whole += entry + shape.end;
+            apart += entry + shape.stray + shape.end;
+        }
+        whole += kLaidOutTail;
+        apart += kLaidOutTail;
+        if (shape.atColumnZero) {
+            whole = columnZero(whole);
+            apart = columnZero(apart);
+        }
+        const auto peak = [](const std::string& bytes, PlistValue* value, Plist::Salvage* salvage) {
+            bool read = false;
+            const std::optional<uint64_t> held = kumo::test::heapPeakOf([&] {
+                read = Plist::parse(bytes, value, nullptr, salvage);
+                return true;
+            });
+            if (!kumo::test::heapCountedExactly()) {
+                read = Plist::parse(bytes, value, nullptr, salvage);
+            }
+            EXPECT_TRUE(read);
+            return held.value_or(0);
+        };
+        PlistValue wholeValue;
+        Plist::Salvage wholeSalvage;
+        PlistValue apartValue;
+        Plist::Salvage apartSalvage;
+        const uint64_t wholePeak = peak(whole, &wholeValue, &wholeSalvage);
+        const uint64_t apartPeak = peak(apart, &apartValue, &apartSalvage);
+        std::printf("%s: read whole %.1f MiB, with values apart %.1f MiB\n", shape.name,
+                    static_cast<double>(wholePeak) / (1 << 20), static_cast<double>(apartPeak) / (1 << 20));
+        EXPECT_EQ(apartValue, kGame) << "every array left out, the game's entries kept";
+        EXPECT_GE(apartSalvage.droppedCount, arrays);
+        EXPECT_LE(apartPeak, wholePeak + wholePeak / 2);
+    }
 }
