@@ -247,7 +247,8 @@ size_t keysInTheSectionBefore(std::string_view document, size_t at) {
 
 // Whether the markup starts with a value's start tag.
 bool startsAValue(std::string_view markup) {
-    for (const std::string_view name : {"array", "data", "date", "dict", "false", "integer", "real", "string", "true"}) {
+    for (const std::string_view name :
+         {"array", "data", "date", "dict", "false", "integer", "real", "string", "true"}) {
         if (markup.size() > name.size() + 1 && markup[0] == '<' && markup.substr(1).starts_with(name) &&
             (markup[name.size() + 1] == '>' || markup[name.size() + 1] == '/' ||
              plist::isXmlSpace(markup[name.size() + 1]))) {
@@ -285,8 +286,8 @@ std::optional<size_t> endedEarly(const TopLevel& top) {
 // with no value, none in its place (0: none).
 bool keepWhatCameBefore(std::string_view document, uint64_t linesBefore, const Frame& frame, size_t from,
                         plist::XmlReading::FramesTypedTwice typedTwice, const std::string& where, bool nothingLost,
-                        const std::string& refusal, std::pair<uint64_t, uint64_t> valueApart, PlistValue* out, std::string* error,
-                        plist::DropLog* dropped, bool* outOfMemory) {
+                        const std::string& refusal, std::pair<uint64_t, uint64_t> valueApart, PlistValue* out,
+                        std::string* error, plist::DropLog* dropped, bool* outOfMemory) {
     XmlStream stream(PlistLimits::kMaxFileSize, PlistXmlReader::kMostHeldByTheParser, linesBefore);
     plist::XmlReading reading(&stream, dropped);
     reading.readFramesTypedTwice(typedTwice);

@@ -149,7 +149,8 @@ void XmlReading::noteValueApart(uint64_t line, uint64_t offset) {
 
 void XmlReading::leaveOutWhatAValueApartMayHaveLeft(PlistValue::Dictionary* entries) {
     const uint64_t valueLine = _top.firstValueApartLine != 0 ? _top.firstValueApartLine : _valueApartElsewhere;
-    const uint64_t keyLine = _top.firstKeyWithoutValueLine != 0 ? _top.firstKeyWithoutValueLine : _keyWithoutValueElsewhere;
+    const uint64_t keyLine =
+        _top.firstKeyWithoutValueLine != 0 ? _top.firstKeyWithoutValueLine : _keyWithoutValueElsewhere;
     if (valueLine != 0 || keyLine != 0) {
         // The file cannot tell which array it left, or came into: every array it may have
         // left, or come into, goes.

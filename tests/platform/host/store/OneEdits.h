@@ -958,8 +958,10 @@ inline Apart itemsApart(std::string_view bytes, const std::vector<std::string>& 
         if (markup(line.text)) {
             keyLineLast[line.indent] = line.text.starts_with("<key");
         }
-        line.apart = !afterAKey && (line.inADictionary || (line.apart && keyIndent && (furtherIn(line.indent, *keyIndent) ||
-                                                                 (line.indent == *keyIndent && valueAfterTheKey))));
+        const bool betweenEntries =
+            line.apart && keyIndent &&
+            (furtherIn(line.indent, *keyIndent) || (line.indent == *keyIndent && valueAfterTheKey));
+        line.apart = !afterAKey && (line.inADictionary || betweenEntries);
         if (line.text.starts_with("<key") && line.depth == 1) {
             keyIndent = line.indent;
             valueAfterTheKey = false;

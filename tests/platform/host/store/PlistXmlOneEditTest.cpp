@@ -390,9 +390,14 @@ std::vector<Failure> check(const Edit& edit, const PlistValue& store, const std:
             fail("no refusal while an entry is untouched", "refused though " +
                                                                std::to_string(entries.size() - touched.size()) +
                                                                " top-level entries lie untouched: " + error);
-        } else if (!laidOut(layout) && keptBefore > 0 &&
-                   std::any_of(keys.begin(), keys.begin() + keptBefore,
-                               [&](const std::string& key) { return !aHolder(static_cast<int>(&key - keys.data())); })) {
+        } else if (!laidOut(layout) && keptBefore > 0 && [&] {
+                       for (int k = 0; k < keptBefore; ++k) {
+                           if (!aHolder(k)) {
+                               return true;  // an entry complete before the edit that must be kept
+                           }
+                       }
+                       return false;
+                   }()) {
             fail("no refusal while entries are complete before the edit",
                  "refused though " + std::to_string(entriesBefore) + " entries are complete before it: " + error);
         }
