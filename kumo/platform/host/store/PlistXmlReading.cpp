@@ -138,6 +138,9 @@ bool holdsAnItem(const PlistValue& value) {
 }  // namespace
 
 void XmlReading::noteValueApart(uint64_t line, uint64_t offset) {
+    if (_pairedWithAKey) {
+        return;  // the value of the key right before that end
+    }
     if (_entryMode) {
         if (_open.size() > 2) {
             _valuesApartInTheEntry.push_back(offset);
@@ -406,6 +409,7 @@ void XmlReading::skippedEntity(const char* name) {
 }
 
 void XmlReading::start(const char* name, bool key, Kind kind) {
+    const EndAfterAKey endBefore = std::exchange(_endAfterAKey, {});
     if (_skipping > 0) {
         if (key && _dropped != nullptr && (_keysSkippedCount || _skipping == _keysAmongItemsAt)) {
             ++_dropped->count;
@@ -427,7 +431,13 @@ void XmlReading::start(const char* name, bool key, Kind kind) {
         }
     }
     Open& parent = _open.back();
-    if (_dropped != nullptr && salvagedAt(parent, name, key, kind)) {
+    if (endBefore.any && !key && kind != Kind::Other) {
+        _top.firstKeyWithoutValueLine = endBefore.keyWithoutValueBefore;
+        _pairedWithAKey = true;
+    }
+    const bool salvaged = _dropped != nullptr && salvagedAt(parent, name, key, kind);
+    _pairedWithAKey = false;
+    if (salvaged) {
         return;
     }
     if (_stray.any) {
@@ -653,6 +663,7 @@ void XmlReading::startValue(const char* name, Kind kind, int depth) {
 }
 
 void XmlReading::end() {
+    _endAfterAKey = {};
     if (_skipping > 0) {
         --_skipping;
         _keysSkippedCount = _keysSkippedCount && _skipping > 0;
@@ -673,8 +684,10 @@ void XmlReading::end() {
             fail("a <key> with no value before the end of the <dict> in an item of an <array>", 0, false);
             return;
         }
+        const uint64_t keyWithoutValueBefore = _top.firstKeyWithoutValueLine;
         leaveOutKeyWithoutValue("the end of the <dict>");
         _dictEndedAfterAKey = !_entryMode && dictionaryOpen();
+        _endAfterAKey = {true, keyWithoutValueBefore};
     }
     if (_stray.any) {
         skipStrayText();

@@ -124,6 +124,7 @@ struct Open {
     Kind secondKind = Kind::Other;
     uint64_t secondLine = 0;
     uint64_t secondOffset = 0;  // where its markup starts, as `XmlStream::offset` gives it
+    bool secondPaired = false;  // right after a dictionary's end that came after a key with no value
     std::string secondShown;  // the text typed just before it, as a message shows it
     plist::Keeping keptBeforeSecond;
     DropLog::Mark droppedBeforeSecond;
@@ -655,6 +656,15 @@ private:
     std::vector<uint64_t> _valuesApartInTheEntry;
     uint64_t _valueApartElsewhere = 0;
     uint64_t _keyWithoutValueElsewhere = 0;
+    // A dictionary ended right after a key with no value (the first such key noted before it
+    // kept): a value right after that end is that key's, moved down past it or the end moved
+    // up above it, and neither stands apart.
+    struct EndAfterAKey {
+        bool any = false;
+        uint64_t keyWithoutValueBefore = 0;
+    };
+    EndAfterAKey _endAfterAKey;
+    bool _pairedWithAKey = false;  // the value starting now is such a value
 
     // A read of one entry's lines: its elements, keys and values at the entry's level.
     bool _entryMode = false;

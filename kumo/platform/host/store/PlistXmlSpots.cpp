@@ -379,6 +379,7 @@ void XmlReading::startSecondValue(Open& dictionary, const char* name, Kind kind)
     dictionary.secondValue = true;
     dictionary.secondLine = _stream->line();
     dictionary.secondOffset = _stream->offset();
+    dictionary.secondPaired = _pairedWithAKey;
     dictionary.secondKind = kind;
     dictionary.secondKeys = 0;
     dictionary.keptBeforeSecond = _keeping;
@@ -409,7 +410,9 @@ void XmlReading::secondValueRead(Open& dictionary, PlistValue&& value) {
     }
     // Another value: which of the two is the key's own the file cannot tell. The entry is
     // left out, and the second value, which may be another entry's, is counted with it.
-    noteValueApart(dictionary.secondLine, dictionary.secondOffset);
+    if (!dictionary.secondPaired) {
+        noteValueApart(dictionary.secondLine, dictionary.secondOffset);
+    }
     const std::string key = dictionary.deliveredAt->first;
     takeBackDelivered(dictionary);
     if (_entryMode && &dictionary == &_open[1]) {

@@ -1044,6 +1044,14 @@ TEST(PlistXml, WithNoLayoutAValueOutOfPlaceLeavesOutEveryArrayItMayHaveLeftOrJoi
     ASSERT_TRUE(lost.read) << lost.error;
     EXPECT_EQ(lost.value, PlistValue(Dict{{"name", PlistValue("Mike")}}));
     EXPECT_EQ(lost.salvage.droppedCount, 2u) << joined(lost.salvage.dropped);
+    // A value right after the end of the dictionary whose last key has none is that key's (the
+    // end moved up above it, or it down past the end): no array's item.
+    const Readings endMovedUp = readBothWays(
+        wrap("\n<dict>\n<key>box</key>\n<array>\n<integer>1</integer>\n</array>\n<key>m</key>\n</dict>\n"
+             "<integer>9</integer>\n"));
+    ASSERT_TRUE(endMovedUp.read) << endMovedUp.error;
+    EXPECT_EQ(endMovedUp.value, PlistValue(Dict{{"box", PlistValue(Array{PlistValue(1)})}}));
+    EXPECT_EQ(endMovedUp.salvage.droppedCount, 1u) << joined(endMovedUp.salvage.dropped);
 }
 
 // The spellings of leaves other readers refuse are refused too, each failing its entry as
