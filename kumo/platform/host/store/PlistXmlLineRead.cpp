@@ -41,6 +41,13 @@ std::string linesShown(uint64_t from, uint64_t to) {
                                                                      std::to_string(to) + " are";
 }
 
+// Whether the line holds a value whole, where it starts in no markup: a container's start line
+// is none, and an element misspelt at its start is what its end tag says it is.
+bool holdsAValueWhole(const ScannedLine& line) {
+    const ScannedLine::First what = line.first == ScannedLine::First::Other ? line.firstEnd : line.first;
+    return what == ScannedLine::First::Value && (line.firstEmpty || line.firstEnd == ScannedLine::First::Value);
+}
+
 // Whether a line is a key line broken at its start: its <key> tag misspelt or lost, or
 // something typed before it.
 bool brokenKeyLine(const ScannedLine& line) {
@@ -1310,10 +1317,7 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
         plist::LineScan scan(_document.substr(typed, line.end - typed));
         scan.next(&own);
     }
-    const ScannedLine& judged = typed != 0 ? own : line;
-    const ScannedLine::First what = judged.first == ScannedLine::First::Other ? judged.firstEnd : judged.first;
-    const bool aValue =
-        what == ScannedLine::First::Value && (judged.firstEmpty || judged.firstEnd == ScannedLine::First::Value);
+    const bool aValue = holdsAValueWhole(typed != 0 ? own : line);
     if (indent != _entry.keyIndent) {
         const bool aKey =
             (line.keyLine || brokenKeyLine(line) || (!tagBeforeAKeyLine && tagBeforeItsKey(line))) &&
@@ -2668,10 +2672,10 @@ void PlistXmlLineRead::noteApartInTheEntry(size_t at) {
 void PlistXmlLineRead::notePlacesInItsDictionariesApart() {
     for (const uint64_t offset : _reading.valuesApartInTheEntry()) {
         const size_t at = lineStartBefore(_entry.at + _stream->documentOffset(offset) + 1);
-        const std::string_view text = textLineAt(at).text;
-        // A value whole on its line, as an item moved stands.
-        if (text.size() > 1 && text[0] == '<' && std::isalpha(static_cast<unsigned char>(text[1])) &&
-            !text.starts_with("<key") && (text.ends_with("/>") || text.find("</") != std::string_view::npos)) {
+        plist::LineScan scan(_document.substr(at));
+        ScannedLine line;
+        // A value whole on its line, nothing typed before it, as an item moved stands.
+        if (scan.next(&line) && holdsAValueWhole(line) && textLineAt(at).text.starts_with('<')) {
             noteApartInTheEntry(at);
         }
     }

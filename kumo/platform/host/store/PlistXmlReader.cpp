@@ -247,15 +247,11 @@ size_t keysInTheSectionBefore(std::string_view document, size_t at) {
 
 // Whether the markup starts with a value's start tag.
 bool startsAValue(std::string_view markup) {
-    for (const std::string_view name :
-         {"array", "data", "date", "dict", "false", "integer", "real", "string", "true"}) {
-        if (markup.size() > name.size() + 1 && markup[0] == '<' && markup.substr(1).starts_with(name) &&
-            (markup[name.size() + 1] == '>' || markup[name.size() + 1] == '/' ||
-             plist::isXmlSpace(markup[name.size() + 1]))) {
-            return true;
-        }
+    if (!markup.starts_with('<')) {
+        return false;
     }
-    return false;
+    const std::string name(markup.substr(1, std::min(markup.find_first_of(" \t\r\n/>"), markup.size()) - 1));
+    return plist::valueKind(name.c_str()) != plist::Kind::Other;
 }
 
 // Where a document read whole but a dictionary's end may have moved up, the first entry in

@@ -360,23 +360,28 @@ void XmlReading::startEvent(const char* name) {
     if (_entryMode) {
         judgeStart(name, kind == Kind::Dict || kind == Kind::Array);
     }
-    if (_dictEndedAfterAKey && !key && kind != Kind::Other && _skipping == 0) {
+    const EndAfterAKey endBefore = std::exchange(_endAfterAKey, {});
+    if (endBefore.any && !key && kind != Kind::Other) {
         // The key's value right after the end of its dictionary: that end moved up above it,
-        // and what follows may be the dictionary's own lines, read where it no longer is.
-        if (_top.firstEndMovedUp == TopLevel::kNone) {
+        // or the value down past it. In the saved state's entries, what follows may be the
+        // dictionary's own lines, read where it no longer is.
+        if (endBefore.insideAnEntry && _skipping == 0 && _top.firstEndMovedUp == TopLevel::kNone) {
             _top.firstEndMovedUp = _top.lastEntry;
             _top.endMovedUpLine = _stream->line();
         }
+        // Neither it nor the key stands apart from its own.
+        _top.firstKeyWithoutValueLine = endBefore.keyWithoutValueBefore;
+        _pairedWithAKey = true;
     }
-    _dictEndedAfterAKey = false;
     start(name, key, kind);
+    _pairedWithAKey = false;
 }
 
 void XmlReading::endEvent() {
     if (_entryMode) {
         judgeEnd();
     }
-    _dictEndedAfterAKey = false;
+    _endAfterAKey = {};
     --_openElements;
     end();
 }
@@ -409,7 +414,6 @@ void XmlReading::skippedEntity(const char* name) {
 }
 
 void XmlReading::start(const char* name, bool key, Kind kind) {
-    const EndAfterAKey endBefore = std::exchange(_endAfterAKey, {});
     if (_skipping > 0) {
         if (key && _dropped != nullptr && (_keysSkippedCount || _skipping == _keysAmongItemsAt)) {
             ++_dropped->count;
@@ -431,13 +435,7 @@ void XmlReading::start(const char* name, bool key, Kind kind) {
         }
     }
     Open& parent = _open.back();
-    if (endBefore.any && !key && kind != Kind::Other) {
-        _top.firstKeyWithoutValueLine = endBefore.keyWithoutValueBefore;
-        _pairedWithAKey = true;
-    }
-    const bool salvaged = _dropped != nullptr && salvagedAt(parent, name, key, kind);
-    _pairedWithAKey = false;
-    if (salvaged) {
+    if (_dropped != nullptr && salvagedAt(parent, name, key, kind)) {
         return;
     }
     if (_stray.any) {
@@ -663,7 +661,6 @@ void XmlReading::startValue(const char* name, Kind kind, int depth) {
 }
 
 void XmlReading::end() {
-    _endAfterAKey = {};
     if (_skipping > 0) {
         --_skipping;
         _keysSkippedCount = _keysSkippedCount && _skipping > 0;
@@ -678,16 +675,19 @@ void XmlReading::end() {
     }
     if (_dropped != nullptr && open.kind == Kind::Dict && open.entry == Open::Entry::HasKey) {
         if (arrayHolding(_open.size() - 1) != 0) {
-            if (!_inValuePlace.any && !_stray.any && !_entryMode && _top.firstKeyWithoutValueLine == 0) {
-                _top.firstKeyWithoutValueLine = _stream->line();  // its value may have moved among items
+            if (!_inValuePlace.any && !_stray.any && !_entryMode) {
+                // Its value may have moved among items, unless it stands right after this end.
+                _endAfterAKey = {true, false, _top.firstKeyWithoutValueLine};
+                if (_top.firstKeyWithoutValueLine == 0) {
+                    _top.firstKeyWithoutValueLine = _stream->line();
+                }
             }
             fail("a <key> with no value before the end of the <dict> in an item of an <array>", 0, false);
             return;
         }
         const uint64_t keyWithoutValueBefore = _top.firstKeyWithoutValueLine;
         leaveOutKeyWithoutValue("the end of the <dict>");
-        _dictEndedAfterAKey = !_entryMode && dictionaryOpen();
-        _endAfterAKey = {true, keyWithoutValueBefore};
+        _endAfterAKey = {true, !_entryMode && dictionaryOpen(), keyWithoutValueBefore};
     }
     if (_stray.any) {
         skipStrayText();
@@ -805,10 +805,12 @@ void XmlReading::end() {
         case Kind::Array:
             if (_dropped != nullptr && !_entryMode && _open.size() > 2 && _open[1].kind == Kind::Dict &&
                 _open[1].entry == Open::Entry::HasKey && open.value.asArray()->empty() &&
-                !_stream->endedInItsStartTag() &&
-                (_holdersOfEmptyArrays.empty() ||
-                 _holdersOfEmptyArrays.back() != std::hash<std::string>{}(_open[1].key))) {
-                _holdersOfEmptyArrays.push_back(std::hash<std::string>{}(_open[1].key));  // its item may have moved
+                !_stream->endedInItsStartTag()) {
+                // Its one item may have moved out.
+                const size_t holder = std::hash<std::string>{}(_open[1].key);
+                if (_holdersOfEmptyArrays.empty() || _holdersOfEmptyArrays.back() != holder) {
+                    _holdersOfEmptyArrays.push_back(holder);
+                }
             }
             value.emplace(std::move(open.value));
             break;

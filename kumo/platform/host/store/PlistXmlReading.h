@@ -590,7 +590,17 @@ private:
     std::string _rootRefusal;  // a root other than <plist>, read as if it were one
     Stop _stop = Stop::No;
     uint64_t _stopLine = 0;
-    bool _dictEndedAfterAKey = false;  // the element before was a <dict> that ended after a key
+    // The element before was a dictionary that ended right after a key with no value: whether
+    // inside a saved state's entry, and the first such key noted before it. A value right after
+    // that end is that key's, moved down past it or the end moved up above it, and neither
+    // stands apart.
+    struct EndAfterAKey {
+        bool any = false;
+        bool insideAnEntry = false;
+        uint64_t keyWithoutValueBefore = 0;
+    };
+    EndAfterAKey _endAfterAKey;
+    bool _pairedWithAKey = false;  // the value starting now is such a value
     size_t _anomalies = 0;
     TopLevel _top;
     size_t _unitStart = TopLevel::kNone;  // where the top-level unit under way began
@@ -656,15 +666,6 @@ private:
     std::vector<uint64_t> _valuesApartInTheEntry;
     uint64_t _valueApartElsewhere = 0;
     uint64_t _keyWithoutValueElsewhere = 0;
-    // A dictionary ended right after a key with no value (the first such key noted before it
-    // kept): a value right after that end is that key's, moved down past it or the end moved
-    // up above it, and neither stands apart.
-    struct EndAfterAKey {
-        bool any = false;
-        uint64_t keyWithoutValueBefore = 0;
-    };
-    EndAfterAKey _endAfterAKey;
-    bool _pairedWithAKey = false;  // the value starting now is such a value
 
     // A read of one entry's lines: its elements, keys and values at the entry's level.
     bool _entryMode = false;

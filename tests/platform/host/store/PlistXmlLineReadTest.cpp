@@ -2134,6 +2134,10 @@ TEST(PlistXmlLineRead, AnItemMovedWhereNoContainerIsOpenIsNeverLeftOutOfAContain
         // array the item may have left.
         {"list's last item moved into box's dictionary", joined(moved(lines, "<integer>4</integer>", 7)),
          without(all, {"b_list", "d_box", "e_more", "g_tail"}), 4},
+        // Blanks after it change nothing.
+        {"list's last item, blanks after it, moved into box's dictionary",
+         joined(moved(replaced(lines, "<integer>4</integer>", "<integer>4</integer> "), "<integer>4</integer> ", 7)),
+         without(all, {"b_list", "d_box", "e_more", "g_tail"}), 4},
         // A value typed twice the same, there, is no item: only its entry goes.
         {"box's value line typed twice",
          joined(insertedBefore(lines, "<integer>7</integer>", {"\t\t<integer>7</integer>"})), without(all, {"d_box"}),

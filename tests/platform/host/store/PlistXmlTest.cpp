@@ -1052,6 +1052,15 @@ TEST(PlistXml, WithNoLayoutAValueOutOfPlaceLeavesOutEveryArrayItMayHaveLeftOrJoi
     ASSERT_TRUE(endMovedUp.read) << endMovedUp.error;
     EXPECT_EQ(endMovedUp.value, PlistValue(Dict{{"box", PlistValue(Array{PlistValue(1)})}}));
     EXPECT_EQ(endMovedUp.salvage.droppedCount, 1u) << joined(endMovedUp.salvage.dropped);
+    // So too in an array's item: only the entry holding that item goes.
+    const Readings inAnItem = readBothWays(
+        wrap("\n<dict>\n<key>box</key>\n<array>\n<integer>1</integer>\n</array>\n<key>items</key>\n<array>\n"
+             "<dict>\n<key>n</key>\n</dict>\n<string>x</string>\n</array>\n<key>gold</key>\n<integer>5</integer>\n"
+             "</dict>\n"));
+    ASSERT_TRUE(inAnItem.read) << inAnItem.error;
+    EXPECT_EQ(inAnItem.value,
+              PlistValue(Dict{{"box", PlistValue(Array{PlistValue(1)})}, {"gold", PlistValue(5)}}));
+    EXPECT_EQ(inAnItem.salvage.droppedCount, 1u) << joined(inAnItem.salvage.dropped);
 }
 
 // The spellings of leaves other readers refuse are refused too, each failing its entry as
