@@ -48,7 +48,13 @@ bool XmlReading::atEntryLevel() const {
 }
 
 void XmlReading::judgeStart(const char* name, bool container) {
-    const PlistXmlLayout::Fault fault = _layout.start(_stream->linePlace(), container);
+    bool apartFromItsLines = false;
+    const PlistXmlLayout::Fault fault = _layout.start(_stream->linePlace(), container, &apartFromItsLines);
+    if (apartFromItsLines && !isKey(name)) {
+        // A value inside a container that stands where its other lines do not: an item moved
+        // in, may be.
+        _valuesApartInTheEntry.push_back(_stream->offset());
+    }
     if (fault != PlistXmlLayout::Fault::None && _layoutFault == PlistXmlLayout::Fault::None) {
         _layoutFault = fault;
         _layoutFaultAt = "line " + std::to_string(_stream->line()) + ": " + tag(name) + " " +

@@ -13,7 +13,7 @@ const char* PlistXmlLayout::describe(Fault fault) {
     return "";
 }
 
-PlistXmlLayout::Fault PlistXmlLayout::start(XmlStream::LinePlace place, bool container) {
+PlistXmlLayout::Fault PlistXmlLayout::start(XmlStream::LinePlace place, bool container, bool* apartFromItsLines) {
     if (place.beginsLine) {
         _line = indentOf(place);
     }
@@ -33,6 +33,7 @@ PlistXmlLayout::Fault PlistXmlLayout::start(XmlStream::LinePlace place, bool con
             } else {
                 holder.childLine = _line;
             }
+            *apartFromItsLines = fault != Fault::None && holder.childLine.any();
         }
     }
     if (_depth == _open.size()) {

@@ -52,8 +52,9 @@ public:
         _keyLine = {};
     }
     /// A start tag, where its markup stands on its line (`beginsLine` false: after other
-    /// markup, on the line of what came before).
-    Fault start(XmlStream::LinePlace place, bool container);
+    /// markup, on the line of what came before). `apartFromItsLines`: whether it begins a line
+    /// inside a container whose other lines stand elsewhere, as a line moved in from afar would.
+    Fault start(XmlStream::LinePlace place, bool container, bool* apartFromItsLines);
     /// The indentation of the line the markup read last stands on.
     Indent line() const { return _line; }
     /// Whether the end tag under way closes a container whose line is known: only then is

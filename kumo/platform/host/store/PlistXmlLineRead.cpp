@@ -48,6 +48,10 @@ bool holdsAValueWhole(const ScannedLine& line) {
     return what == ScannedLine::First::Value && (line.firstEmpty || line.firstEnd == ScannedLine::First::Value);
 }
 
+bool holdsAKeyWhole(const ScannedLine& line) {
+    return line.keyLine && line.firstEnd == ScannedLine::First::Key;
+}
+
 // Whether a line is a key line broken at its start: its <key> tag misspelt or lost, or
 // something typed before it.
 bool brokenKeyLine(const ScannedLine& line) {
@@ -1324,7 +1328,8 @@ void PlistXmlLineRead::countLine(const ScannedLine& line) {
             line.number != _entry.lastLineInside;
         // An array holds no key: a key line in one its lines started is none of its lines.
         const bool inAnArray = aKey && _entry.startedBeyond == 0 && !keyOfADictionaryStarted(indent);
-        if (aValue && !insideAStart && furtherIn(indent, _entry.keyIndent) && line.number != _entry.firstLine) {
+        // Further in than the key line, or apart from it where the layout changed midway.
+        if (aValue && !insideAStart && line.number != _entry.firstLine) {
             noteApartInTheEntry(line.at);
         }
         if ((!insideAStart || inAnArray) && (aKey || aValue || endsAValueThere) && line.at + line.indent < line.end) {
@@ -2191,7 +2196,7 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     if (!_reading.endEntry(outcome, _entry.lastLine, nextLine, endShown, &read, &_failure, &_outOfMemory)) {
         return false;
     }
-    notePlacesInItsDictionariesApart();
+    notePlacesInItsDictionariesApart(_entry.at, false);
     Entry entry = std::exchange(_entry, Entry{});
     if (entry.outermostStart) {
         // Not kept, it is no one's to leave out, but its items are still where items stand.
@@ -2205,6 +2210,8 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         (entry.valueLines == 0 || (broken && broken->line >= entry.firstLine && broken->line <= entry.lastLine))) {
         _apart.resize(entry.apartFrom);
     }
+    // A key whose value is nowhere may have lost it to an array's items, whatever its lines.
+    notePlacesInItsDictionariesApart(entry.at, true);
     if (broken && !broken->elementsLeftOpen && broken->line == entry.lastBrokenKeyLine) {
         ++entry.brokenKeyLines;  // the XML broke on that key's line
     }
@@ -2669,14 +2676,28 @@ void PlistXmlLineRead::noteApartInTheEntry(size_t at) {
     _apart.push_back(at);
 }
 
-void PlistXmlLineRead::notePlacesInItsDictionariesApart() {
+void PlistXmlLineRead::notePlacesInItsDictionariesApart(size_t entryAt, bool keys) {
     for (const uint64_t offset : _reading.valuesApartInTheEntry()) {
-        const size_t at = lineStartBefore(_entry.at + _stream->documentOffset(offset) + 1);
+        const size_t at = lineStartBefore(entryAt + _stream->documentOffset(offset) + 1);
         plist::LineScan scan(_document.substr(at));
         ScannedLine line;
-        // A value whole on its line, nothing typed before it, as an item moved stands.
-        if (scan.next(&line) && holdsAValueWhole(line) && textLineAt(at).text.starts_with('<')) {
-            noteApartInTheEntry(at);
+        // A value whole on its line, nothing typed before it, as an item moved stands; or a
+        // key whole on its line whose value may have moved among items: the next line another
+        // key lined up with it, or its dictionary's end no further in, as where its value's
+        // line was taken away.
+        const TextLine text = textLineAt(at);
+        const auto valueTakenAway = [&] {
+            const TextLine after = textLineAt(text.next);
+            return (after.text.starts_with("<key") && after.indent == text.indent) ||
+                   (after.text.starts_with("</dict") && !furtherIn(after.indent, text.indent));
+        };
+        if (scan.next(&line) && (keys ? holdsAKeyWhole(line) && valueTakenAway() : holdsAValueWhole(line)) &&
+            text.text.starts_with('<')) {
+            if (keys) {
+                _apart.push_back(at);
+            } else {
+                noteApartInTheEntry(at);
+            }
         }
     }
 }
@@ -2703,10 +2724,15 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
     const auto own = [](std::string_view text) {
         return text.starts_with('<') && !text.starts_with("<!") && !text.starts_with("<?");
     };
-    // Where lines apart stand, in order, with the first such line's number; but not those right
-    // after a key line where they stand: each of these is that key's value, moved out of its
-    // dictionary with it (that dictionary's end moved up, or its start down), and no array's.
-    std::map<std::string_view, uint64_t> stands;
+    // Where lines apart stand, in order, with the first such line's number, and whether it is a
+    // key's whose value is nowhere; but not values right after a key line where they stand: each
+    // of these is that key's value, moved out of its dictionary with it (that dictionary's end
+    // moved up, or its start down), and no array's.
+    struct Stand {
+        uint64_t number = 0;
+        bool aKey = false;
+    };
+    std::map<std::string_view, Stand> stands;
     {
         std::unordered_map<std::string_view, bool> keyLineLast;  // by where lines stand
         // From the first line: a key line moved up above its dictionary may stand before both.
@@ -2723,9 +2749,10 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
             }
             if (apart < _apart.size() && _apart[apart] == at) {
                 ++apart;
+                const bool aKey = line.text.starts_with("<key");
                 const auto before = keyLineLast.find(line.indent);
-                if (before == keyLineLast.end() || !before->second) {
-                    stands.emplace(line.indent, number);
+                if (aKey || before == keyLineLast.end() || !before->second) {
+                    stands.emplace(line.indent, Stand{number, aKey});
                 }
             }
             if (own(line.text)) {
@@ -2778,11 +2805,15 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
             line = next;
         }
         if (found != stands.end()) {
-            const uint64_t number = found->second;
+            const Stand stand = found->second;
             _dropped->addDescribedBy([&] {
-                return "key \"" + plist::shownText(kept->first) + "\": line " + std::to_string(number) +
-                       " holds an item standing apart from every array, where this entry's items stand or would: it "
-                       "may be one of them, and the entry is left out";
+                return "key \"" + plist::shownText(kept->first) + "\": " +
+                       (stand.aKey ? "the key on line " + std::to_string(stand.number) +
+                                         " has no value, which may stand among this entry's items: the entry is left "
+                                         "out"
+                                   : "line " + std::to_string(stand.number) +
+                                         " holds an item standing apart from every array, where this entry's items "
+                                         "stand or would: it may be one of them, and the entry is left out");
             });
             _openHolder.keptSince.erase(kept->first);
             _entries.erase(kept);

@@ -741,8 +741,9 @@ private:
     void noteIfApart(const plist::ScannedLine& line);
     void noteApartInTheEntry(size_t at);
     // Values the entry's lines held in a dictionary of its value where a key belongs, each
-    // whole on its line: items moved in from an array, as the file may tell it.
-    void notePlacesInItsDictionariesApart();
+    // whole on its line: items moved in from an array, as the file may tell it; or `keys`
+    // whose value is nowhere, each whole on its line, the value moved in among an array's.
+    void notePlacesInItsDictionariesApart(size_t entryAt, bool keys);
     // The lines apart of an entry given up before it ends are none of its.
     void forgetLinesApartOfTheEntry();
     // Leaves out the entries that may have held a line apart, once every entry is read.

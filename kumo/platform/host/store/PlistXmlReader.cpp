@@ -430,12 +430,15 @@ bool readDocument(std::string_view document, uint64_t linesBefore, const Frame& 
     const bool broken = stream.broken().has_value();
     // After a frame read in place of the file's own, the file is not sound: no entry in doubt
     // is kept, as where anything else broke.
-    if (dropped == nullptr || *wantOfMemory || (!whole.anomalous() && frame.prefix.empty()) ||
-        !(read || broken || !whole.softRefusal().empty())) {
-        if (read && dropped != nullptr && whole.itemMayHaveMoved() && out->asDictionary() != nullptr &&
-            !PlistXmlLineRead::entryIndent(document)) {
-            // Sound but for an entry left out inside an array's item, whose value may have
-            // moved in among another array's items.
+    // Sound but for an entry left out inside an array's item, whose value may have moved in
+    // among another array's items: where a layout tells, the lines say which; else every array
+    // it may have joined goes.
+    const bool itemMayHaveMoved = read && dropped != nullptr && !*wantOfMemory && whole.itemMayHaveMoved() &&
+                                  out->asDictionary() != nullptr && frame.prefix.empty();
+    const bool laidOut = itemMayHaveMoved && whole.mayHoldADictionary() && PlistXmlLineRead::entryIndent(document);
+    if (!laidOut && (dropped == nullptr || *wantOfMemory || (!whole.anomalous() && frame.prefix.empty()) ||
+                     !(read || broken || !whole.softRefusal().empty()))) {
+        if (itemMayHaveMoved) {
             whole.leaveOutWhatAValueApartMayHaveLeft(out->asDictionary());
         }
         return read;

@@ -371,6 +371,7 @@ void XmlReading::startEvent(const char* name) {
         }
         // Neither it nor the key stands apart from its own.
         _top.firstKeyWithoutValueLine = endBefore.keyWithoutValueBefore;
+        _valuesApartInTheEntry.resize(std::min(_valuesApartInTheEntry.size(), endBefore.apartInTheEntryBefore));
         _pairedWithAKey = true;
     }
     start(name, key, kind);
@@ -520,6 +521,9 @@ void XmlReading::startKey() {
             }
         } else if (_open.size() == 3 && _open[1].secondValue && !_entryMode) {
             ++_open[1].secondKeys;
+        }
+        if (_entryMode) {
+            dictionary.keyOffset = _stream->offset();
         }
     }
     dictionary.key.clear();
@@ -675,10 +679,12 @@ void XmlReading::end() {
     }
     if (_dropped != nullptr && open.kind == Kind::Dict && open.entry == Open::Entry::HasKey) {
         if (arrayHolding(_open.size() - 1) != 0) {
-            if (!_inValuePlace.any && !_stray.any && !_entryMode) {
+            if (!_inValuePlace.any && !_stray.any) {
                 // Its value may have moved among items, unless it stands right after this end.
-                _endAfterAKey = {true, false, _top.firstKeyWithoutValueLine};
-                if (_top.firstKeyWithoutValueLine == 0) {
+                _endAfterAKey = {true, false, _top.firstKeyWithoutValueLine, _valuesApartInTheEntry.size()};
+                if (_entryMode) {
+                    _valuesApartInTheEntry.push_back(open.keyOffset);
+                } else if (_top.firstKeyWithoutValueLine == 0) {
                     _top.firstKeyWithoutValueLine = _stream->line();
                 }
             }
@@ -686,8 +692,9 @@ void XmlReading::end() {
             return;
         }
         const uint64_t keyWithoutValueBefore = _top.firstKeyWithoutValueLine;
+        const size_t apartInTheEntryBefore = _valuesApartInTheEntry.size();
         leaveOutKeyWithoutValue("the end of the <dict>");
-        _endAfterAKey = {true, !_entryMode && dictionaryOpen(), keyWithoutValueBefore};
+        _endAfterAKey = {true, !_entryMode && dictionaryOpen(), keyWithoutValueBefore, apartInTheEntryBefore};
     }
     if (_stray.any) {
         skipStrayText();

@@ -105,6 +105,7 @@ struct Open {
     enum class Entry : uint8_t { NeedsKey, HasKey, KeyLeftOut };
     Entry entry = Entry::NeedsKey;
     std::string key;
+    uint64_t keyOffset = 0;  // in an entry's lines, read alone: where its key starts
     plist::Keeping keptBeforeEntry;
     DropLog::Mark droppedBeforeEntry;
     // The entry delivered last, until a <key> or the dictionary's end follows it: a second
@@ -264,7 +265,9 @@ public:
     /// then skipped as in a whole document; where none can, the read saves setting that up.
     void beginEntry(const Keeping& keeping, bool entitiesReferred);
     /// Where values stood in the entry's lines, in a dictionary of its value, where a key
-    /// belongs (but a value typed twice, the same), as `XmlStream::offset` gives them.
+    /// belongs (but a value typed twice, the same), and values inside a container standing
+    /// apart from its lines; and keys whose value is nowhere (nor right after their
+    /// dictionary's end), as `XmlStream::offset` gives them.
     const std::vector<uint64_t>& valuesApartInTheEntry() const { return _valuesApartInTheEntry; }
     /// Whether the read stands between entries: the entry's value ended, or none began.
     bool atEntryLevel() const;
@@ -598,6 +601,7 @@ private:
         bool any = false;
         bool insideAnEntry = false;
         uint64_t keyWithoutValueBefore = 0;
+        size_t apartInTheEntryBefore = 0;
     };
     EndAfterAKey _endAfterAKey;
     bool _pairedWithAKey = false;  // the value starting now is such a value
@@ -626,6 +630,7 @@ private:
         size_t unitStart = 0;           // where its line began the unit
         bool lostInsideBefore = false;  // whether the saved state's entry had lost inside before it
         uint64_t keyWithoutValueBefore = 0;  // the first key with no value before it
+        size_t apartInTheEntryBefore = 0;
     };
     KeyTyped _keyWithoutValue;
     // A <key> skipped beside the dictionary <plist> holds: the value after it goes with it.

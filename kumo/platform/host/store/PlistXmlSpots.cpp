@@ -262,9 +262,14 @@ void XmlReading::leaveOutKeyWithoutValue(const char* before, bool keyFollows, ui
                    _top.firstAnomaly == TopLevel::kNone,
                    _unitStart,
                    _open.size() > 2 && _open[1].lostInside,
-                   _top.firstKeyWithoutValueLine};
+                   _top.firstKeyWithoutValueLine,
+                   _valuesApartInTheEntry.size()};
     if (nothingInItsPlace && !_entryMode && _top.firstKeyWithoutValueLine == 0) {
         _top.firstKeyWithoutValueLine = line != 0 ? line : _stream->line();
+    }
+    if (nothingInItsPlace && _entryMode) {
+        // Its value may stand among an array's items, moved there whole.
+        _valuesApartInTheEntry.push_back(dictionary.keyOffset);
     }
     noteAnomaly();
     loseInsideTheEntry();
@@ -306,6 +311,8 @@ bool XmlReading::forgiveKeyTypedTwice(const std::string& key) {
         dictionary.droppedBeforeEntry = before;
         dictionary.afterAKeyWithoutValue = false;
         _top.firstKeyWithoutValueLine = _keyWithoutValue.keyWithoutValueBefore;
+        _valuesApartInTheEntry.resize(
+            std::min(_valuesApartInTheEntry.size(), _keyWithoutValue.apartInTheEntryBefore));
         --_anomalies;
         if (_keyWithoutValue.firstAnomalyHere) {
             _top.firstAnomaly = TopLevel::kNone;

@@ -859,12 +859,13 @@ inline std::vector<Document> documentsFor(Family family, Layout layout) {
 using Entries = uint64_t;
 
 // The lines an edit leaves standing apart from every container: a value whole on its line
-// where no container is open, further in than the key line before it (not right after a key
-// line where it stands, whose value it is), or a second value where that key line stands. The
-// file cannot tell such a line from an item moved out of any array whose items stand where it
-// does (or one holding nothing, further out): each may be left out, and an entry kept must
-// hold its own value whole. The entries, by their place in `keys`, are those whose key line
-// the lines follow.
+// where no container is open, at another indentation than the key line before it (not right
+// after a key line where it stands, whose value it is), or a second value where that key line
+// stands; a value where a key belongs in a dictionary an entry holds, or in a container
+// where its other lines do not stand; a key whose value is nowhere. The file cannot tell such a line from an item moved out of any array whose items
+// stand where it does (or one holding nothing, further out), nor where such a key's value
+// went: each such array may be left out, and an entry kept must hold its own value whole. The
+// entries, by their place in `keys`, are those whose key line the lines follow.
 struct Apart {
     bool any = false;
     Entries holders = 0;
@@ -880,14 +881,20 @@ inline Apart itemsApart(std::string_view bytes, const std::vector<std::string>& 
         bool apart = false;
         size_t depth = 0;  // the containers open before it, the saved state's among them
         bool inADictionary = false;  // where a key belongs in a dictionary an entry holds
+        bool keyWithoutValue = false;  // a key line whose value is nowhere
+        bool apartFromItsLines = false;  // inside a container, where its other lines do not stand
     };
     struct Open {
         bool array = false;
         bool needsKey = true;         // of a dictionary: a key comes next
         std::string_view lastValue;  // of a dictionary: the value line just before, if any
+        size_t keyLine = SIZE_MAX;    // of a dictionary: the key line waiting for its value
+        std::string_view indent;      // of the line it starts on
+        std::optional<std::string_view> inner;  // of its first line further in
     };
     std::vector<Line> lines;
     std::vector<Open> open;  // innermost last
+    size_t keyBeforeAnEnd = SIZE_MAX;  // the key line waiting when its dictionary ended
     int entry = -1;
     for (size_t at = 0; at < bytes.size();) {
         const size_t end = std::min(bytes.find('\n', at), bytes.size());
@@ -899,7 +906,8 @@ inline Apart itemsApart(std::string_view bytes, const std::vector<std::string>& 
         const size_t blanks = std::min(text.find_first_not_of(" \t"), text.size());
         Line line{text.substr(0, blanks), text.substr(blanks), -1, !open.empty() && open.back().array, false, false,
                   open.size(), false};
-        if (line.depth == 1 && line.text.starts_with("<key>")) {
+        // Where a <dict> line was lost, the entries after it stand where no dictionary is open.
+        if (line.depth <= 1 && line.text.starts_with("<key>")) {
             const size_t close = line.text.find("</key>");
             const std::string key =
                 close == std::string_view::npos ? std::string() : keyOf(std::string(line.text.substr(5, close - 5)));
@@ -911,14 +919,36 @@ inline Apart itemsApart(std::string_view bytes, const std::vector<std::string>& 
                                 std::isalpha(static_cast<unsigned char>(line.text[1])) &&
                                 !line.text.starts_with("<key") &&
                                 (line.text.ends_with("/>") || line.text.find("</") != std::string_view::npos);
-        line.apart = open.size() <= 1 && wholeValue;
+        line.apart = open.size() <= 1 && !line.item && wholeValue;
         // In a dictionary an entry holds, a value where a key belongs (but the one before typed
         // twice, the same) may be an item moved in.
         line.inADictionary = open.size() >= 2 && !open.back().array && open.back().needsKey && wholeValue &&
                              line.text != open.back().lastValue;
+        if (open.size() >= 2 && line.text.starts_with('<') && std::isalpha(static_cast<unsigned char>(line.text[1]))) {
+            // Further in by its width, tabs and spaces alike, as the layout judges it.
+            Open& holder = open.back();
+            if (line.indent.size() > holder.indent.size() && !holder.inner) {
+                holder.inner = line.indent;
+            }
+            line.apartFromItsLines = wholeValue && holder.inner && line.indent != *holder.inner;
+        }
+        // A key line whose value is nowhere: the next line another key lined up with it, or
+        // its dictionary's end, no further in, with no value right after it. A key typed twice
+        // waits for one value.
+        const bool keyWhole = line.text.starts_with("<key>") && line.text.ends_with("</key>");
+        if (!open.empty() && !open.back().array && !open.back().needsKey && open.back().keyLine != SIZE_MAX &&
+            keyWhole && line.text != lines[open.back().keyLine].text &&
+            line.indent == lines[open.back().keyLine].indent) {
+            lines[open.back().keyLine].keyWithoutValue = true;
+        }
+        if (keyBeforeAnEnd != SIZE_MAX && !wholeValue) {
+            lines[keyBeforeAnEnd].keyWithoutValue = true;  // a value right after is the key's
+        }
+        keyBeforeAnEnd = SIZE_MAX;
         if (!open.empty() && !open.back().array && (wholeValue || line.text.starts_with("<key"))) {
             open.back().needsKey = !line.text.starts_with("<key");
             open.back().lastValue = wholeValue ? line.text : std::string_view();
+            open.back().keyLine = keyWhole ? lines.size() : SIZE_MAX;
         }
         for (size_t tag = text.find('<'); tag != std::string_view::npos; tag = text.find('<', tag + 1)) {
             const std::string_view rest = text.substr(tag);
@@ -927,8 +957,12 @@ inline Apart itemsApart(std::string_view bytes, const std::vector<std::string>& 
                     open.back().needsKey = true;
                     open.back().lastValue = {};
                 }
-                open.push_back({rest.starts_with("<array>"), true, {}});
+                open.push_back({rest.starts_with("<array>"), true, {}, SIZE_MAX, line.indent, std::nullopt});
             } else if ((rest.starts_with("</array>") || rest.starts_with("</dict>")) && !open.empty()) {
+                const size_t key = open.back().array || open.back().needsKey ? SIZE_MAX : open.back().keyLine;
+                const bool furtherIn = key != SIZE_MAX && line.indent.size() > lines[key].indent.size() &&
+                                       line.indent.starts_with(lines[key].indent);
+                keyBeforeAnEnd = key != SIZE_MAX && tag == blanks && !furtherIn ? key : SIZE_MAX;
                 open.pop_back();
             }
         }
@@ -960,8 +994,9 @@ inline Apart itemsApart(std::string_view bytes, const std::vector<std::string>& 
         }
         const bool betweenEntries =
             line.apart && keyIndent &&
-            (furtherIn(line.indent, *keyIndent) || (line.indent == *keyIndent && valueAfterTheKey));
-        line.apart = !afterAKey && (line.inADictionary || betweenEntries);
+            (line.indent != *keyIndent || valueAfterTheKey);
+        line.apart =
+            (!afterAKey && (line.inADictionary || betweenEntries || line.apartFromItsLines)) || line.keyWithoutValue;
         if (line.text.starts_with("<key") && line.depth == 1) {
             keyIndent = line.indent;
             valueAfterTheKey = false;
@@ -1084,8 +1119,6 @@ struct Placed {
     size_t end = 0;
     LineKind kind = LineKind::Frame;
     int entry = -1;
-    // Neither changed nor moved.
-    bool untouched = true;
 };
 
 struct Edit {
@@ -1093,7 +1126,6 @@ struct Edit {
     std::string name;    // where, and what
     LineKind kind = LineKind::Frame;
     std::string bytes;
-    std::vector<Placed> lines;
     // With a layout: the entries the edit may cost.
     Entries allowed = 0;
     // Without one: the unit before the first the edit touches.
@@ -1121,22 +1153,22 @@ struct Text {
     void units(const Document& document, size_t from, size_t to, size_t skip = kNone) {
         for (size_t u = from; u < to && u < document.units.size(); ++u) {
             if (u != skip) {
-                unit(document, u, document.units[u].entry, true);
+                unit(document, u, document.units[u].entry);
             }
         }
     }
     // A unit moved or copied.
-    void unit(const Document& document, size_t u, int entry, bool untouched = false) {
+    void unit(const Document& document, size_t u, int entry) {
         const size_t begin = bytes.size();
         bytes.append(document.text, document.starts[u], document.starts[u + 1] - document.starts[u]);
-        lines.push_back({begin, bytes.size(), document.units[u].kind, entry, untouched});
+        lines.push_back({begin, bytes.size(), document.units[u].kind, entry});
     }
     void unit(const Document& document, size_t u) { unit(document, u, document.units[u].entry); }
     // A unit changed.
     void line(const std::string& text, const Unit& like) {
         const size_t begin = bytes.size();
         bytes += text;
-        lines.push_back({begin, bytes.size(), like.kind, like.entry, false});
+        lines.push_back({begin, bytes.size(), like.kind, like.entry});
     }
 };
 
@@ -1190,7 +1222,6 @@ public:
                 edit.allowed |= coveredBySections(text) | readInsideAnother(text);
             }
             edit.bytes = std::move(text.bytes);
-            edit.lines = std::move(text.lines);
             edit.first = first;
             edits.push_back(std::move(edit));
         };

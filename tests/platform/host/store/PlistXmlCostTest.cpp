@@ -438,7 +438,8 @@ TEST(PlistXmlCost, MemoryTheSystemRefusesLeavesTheFileAsItIs) {
 
 // A save whose every entry holds an array that may have lost an item to a value standing
 // apart: laid out, an item moved out below its array's end, or into a dictionary beside it;
-// with no layout, a value after an array holding nothing. Every array is left out, and what
+// with no layout, a value after an array holding nothing; or that may have gained a value a
+// key beside it lost. Every array is left out, and what
 // finds the arrays those values may have left holds a few bytes an entry, well within half
 // again what a whole read of the same save, strays taken out, holds.
 TEST(PlistXmlCost, ItemsStandingApartCostFewBytesAnEntry) {
@@ -458,6 +459,10 @@ TEST(PlistXmlCost, ItemsStandingApartCostFewBytesAnEntry) {
          "\t\t\t<integer>2</integer>\n", "\t</dict>\n", false},
         {"no layout, after an array holding nothing", "</key>\n<array>\n</array>\n", "<integer>2</integer>\n", "",
          true},
+        {"a key with no value where the array's items stand",
+         "</key>\n\t<dict>\n\t\t<key>a</key>\n\t\t<array>\n\t\t\t<integer>1</integer>\n\t\t</array>\n"
+         "\t\t<key>b</key>\n\t\t<dict>\n",
+         "\t\t\t<key>c</key>\n", "\t\t</dict>\n\t</dict>\n", false},
     };
     const auto columnZero = [](const std::string& text) {
         std::string out;

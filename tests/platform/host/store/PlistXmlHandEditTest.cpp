@@ -263,15 +263,16 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
     const bool arrayGap = ((line.role == Line::Role::Leaf || line.role == Line::Role::Open) && !line.inDict &&
                            !line.at.empty()) ||
                           (line.role == Line::Role::Close && line.text == "</array>");
-    // A value whole on line `v` left where a key belongs may be an item moved in from any array
-    // whose items stand where it does, or from one holding nothing further out: each entry
-    // holding such an array is left out too.
-    auto holdersOfArraysItMayHaveLeft = [&](size_t v) {
+    // A value whole on its line left where a key belongs, `indent` tabs in, may be an item moved
+    // in from any array whose items stand where it does, or from one holding nothing further
+    // out; and a key there with no value may have lost it to such an array: each entry holding
+    // one is left out too.
+    auto holdersOfArraysItMayHaveLeft = [&](size_t indent) {
         std::vector<std::string> holders;
         for (size_t a = 0; a + 1 < lines.size(); ++a) {
             const bool empty = lines[a + 1].text == "</array>";
             if (lines[a].text == "<array>" && !lines[a].at.empty() &&
-                (empty ? lines[a].indent < lines[v].indent : lines[a].indent + 1 == lines[v].indent)) {
+                (empty ? lines[a].indent < indent : lines[a].indent + 1 == indent)) {
                 holders.push_back(lines[a].at.front().key);
             }
         }
@@ -284,7 +285,7 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
         const bool typedTwice = before && at(value, *before) == at(value, line.at);
         edited("a key line deleted", erased(i), std::move(expected), dropped, true,
                lines[i + 1].role == Line::Role::Leaf && line.at.size() > 1 && !typedTwice
-                   ? holdersOfArraysItMayHaveLeft(i + 1)
+                   ? holdersOfArraysItMayHaveLeft(lines[i + 1].indent)
                    : std::vector<std::string>{});
         edited("a key line typed twice", inserted(i, line.text), value, 0);
     }
@@ -300,7 +301,8 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
     if (line.role == Line::Role::Leaf && line.inDict) {
         size_t dropped = 1;
         PlistValue expected = withTheEntryAfter(without(value, line.at), i + 1, &dropped);
-        edited("a value line deleted", erased(i), std::move(expected), dropped);
+        edited("a value line deleted", erased(i), std::move(expected), dropped, true,
+               nested ? holdersOfArraysItMayHaveLeft(line.indent) : std::vector<std::string>{});
         edited("a value line typed twice", inserted(i, line.text), value);
     }
     if (line.role == Line::Role::Leaf && !line.at.empty()) {
@@ -311,7 +313,10 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
     if (dictionaryGap) {
         size_t orphanDropped = 1;
         PlistValue withoutTheNext = withTheEntryAfter(value, i, &orphanDropped);
-        edited("a key typed with no value", inserted(i, "<key>orphan</key>"), std::move(withoutTheNext), orphanDropped);
+        edited("a key typed with no value", inserted(i, "<key>orphan</key>"), std::move(withoutTheNext), orphanDropped,
+               true,
+               nested ? holdersOfArraysItMayHaveLeft(line.indent + (line.role == Line::Role::Close ? 1 : 0))
+                      : std::vector<std::string>{});
         size_t dropped = 1;
         PlistValue expected = withoutTheEntryBefore(value, &dropped, nullptr);
         edited("a note typed between entries", inserted(i, "note <string>mine</string>"), std::move(expected),

@@ -2054,8 +2054,10 @@ TEST(PlistXmlLineRead, AnEntryIsKeptWithItsValueWholeOrNotAtAll) {
          without(all, {"shop"}), 1},
         {"coins' value that cannot be read", joined(replaced(lines, "<integer>5</integer>", "<integer>5x</integer>")),
          without(all, {"shop"}), 1},
+        // Its value may have moved in among the list's items, which stand where it would.
         {"a key typed with no value before the shop's end",
-         joined(replaced(lines, "\t\t<true/>", "\t\t<true/>\n\t\t<key>zz</key>")), without(all, {"shop"}), 1},
+         joined(replaced(lines, "\t\t<true/>", "\t\t<true/>\n\t\t<key>zz</key>")), without(all, {"shop", "list"}),
+         2},
         // Its first key line lost, a dictionary holds less than its own.
         {"inv's first key line deleted", joined(replaced(lines, "\t\t\t<key>x</key>", "")), without(all, {"shop"}), 1},
         {"an empty dictionary typed after inv's start", joined(replaced(lines, "\t\t<dict>", "\t\t<dict><dict/>")),
@@ -2142,6 +2144,17 @@ TEST(PlistXmlLineRead, AnItemMovedWhereNoContainerIsOpenIsNeverLeftOutOfAContain
         {"box's value line typed twice",
          joined(insertedBefore(lines, "<integer>7</integer>", {"\t\t<integer>7</integer>"})), without(all, {"d_box"}),
          1},
+        // A key there left with no value may have lost it to any array whose items stand where
+        // it would; its key typed twice, or its value right after the dictionary's end, lost none.
+        {"box's value moved among more's items", joined(moved(lines, "<integer>7</integer>", 3)),
+         without(all, {"b_list", "d_box", "e_more", "g_tail"}), 4},
+        {"box's value moved below more's items", joined(moved(lines, "<integer>7</integer>", 5)),
+         without(all, {"b_list", "d_box", "e_more", "g_tail"}), 4},
+        {"box's value moved up among the list's items", joined(moved(lines, "<integer>7</integer>", -8)),
+         without(all, {"b_list", "d_box", "e_more", "g_tail"}), 4},
+        {"box's key line typed twice", joined(insertedBefore(lines, "<key>coins</key>", {"\t\t<key>coins</key>"})), all,
+         0},
+        {"box's end moved up above its value", joined(moved(lines, "\t</dict>", -1)), without(all, {"d_box"}), 1},
     };
     for (const Case& c : cases) {
         check(c);
@@ -2153,4 +2166,50 @@ TEST(PlistXmlLineRead, AnItemMovedWhereNoContainerIsOpenIsNeverLeftOutOfAContain
     check({"f's value moved one indentation in, a's misspelt",
            joined(replaced(reindented, "<integer>1</integer>", "<integr>1</integer>")), without(all, {"a", "f"}),
            2});
+}
+
+// Where the layout changes midway, an item moved into the other half stands where no line of
+// the entry it lands in does; a key there left with no value may have lost it to an array whose
+// items stand where that key does. Inside an array's item, a line standing where the item's
+// other lines do not may be an item moved in, and a key there with no value may have lost it.
+// Each array such a line may have left or joined is left out with the entry it lands in.
+TEST(PlistXmlLineRead, AnArrayALineMayHaveLeftOrJoinedIsLeftOutWhereTheLayoutChangesAndInsideItems) {
+    const PlistValue itemsStore(Dict{{"a", PlistValue(1)},
+                                     {"b_list", PlistValue(Array{PlistValue(3), PlistValue(4)})},
+                                     {"c", PlistValue(true)},
+                                     {"e_more", PlistValue(Array{PlistValue(5), PlistValue(6)})},
+                                     {"f", PlistValue(2)},
+                                     {"g_tail", PlistValue(Array{PlistValue(8)})}});
+    const Dict& all = *itemsStore.asDictionary();
+    const Lines lines = linesOf(itemsStore);
+    // From e_more on in four spaces a level; from f on one tab deeper.
+    Lines inSpaces = lines;
+    for (size_t i = lineOf(lines, "<key>e_more</key>"); i < lastLineOf(lines, "</dict>"); ++i) {
+        const size_t tabs = lines[i].find_first_not_of('\t');
+        inSpaces[i] = std::string(tabs * 4, ' ') + lines[i].substr(tabs);
+    }
+    Lines deeper = lines;
+    for (size_t i = lineOf(lines, "<key>f</key>"); i < lastLineOf(lines, "</dict>"); ++i) {
+        deeper[i] = "\t" + lines[i];
+    }
+    const PlistValue nestedStore(
+        Dict{{"tap", PlistValue(Array{PlistValue(Dict{{"box", PlistValue("Tama")}}),
+                                      PlistValue(Dict{{"coins", PlistValue(true)}, {"when", PlistValue("snow")}})})},
+             {"when", PlistValue(Array{PlistValue(Dict{})})},
+             {"z", PlistValue(9)}});
+    const Dict& nested = *nestedStore.asDictionary();
+    const Lines items = linesOf(nestedStore);
+    const Case cases[] = {
+        {"the list's last item moved into f's lines, in spaces", joined(moved(inSpaces, "<integer>4</integer>", 9)),
+         without(all, {"b_list", "f"}), 2},
+        {"f's value, one tab deeper, moved up among more's items", joined(moved(deeper, "<integer>2</integer>", -2)),
+         without(all, {"b_list", "e_more", "f", "g_tail"}), 4},
+        {"when's only item moved up into tap's last item", joined(moved(items, "<dict/>", -5)),
+         without(nested, {"tap", "when"}), 2},
+        {"the value in tap's last item moved down among when's items", joined(moved(items, "<string>snow</string>", 4)),
+         without(nested, {"tap", "when"}), 2},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
 }

@@ -17,8 +17,8 @@
 // Whatever the edit, a salvaging read never makes up a value: a file a plain read reads is read
 // as it reads it, nothing counted (one whose notes hold `--` may be read as a strict reader
 // reads it with those tidied); else every key kept is one the store holds at that place, with
-// its own value or what its own lines now give (an array whole, never shorter), and every
-// entry lost is counted. Where the file is laid out, the edit costs at most the entries its
+// its own value, deep and of the same kind (no array an item short or long), and every entry
+// lost is counted. Where the file is laid out, the edit costs at most the entries its
 // lines tell it may: those whose lines it touches, the entry before where it leaves a value
 // without its key, the one after where it leaves a key without its value, those a comment, a
 // CDATA section or an instruction it opens covers, and the entry whose nested dictionary the
@@ -250,54 +250,6 @@ bool holdsAKeyTwice(const std::string& bytes) {
     return false;
 }
 
-// What entry `e`'s own lines give in the edited text, where its key line stands as it was and
-// no key without a value stands before it, read alone: an array that lost an item moved away,
-// or gained one moved in, is what its lines hold. Only where no line stands apart (see
-// `itemsApart`): the item moved into another container, in a save laid out.
-std::optional<PlistValue> ownLinesGive(const Edit& edit, const Document& document, int e) {
-    const std::vector<Placed>& lines = edit.lines;
-    size_t p = 0;
-    while (p < lines.size() && !(lines[p].kind == LineKind::Key && lines[p].entry == e && lines[p].untouched)) {
-        ++p;
-    }
-    if (p == lines.size()) {
-        return std::nullopt;
-    }
-    auto outside = [](LineKind kind) { return kind == LineKind::Frame || kind == LineKind::Prolog; };
-    for (size_t q = p; q-- > 0;) {
-        if (outside(lines[q].kind) || lines[q].kind == LineKind::Between) {
-            continue;
-        }
-        if (lines[q].kind == LineKind::Key) {
-            return std::nullopt;
-        }
-        break;
-    }
-    // Its lines up to the next key line, the frame's passed over; or, where they read as no
-    // entry, up to the frame's next line: a line moved past the saved state's end is outside it.
-    for (const bool toTheFrame : {false, true}) {
-        std::string text = "<plist version=\"1.0\"><dict>\n";
-        size_t q = p;
-        // On one line a key line is several tags.
-        while (q < lines.size() && lines[q].kind == LineKind::Key && lines[q].entry == e) {
-            text.append(edit.bytes, lines[q].begin, lines[q].end - lines[q].begin);
-            ++q;
-        }
-        for (; q < lines.size() && lines[q].kind != LineKind::Key && !(toTheFrame && outside(lines[q].kind)); ++q) {
-            if (!outside(lines[q].kind)) {
-                text.append(edit.bytes, lines[q].begin, lines[q].end - lines[q].begin);
-            }
-        }
-        text += "</dict></plist>\n";
-        PlistValue value;
-        const Dict* entries = Plist::parse(text, &value) ? value.asDictionary() : nullptr;
-        if (entries != nullptr && entries->size() == 1 && entries->begin()->first == document.keys[e]) {
-            return entries->begin()->second;
-        }
-    }
-    return std::nullopt;
-}
-
 // The checks of one edit of `document`.
 std::vector<Failure> check(const Edit& edit, const Document& document, Layout layout, Totals* totals,
                            Reading* reading) {
@@ -396,8 +348,8 @@ std::vector<Failure> check(const Edit& edit, const Document& document, Layout la
                  "/" + key + ", a key the store does not hold there, is read as\n" + testing::PrintToString(value));
         }
     }
-    // Each top-level entry: kept with its own value, or with what its own lines now give (a
-    // nested dictionary may lack entries, each of them lost), or lost. What is lost of the
+    // Each top-level entry: kept with its own value (the dictionary no layout proves may lack
+    // entries, each of them lost), or lost. What is lost of the
     // entries the file still holds is counted.
     size_t lost = 0;
     bool unprovableLost = false;
@@ -417,20 +369,6 @@ std::vector<Failure> check(const Edit& edit, const Document& document, Layout la
             std::string wrong = madeUp(it->second, own, "/" + key, true);
             std::string shorter = wrong.empty() ? madeUp(it->second, own, "/" + key, false) : std::string();
             missing = missingIn(it->second, own);
-            if (!wrong.empty() || !shorter.empty()) {
-                // Where a line stands apart, or no layout says where lines stood, no array may
-                // be kept short of an item or with one.
-                if (const std::optional<PlistValue> edited =
-                        apart.any || !layoutTells
-                            ? std::nullopt
-                            : ownLinesGive(edit, document, static_cast<int>(e))) {
-                    if (madeUp(it->second, *edited, "", false).empty()) {
-                        wrong.clear();
-                        shorter.clear();
-                        missing = missingIn(it->second, *edited);
-                    }
-                }
-            }
             if (static_cast<int>(e) == document.unprovable && wrong.empty() && it->second.asDictionary() != nullptr) {
                 // What its dictionary lacks that stands at the top, placed there by the layout,
                 // is not lost.
