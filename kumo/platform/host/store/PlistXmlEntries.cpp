@@ -30,6 +30,7 @@ void XmlReading::beginEntry(const Keeping& keeping, bool entitiesReferred) {
     _keyWithoutValue = {};
     _keyBesideTheDictionary = false;
     _valuesApartInTheEntry.clear();
+    _valueOutOfPlaceInTheEntry = false;
     _entryMode = true;
     _synthetic = 2;
     _tally = {};

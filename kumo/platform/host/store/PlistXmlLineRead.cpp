@@ -2197,6 +2197,7 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         return false;
     }
     notePlacesInItsDictionariesApart(_entry.at, false);
+    _aValueOutOfPlace = _aValueOutOfPlace || _reading.valueOutOfPlaceInTheEntry();
     Entry entry = std::exchange(_entry, Entry{});
     if (entry.outermostStart) {
         // Not kept, it is no one's to leave out, but its items are still where items stand.
@@ -2724,15 +2725,13 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
     const auto own = [](std::string_view text) {
         return text.starts_with('<') && !text.starts_with("<!") && !text.starts_with("<?");
     };
-    // Where lines apart stand, in order, with the first such line's number, and whether it is a
-    // key's whose value is nowhere; but not values right after a key line where they stand: each
-    // of these is that key's value, moved out of its dictionary with it (that dictionary's end
-    // moved up, or its start down), and no array's.
-    struct Stand {
-        uint64_t number = 0;
-        bool aKey = false;
-    };
-    std::map<std::string_view, Stand> stands;
+    // Where lines apart stand, in order, with the first such line's number: values, but not those
+    // right after a key line where they stand (each of these is that key's value, moved out of
+    // its dictionary with it: that dictionary's end moved up, or its start down, and no
+    // array's); and keys whose value is nowhere. Where a value stands out of place anywhere, it
+    // may be such a key's, and the key puts no array in doubt.
+    std::map<std::string_view, uint64_t> values;
+    std::map<std::string_view, uint64_t> keys;
     {
         std::unordered_map<std::string_view, bool> keyLineLast;  // by where lines stand
         // From the first line: a key line moved up above its dictionary may stand before both.
@@ -2749,10 +2748,11 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
             }
             if (apart < _apart.size() && _apart[apart] == at) {
                 ++apart;
-                const bool aKey = line.text.starts_with("<key");
                 const auto before = keyLineLast.find(line.indent);
-                if (aKey || before == keyLineLast.end() || !before->second) {
-                    stands.emplace(line.indent, Stand{number, aKey});
+                if (line.text.starts_with("<key")) {
+                    keys.emplace(line.indent, number);
+                } else if (before == keyLineLast.end() || !before->second) {
+                    values.emplace(line.indent, number);
                 }
             }
             if (own(line.text)) {
@@ -2761,18 +2761,27 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
             at = line.next;
         }
     }
-    if (stands.empty()) {
+    if (!values.empty() || _aValueOutOfPlace) {
+        keys.clear();
+    }
+    if (values.empty() && keys.empty()) {
         return;
     }
-    // A line apart may be an item moved out of any array whose items stand where it does, or
-    // of one holding nothing further out: the file cannot tell which, and none is kept. A
+    // A value apart may be an item moved out of any array whose items stand where it does, or
+    // of one holding nothing further out; a key's value may have moved in among the items of
+    // any array of two at least whose items stand where the key does (the writers write one
+    // holding nothing as a single tag): the file cannot tell which, and none is kept. A
     // dictionary that reads whole lost no line alone. The lines standing further in than an
     // indentation follow it in order, and the first of them starts with it.
     const auto standingFurtherIn = [&](std::string_view indent) {
-        const auto it = stands.upper_bound(indent);
-        return it != stands.end() && it->first.starts_with(indent) ? it : stands.end();
+        const auto it = values.upper_bound(indent);
+        return it != values.end() && it->first.starts_with(indent) ? it : values.end();
     };
-    std::vector<bool> arrays;  // the containers open in a holder's lines, innermost last
+    struct Open {
+        bool array = false;
+        uint32_t itemsWhereAKeyStands = 0;
+    };
+    std::vector<Open> open;  // the containers open in a holder's lines, innermost last
     for (const Holder& holder : _holders) {
         if (holder.keyLength == Holder::kNotKept) {
             continue;
@@ -2781,39 +2790,43 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
         if (kept == _entries.end()) {
             continue;
         }
-        arrays.clear();
-        auto found = stands.end();
+        open.clear();
+        auto value = values.end();
+        auto key = keys.end();
         size_t at = textLineAt(holder.at).next;
         TextLine line = textLineAt(at);
-        while (at < holder.end && found == stands.end()) {
+        while (at < holder.end && value == values.end() && key == keys.end()) {
             const TextLine next = textLineAt(line.next);
             if (own(line.text)) {
-                if (!line.text.starts_with("</") && !arrays.empty() && arrays.back()) {
-                    found = stands.find(line.indent);
+                if (!line.text.starts_with("</") && !open.empty() && open.back().array) {
+                    value = values.find(line.indent);
+                    const auto standing = keys.find(line.indent);
+                    if (standing != keys.end() && ++open.back().itemsWhereAKeyStands >= 2) {
+                        key = standing;
+                    }
                 }
-                if (found == stands.end() && line.text == "<array>" && next.indent == line.indent &&
+                if (value == values.end() && line.text == "<array>" && next.indent == line.indent &&
                     next.text.starts_with("</array>")) {
-                    found = standingFurtherIn(line.indent);
+                    value = standingFurtherIn(line.indent);
                 }
                 if (line.text == "<array>" || line.text == "<dict>") {
-                    arrays.push_back(line.text == "<array>");
-                } else if (line.text.starts_with("</") && !arrays.empty()) {
-                    arrays.pop_back();
+                    open.push_back({line.text == "<array>", 0});
+                } else if (line.text.starts_with("</") && !open.empty()) {
+                    open.pop_back();
                 }
             }
             at = line.next;
             line = next;
         }
-        if (found != stands.end()) {
-            const Stand stand = found->second;
+        if (value != values.end() || key != keys.end()) {
             _dropped->addDescribedBy([&] {
                 return "key \"" + plist::shownText(kept->first) + "\": " +
-                       (stand.aKey ? "the key on line " + std::to_string(stand.number) +
-                                         " has no value, which may stand among this entry's items: the entry is left "
-                                         "out"
-                                   : "line " + std::to_string(stand.number) +
-                                         " holds an item standing apart from every array, where this entry's items "
-                                         "stand or would: it may be one of them, and the entry is left out");
+                       (value != values.end()
+                            ? "line " + std::to_string(value->second) +
+                                  " holds an item standing apart from every array, where this entry's items stand or "
+                                  "would: it may be one of them, and the entry is left out"
+                            : "the key on line " + std::to_string(key->second) +
+                                  " has no value, which may stand among this entry's items: the entry is left out");
             });
             _openHolder.keptSince.erase(kept->first);
             _entries.erase(kept);

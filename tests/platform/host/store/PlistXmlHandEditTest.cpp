@@ -265,14 +265,31 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
                           (line.role == Line::Role::Close && line.text == "</array>");
     // A value whole on its line left where a key belongs, `indent` tabs in, may be an item moved
     // in from any array whose items stand where it does, or from one holding nothing further
-    // out; and a key there with no value may have lost it to such an array: each entry holding
-    // one is left out too.
+    // out: each entry holding such an array is left out too.
     auto holdersOfArraysItMayHaveLeft = [&](size_t indent) {
         std::vector<std::string> holders;
         for (size_t a = 0; a + 1 < lines.size(); ++a) {
             const bool empty = lines[a + 1].text == "</array>";
             if (lines[a].text == "<array>" && !lines[a].at.empty() &&
                 (empty ? lines[a].indent < indent : lines[a].indent + 1 == indent)) {
+                holders.push_back(lines[a].at.front().key);
+            }
+        }
+        return holders;
+    };
+    // A key there with no value may have lost it to an array of two items at least whose items
+    // stand where it does: each entry holding one is left out too.
+    auto holdersOfArraysItMayHaveJoined = [&](size_t indent) {
+        std::vector<std::string> holders;
+        for (size_t a = 0; a < lines.size(); ++a) {
+            if (lines[a].text != "<array>" || lines[a].at.empty() || lines[a].indent + 1 != indent) {
+                continue;
+            }
+            size_t items = 0;
+            for (size_t b = a + 1; b < lines.size() && lines[b].indent > lines[a].indent; ++b) {
+                items += lines[b].indent == indent && lines[b].role != Line::Role::Close ? 1 : 0;
+            }
+            if (items >= 2) {
                 holders.push_back(lines[a].at.front().key);
             }
         }
@@ -302,7 +319,7 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
         size_t dropped = 1;
         PlistValue expected = withTheEntryAfter(without(value, line.at), i + 1, &dropped);
         edited("a value line deleted", erased(i), std::move(expected), dropped, true,
-               nested ? holdersOfArraysItMayHaveLeft(line.indent) : std::vector<std::string>{});
+               nested ? holdersOfArraysItMayHaveJoined(line.indent) : std::vector<std::string>{});
         edited("a value line typed twice", inserted(i, line.text), value);
     }
     if (line.role == Line::Role::Leaf && !line.at.empty()) {
@@ -315,7 +332,7 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
         PlistValue withoutTheNext = withTheEntryAfter(value, i, &orphanDropped);
         edited("a key typed with no value", inserted(i, "<key>orphan</key>"), std::move(withoutTheNext), orphanDropped,
                true,
-               nested ? holdersOfArraysItMayHaveLeft(line.indent + (line.role == Line::Role::Close ? 1 : 0))
+               nested ? holdersOfArraysItMayHaveJoined(line.indent + (line.role == Line::Role::Close ? 1 : 0))
                       : std::vector<std::string>{});
         size_t dropped = 1;
         PlistValue expected = withoutTheEntryBefore(value, &dropped, nullptr);
