@@ -2197,7 +2197,9 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         return false;
     }
     notePlacesInItsDictionariesApart(_entry.at, false);
-    _aValueOutOfPlace = _aValueOutOfPlace || _reading.valueOutOfPlaceInTheEntry();
+    for (const uint64_t offset : _reading.outOfPlaceInTheEntry()) {
+        _outOfPlace.push_back(lineStartBefore(_entry.at + _stream->documentOffset(offset) + 1));
+    }
     Entry entry = std::exchange(_entry, Entry{});
     if (entry.outermostStart) {
         // Not kept, it is no one's to leave out, but its items are still where items stand.
@@ -2685,10 +2687,13 @@ void PlistXmlLineRead::notePlacesInItsDictionariesApart(size_t entryAt, bool key
         // A value whole on its line, nothing typed before it, as an item moved stands; or a
         // key whole on its line whose value may have moved among items: the next line another
         // key lined up with it, or its dictionary's end no further in, as where its value's
-        // line was taken away.
+        // line was taken away. Blank lines between say nothing: a value cut may leave one.
         const TextLine text = textLineAt(at);
         const auto valueTakenAway = [&] {
-            const TextLine after = textLineAt(text.next);
+            TextLine after = textLineAt(text.next);
+            while (after.text.empty() && after.next < _document.size()) {
+                after = textLineAt(after.next);
+            }
             return (after.text.starts_with("<key") && after.indent == text.indent) ||
                    (after.text.starts_with("</dict") && !furtherIn(after.indent, text.indent));
         };
@@ -2714,6 +2719,9 @@ void PlistXmlLineRead::forgetRecordsFrom(size_t from) {
     while (!_apart.empty() && _apart.back() >= from) {
         _apart.pop_back();
     }
+    while (!_outOfPlace.empty() && _outOfPlace.back() >= from) {
+        _outOfPlace.pop_back();
+    }
 }
 
 void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
@@ -2728,8 +2736,8 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
     // Where lines apart stand, in order, with the first such line's number: values, but not those
     // right after a key line where they stand (each of these is that key's value, moved out of
     // its dictionary with it: that dictionary's end moved up, or its start down, and no
-    // array's); and keys whose value is nowhere. Where a value stands out of place anywhere, it
-    // may be such a key's, and the key puts no array in doubt.
+    // array's); and keys whose value is nowhere. Where a value stands out of place, apart or
+    // not, where such a key stands, it may be that key's, and the key puts no array in doubt.
     std::map<std::string_view, uint64_t> values;
     std::map<std::string_view, uint64_t> keys;
     {
@@ -2761,27 +2769,25 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
             at = line.next;
         }
     }
-    if (!values.empty() || _aValueOutOfPlace) {
-        keys.clear();
+    for (const size_t at : _outOfPlace) {
+        keys.erase(textLineAt(at).indent);
+    }
+    for (const auto& [indent, number] : values) {
+        keys.erase(indent);
     }
     if (values.empty() && keys.empty()) {
         return;
     }
     // A value apart may be an item moved out of any array whose items stand where it does, or
     // of one holding nothing further out; a key's value may have moved in among the items of
-    // any array of two at least whose items stand where the key does (the writers write one
-    // holding nothing as a single tag): the file cannot tell which, and none is kept. A
-    // dictionary that reads whole lost no line alone. The lines standing further in than an
+    // any array whose items stand where the key does: the file cannot tell which, and none is
+    // kept. A dictionary that reads whole lost no line alone. The lines standing further in than an
     // indentation follow it in order, and the first of them starts with it.
     const auto standingFurtherIn = [&](std::string_view indent) {
         const auto it = values.upper_bound(indent);
         return it != values.end() && it->first.starts_with(indent) ? it : values.end();
     };
-    struct Open {
-        bool array = false;
-        uint32_t itemsWhereAKeyStands = 0;
-    };
-    std::vector<Open> open;  // the containers open in a holder's lines, innermost last
+    std::vector<bool> arrays;  // the containers open in a holder's lines, innermost last
     for (const Holder& holder : _holders) {
         if (holder.keyLength == Holder::kNotKept) {
             continue;
@@ -2790,7 +2796,7 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
         if (kept == _entries.end()) {
             continue;
         }
-        open.clear();
+        arrays.clear();
         auto value = values.end();
         auto key = keys.end();
         size_t at = textLineAt(holder.at).next;
@@ -2798,21 +2804,18 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
         while (at < holder.end && value == values.end() && key == keys.end()) {
             const TextLine next = textLineAt(line.next);
             if (own(line.text)) {
-                if (!line.text.starts_with("</") && !open.empty() && open.back().array) {
+                if (!line.text.starts_with("</") && !arrays.empty() && arrays.back()) {
                     value = values.find(line.indent);
-                    const auto standing = keys.find(line.indent);
-                    if (standing != keys.end() && ++open.back().itemsWhereAKeyStands >= 2) {
-                        key = standing;
-                    }
+                    key = keys.find(line.indent);
                 }
                 if (value == values.end() && line.text == "<array>" && next.indent == line.indent &&
                     next.text.starts_with("</array>")) {
                     value = standingFurtherIn(line.indent);
                 }
                 if (line.text == "<array>" || line.text == "<dict>") {
-                    open.push_back({line.text == "<array>", 0});
-                } else if (line.text.starts_with("</") && !open.empty()) {
-                    open.pop_back();
+                    arrays.push_back(line.text == "<array>");
+                } else if (line.text.starts_with("</") && !arrays.empty()) {
+                    arrays.pop_back();
                 }
             }
             at = line.next;

@@ -732,8 +732,9 @@ private:
     std::vector<Holder> _holders;
     std::vector<std::string> _holderKeys;
     std::vector<size_t> _apart;
-    // Whether an entry's lines held a value out of place, which a key with no value may own.
-    bool _aValueOutOfPlace = false;
+    // Where entries' lines held values out of place, in order: a key with no value where one
+    // stands may own it.
+    std::vector<size_t> _outOfPlace;
     void recordHolder(size_t at, size_t end, uint64_t line, const std::string* keptKey);
     void forgetHoldersFrom(size_t from);
     std::string keyOf(const Holder& holder) const;

@@ -120,21 +120,14 @@ void XmlReading::leaveOutEntriesInDoubt(PlistValue::Dictionary* entries) {
 
 namespace {
 
-// Whether the value holds an array of `least` items at least, at any depth.
-bool holdsItems(const PlistValue& value, size_t least) {
+// Whether the value holds an array holding an item, at any depth.
+bool holdsAnItem(const PlistValue& value) {
     if (const PlistValue::Array* items = value.asArray()) {
-        if (items->size() >= least) {
-            return true;
-        }
-        for (const PlistValue& inner : *items) {
-            if (holdsItems(inner, least)) {
-                return true;
-            }
-        }
+        return !items->empty();
     }
     if (const PlistValue::Dictionary* entries = value.asDictionary()) {
         for (const auto& [key, inner] : *entries) {
-            if (holdsItems(inner, least)) {
+            if (holdsAnItem(inner)) {
                 return true;
             }
         }
@@ -149,7 +142,9 @@ void XmlReading::noteValueApart(uint64_t line, uint64_t offset) {
         return;  // the value of the key right before that end
     }
     if (_entryMode) {
-        _valueOutOfPlaceInTheEntry = true;
+        if (offset != 0) {
+            _outOfPlaceInTheEntry.push_back(offset);
+        }
         if (_open.size() > 2) {
             _valuesApartInTheEntry.push_back(offset);
         }
@@ -167,9 +162,7 @@ void XmlReading::leaveOutWhatAValueApartMayHaveLeft(PlistValue::Dictionary* entr
         // left, or come into, goes.
         std::sort(_holdersOfEmptyArrays.begin(), _holdersOfEmptyArrays.end());
         for (auto at = entries->begin(); at != entries->end();) {
-            // An item that left, from an array holding one at least; a value that came in, to
-            // one holding two at least: the writers write one holding nothing as a single tag.
-            const bool items = holdsItems(at->second, valueLine != 0 ? 1 : 2);
+            const bool items = holdsAnItem(at->second);
             if (!items && (valueLine == 0 || !std::binary_search(_holdersOfEmptyArrays.begin(),
                                                                  _holdersOfEmptyArrays.end(),
                                                                  std::hash<std::string>{}(at->first)))) {

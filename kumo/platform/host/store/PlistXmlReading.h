@@ -269,9 +269,9 @@ public:
     /// apart from its lines; and keys whose value is nowhere (nor right after their
     /// dictionary's end), as `XmlStream::offset` gives them.
     const std::vector<uint64_t>& valuesApartInTheEntry() const { return _valuesApartInTheEntry; }
-    /// Whether the entry's lines held a value out of place: where a key belongs, or a second
-    /// value that is not the same.
-    bool valueOutOfPlaceInTheEntry() const { return _valueOutOfPlaceInTheEntry; }
+    /// Where the entry's lines held values out of place (where a key belongs, or a second value
+    /// that is not the same), as `XmlStream::offset` gives them.
+    const std::vector<uint64_t>& outOfPlaceInTheEntry() const { return _outOfPlaceInTheEntry; }
     /// Whether the read stands between entries: the entry's value ended, or none began.
     bool atEntryLevel() const;
     /// Whether the read is inside the value of the entry's key, or inside something it skips,
@@ -672,7 +672,7 @@ private:
     // the read before this one found.
     std::vector<size_t> _holdersOfEmptyArrays;
     std::vector<uint64_t> _valuesApartInTheEntry;
-    bool _valueOutOfPlaceInTheEntry = false;
+    std::vector<uint64_t> _outOfPlaceInTheEntry;
     uint64_t _valueApartElsewhere = 0;
     uint64_t _keyWithoutValueElsewhere = 0;
 

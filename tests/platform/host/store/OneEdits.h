@@ -1024,18 +1024,15 @@ inline Apart itemsApart(std::string_view bytes, const std::vector<std::string>& 
 // The same with no layout to go by: a value element standing where a key belongs, or beside
 // the saved state's dictionary, may be an item moved out of any array, and a key with no value
 // may have lost it to any array's items. Each entry holding an item of an array (or, for the
-// first, an array with nothing between its two tags; for the second, an array of two items at
-// least) may be left out.
+// first, an array with nothing between its two tags) may be left out.
 inline Apart valuesApart(std::string_view bytes, const std::vector<std::string>& keys) {
     struct Element {
         std::string name;
         bool needsKey = true;     // of a dictionary: a key comes next
         std::string key;          // of a dictionary: the key waiting for its value
         bool holdsValue = false;  // of <plist>: its value has begun
-        size_t items = 0;         // of an array
     };
     Entries items = 0;
-    Entries twoItems = 0;  // holding an array of two items at least
     Entries emptyArrays = 0;
     bool valueApart = false;
     bool keyWithoutValue = false;
@@ -1078,7 +1075,6 @@ inline Apart valuesApart(std::string_view bytes, const std::vector<std::string>&
         }
         if (!open.empty() && open.back().name == "array" && entry >= 0 && open.size() > 2) {
             items |= Entries{1} << entry;  // an item of an array an entry holds
-            twoItems |= ++open.back().items >= 2 ? Entries{1} << entry : 0;
         }
         if (name == "array" && !empty && entry >= 0 && open.size() >= 2 &&
             bytes.substr(at, bytes.find('<', at) - at).find_first_not_of(" \t\r\n") == std::string_view::npos &&
@@ -1107,11 +1103,11 @@ inline Apart valuesApart(std::string_view bytes, const std::vector<std::string>&
             open.back().key = key;
         }
         if (!empty) {
-            open.push_back({name, true, {}, false, 0});
+            open.push_back({name, true, {}, false});
         }
     }
     apart.any = valueApart || keyWithoutValue;
-    apart.holders = (valueApart ? items | emptyArrays : 0) | (keyWithoutValue ? twoItems : 0);
+    apart.holders = (valueApart ? items | emptyArrays : 0) | (keyWithoutValue ? items : 0);
     return apart;
 }
 

@@ -277,8 +277,8 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
         }
         return holders;
     };
-    // A key there with no value may have lost it to an array of two items at least whose items
-    // stand where it does: each entry holding one is left out too.
+    // A key there with no value may have lost it to an array whose items stand where it does:
+    // each entry holding one is left out too.
     auto holdersOfArraysItMayHaveJoined = [&](size_t indent) {
         std::vector<std::string> holders;
         for (size_t a = 0; a < lines.size(); ++a) {
@@ -289,7 +289,7 @@ std::vector<Edit> editsAt(const std::vector<Line>& lines, size_t i, const PlistV
             for (size_t b = a + 1; b < lines.size() && lines[b].indent > lines[a].indent; ++b) {
                 items += lines[b].indent == indent && lines[b].role != Line::Role::Close ? 1 : 0;
             }
-            if (items >= 2) {
+            if (items > 0) {
                 holders.push_back(lines[a].at.front().key);
             }
         }

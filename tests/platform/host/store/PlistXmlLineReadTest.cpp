@@ -2048,8 +2048,9 @@ TEST(PlistXmlLineRead, AnEntryIsKeptWithItsValueWholeOrNotAtAll) {
     const Dict& all = *shopStore.asDictionary();
     const Lines lines = linesOf(shopStore);
     const Case cases[] = {
-        {"coins' value line deleted", joined(replaced(lines, "\t\t<integer>5</integer>", "")), without(all, {"shop"}),
-         1},
+        // Its key left with no value may have lost it among the list's items, where it stands.
+        {"coins' value line deleted", joined(replaced(lines, "\t\t<integer>5</integer>", "")),
+         without(all, {"shop", "list"}), 2},
         {"coins' value typed twice", joined(insertedBefore(lines, "<key>inv</key>", {"\t\t<integer>5</integer>"})),
          without(all, {"shop"}), 1},
         {"coins' value that cannot be read", joined(replaced(lines, "<integer>5</integer>", "<integer>5x</integer>")),
@@ -2144,15 +2145,14 @@ TEST(PlistXmlLineRead, AnItemMovedWhereNoContainerIsOpenIsNeverLeftOutOfAContain
         {"box's value line typed twice",
          joined(insertedBefore(lines, "<integer>7</integer>", {"\t\t<integer>7</integer>"})), without(all, {"d_box"}),
          1},
-        // A key there left with no value may have lost it to any array of two items at least
-        // whose items stand where it would (the tail's one item came in with no value moved);
-        // its key typed twice, or its value right after the dictionary's end, lost none.
+        // A key there left with no value may have lost it to any array whose items stand where
+        // it would; its key typed twice, or its value right after the dictionary's end, lost none.
         {"box's value moved among more's items", joined(moved(lines, "<integer>7</integer>", 3)),
-         without(all, {"b_list", "d_box", "e_more"}), 3},
+         without(all, {"b_list", "d_box", "e_more", "g_tail"}), 4},
         {"box's value moved below more's items", joined(moved(lines, "<integer>7</integer>", 5)),
-         without(all, {"b_list", "d_box", "e_more"}), 3},
+         without(all, {"b_list", "d_box", "e_more", "g_tail"}), 4},
         {"box's value moved up among the list's items", joined(moved(lines, "<integer>7</integer>", -8)),
-         without(all, {"b_list", "d_box", "e_more"}), 3},
+         without(all, {"b_list", "d_box", "e_more", "g_tail"}), 4},
         {"box's key line typed twice", joined(insertedBefore(lines, "<key>coins</key>", {"\t\t<key>coins</key>"})), all,
          0},
         {"box's end moved up above its value", joined(moved(lines, "\t</dict>", -1)), without(all, {"d_box"}), 1},
@@ -2213,20 +2213,30 @@ TEST(PlistXmlLineRead, AnArrayALineMayHaveLeftOrJoinedIsLeftOutWhereTheLayoutCha
     for (const Case& c : cases) {
         check(c);
     }
-    // A key's value gone may have joined an array of two items at least, where the key stands:
-    // the writers write an array holding nothing as one tag, so one of one item gained none.
-    // Where a value stands out of place in the file, the value may be that one, and no array
-    // is in doubt for the key.
+    // A key's value gone may have joined any array whose items stand where the key does, even
+    // one of one item: emptied by hand, an array may be written as two tags. Where a value
+    // stands out of place where the key does, the value may be that one, and no array is in
+    // doubt for the key; one standing elsewhere is not its.
     const PlistValue shopStore(Dict{{"gems", PlistValue(6)},
                                     {"shop", PlistValue(Dict{{"coins", PlistValue(5)},
                                                              {"items", PlistValue(Array{PlistValue(1)})}})},
                                     {"tags", PlistValue(Array{PlistValue("p"), PlistValue("q")})},
-                                    {"tail", PlistValue(Array{PlistValue("r")})}});
+                                    {"tail", PlistValue(Array{PlistValue("r")})},
+                                    {"z", PlistValue(9)}});
     const Dict& shop = *shopStore.asDictionary();
     Lines coinsValueDeleted = linesOf(shopStore);
     coinsValueDeleted.erase(coinsValueDeleted.begin() +
                             static_cast<ptrdiff_t>(lineOf(coinsValueDeleted, "<integer>5</integer>")));
-    check({"coins' value line deleted", joined(coinsValueDeleted), without(shop, {"shop", "tags"}), 2});
+    check({"coins' value line deleted", joined(coinsValueDeleted), without(shop, {"shop", "tags", "tail"}), 3});
     check({"coins' value moved below the items' key line", joined(moved(linesOf(shopStore), "<integer>5</integer>", 1)),
            without(shop, {"shop"}), 1});
+    // A value cut from its line leaves it blank, which says nothing.
+    check({"coins' value cut, its line left blank, and typed among the tags",
+           joined(insertedBefore(replaced(linesOf(shopStore), "\t\t<integer>5</integer>", ""), "<string>q</string>",
+                                 {"\t\t<integer>5</integer>"})),
+           without(shop, {"shop", "tags", "tail"}), 3});
+    check({"coins' value moved among the tags, and another value typed after gems'",
+           joined(insertedBefore(moved(linesOf(shopStore), "<integer>5</integer>", 8), "<key>shop</key>",
+                                 {"\t<integer>7</integer>"})),
+           without(shop, {"gems", "shop", "tags", "tail"}), 5});
 }
