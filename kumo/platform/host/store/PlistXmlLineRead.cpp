@@ -2781,8 +2781,8 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
     // A value apart may be an item moved out of any array whose items stand where it does, or
     // of one holding nothing further out; a key's value may have moved in among the items of
     // any array whose items stand where the key does: the file cannot tell which, and none is
-    // kept. A dictionary that reads whole lost no line alone. The lines standing further in than an
-    // indentation follow it in order, and the first of them starts with it.
+    // kept. A dictionary that reads whole lost no line alone. The lines standing further in
+    // than an indentation follow it in order, and the first of them starts with it.
     const auto standingFurtherIn = [&](std::string_view indent) {
         const auto it = values.upper_bound(indent);
         return it != values.end() && it->first.starts_with(indent) ? it : values.end();
@@ -2803,13 +2803,17 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
         TextLine line = textLineAt(at);
         while (at < holder.end && value == values.end() && key == keys.end()) {
             const TextLine next = textLineAt(line.next);
+            TextLine nextShown = next;  // blank lines passed over
+            while (nextShown.text.empty() && nextShown.next < _document.size()) {
+                nextShown = textLineAt(nextShown.next);
+            }
             if (own(line.text)) {
                 if (!line.text.starts_with("</") && !arrays.empty() && arrays.back()) {
                     value = values.find(line.indent);
                     key = keys.find(line.indent);
                 }
-                if (value == values.end() && line.text == "<array>" && next.indent == line.indent &&
-                    next.text.starts_with("</array>")) {
+                if (value == values.end() && line.text == "<array>" && nextShown.indent == line.indent &&
+                    nextShown.text.starts_with("</array>")) {
                     value = standingFurtherIn(line.indent);
                 }
                 if (line.text == "<array>" || line.text == "<dict>") {

@@ -364,7 +364,8 @@ void XmlReading::startEvent(const char* name) {
         judgeStart(name, kind == Kind::Dict || kind == Kind::Array);
     }
     const EndAfterAKey endBefore = std::exchange(_endAfterAKey, {});
-    if (endBefore.any && !key && kind != Kind::Other) {
+    if (endBefore.any && !key && kind != Kind::Other &&
+        (!endBefore.keyLine.any() || _layout.line() == endBefore.keyLine)) {
         // The key's value right after the end of its dictionary: that end moved up above it,
         // or the value down past it. In the saved state's entries, what follows may be the
         // dictionary's own lines, read where it no longer is.
@@ -527,6 +528,7 @@ void XmlReading::startKey() {
         }
         if (_entryMode) {
             dictionary.keyOffset = _stream->offset();
+            dictionary.keyLine = _layout.line();
         }
     }
     dictionary.key.clear();
@@ -684,11 +686,15 @@ void XmlReading::end() {
         if (arrayHolding(_open.size() - 1) != 0) {
             if (!_inValuePlace.any && !_stray.any) {
                 // Its value may have moved among items, unless it stands right after this end.
-                _endAfterAKey = {true, false, _top.firstKeyWithoutValueLine, _valuesApartInTheEntry.size()};
+                _endAfterAKey = {true, false, _top.firstKeyWithoutValueLine, _valuesApartInTheEntry.size(),
+                                 _entryMode ? open.keyLine : PlistXmlLayout::Indent{}};
                 if (_entryMode) {
                     _valuesApartInTheEntry.push_back(open.keyOffset);
-                } else if (_top.firstKeyWithoutValueLine == 0) {
-                    _top.firstKeyWithoutValueLine = _stream->line();
+                } else {
+                    _top.keyWithoutValueInAnItem = true;
+                    if (_top.firstKeyWithoutValueLine == 0) {
+                        _top.firstKeyWithoutValueLine = _stream->line();
+                    }
                 }
             }
             fail("a <key> with no value before the end of the <dict> in an item of an <array>", 0, false);
@@ -696,8 +702,10 @@ void XmlReading::end() {
         }
         const uint64_t keyWithoutValueBefore = _top.firstKeyWithoutValueLine;
         const size_t apartInTheEntryBefore = _valuesApartInTheEntry.size();
+        const PlistXmlLayout::Indent keyLine = open.keyLine;
         leaveOutKeyWithoutValue("the end of the <dict>");
-        _endAfterAKey = {true, !_entryMode && dictionaryOpen(), keyWithoutValueBefore, apartInTheEntryBefore};
+        _endAfterAKey = {true, !_entryMode && dictionaryOpen(), keyWithoutValueBefore, apartInTheEntryBefore,
+                         _entryMode ? keyLine : PlistXmlLayout::Indent{}};
     }
     if (_stray.any) {
         skipStrayText();

@@ -105,7 +105,9 @@ struct Open {
     enum class Entry : uint8_t { NeedsKey, HasKey, KeyLeftOut };
     Entry entry = Entry::NeedsKey;
     std::string key;
-    uint64_t keyOffset = 0;  // in an entry's lines, read alone: where its key starts
+    // In an entry's lines, read alone: where its key starts, and where the key's line stands.
+    uint64_t keyOffset = 0;
+    PlistXmlLayout::Indent keyLine;
     plist::Keeping keptBeforeEntry;
     DropLog::Mark droppedBeforeEntry;
     // The entry delivered last, until a <key> or the dictionary's end follows it: a second
@@ -200,6 +202,9 @@ public:
     /// Whether a value stood where no value belongs, or a key had none (see `TopLevel`): with
     /// no layout to say where, an item may have moved out of an array or into one.
     bool itemMayHaveMoved() const { return _top.firstValueApartLine != 0 || _top.firstKeyWithoutValueLine != 0; }
+    /// Whether, where a layout tells, an item may have moved: as above, or a key in an array's
+    /// item had no value.
+    bool itemMayHaveMovedByTheLines() const { return itemMayHaveMoved() || _top.keyWithoutValueInAnItem; }
     /// Where it may have, with no layout to say where: leaves out each entry holding an array
     /// that may have held that value (one holding an item, or none between its two tags), or
     /// taken in the value of a key that has none (one holding an item).
@@ -250,6 +255,9 @@ public:
         // The line of the first key with no value, none in its place: that value may have moved
         // in among any array's items (0: none).
         uint64_t firstKeyWithoutValueLine = 0;
+        // Whether a key in an array's item had no value, none in its place, whether or not a
+        // value followed its dictionary's end: where a layout tells, it says whose that value is.
+        bool keyWithoutValueInAnItem = false;
         bool plistEnded = false;  // the root element had ended
     };
     const TopLevel& topLevel() const { return _top; }
@@ -605,6 +613,7 @@ private:
         bool insideAnEntry = false;
         uint64_t keyWithoutValueBefore = 0;
         size_t apartInTheEntryBefore = 0;
+        PlistXmlLayout::Indent keyLine;  // where a layout tells: the key's value stands there
     };
     EndAfterAKey _endAfterAKey;
     bool _pairedWithAKey = false;  // the value starting now is such a value

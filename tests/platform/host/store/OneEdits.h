@@ -862,10 +862,11 @@ using Entries = uint64_t;
 // where no container is open, at another indentation than the key line before it (not right
 // after a key line where it stands, whose value it is), or a second value where that key line
 // stands; a value where a key belongs in a dictionary an entry holds, or in a container
-// where its other lines do not stand; a key whose value is nowhere. The file cannot tell such a line from an item moved out of any array whose items
-// stand where it does (or one holding nothing, further out), nor where such a key's value
-// went: each such array may be left out, and an entry kept must hold its own value whole. The
-// entries, by their place in `keys`, are those whose key line the lines follow.
+// where its other lines do not stand; a key whose value is nowhere. The file cannot tell such
+// a line from an item moved out of any array whose items stand where it does (or one holding
+// nothing, further out), nor where such a key's value went: each such array may be left out,
+// and an entry kept must hold its own value whole. The entries, by their place in `keys`, are
+// those whose key line the lines follow.
 struct Apart {
     bool any = false;
     Entries holders = 0;
@@ -985,8 +986,12 @@ inline Apart itemsApart(std::string_view bytes, const std::vector<std::string>& 
     std::map<std::string_view, bool> keyLineLast;  // by where lines stand
     for (size_t i = 0; i < lines.size(); ++i) {
         Line& line = lines[i];
-        line.emptyArray = line.text == "<array>" && i + 1 < lines.size() && lines[i + 1].indent == line.indent &&
-                          lines[i + 1].text.starts_with("</array>");
+        size_t after = i + 1;  // blank lines passed over
+        while (after < lines.size() && lines[after].text.empty()) {
+            ++after;
+        }
+        line.emptyArray = line.text == "<array>" && after < lines.size() && lines[after].indent == line.indent &&
+                          lines[after].text.starts_with("</array>");
         const auto last = keyLineLast.find(line.indent);
         const bool afterAKey = last != keyLineLast.end() && last->second;
         if (markup(line.text)) {

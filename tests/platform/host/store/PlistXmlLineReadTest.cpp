@@ -2235,6 +2235,23 @@ TEST(PlistXmlLineRead, AnArrayALineMayHaveLeftOrJoinedIsLeftOutWhereTheLayoutCha
            joined(insertedBefore(replaced(linesOf(shopStore), "\t\t<integer>5</integer>", ""), "<string>q</string>",
                                  {"\t\t<integer>5</integer>"})),
            without(shop, {"shop", "tags", "tail"}), 3});
+    // The next item right after an item's end, where that item's last key has no value, is no
+    // value of that key's: it stands where the items do.
+    const PlistValue catsStore(
+        Dict{{"cats", PlistValue(Array{PlistValue(Dict{{"age", PlistValue(3)}}), PlistValue(Dict{})})},
+             {"pair", PlistValue(Array{PlistValue(Array{PlistValue(1)})})},
+             {"z", PlistValue(9)}});
+    check({"the age in cats' first item moved among pair's inner items",
+           joined(moved(linesOf(catsStore), "<integer>3</integer>", 6)),
+           without(*catsStore.asDictionary(), {"cats", "pair"}), 2});
+    // An array whose only item was cut, its line left blank, holds nothing: it may have lost it.
+    const PlistValue cfgStore(Dict{{"cfg", PlistValue(Dict{{"x", PlistValue(1)}})},
+                                   {"e2", PlistValue(Array{PlistValue(7)})},
+                                   {"z", PlistValue(9)}});
+    check({"e2's only item cut, its line left blank, and typed after cfg's value",
+           joined(insertedBefore(replaced(linesOf(cfgStore), "\t\t<integer>7</integer>", ""), "\t</dict>",
+                                 {"\t\t<integer>7</integer>"})),
+           without(*cfgStore.asDictionary(), {"cfg", "e2"}), 2});
     check({"coins' value moved among the tags, and another value typed after gems'",
            joined(insertedBefore(moved(linesOf(shopStore), "<integer>5</integer>", 8), "<key>shop</key>",
                                  {"\t<integer>7</integer>"})),
