@@ -30,6 +30,7 @@ void XmlReading::beginEntry(const Keeping& keeping, bool entitiesReferred) {
     _keyWithoutValue = {};
     _keyBesideTheDictionary = false;
     _valuesApartInTheEntry.clear();
+    _keysWithoutValueInTheEntry.clear();
     _outOfPlaceInTheEntry.clear();
     _entryMode = true;
     _synthetic = 2;
@@ -108,6 +109,7 @@ bool XmlReading::endEntry(XmlStream::Outcome outcome, uint64_t endLine, uint64_t
         // Its own lines broke, or left a container open: they are its own, edited, as a line
         // moved whole never breaks the XML.
         _valuesApartInTheEntry.clear();
+        _keysWithoutValueInTheEntry.clear();
         _outOfPlaceInTheEntry.clear();
     }
     std::string why;

@@ -2196,9 +2196,9 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     if (!_reading.endEntry(outcome, _entry.lastLine, nextLine, endShown, &read, &_failure, &_outOfMemory)) {
         return false;
     }
-    notePlacesInItsDictionariesApart(_entry.at, false);
+    notePlacesInItsDictionariesApart();
     for (const uint64_t offset : _reading.outOfPlaceInTheEntry()) {
-        _outOfPlace.push_back(lineStartBefore(_entry.at + _stream->documentOffset(offset) + 1));
+        _outOfPlace.push_back(lineInTheEntry(_entry.at, offset));
     }
     Entry entry = std::exchange(_entry, Entry{});
     if (entry.outermostStart) {
@@ -2214,7 +2214,7 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         _apart.resize(entry.apartFrom);
     }
     // A key whose value is nowhere may have lost it to an array's items, whatever its lines.
-    notePlacesInItsDictionariesApart(entry.at, true);
+    noteKeysWithoutValue(entry.at);
     if (broken && !broken->elementsLeftOpen && broken->line == entry.lastBrokenKeyLine) {
         ++entry.brokenKeyLines;  // the XML broke on that key's line
     }
@@ -2679,30 +2679,44 @@ void PlistXmlLineRead::noteApartInTheEntry(size_t at) {
     _apart.push_back(at);
 }
 
-void PlistXmlLineRead::notePlacesInItsDictionariesApart(size_t entryAt, bool keys) {
+size_t PlistXmlLineRead::lineInTheEntry(size_t entryAt, uint64_t offset) const {
+    return lineStartBefore(entryAt + _stream->documentOffset(offset) + 1);
+}
+
+PlistXmlLineRead::TextLine PlistXmlLineRead::nextLineShown(size_t at) const {
+    TextLine line = textLineAt(at);
+    while (line.text.empty() && line.next < _document.size()) {
+        line = textLineAt(line.next);
+    }
+    return line;
+}
+
+void PlistXmlLineRead::notePlacesInItsDictionariesApart() {
     for (const uint64_t offset : _reading.valuesApartInTheEntry()) {
-        const size_t at = lineStartBefore(entryAt + _stream->documentOffset(offset) + 1);
+        const size_t at = lineInTheEntry(_entry.at, offset);
         plist::LineScan scan(_document.substr(at));
         ScannedLine line;
-        // A value whole on its line, nothing typed before it, as an item moved stands; or a
-        // key whole on its line whose value may have moved among items: the next line another
-        // key lined up with it, or its dictionary's end no further in, as where its value's
-        // line was taken away. Blank lines between say nothing: a value cut may leave one.
+        // A value whole on its line, nothing typed before it, as an item moved stands.
+        if (scan.next(&line) && holdsAValueWhole(line) && textLineAt(at).text.starts_with('<')) {
+            noteApartInTheEntry(at);
+        }
+    }
+}
+
+void PlistXmlLineRead::noteKeysWithoutValue(size_t entryAt) {
+    for (const uint64_t offset : _reading.keysWithoutValueInTheEntry()) {
+        const size_t at = lineInTheEntry(entryAt, offset);
+        plist::LineScan scan(_document.substr(at));
+        ScannedLine line;
+        // A key whole on its line, the next line another key lined up with it or its
+        // dictionary's end no further in, as where its value's line was taken away. Blank lines
+        // between say nothing: a value cut may leave one.
         const TextLine text = textLineAt(at);
-        const auto valueTakenAway = [&] {
-            TextLine after = textLineAt(text.next);
-            while (after.text.empty() && after.next < _document.size()) {
-                after = textLineAt(after.next);
-            }
-            return (after.text.starts_with("<key") && after.indent == text.indent) ||
-                   (after.text.starts_with("</dict") && !furtherIn(after.indent, text.indent));
-        };
-        if (scan.next(&line) && (keys ? holdsAKeyWhole(line) && valueTakenAway() : holdsAValueWhole(line)) &&
-            text.text.starts_with('<')) {
-            if (keys) {
+        if (scan.next(&line) && holdsAKeyWhole(line) && text.text.starts_with('<')) {
+            const TextLine after = nextLineShown(text.next);
+            if ((after.text.starts_with("<key") && after.indent == text.indent) ||
+                (after.text.starts_with("</dict") && !furtherIn(after.indent, text.indent))) {
                 _apart.push_back(at);
-            } else {
-                noteApartInTheEntry(at);
             }
         }
     }
@@ -2803,18 +2817,17 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
         TextLine line = textLineAt(at);
         while (at < holder.end && value == values.end() && key == keys.end()) {
             const TextLine next = textLineAt(line.next);
-            TextLine nextShown = next;  // blank lines passed over
-            while (nextShown.text.empty() && nextShown.next < _document.size()) {
-                nextShown = textLineAt(nextShown.next);
-            }
             if (own(line.text)) {
                 if (!line.text.starts_with("</") && !arrays.empty() && arrays.back()) {
                     value = values.find(line.indent);
                     key = keys.find(line.indent);
                 }
-                if (value == values.end() && line.text == "<array>" && nextShown.indent == line.indent &&
-                    nextShown.text.starts_with("</array>")) {
-                    value = standingFurtherIn(line.indent);
+                if (value == values.end() && line.text == "<array>") {
+                    // Nothing but blank lines between its two tags: it holds nothing.
+                    const TextLine end = nextLineShown(line.next);
+                    if (end.indent == line.indent && end.text.starts_with("</array>")) {
+                        value = standingFurtherIn(line.indent);
+                    }
                 }
                 if (line.text == "<array>" || line.text == "<dict>") {
                     arrays.push_back(line.text == "<array>");

@@ -565,6 +565,8 @@ private:
         size_t next = 0;
     };
     TextLine textLineAt(size_t at) const;
+    // The first line from `at` that is not blank.
+    TextLine nextLineShown(size_t at) const;
     // The first line from `at` on that holds something but blanks; none (empty) where none does.
     TextLine nextLineHoldingSomething(size_t at) const;
     // Where the lines of text from `at` on (blank ones, and notes whole on a line, among them)
@@ -744,9 +746,13 @@ private:
     void noteIfApart(const plist::ScannedLine& line);
     void noteApartInTheEntry(size_t at);
     // Values the entry's lines held in a dictionary of its value where a key belongs, each
-    // whole on its line: items moved in from an array, as the file may tell it; or `keys`
-    // whose value is nowhere, each whole on its line, the value moved in among an array's.
-    void notePlacesInItsDictionariesApart(size_t entryAt, bool keys);
+    // whole on its line: items moved in from an array, as the file may tell it.
+    void notePlacesInItsDictionariesApart();
+    // Keys of the entry's lines, starting at `entryAt`, whose value is nowhere, each whole on
+    // its line: the value may have moved in among an array's items.
+    void noteKeysWithoutValue(size_t entryAt);
+    // Where the line starts that holds what the entry's read found at `offset`.
+    size_t lineInTheEntry(size_t entryAt, uint64_t offset) const;
     // The lines apart of an entry given up before it ends are none of its.
     void forgetLinesApartOfTheEntry();
     // Leaves out the entries that may have held a line apart, once every entry is read.

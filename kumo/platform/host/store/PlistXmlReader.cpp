@@ -433,8 +433,8 @@ bool readDocument(std::string_view document, uint64_t linesBefore, const Frame& 
     // Sound but for an entry left out inside an array's item, whose value may have moved in
     // among another array's items: where a layout tells, the lines say which; else every array
     // it may have joined goes.
-    const bool readADictionary = read && dropped != nullptr && !*wantOfMemory && out->asDictionary() != nullptr &&
-                       frame.prefix.empty();
+    const bool readADictionary =
+        read && dropped != nullptr && !*wantOfMemory && out->asDictionary() != nullptr && frame.prefix.empty();
     const bool itemMayHaveMoved = readADictionary && whole.itemMayHaveMoved();
     const bool laidOut = readADictionary && whole.itemMayHaveMovedByTheLines() && whole.mayHoldADictionary() &&
                          PlistXmlLineRead::entryIndent(document);

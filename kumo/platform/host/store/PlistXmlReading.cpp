@@ -375,7 +375,8 @@ void XmlReading::startEvent(const char* name) {
         }
         // Neither it nor the key stands apart from its own.
         _top.firstKeyWithoutValueLine = endBefore.keyWithoutValueBefore;
-        _valuesApartInTheEntry.resize(std::min(_valuesApartInTheEntry.size(), endBefore.apartInTheEntryBefore));
+        _keysWithoutValueInTheEntry.resize(
+            std::min(_keysWithoutValueInTheEntry.size(), endBefore.keysWithoutValueBefore));
         _pairedWithAKey = true;
     }
     start(name, key, kind);
@@ -686,10 +687,10 @@ void XmlReading::end() {
         if (arrayHolding(_open.size() - 1) != 0) {
             if (!_inValuePlace.any && !_stray.any) {
                 // Its value may have moved among items, unless it stands right after this end.
-                _endAfterAKey = {true, false, _top.firstKeyWithoutValueLine, _valuesApartInTheEntry.size(),
+                _endAfterAKey = {true, false, _top.firstKeyWithoutValueLine, _keysWithoutValueInTheEntry.size(),
                                  _entryMode ? open.keyLine : PlistXmlLayout::Indent{}};
                 if (_entryMode) {
-                    _valuesApartInTheEntry.push_back(open.keyOffset);
+                    _keysWithoutValueInTheEntry.push_back(open.keyOffset);
                 } else {
                     _top.keyWithoutValueInAnItem = true;
                     if (_top.firstKeyWithoutValueLine == 0) {
@@ -701,10 +702,10 @@ void XmlReading::end() {
             return;
         }
         const uint64_t keyWithoutValueBefore = _top.firstKeyWithoutValueLine;
-        const size_t apartInTheEntryBefore = _valuesApartInTheEntry.size();
+        const size_t keysWithoutValueBefore = _keysWithoutValueInTheEntry.size();
         const PlistXmlLayout::Indent keyLine = open.keyLine;
         leaveOutKeyWithoutValue("the end of the <dict>");
-        _endAfterAKey = {true, !_entryMode && dictionaryOpen(), keyWithoutValueBefore, apartInTheEntryBefore,
+        _endAfterAKey = {true, !_entryMode && dictionaryOpen(), keyWithoutValueBefore, keysWithoutValueBefore,
                          _entryMode ? keyLine : PlistXmlLayout::Indent{}};
     }
     if (_stray.any) {

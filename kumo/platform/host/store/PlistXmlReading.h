@@ -274,9 +274,11 @@ public:
     void beginEntry(const Keeping& keeping, bool entitiesReferred);
     /// Where values stood in the entry's lines, in a dictionary of its value, where a key
     /// belongs (but a value typed twice, the same), and values inside a container standing
-    /// apart from its lines; and keys whose value is nowhere (nor right after their
-    /// dictionary's end), as `XmlStream::offset` gives them.
+    /// apart from its lines, as `XmlStream::offset` gives them.
     const std::vector<uint64_t>& valuesApartInTheEntry() const { return _valuesApartInTheEntry; }
+    /// Where keys of the entry's lines started whose value is nowhere (nor right after their
+    /// dictionary's end), as `XmlStream::offset` gives them.
+    const std::vector<uint64_t>& keysWithoutValueInTheEntry() const { return _keysWithoutValueInTheEntry; }
     /// Where the entry's lines held values out of place (where a key belongs, or a second value
     /// that is not the same), as `XmlStream::offset` gives them.
     const std::vector<uint64_t>& outOfPlaceInTheEntry() const { return _outOfPlaceInTheEntry; }
@@ -612,7 +614,7 @@ private:
         bool any = false;
         bool insideAnEntry = false;
         uint64_t keyWithoutValueBefore = 0;
-        size_t apartInTheEntryBefore = 0;
+        size_t keysWithoutValueBefore = 0;  // in an entry's lines
         PlistXmlLayout::Indent keyLine;  // where a layout tells: the key's value stands there
     };
     EndAfterAKey _endAfterAKey;
@@ -642,7 +644,7 @@ private:
         size_t unitStart = 0;           // where its line began the unit
         bool lostInsideBefore = false;  // whether the saved state's entry had lost inside before it
         uint64_t keyWithoutValueBefore = 0;  // the first key with no value before it
-        size_t apartInTheEntryBefore = 0;
+        size_t keysWithoutValueBefore = 0;  // in an entry's lines
     };
     KeyTyped _keyWithoutValue;
     // A <key> skipped beside the dictionary <plist> holds: the value after it goes with it.
@@ -681,6 +683,7 @@ private:
     // the read before this one found.
     std::vector<size_t> _holdersOfEmptyArrays;
     std::vector<uint64_t> _valuesApartInTheEntry;
+    std::vector<uint64_t> _keysWithoutValueInTheEntry;
     std::vector<uint64_t> _outOfPlaceInTheEntry;
     uint64_t _valueApartElsewhere = 0;
     uint64_t _keyWithoutValueElsewhere = 0;

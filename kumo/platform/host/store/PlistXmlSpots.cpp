@@ -263,13 +263,13 @@ void XmlReading::leaveOutKeyWithoutValue(const char* before, bool keyFollows, ui
                    _unitStart,
                    _open.size() > 2 && _open[1].lostInside,
                    _top.firstKeyWithoutValueLine,
-                   _valuesApartInTheEntry.size()};
+                   _keysWithoutValueInTheEntry.size()};
     if (nothingInItsPlace && !_entryMode && _top.firstKeyWithoutValueLine == 0) {
         _top.firstKeyWithoutValueLine = line != 0 ? line : _stream->line();
     }
     if (nothingInItsPlace && _entryMode) {
         // Its value may stand among an array's items, moved there whole.
-        _valuesApartInTheEntry.push_back(dictionary.keyOffset);
+        _keysWithoutValueInTheEntry.push_back(dictionary.keyOffset);
     }
     noteAnomaly();
     loseInsideTheEntry();
@@ -311,8 +311,8 @@ bool XmlReading::forgiveKeyTypedTwice(const std::string& key) {
         dictionary.droppedBeforeEntry = before;
         dictionary.afterAKeyWithoutValue = false;
         _top.firstKeyWithoutValueLine = _keyWithoutValue.keyWithoutValueBefore;
-        _valuesApartInTheEntry.resize(
-            std::min(_valuesApartInTheEntry.size(), _keyWithoutValue.apartInTheEntryBefore));
+        _keysWithoutValueInTheEntry.resize(
+            std::min(_keysWithoutValueInTheEntry.size(), _keyWithoutValue.keysWithoutValueBefore));
         --_anomalies;
         if (_keyWithoutValue.firstAnomalyHere) {
             _top.firstAnomaly = TopLevel::kNone;
