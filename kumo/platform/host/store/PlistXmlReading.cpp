@@ -686,10 +686,12 @@ void XmlReading::end() {
     if (_dropped != nullptr && open.kind == Kind::Dict && open.entry == Open::Entry::HasKey) {
         if (arrayHolding(_open.size() - 1) != 0) {
             if (!_inValuePlace.any && !_stray.any) {
-                // Its value may have moved among items, unless it stands right after this end.
-                _endAfterAKey = {true, false, _top.firstKeyWithoutValueLine, _keysWithoutValueInTheEntry.size(),
-                                 _entryMode ? open.keyLine : PlistXmlLayout::Indent{}};
+                // Its value may have moved among items, unless it stands right after this end
+                // where the key does. With no layout to say where, what follows an item's end
+                // may as well be the next item: no value pairs with it there.
                 if (_entryMode) {
+                    _endAfterAKey = {true, false, _top.firstKeyWithoutValueLine, _keysWithoutValueInTheEntry.size(),
+                                     open.keyLine};
                     _keysWithoutValueInTheEntry.push_back(open.keyOffset);
                 } else {
                     _top.keyWithoutValueInAnItem = true;

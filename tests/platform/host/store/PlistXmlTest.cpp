@@ -1052,15 +1052,23 @@ TEST(PlistXml, WithNoLayoutAValueOutOfPlaceLeavesOutEveryArrayItMayHaveLeftOrJoi
     ASSERT_TRUE(endMovedUp.read) << endMovedUp.error;
     EXPECT_EQ(endMovedUp.value, PlistValue(Dict{{"box", PlistValue(Array{PlistValue(1)})}}));
     EXPECT_EQ(endMovedUp.salvage.droppedCount, 1u) << joined(endMovedUp.salvage.dropped);
-    // So too in an array's item: only the entry holding that item goes.
+    // Not in an array's item: what follows the item's end may as well be the next item, and
+    // every array the value may have joined goes with the entry holding that item.
     const Readings inAnItem = readBothWays(
         wrap("\n<dict>\n<key>box</key>\n<array>\n<integer>1</integer>\n</array>\n<key>items</key>\n<array>\n"
              "<dict>\n<key>n</key>\n</dict>\n<string>x</string>\n</array>\n<key>gold</key>\n<integer>5</integer>\n"
              "</dict>\n"));
     ASSERT_TRUE(inAnItem.read) << inAnItem.error;
-    EXPECT_EQ(inAnItem.value,
-              PlistValue(Dict{{"box", PlistValue(Array{PlistValue(1)})}, {"gold", PlistValue(5)}}));
-    EXPECT_EQ(inAnItem.salvage.droppedCount, 1u) << joined(inAnItem.salvage.dropped);
+    EXPECT_EQ(inAnItem.value, PlistValue(Dict{{"gold", PlistValue(5)}}));
+    EXPECT_EQ(inAnItem.salvage.droppedCount, 2u) << joined(inAnItem.salvage.dropped);
+    // The next item right after it, and an array that item's value may have joined.
+    const Readings nextItem = readBothWays(
+        wrap("\n<dict>\n<key>two</key>\n<array>\n<integer>5</integer>\n<integer>6</integer>\n<integer>1</integer>\n"
+             "</array>\n<key>ds</key>\n<array>\n<dict>\n<key>p</key>\n</dict>\n<dict>\n<key>q</key>\n"
+             "<integer>2</integer>\n</dict>\n</array>\n<key>b</key>\n<integer>2</integer>\n</dict>\n"));
+    ASSERT_TRUE(nextItem.read) << nextItem.error;
+    EXPECT_EQ(nextItem.value, PlistValue(Dict{{"b", PlistValue(2)}}));
+    EXPECT_EQ(nextItem.salvage.droppedCount, 2u) << joined(nextItem.salvage.dropped);
 }
 
 // The spellings of leaves other readers refuse are refused too, each failing its entry as
