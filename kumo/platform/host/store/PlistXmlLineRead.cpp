@@ -2569,18 +2569,22 @@ void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
             firstKeyLine = true;
         }
     }
+    // A <dict> line where the entries or their values stand is a value, not the frame's.
+    const bool content = line.content || (line.frameOnly && line.startsIn == Section::None && !line.loneEndTag);
+    // The first line holding something stands where the lines after it are judged from: a key
+    // there is counted as those lined up with it are.
+    const bool firstContent = content && !_outside.content;
     if (!furtherIn(indent, _lastKeyIndent) ||
-        (_outside.content && !_outside.afterAnOpenSection && !furtherIn(indent, _outside.contentIndent)) ||
+        ((_outside.content || firstContent) && !_outside.afterAnOpenSection &&
+         (firstContent || !furtherIn(indent, _outside.contentIndent))) ||
         ((line.keyLine || firstKeyLine) && _outside.firstKeyStands == indent)) {
         _outside.keys += line.keys;
     }
-    // A <dict> line where the entries or their values stand is a value, not the frame's.
-    const bool content = line.content || (line.frameOnly && line.startsIn == Section::None && !line.loneEndTag);
     if (content) {
         _outside.lastContentOpens = line.dicts + line.arrays > 0;
         _outside.lastContentIndent = indentOf(line);
     }
-    if (content && !_outside.content) {
+    if (firstContent) {
         _outside.content = true;
         _outside.contentLine = line.number;
         _outside.contentAt = line.content ? line.contentAt : line.at + line.indent;

@@ -62,134 +62,114 @@ struct Frame {
 constexpr std::string_view kTheFrame = "<plist version=\"1.0\"><dict>";
 
 // Where a file with no layout breaks in the lines of its frame before its first entry (a quote
-// lost on the <plist> line, `&` or `<` typed on it or on the <dict> line), or lost its <dict>
-// line: where its first key begins, where what stands before it holds nothing of an entry (no
-// key, no value, no container but the saved state's <dict>, no end tag, nothing a comment, a
-// CDATA section or an instruction could cover), past the declaration and a document type
-// with no internal subset, where the XML may break too. What stands before it is read as the
-// frame's: it costs nothing, or one spot where something stands beside the frame's tags or was
-// typed inside the prolog's.
+// lost on the <plist> line, `&` or `<` typed on it or on the <dict> line, a prolog line moved
+// below them), lost its <dict> line, or has its <plist> and <dict> lines swapped: where its
+// first key begins, where what stands before it holds nothing of an entry (no key, no value,
+// no container but the saved state's <dict>, no end tag, nothing a comment, a CDATA section or
+// an instruction could cover), past the declaration and a document type with no internal
+// subset, where the XML may break too. What stands before it is read as the frame's: it costs
+// nothing, or one spot where something stands beside the frame's tags or was typed inside the
+// prolog's.
 struct BrokenFrame {
     size_t entries = 0;   // where the first key begins
     bool beside = false;  // something stands beside the frame's tags
 };
 std::optional<BrokenFrame> entriesAfterABrokenFrame(std::string_view document, size_t brokenAt) {
+    constexpr size_t kNone = std::string_view::npos;
     const size_t key = document.find("<key");
-    if (key == std::string_view::npos) {
+    if (key == kNone) {
         return std::nullopt;
     }
-    std::string_view frame = document.substr(0, key);
-    // The prolog, before the <plist> tag: the declaration, up to its "?>", and the document
-    // type, up to its '>' outside its quotes (one that holds a key is none, one with an internal
-    // subset declares what no property list has, and one with markup in its quotes hides it
-    // from a reader that ends it at its first '>'). What stands beside them is one
-    // spot, and so is what was typed inside them, where the XML broke; nothing there may be
-    // what an entry holds or what covers one.
-    const size_t plist = frame.find("<plist");
-    if (plist == std::string_view::npos) {
-        return std::nullopt;
-    }
+    const std::string_view frame = document.substr(0, key);
+    size_t plist = kNone;
+    size_t dict = kNone;
     bool beside = false;
-    const auto stray = [&](std::string_view text) {
-        for (const std::string_view entryLike : {"<?", "<!", "</", "<array", "<integer", "<string", "<real", "<date",
-                                                 "<data", "<true", "<false", "<dict"}) {
-            if (text.find(entryLike) != std::string_view::npos) {
-                return false;
-            }
+    // One walk through the frame's markup. The declaration, up to its "?>", and the document
+    // type, up to its '>' outside its quotes, may stand anywhere in it, typed twice or moved
+    // about (one that holds a key is none, one with an internal subset declares what no
+    // property list has, and one with markup in its quotes hides it from a reader that ends it
+    // at its first '>'); what was typed inside them, where the XML broke, is one spot. The
+    // <plist> and <dict> tags stand once each, in either order, a tag of them broken inside (a
+    // quote lost) costing nothing; what stands beside them all is one spot. Nothing there may
+    // be what an entry holds or what covers one.
+    for (size_t at = 0; at < frame.size();) {
+        const std::string_view rest = frame.substr(at);
+        if (rest[0] != '<') {
+            beside = beside || !plist::isXmlSpace(rest[0]);
+            ++at;
+            continue;
         }
-        beside = beside || std::any_of(text.begin(), text.end(), [](char c) { return !plist::isXmlSpace(c); });
-        return true;
-    };
-    std::string_view prolog = frame.substr(0, plist);
-    size_t at = 0;
-    // Each declaration and document type in turn, one typed twice or moved about too; each
-    // found once, so a prolog of many costs one pass.
-    size_t declaration = prolog.find("<?xml");
-    size_t type = prolog.find("<!DOCTYPE");
-    for (;;) {
-        if (declaration != std::string_view::npos && declaration < at) {
-            declaration = prolog.find("<?xml", at);
-        }
-        if (type != std::string_view::npos && type < at) {
-            type = prolog.find("<!DOCTYPE", at);
-        }
-        if (declaration == std::string_view::npos && type == std::string_view::npos) {
-            break;
-        }
-        if (declaration < type) {
-            const size_t end = prolog.find("?>", declaration);
-            if (!stray(prolog.substr(at, declaration - at)) || end == std::string_view::npos) {
+        if (rest.starts_with("<?xml")) {
+            const size_t end = frame.find("?>", at);
+            if (end == kNone) {
                 return std::nullopt;
             }
-            beside = beside || (brokenAt >= declaration && brokenAt < end + 2);
+            beside = beside || (brokenAt >= at && brokenAt < end + 2);
             at = end + 2;
             continue;
         }
-        if (!stray(prolog.substr(at, type - at))) {
-            return std::nullopt;
-        }
-        // Its '>' outside its quotes, on its line: a quote lost there leaves the line's last '>'
-        // its end, where a line follows before the <plist> tag.
-        const size_t lineEnd = std::min(prolog.find('\n', type), prolog.size());
-        char quote = 0;
-        bool lessThanQuoted = false;
-        size_t end = type;
-        for (; end < lineEnd && (quote != 0 || prolog[end] != '>'); ++end) {
-            const char c = prolog[end];
-            if (quote != 0 && c == '<') {
-                lessThanQuoted = true;
+        if (rest.starts_with("<!DOCTYPE")) {
+            // Its '>' outside its quotes, on its line: a quote lost there leaves the line's last
+            // '>' its end, where a line follows before the first entry.
+            const size_t lineEnd = std::min(frame.find('\n', at), frame.size());
+            char quote = 0;
+            bool lessThanQuoted = false;
+            size_t end = at;
+            for (; end < lineEnd && (quote != 0 || frame[end] != '>'); ++end) {
+                const char c = frame[end];
+                if (quote != 0 && c == '<') {
+                    lessThanQuoted = true;
+                }
+                if (quote != 0 && c == '>' && lessThanQuoted) {
+                    return std::nullopt;  // markup in its quotes, which a reader ending it at its first '>' reads
+                }
+                if (quote != 0) {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '[') {
+                    return std::nullopt;
+                }
             }
-            if (quote != 0 && c == '>' && lessThanQuoted) {
-                return std::nullopt;  // markup in its quotes, which a reader ending it at its first '>' reads
+            if (end == lineEnd) {
+                const size_t last = frame.find_last_of('>', lineEnd);
+                if (quote == 0 || lineEnd == frame.size() || lessThanQuoted || last == kNone || last < at ||
+                    !plist::trimmed(frame.substr(last + 1, lineEnd - last - 1)).empty()) {
+                    return std::nullopt;
+                }
+                end = last;
+                beside = true;
             }
-            if (quote != 0) {
-                quote = c == quote ? 0 : quote;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '[') {
-                return std::nullopt;
+            beside = beside || (brokenAt >= at && brokenAt <= end);
+            at = end + 1;
+            continue;
+        }
+        if (rest.starts_with("<plist") || rest.starts_with("<dict")) {
+            size_t& seen = rest.starts_with("<plist") ? plist : dict;
+            if (seen != kNone) {
+                return std::nullopt;  // typed twice: read as the XML has it
             }
-        }
-        if (end == lineEnd) {
-            const size_t last = prolog.find_last_of('>', lineEnd);
-            if (quote == 0 || lineEnd == prolog.size() || lessThanQuoted || last == std::string_view::npos ||
-                last < type || !plist::trimmed(prolog.substr(last + 1, lineEnd - last - 1)).empty()) {
-                return std::nullopt;
-            }
-            end = last;
-            beside = true;
-        }
-        beside = beside || (brokenAt >= type && brokenAt <= end);
-        at = end + 1;
-    }
-    if (!stray(prolog.substr(at))) {
-        return std::nullopt;
-    }
-    frame.remove_prefix(plist);
-    for (const std::string_view entryLike : {"<?", "<!", "</", "<array", "<integer", "<string", "<real", "<date",
-                                             "<data", "<true", "<false"}) {
-        if (frame.find(entryLike) != std::string_view::npos) {
-            return std::nullopt;
-        }
-    }
-    const size_t dict = frame.find("<dict");
-    if (frame.find("<plist", 1) != std::string_view::npos ||
-        (dict != std::string_view::npos && frame.find("<dict", dict + 1) != std::string_view::npos)) {
-        return std::nullopt;
-    }
-    if (brokenAt > key && dict != std::string_view::npos) {
-        return std::nullopt;  // the frame stands whole: the break is the entries'
-    }
-    // What stands beside the frame's tags (`&` typed on their lines) is one spot; a tag of
-    // them broken inside (a quote lost) is none.
-    for (size_t at = 0; at < frame.size();) {
-        if (at == 0 || at == dict) {
+            seen = at;
+            // A tag broken inside (a quote lost, `<` typed in it) runs to the next '>'.
             const size_t end = frame.find('>', at);
-            at = end == std::string_view::npos ? frame.size() : end + 1;
-        } else {
-            beside = beside || !plist::isXmlSpace(frame[at]);
-            ++at;
+            const std::string_view tag = frame.substr(at + 1, end == kNone ? kNone : end - at);
+            if (tag.find("<plist") != kNone || tag.find("<dict") != kNone) {
+                return std::nullopt;
+            }
+            at = end == kNone ? frame.size() : end + 1;
+            continue;
         }
+        for (const std::string_view entryLike : {"<?", "<!", "</", "<array", "<integer", "<string", "<real", "<date",
+                                                 "<data", "<true", "<false"}) {
+            if (rest.starts_with(entryLike)) {
+                return std::nullopt;
+            }
+        }
+        beside = true;  // a stray '<', or an element no property list has
+        ++at;
+    }
+    if (plist == kNone || (brokenAt > key && dict != kNone && plist < dict)) {
+        return std::nullopt;  // no frame, or one that stands whole: the break is the entries'
     }
     return BrokenFrame{key, beside};
 }

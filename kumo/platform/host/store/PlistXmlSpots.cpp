@@ -76,9 +76,10 @@ bool XmlReading::salvagedAt(Open& parent, const char* name, bool key, Kind kind)
                 loseInsideTheEntry();  // a nested dictionary's key line lost: that value holds less
             }
             skipStrayElement(name, strayWhat(name, kind));
-            if (kind == Kind::Array && &parent == &_open[1] && !_entryMode) {
+            if ((kind == Kind::Array || kind == Kind::Dict) && &parent == &_open[1] && !_entryMode) {
                 // Each key among its items is an entry of the saved state, the array's start
-                // tag moved up above it: counted.
+                // tag moved up above it: counted. So is each key at a dictionary's own level,
+                // its start tag moved up above the first entry.
                 _keysAmongItemsAt = 1;
             }
             return true;

@@ -1037,6 +1037,36 @@ TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNoEntry) {
             check({std::string(edit.name) + (text == flat ? ", no indentation" : ", on one line"), edited, store(),
                    edit.count});
         }
+        // A line of the prolog moved below the <plist> or <dict> line is read past as where it
+        // was typed twice; the <plist> and <dict> lines swapped cost nothing.
+        const std::string separator = text == flat ? "\n" : "";
+        const std::string declaration = text.substr(0, text.find("?>") + 2) + separator;
+        const size_t typeAt = text.find("<!DOCTYPE");
+        const std::string type = text.substr(typeAt, text.find('>', typeAt) + 1 - typeAt) + separator;
+        const std::string plistTag = "<plist version=\"1.0\">" + separator;
+        const auto movedBelow = [&](const std::string& line, const std::string& below) {
+            std::string edited = text;
+            edited.erase(edited.find(line), line.size());
+            edited.insert(edited.find(below) + below.size(), line);
+            return edited;
+        };
+        std::string swapped = text;
+        swapped.erase(swapped.find(plistTag), plistTag.size());
+        swapped.insert(swapped.find("<dict>") + 6 + separator.size(), plistTag);
+        const struct {
+            const char* name;
+            std::string edited;
+            size_t count;
+        } moves[] = {
+            {"the declaration moved below the <plist> line", movedBelow(declaration, plistTag), 1},
+            {"the declaration moved below the <dict> line", movedBelow(declaration, "<dict>" + separator), 1},
+            {"the document type moved below the <plist> line", movedBelow(type, plistTag), 1},
+            {"the <plist> and <dict> lines swapped", swapped, 0},
+        };
+        for (const auto& move : moves) {
+            check({std::string(move.name) + (text == flat ? ", no indentation" : ", on one line"), move.edited,
+                   store(), move.count});
+        }
         // Its <dict> line gone, and the XML broken again inside box: the entry before is kept,
         // and box's coins is never read at the top.
         std::string broken = text;
@@ -1121,6 +1151,21 @@ TEST(PlistXmlLineRead, WithoutALayoutADictionaryBesideThePlistsValueCountsItsKey
         EXPECT_TRUE(it == read.asDictionary()->end() || it->second == value) << key << said(salvage);
     }
     EXPECT_GE(salvage.droppedCount, lost) << said(salvage);
+}
+
+// So does a dictionary standing where the first key belongs: its <dict> line may have moved up
+// there from an entry's value, and what it holds at its own level be entries of the saved state.
+TEST(PlistXmlLineRead, WithoutALayoutADictionaryWhereTheFirstKeyBelongsCountsItsKeys) {
+    Lines lines;
+    for (const std::string& line : linesOf(kStore)) {
+        lines.push_back(line.substr(line.find_first_not_of('\t')));
+    }
+    const size_t boxsDict = lineOf(lines, "<key>box</key>") + 1;
+    lines.erase(lines.begin() + static_cast<ptrdiff_t>(boxsDict));
+    lines.insert(lines.begin() + static_cast<ptrdiff_t>(lineOf(lines, "<key>a</key>")), "<dict>");
+    // It holds a, box (with no value) and box's coins: 3 keys and the spot, for the 2 entries lost.
+    check({"box's <dict> line moved up above the first entry, no indentation", joined(lines),
+           without(store(), {"a", "box"}), 4});
 }
 
 // A property list whose value is an array of dictionaries holds no saved state: where its
@@ -1718,6 +1763,17 @@ TEST(PlistXmlLineRead, AnEditWhereTheLayoutChangesAmongNotesCostsOnlyWhatItTouch
     for (const Case& c : cases) {
         check(c);
     }
+}
+
+// Where the lower half stands further in, lines after the saved state's end that the read
+// cannot place count as the key lines they hold where the first of them stands.
+TEST(PlistXmlLineRead, WhatTheLowerHalfLosesIsCountedWhereItStandsFurtherIn) {
+    Lines lines = linesOf(kStore);
+    for (size_t i = lineOf(lines, "<key>d</key>"); i < lastLineOf(lines, "</dict>"); ++i) {
+        lines[i] = "\t" + lines[i];
+    }
+    check({"the saved state's </dict> line typed above the lower half, a tab further in",
+           joined(insertedBefore(lines, "<key>d</key>", {"</dict>"})), without(store(), {"d", "list", "z"}), 3});
 }
 
 // Where the lower half stands further out, lines above the change that the read cannot place

@@ -378,10 +378,10 @@ TEST(PlistXml, ASalvagingReadSkipsStrayTextAndElementsBetweenEntriesAlone) {
          PlistValue(Dict{{"a", PlistValue(1)}, {"b", PlistValue(true)}}), 1,
          {"line 4: skipped the text \"note\" and <string>, a value where a <key> belongs, between the entries"}},
         {"a container where a key belongs, with all it holds",
-         "<dict><dict><key>x</key><array><integer>7</integer></array></dict><key>a</key><integer>1</integer>"
+         "<dict><array><integer>7</integer><dict><key>x</key><true/></dict></array><key>a</key><integer>1</integer>"
          "<key>b</key><true/></dict>",
          PlistValue(Dict{{"a", PlistValue(1)}, {"b", PlistValue(true)}}), 1,
-         {"skipped <dict>, a value where a <key> belongs"}},
+         {"skipped <array>, a value where a <key> belongs"}},
         {"<plist> where a key belongs", "<dict><plist/><key>b</key><true/></dict>",
          PlistValue(Dict{{"b", PlistValue(true)}}), 1,
          {"skipped <plist>, out of place, between the entries of a <dict>"}},
