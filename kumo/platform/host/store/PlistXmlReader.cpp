@@ -55,6 +55,9 @@ Tags tagsOf(std::string_view document, size_t at) {
 struct Frame {
     std::string_view prefix;
     bool startsALine = true;
+    // The line of a value that stood above the document handed over, apart from every array
+    // (0: none): it may be an item moved out of any of them.
+    uint64_t valueApartAbove = 0;
 };
 
 // The saved state's frame as the writers write it, read in place of lines of it that cannot be
@@ -63,10 +66,10 @@ constexpr std::string_view kTheFrame = "<plist version=\"1.0\"><dict>";
 
 // Where a file with no layout breaks in the lines of its frame before its first entry (a quote
 // lost on the <plist> line, `&` or `<` typed on it or on the <dict> line, a prolog line moved
-// below them), lost its <dict> line, or has its <plist> and <dict> lines swapped: where its
-// first key begins, where what stands before it holds nothing of an entry (no key, no value,
-// no container but the saved state's <dict>, no end tag, nothing a comment, a CDATA section or
-// an instruction could cover), past the declaration and a document type with no internal
+// below them, an end tag moved up there), lost its <dict> line, or has its <plist> and <dict>
+// lines swapped: where its first key begins, where what stands before it holds nothing of an
+// entry (no key, no value, no container but the saved state's <dict>, nothing a comment, a
+// CDATA section or an instruction could cover), past the declaration and a document type with no internal
 // subset, where the XML may break too. What stands before it is read as the frame's: it costs
 // nothing, or one spot where something stands beside the frame's tags or was typed inside the
 // prolog's.
@@ -159,7 +162,15 @@ std::optional<BrokenFrame> entriesAfterABrokenFrame(std::string_view document, s
             at = end == kNone ? frame.size() : end + 1;
             continue;
         }
-        for (const std::string_view entryLike : {"<?", "<!", "</", "<array", "<integer", "<string", "<real", "<date",
+        if (rest.starts_with("</")) {
+            // An end tag before the first entry ends nothing there: one spot. The element it ended
+            // (an array's end moved up) is read as its lines leave it.
+            const size_t end = frame.find('>', at);
+            beside = true;
+            at = end == kNone ? frame.size() : end + 1;
+            continue;
+        }
+        for (const std::string_view entryLike : {"<?", "<!", "<array", "<integer", "<string", "<real", "<date",
                                                  "<data", "<true", "<false"}) {
             if (rest.starts_with(entryLike)) {
                 return std::nullopt;
@@ -172,6 +183,79 @@ std::optional<BrokenFrame> entriesAfterABrokenFrame(std::string_view document, s
         return std::nullopt;  // no frame, or one that stands whole: the break is the entries'
     }
     return BrokenFrame{key, beside};
+}
+
+// Where a file with no layout breaks at a line that stands above its <plist> tag beside the
+// prolog (a key, a value or a container's tag moved up above it): where the <plist> tag begins,
+// and the keys that line holds, each an entry whose value the rest of the file holds without
+// it. What stands there besides the prolog's declaration and document type must be one element
+// or one tag, and text: a comment, a CDATA section or an instruction may cover what follows,
+// and keeps the file as it is.
+constexpr size_t kMostBlankAfterThePlistTag = 256;
+struct AboveTheFrame {
+    size_t plist = 0;  // where the <plist> tag begins
+    size_t keys = 0;
+    uint64_t lines = 0;  // the lines before it
+    // The line, counted from 1 in the document, of a value standing whole there: it may be an
+    // item moved out of any array (0: none).
+    uint64_t valueLine = 0;
+};
+std::optional<AboveTheFrame> linesAboveTheFrame(std::string_view document) {
+    // The frame stands whole below them: its <plist> tag, then its <dict>.
+    const size_t plist = document.find("<plist");
+    const size_t tagEnd = plist == std::string_view::npos ? plist : document.find('>', plist);
+    if (tagEnd == std::string_view::npos ||
+        !plist::trimmed(document.substr(tagEnd + 1, kMostBlankAfterThePlistTag)).starts_with("<dict")) {
+        return std::nullopt;
+    }
+    const std::string_view before = document.substr(0, plist);
+    AboveTheFrame above{plist, 0, static_cast<uint64_t>(std::count(before.begin(), before.end(), '\n'))};
+    size_t starts = 0;
+    size_t ends = 0;
+    size_t valueAt = std::string_view::npos;
+    bool selfClosed = false;
+    for (size_t at = 0; at < before.size();) {
+        const std::string_view rest = before.substr(at);
+        if (rest[0] != '<') {
+            ++at;
+            continue;
+        }
+        size_t end = std::string_view::npos;
+        if (rest.starts_with("<?xml")) {
+            end = before.find("?>", at);
+            end = end == std::string_view::npos ? end : end + 1;
+        } else if (rest.starts_with("<!DOCTYPE")) {
+            end = before.find('>', at);
+            if (before.substr(at, end - at).find('[') != std::string_view::npos) {
+                return std::nullopt;
+            }
+        } else if (rest.starts_with("<!") || rest.starts_with("<?")) {
+            return std::nullopt;
+        } else {
+            (rest.starts_with("</") ? ends : starts) += 1;
+            const bool key = rest.starts_with("<key>") || rest.starts_with("<key ");
+            above.keys += key ? 1 : 0;
+            end = before.find('>', at);
+            if (!key && !rest.starts_with("</")) {
+                valueAt = at;
+                selfClosed = end != std::string_view::npos && end > at && before[end - 1] == '/';
+            }
+        }
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        at = end + 1;
+    }
+    // One line moved up holds one element, or one tag of one; more is the <plist> line moved
+    // down below entries, which are then no lines above it.
+    if (starts + ends == 0 || starts > 1 || ends > 1) {
+        return std::nullopt;  // none: the prolog's own lines, read as the frame's
+    }
+    if (valueAt != std::string_view::npos && (selfClosed || ends == 1)) {
+        const std::string_view upTo = before.substr(0, valueAt);
+        above.valueLine = 1 + static_cast<uint64_t>(std::count(upTo.begin(), upTo.end(), '\n'));
+    }
+    return above;
 }
 
 // The entries from `from` on, counted where no layout says which are the saved state's: each
@@ -390,7 +474,7 @@ bool readUpToTheFirstDoubt(std::string_view document, uint64_t linesBefore, cons
     }
     const bool nothingLost = from == brokenAt && plist::onlyEndTags(document.substr(brokenAt));
     // A value past the saved state's end may be an item moved out of any array.
-    uint64_t valueApart = top.firstValueApartLine;
+    uint64_t valueApart = top.firstValueApartLine != 0 ? top.firstValueApartLine : frame.valueApartAbove;
     if (valueApart == 0 && top.plistEnded && startsAValue(document.substr(brokenAt))) {
         valueApart = broken.line;
     }
@@ -415,7 +499,10 @@ bool readDocument(std::string_view document, uint64_t linesBefore, const Frame& 
     // it may have joined goes.
     const bool readADictionary =
         read && dropped != nullptr && !*wantOfMemory && out->asDictionary() != nullptr && frame.prefix.empty();
-    const bool itemMayHaveMoved = readADictionary && whole.itemMayHaveMoved();
+    if (frame.valueApartAbove != 0) {
+        whole.valueApartElsewhere(frame.valueApartAbove, 0);
+    }
+    const bool itemMayHaveMoved = readADictionary && (whole.itemMayHaveMoved() || frame.valueApartAbove != 0);
     const bool laidOut = readADictionary && whole.itemMayHaveMovedByTheLines() && whole.mayHoldADictionary() &&
                          PlistXmlLineRead::entryIndent(document);
     if (!laidOut && (dropped == nullptr || *wantOfMemory || (!whole.anomalous() && frame.prefix.empty()) ||
@@ -453,10 +540,40 @@ bool readDocument(std::string_view document, uint64_t linesBefore, const Frame& 
         const std::string brokenMessage = stream.message();
         // The first read's parser, and the text it holds, go before the second read takes its own.
         stream.release();
+        const size_t brokenAt = plist::markupStartAt(document, XmlStream::offsetInDocument(document, at.offset));
+        const std::optional<AboveTheFrame> above =
+            frame.prefix.empty() ? linesAboveTheFrame(document) : std::nullopt;
+        if (above) {
+            // Lines above the <plist> line are none of the saved state's: each key among them is
+            // an entry lost, or they are one spot; the file is read from that line on.
+            const std::string where = "line " + std::to_string(at.line) + ": malformed XML: " + at.what;
+            const auto beginBelowThem = [&] {
+                begin();
+                dropped->addDescribedBy([&] {
+                    const uint64_t last = linesBefore + std::max<uint64_t>(above->lines, 1);
+                    return where + ": " +
+                           (last == linesBefore + 1 ? "line " + std::to_string(last) + " before the <plist> tag"
+                                                    : "lines " + std::to_string(linesBefore + 1) + " to " +
+                                                          std::to_string(last) + " above the <plist> line") +
+                           ", beside the prolog, skipped" +
+                           (above->keys > 0 ? ", and the " + std::to_string(above->keys) +
+                                                  (above->keys == 1 ? " key" : " keys") + " in them left out"
+                                            : "");
+                });
+                dropped->count += above->keys > 1 ? above->keys - 1 : 0;
+            };
+            beginBelowThem();
+            const Frame below{{}, true, above->valueLine != 0 ? linesBefore + above->valueLine : 0};
+            read = readDocument(document.substr(above->plist), linesBefore + above->lines, below, beginBelowThem,
+                                out, error, dropped, wantOfMemory);
+            if (read || *wantOfMemory) {
+                return read;
+            }
+            *out = PlistValue();
+        }
         const std::optional<BrokenFrame> broke =
             frame.prefix.empty()
-                ? entriesAfterABrokenFrame(
-                      document, plist::markupStartAt(document, XmlStream::offsetInDocument(document, at.offset)))
+                ? entriesAfterABrokenFrame(document, brokenAt)
                 : std::nullopt;
         if (broke) {
             // A tag of the frame never runs past its line: the entries are read after the frame

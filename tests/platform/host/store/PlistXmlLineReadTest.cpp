@@ -1131,6 +1131,37 @@ TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNoEntry) {
     }
 }
 
+// Without a layout, a line moved up above the <plist> line, beside the prolog, is none of the
+// saved state's: the file is read from that line on, and what the line held costs what its
+// absence costs there, a key its entry, a value the arrays it may have left. An end tag moved up
+// among the frame's lines ends nothing there.
+TEST(PlistXmlLineRead, WithoutALayoutALineMovedAboveTheFrameCostsOnlyWhatItHeld) {
+    Lines flat;
+    for (const std::string& line : linesOf(kStore)) {
+        flat.push_back(line.substr(line.find_first_not_of('\t')));
+    }
+    const auto movedTo = [&](const std::string& text, size_t to) {
+        Lines lines = flat;
+        const size_t from = lineOf(lines, text);
+        lines.erase(lines.begin() + static_cast<ptrdiff_t>(from));
+        lines.insert(lines.begin() + static_cast<ptrdiff_t>(to), text);
+        return joined(lines);
+    };
+    // The key, and its value standing where the first key belongs, which may be an array's item.
+    check({"a's key line moved above the declaration", movedTo("<key>a</key>", 0), without(store(), {"a", "list"}),
+           3});
+    // The value, z left with none, and the arrays it may have left.
+    check({"z's value moved above the declaration", movedTo("<integer>5</integer>", 0),
+           without(store(), {"list", "z"}), 3});
+    check({"an item of list moved above the document type", movedTo("<integer>3</integer>", 1),
+           without(store(), {"list"}), 2});
+    // The array it ended read from its start, its end nowhere: the rest from there is left out.
+    for (const size_t to : {3u, 4u}) {
+        check({"list's </array> moved up among the frame's lines, to line " + std::to_string(to + 1),
+               movedTo("</array>", to), without(store(), {"list", "z"}), 5});
+    }
+}
+
 // Where the file has no layout, a dictionary standing beside the value of <plist> may be the
 // saved state's, an empty dictionary's line moved up above its <dict> line: each key it holds is
 // counted where it is not kept.
