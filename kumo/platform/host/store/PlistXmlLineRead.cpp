@@ -1230,9 +1230,13 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line, std::string_view in
             ++_entry.startedBeyond;
         }
     } else if (net < 0) {
+        // One end of the other kind than the last container started (an array's end moved in
+        // among a dictionary's lines) ends nothing they started: that one stays open.
+        const bool ofAnotherKind = _entry.startedBeyond == 0 && !_entry.started.empty() && net == -1 &&
+                                   line.dicts + line.arrays == -1 && (line.dicts == 0) == _entry.started.back().dict;
         if (_entry.startedBeyond > 0) {
             --_entry.startedBeyond;
-        } else if (!_entry.started.empty()) {
+        } else if (!_entry.started.empty() && !ofAnotherKind) {
             _entry.started.pop_back();
         }
     }
@@ -2859,3 +2863,4 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
 }
 
 }  // namespace host
+

@@ -1796,6 +1796,21 @@ TEST(PlistXmlLineRead, AnEditWhereTheLayoutChangesAmongNotesCostsOnlyWhatItTouch
     }
 }
 
+// An end of another kind than the container an entry's lines started last ends nothing they
+// started: an array's end moved down among a dictionary's lines leaves that dictionary open, and
+// the key lines further in after it are its own, never entries.
+TEST(PlistXmlLineRead, AnEndOfAnotherKindLeavesTheDictionaryItStandsInOpen) {
+    const PlistValue saved(Dict{{"k1", PlistValue(Dict{{"box", PlistValue(Array{PlistValue(1)})}})},
+                                {"k2", PlistValue(9)},
+                                {"k3", PlistValue(Dict{{"d2", PlistValue(Dict{{"k", PlistValue("v")}})},
+                                                       {"e", PlistValue(Array{PlistValue(Dict{{"q", PlistValue(1)}})})}})},
+                                {"k4", PlistValue(false)}});
+    // box's </array> below k3's <dict> line: k1 lost its array's end, and the entries after it
+    // may stand inside that array till an end lined up with k1's key line closes it.
+    check({"box's </array> moved down below k3's <dict> line", joined(moved(linesOf(saved), "</array>", 5)),
+           Dict{{"k4", PlistValue(false)}}, 3});
+}
+
 // Where the lower half stands further in, lines after the saved state's end that the read
 // cannot place count as the key lines they hold where the first of them stands.
 TEST(PlistXmlLineRead, WhatTheLowerHalfLosesIsCountedWhereItStandsFurtherIn) {
