@@ -2863,4 +2863,3 @@ void PlistXmlLineRead::leaveOutWhatLinesApartMayHaveLeft() {
 }
 
 }  // namespace host
-

@@ -69,10 +69,10 @@ constexpr std::string_view kTheFrame = "<plist version=\"1.0\"><dict>";
 // below them, an end tag moved up there), lost its <dict> line, or has its <plist> and <dict>
 // lines swapped: where its first key begins, where what stands before it holds nothing of an
 // entry (no key, no value, no container but the saved state's <dict>, nothing a comment, a
-// CDATA section or an instruction could cover), past the declaration and a document type with no internal
-// subset, where the XML may break too. What stands before it is read as the frame's: it costs
-// nothing, or one spot where something stands beside the frame's tags or was typed inside the
-// prolog's.
+// CDATA section or an instruction could cover), past the declaration and a document type with
+// no internal subset, where the XML may break too. What stands before it is read as the
+// frame's: it costs nothing, or one spot where something stands beside the frame's tags or
+// was typed inside the prolog's.
 struct BrokenFrame {
     size_t entries = 0;   // where the first key begins
     bool beside = false;  // something stands beside the frame's tags

@@ -1800,10 +1800,10 @@ TEST(PlistXmlLineRead, AnEditWhereTheLayoutChangesAmongNotesCostsOnlyWhatItTouch
 // started: an array's end moved down among a dictionary's lines leaves that dictionary open, and
 // the key lines further in after it are its own, never entries.
 TEST(PlistXmlLineRead, AnEndOfAnotherKindLeavesTheDictionaryItStandsInOpen) {
+    const PlistValue items(Array{PlistValue(Dict{{"q", PlistValue(1)}})});
     const PlistValue saved(Dict{{"k1", PlistValue(Dict{{"box", PlistValue(Array{PlistValue(1)})}})},
                                 {"k2", PlistValue(9)},
-                                {"k3", PlistValue(Dict{{"d2", PlistValue(Dict{{"k", PlistValue("v")}})},
-                                                       {"e", PlistValue(Array{PlistValue(Dict{{"q", PlistValue(1)}})})}})},
+                                {"k3", PlistValue(Dict{{"d2", PlistValue(Dict{{"k", PlistValue("v")}})}, {"e", items}})},
                                 {"k4", PlistValue(false)}});
     // box's </array> below k3's <dict> line: k1 lost its array's end, and the entries after it
     // may stand inside that array till an end lined up with k1's key line closes it.
