@@ -64,6 +64,55 @@ struct Frame {
 // read as they stand.
 constexpr std::string_view kTheFrame = "<plist version=\"1.0\"><dict>";
 
+// The declaration, up to its "?>", or the document type, up to its '>' outside its quotes,
+// that begins at `at` in `text`, which ends before the first entry: where it ends (past its
+// last character), and whether a quote was lost in it. None where it does not end there, or is
+// no part of a property list's prolog: a document type with an internal subset declares what no
+// property list has, and one with markup in its quotes hides it from a reader that ends it at
+// its first '>'.
+struct PrologMarkup {
+    size_t end = 0;
+    bool quoteLost = false;
+};
+std::optional<PrologMarkup> prologMarkupAt(std::string_view text, size_t at) {
+    constexpr size_t kNone = std::string_view::npos;
+    if (text.substr(at).starts_with("<?xml")) {
+        const size_t end = text.find("?>", at);
+        return end == kNone ? std::nullopt : std::optional<PrologMarkup>(PrologMarkup{end + 2, false});
+    }
+    // Its '>' outside its quotes, on its line: a quote lost there leaves the line's last '>'
+    // its end, where a line follows before the first entry.
+    const size_t lineEnd = std::min(text.find('\n', at), text.size());
+    char quote = 0;
+    bool lessThanQuoted = false;
+    size_t end = at;
+    for (; end < lineEnd && (quote != 0 || text[end] != '>'); ++end) {
+        const char c = text[end];
+        if (quote != 0 && c == '<') {
+            lessThanQuoted = true;
+        }
+        if (quote != 0 && c == '>' && lessThanQuoted) {
+            return std::nullopt;  // markup in its quotes, which a reader ending it at its first '>' reads
+        }
+        if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            return std::nullopt;
+        }
+    }
+    if (end < lineEnd) {
+        return PrologMarkup{end + 1, false};
+    }
+    const size_t last = text.find_last_of('>', lineEnd);
+    if (quote == 0 || lineEnd == text.size() || lessThanQuoted || last == kNone || last < at ||
+        !plist::trimmed(text.substr(last + 1, lineEnd - last - 1)).empty()) {
+        return std::nullopt;
+    }
+    return PrologMarkup{last + 1, true};
+}
+
 // Where a file with no layout breaks in the lines of its frame before its first entry (a quote
 // lost on the <plist> line, `&` or `<` typed on it or on the <dict> line, a prolog line moved
 // below them, an end tag moved up there), lost its <dict> line, or has its <plist> and <dict>
@@ -87,11 +136,9 @@ std::optional<BrokenFrame> entriesAfterABrokenFrame(std::string_view document, s
     size_t plist = kNone;
     size_t dict = kNone;
     bool beside = false;
-    // One walk through the frame's markup. The declaration, up to its "?>", and the document
-    // type, up to its '>' outside its quotes, may stand anywhere in it, typed twice or moved
-    // about (one that holds a key is none, one with an internal subset declares what no
-    // property list has, and one with markup in its quotes hides it from a reader that ends it
-    // at its first '>'); what was typed inside them, where the XML broke, is one spot. The
+    // One walk through the frame's markup. The declaration and the document type may stand
+    // anywhere in it, typed twice or moved about (one that holds a key is none); what was typed
+    // inside them, where the XML broke, is one spot. The
     // <plist> and <dict> tags stand once each, in either order, a tag of them broken inside (a
     // quote lost) costing nothing; what stands beside them all is one spot. Nothing there may
     // be what an entry holds or what covers one.
@@ -102,49 +149,13 @@ std::optional<BrokenFrame> entriesAfterABrokenFrame(std::string_view document, s
             ++at;
             continue;
         }
-        if (rest.starts_with("<?xml")) {
-            const size_t end = frame.find("?>", at);
-            if (end == kNone) {
+        if (rest.starts_with("<?xml") || rest.starts_with("<!DOCTYPE")) {
+            const std::optional<PrologMarkup> markup = prologMarkupAt(frame, at);
+            if (!markup) {
                 return std::nullopt;
             }
-            beside = beside || (brokenAt >= at && brokenAt < end + 2);
-            at = end + 2;
-            continue;
-        }
-        if (rest.starts_with("<!DOCTYPE")) {
-            // Its '>' outside its quotes, on its line: a quote lost there leaves the line's last
-            // '>' its end, where a line follows before the first entry.
-            const size_t lineEnd = std::min(frame.find('\n', at), frame.size());
-            char quote = 0;
-            bool lessThanQuoted = false;
-            size_t end = at;
-            for (; end < lineEnd && (quote != 0 || frame[end] != '>'); ++end) {
-                const char c = frame[end];
-                if (quote != 0 && c == '<') {
-                    lessThanQuoted = true;
-                }
-                if (quote != 0 && c == '>' && lessThanQuoted) {
-                    return std::nullopt;  // markup in its quotes, which a reader ending it at its first '>' reads
-                }
-                if (quote != 0) {
-                    quote = c == quote ? 0 : quote;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '[') {
-                    return std::nullopt;
-                }
-            }
-            if (end == lineEnd) {
-                const size_t last = frame.find_last_of('>', lineEnd);
-                if (quote == 0 || lineEnd == frame.size() || lessThanQuoted || last == kNone || last < at ||
-                    !plist::trimmed(frame.substr(last + 1, lineEnd - last - 1)).empty()) {
-                    return std::nullopt;
-                }
-                end = last;
-                beside = true;
-            }
-            beside = beside || (brokenAt >= at && brokenAt <= end);
-            at = end + 1;
+            beside = beside || markup->quoteLost || (brokenAt >= at && brokenAt < markup->end);
+            at = markup->end;
             continue;
         }
         if (rest.starts_with("<plist") || rest.starts_with("<dict")) {
@@ -220,26 +231,24 @@ std::optional<AboveTheFrame> linesAboveTheFrame(std::string_view document) {
             ++at;
             continue;
         }
-        size_t end = std::string_view::npos;
-        if (rest.starts_with("<?xml")) {
-            end = before.find("?>", at);
-            end = end == std::string_view::npos ? end : end + 1;
-        } else if (rest.starts_with("<!DOCTYPE")) {
-            end = before.find('>', at);
-            if (before.substr(at, end - at).find('[') != std::string_view::npos) {
+        if (rest.starts_with("<?xml") || rest.starts_with("<!DOCTYPE")) {
+            const std::optional<PrologMarkup> markup = prologMarkupAt(before, at);
+            if (!markup) {
                 return std::nullopt;
             }
-        } else if (rest.starts_with("<!") || rest.starts_with("<?")) {
+            at = markup->end;
+            continue;
+        }
+        if (rest.starts_with("<!") || rest.starts_with("<?")) {
             return std::nullopt;
-        } else {
-            (rest.starts_with("</") ? ends : starts) += 1;
-            const bool key = rest.starts_with("<key>") || rest.starts_with("<key ");
-            above.keys += key ? 1 : 0;
-            end = before.find('>', at);
-            if (!key && !rest.starts_with("</")) {
-                valueAt = at;
-                selfClosed = end != std::string_view::npos && end > at && before[end - 1] == '/';
-            }
+        }
+        (rest.starts_with("</") ? ends : starts) += 1;
+        const bool key = rest.starts_with("<key>") || rest.starts_with("<key ");
+        above.keys += key ? 1 : 0;
+        const size_t end = before.find('>', at);
+        if (!key && !rest.starts_with("</")) {
+            valueAt = at;
+            selfClosed = end != std::string_view::npos && end > at && before[end - 1] == '/';
         }
         if (end == std::string_view::npos) {
             return std::nullopt;

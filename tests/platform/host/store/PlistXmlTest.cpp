@@ -1036,39 +1036,46 @@ TEST(PlistXml, WithNoLayoutAValueOutOfPlaceLeavesOutEveryArrayItMayHaveLeftOrJoi
         EXPECT_EQ(r.value, PlistValue(expected)) << document;
         EXPECT_EQ(r.salvage.droppedCount, c.count) << joined(r.salvage.dropped) << "\n" << r.salvage.broken;
     }
-    // A key with no value in an array's item, the rest sound: that value may stand among the
-    // items of any other array.
-    const Readings lost = readBothWays(wrap(
-        "\n<dict>\n<key>cats</key>\n<array>\n<dict>\n<key>when</key>\n</dict>\n</array>\n<key>list</key>\n<array>\n"
-        "<integer>7</integer>\n<integer>8</integer>\n</array>\n<key>name</key>\n<string>Mike</string>\n</dict>\n"));
-    ASSERT_TRUE(lost.read) << lost.error;
-    EXPECT_EQ(lost.value, PlistValue(Dict{{"name", PlistValue("Mike")}}));
-    EXPECT_EQ(lost.salvage.droppedCount, 2u) << joined(lost.salvage.dropped);
-    // A value right after the end of the dictionary whose last key has none is that key's (the
-    // end moved up above it, or it down past the end): no array's item.
-    const Readings endMovedUp = readBothWays(
-        wrap("\n<dict>\n<key>box</key>\n<array>\n<integer>1</integer>\n</array>\n<key>m</key>\n</dict>\n"
-             "<integer>9</integer>\n"));
-    ASSERT_TRUE(endMovedUp.read) << endMovedUp.error;
-    EXPECT_EQ(endMovedUp.value, PlistValue(Dict{{"box", PlistValue(Array{PlistValue(1)})}}));
-    EXPECT_EQ(endMovedUp.salvage.droppedCount, 1u) << joined(endMovedUp.salvage.dropped);
-    // Not in an array's item: what follows the item's end may as well be the next item, and
-    // every array the value may have joined goes with the entry holding that item.
-    const Readings inAnItem = readBothWays(
-        wrap("\n<dict>\n<key>box</key>\n<array>\n<integer>1</integer>\n</array>\n<key>items</key>\n<array>\n"
-             "<dict>\n<key>n</key>\n</dict>\n<string>x</string>\n</array>\n<key>gold</key>\n<integer>5</integer>\n"
-             "</dict>\n"));
-    ASSERT_TRUE(inAnItem.read) << inAnItem.error;
-    EXPECT_EQ(inAnItem.value, PlistValue(Dict{{"gold", PlistValue(5)}}));
-    EXPECT_EQ(inAnItem.salvage.droppedCount, 2u) << joined(inAnItem.salvage.dropped);
-    // The next item right after it, and an array that item's value may have joined.
-    const Readings nextItem = readBothWays(
-        wrap("\n<dict>\n<key>two</key>\n<array>\n<integer>5</integer>\n<integer>6</integer>\n<integer>1</integer>\n"
-             "</array>\n<key>ds</key>\n<array>\n<dict>\n<key>p</key>\n</dict>\n<dict>\n<key>q</key>\n"
-             "<integer>2</integer>\n</dict>\n</array>\n<key>b</key>\n<integer>2</integer>\n</dict>\n"));
-    ASSERT_TRUE(nextItem.read) << nextItem.error;
-    EXPECT_EQ(nextItem.value, PlistValue(Dict{{"b", PlistValue(2)}}));
-    EXPECT_EQ(nextItem.salvage.droppedCount, 2u) << joined(nextItem.salvage.dropped);
+    // A key with no value in a dictionary; each body stands inside <plist>.
+    const struct {
+        const char* name;
+        std::string body;
+        Dict kept;
+        size_t count;
+    } keysWithoutValue[] = {
+        // In an array's item, the rest sound: that value may stand among the items of any other
+        // array.
+        {"in an array's item, the rest sound",
+         "\n<dict>\n<key>cats</key>\n<array>\n<dict>\n<key>when</key>\n</dict>\n</array>\n<key>list</key>\n<array>\n"
+         "<integer>7</integer>\n<integer>8</integer>\n</array>\n<key>name</key>\n<string>Mike</string>\n</dict>\n",
+         Dict{{"name", PlistValue("Mike")}}, 2},
+        // A value right after the end of the dictionary whose last key has none is that key's (the
+        // end moved up above it, or it down past the end): no array's item.
+        {"a value right after its dictionary's end",
+         "\n<dict>\n<key>box</key>\n<array>\n<integer>1</integer>\n</array>\n<key>m</key>\n</dict>\n"
+         "<integer>9</integer>\n",
+         Dict{{"box", PlistValue(Array{PlistValue(1)})}}, 1},
+        // Not in an array's item: what follows the item's end may as well be the next item, and
+        // every array the value may have joined goes with the entry holding that item.
+        {"a value right after an item's end",
+         "\n<dict>\n<key>box</key>\n<array>\n<integer>1</integer>\n</array>\n<key>items</key>\n<array>\n"
+         "<dict>\n<key>n</key>\n</dict>\n<string>x</string>\n</array>\n<key>gold</key>\n<integer>5</integer>\n"
+         "</dict>\n",
+         Dict{{"gold", PlistValue(5)}}, 2},
+        // The next item right after it, and an array that item's value may have joined.
+        {"the next item right after an item's end",
+         "\n<dict>\n<key>two</key>\n<array>\n<integer>5</integer>\n<integer>6</integer>\n<integer>1</integer>\n"
+         "</array>\n<key>ds</key>\n<array>\n<dict>\n<key>p</key>\n</dict>\n<dict>\n<key>q</key>\n"
+         "<integer>2</integer>\n</dict>\n</array>\n<key>b</key>\n<integer>2</integer>\n</dict>\n",
+         Dict{{"b", PlistValue(2)}}, 2},
+    };
+    for (const auto& c : keysWithoutValue) {
+        SCOPED_TRACE(c.name);
+        const Readings r = readBothWays(wrap(c.body));
+        ASSERT_TRUE(r.read) << r.error;
+        EXPECT_EQ(r.value, PlistValue(c.kept));
+        EXPECT_EQ(r.salvage.droppedCount, c.count) << joined(r.salvage.dropped);
+    }
 }
 
 // The spellings of leaves other readers refuse are refused too, each failing its entry as
