@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <ctime>
 
 namespace {
 
@@ -16,9 +15,16 @@ constexpr int64_t kSecond = 1000000000;
 TEST(Clock, RealClockFollowsTheSystemAndRefusesToBeDriven) {
     Clock clock;
     EXPECT_FALSE(clock.isVirtual());
-    const int64_t before = static_cast<int64_t>(std::time(nullptr));
+    // std::time reads the coarse clock, which may lag a tick behind the one
+    // the clock reads; the system clock reads the same source.
+    const auto wallSeconds = [] {
+        return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count());
+    };
+    const int64_t before = wallSeconds();
     const int64_t now = clock.secondsSinceEpoch();
-    const int64_t after = static_cast<int64_t>(std::time(nullptr));
+    const int64_t after = wallSeconds();
     EXPECT_GE(now, before);
     EXPECT_LE(now, after);
     TimeOfDay tod;
