@@ -563,7 +563,8 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     }
     const bool closesATentativeHolder = _entry.any && _entry.tentative && _tentative.byContainers &&
                                        line.dicts + line.arrays < 0 && indentOf(line) == _tentative.holder &&
-                                       _tentative.containers + line.dicts + line.arrays <= 0;
+                                       _tentative.containers + line.dicts + line.arrays <= 0 &&
+                                       _tentative.startsAtTheHolder == 0;
     if ((frameLike(line) || theFramesEndWhereTheEntriesStood(line) || theFramesEndBeforeAValue(line) ||
          theFramesEndAfterItsValue(line) || keyOnTheDictionarysLine(line) || beforeTheDictionary) &&
         !closesATentativeHolder) {
@@ -875,7 +876,7 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
                    _entry.containersOpen <= 0 && !insideADictionaryLeftOpen(indent)
              : ((_reading.atEntryLevel() || (line.keyLine && _reading.pastTheDictionary())) &&
                 (_reading.laidOutSoFar() || !furtherIn(indent, _entry.keyIndent))) ||
-                   pastADictionaryHoldingNothing(line) ||
+                   pastADictionaryHoldingNothing(line) || deeperWhereTheEntryBeforeEnded(line) ||
                    (_reading.laidOutSoFar() && _reading.keyReadsAtEntryLevel() &&
                     (_reading.somethingWhereTheValueBelongs() || !furtherIn(indent, _entry.keyIndent) ||
                      (line.keyLine && _reading.awaitsTheValue() && !_tentative.any &&
@@ -1065,8 +1066,9 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
         // An end lined up with the key line of the entry the XML broke in, closing what it
         // opened: what was begun since was inside it.
         _tentative.containers += line.dicts + line.arrays;
+        const bool endsAStartBegunSince = endsAStartAtTheHolder(line);
         closesTheHolder = _tentative.containers <= 0 && line.dicts + line.arrays < 0 &&
-                          indentOf(line) == _tentative.holder;
+                          indentOf(line) == _tentative.holder && !endsAStartBegunSince;
     }
     // Entries begun inside a container's lines past its end are judged before the line is taken.
     // A line where the key line of the entry under way stands, begun further out than the
@@ -1240,6 +1242,30 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line, std::string_view in
             _entry.started.pop_back();
         }
     }
+}
+
+bool PlistXmlLineRead::endsAStartAtTheHolder(const ScannedLine& line) {
+    // A start lined up with the holder's key line is a value's begun since (an entry's own
+    // <dict>): the end lined up with it is that value's, however many ends further in or out
+    // came between. Those may be lines moved out of the entry the XML broke in. Where a key
+    // line stands as far out as that start after it, its lines stand where the entries do, and
+    // which end is whose the layout cannot tell.
+    if (line.keyLine && !furtherIn(keyIndentOf(line), _tentative.holder)) {
+        _tentative.startsAtTheHolder = 0;
+    }
+    const int32_t net = line.dicts + line.arrays;
+    if (net == 0 || indentOf(line) != _tentative.holder) {
+        return false;
+    }
+    if (net > 0) {
+        _tentative.startsAtTheHolder += net;
+        return false;
+    }
+    if (_tentative.startsAtTheHolder == 0) {
+        return false;
+    }
+    _tentative.startsAtTheHolder = std::max<int64_t>(_tentative.startsAtTheHolder + net, 0);
+    return true;
 }
 
 bool PlistXmlLineRead::brokenEndLinedUp(const ScannedLine& line) const {
@@ -1573,7 +1599,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
         // Past an entry the XML broke in, whatever its lines show opened, the entries after it
         // may be lines of what it opened (a container's start tag broken).
         _tentative = Tentative{true, indentOf(line), _dropped->mark(), _keeping, {}, brokenBefore || openBefore > 0,
-                               std::max<int64_t>(openBefore, 1), holderBefore, 0, line.number,
+                               std::max<int64_t>(openBefore, 1), holderBefore, 0, 0, line.number,
                                false, 0, {}, insideItsContainersLines, std::exchange(_held, Held{})};
         if (_tentative.held.any) {
             _tentative.kept.emplace_back(_tentative.held.key, std::move(_tentative.held.value));
@@ -1588,6 +1614,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
     }
     if (tentative && _tentative.byContainers) {
         _tentative.containers += line.dicts + line.arrays;
+        endsAStartAtTheHolder(line);
         // Key lines further in than the key they follow are its value's, where they turn out not to be entries;
         // those where it stands are entries, where the layout changed. Those after a stray <dict> are its own.
         const std::string_view indent = keyIndentOf(line);
@@ -1657,6 +1684,22 @@ bool PlistXmlLineRead::pastADictionaryHoldingNothing(const ScannedLine& line) co
            _entry.started.size() == 1 && _entry.started.front().dict && _entry.started.front().heldNothing &&
            _entry.started.front().indent == _entry.keyIndent && furtherIn(keyIndentOf(line), _entry.keyIndent) &&
            _reading.insideAValue() && _reading.inADictionary() && _reading.depth() == kEntryDepth + 1;
+}
+
+bool PlistXmlLineRead::deeperWhereTheEntryBeforeEnded(const ScannedLine& line) const {
+    // A key line further in than the entry's, on a line of its own, that the XML reads at the
+    // entries' level: where the entry's value began where its key line stands and ended lined
+    // up with that start, every line between standing further in and every container they
+    // started closed, the layout changed here, whatever stood out of line inside that value.
+    const std::string_view indent = keyIndentOf(line);
+    return line.keyLine && _reading.atEntryLevel() && _reading.keyReadsAtEntryLevel() && !_reading.laidOutSoFar() &&
+           furtherIn(indent, _entry.keyIndent) && _entry.linesInLine && _entry.containersOpen <= 0 &&
+           _entry.startedBeyond == 0 && _entry.started.empty() && _entry.outermostStart == _entry.keyIndent &&
+           line.at > 0 && endLinedUpWithTheKeyLine(textLineAt(lineStartBefore(line.at - 1)));
+}
+
+bool PlistXmlLineRead::endLinedUpWithTheKeyLine(const TextLine& line) const {
+    return line.indent == _entry.keyIndent && (line.text == "</dict>" || line.text == "</array>");
 }
 
 bool PlistXmlLineRead::mergeRefuted(size_t at) {

@@ -172,12 +172,18 @@ private:
     void leaveOutReadWhole(const std::string& key, const Entry& entry, const char* why);
     // `indent`: where the line stands.
     void linesStarted(const plist::ScannedLine& line, std::string_view indent, int32_t net);
+    // Whether a line of the entries begun tentatively ends a start lined up with the holder's
+    // key line begun among them; keeps count of those starts.
+    bool endsAStartAtTheHolder(const plist::ScannedLine& line);
     // Whether a line is the end of the last container the entry's lines started, broken.
     bool brokenEndLinedUp(const plist::ScannedLine& line) const;
     // Whether a key line stands further in than a <dict> the entry's lines started and left
     // open, though their tags add up.
     bool insideADictionaryLeftOpen(std::string_view indent) const;
     bool keyOfADictionaryStarted(std::string_view indent) const;
+    // Whether a key line further in than the entry under way's, which the XML reads at the
+    // entries' level, stands past all that entry's lines opened, where the layout changed.
+    bool deeperWhereTheEntryBeforeEnded(const plist::ScannedLine& line) const;
     void arrayBeforeTheDictionary(const plist::ScannedLine& line);
     void frameLine(const plist::ScannedLine& line);
     void outsideLine(const plist::ScannedLine& line);
@@ -488,6 +494,9 @@ private:
         bool byContainers = false;
         int64_t containers = 0;
         std::string_view holder;
+        // Starts lined up with that key line since, not yet ended: an end lined up with one
+        // is its end, not that of what the entry before opened.
+        int64_t startsAtTheHolder = 0;
         size_t entryLines = 0;  // of them, those begun at the entries' key lines
         uint64_t firstLine = 0;
         // Begun further in than a key with no value: where a line of them stands further out
@@ -565,6 +574,8 @@ private:
         size_t next = 0;
     };
     TextLine textLineAt(size_t at) const;
+    // Whether a line holds only the end of a container, lined up with the entry's key line.
+    bool endLinedUpWithTheKeyLine(const TextLine& line) const;
     // The first line from `at` that is not blank.
     TextLine nextLineShown(size_t at) const;
     // The first line from `at` on that holds something but blanks; none (empty) where none does.

@@ -361,9 +361,10 @@ TEST(PlistXmlLineRead, ALayoutTheXmlReadsOtherwiseCostsTheEntryItLiesIn) {
          joined(moved(lines, "\t</dict>", static_cast<int>(lines.size() - 1 - lineOf(lines, "\t</dict>")))), store(),
          0},
         // Its end tag closes the array in e's key line's place; f's <dict> is left open there,
-        // and the key lines further in are its own, never entries at the top.
+        // and the key lines further in are its own, never entries at the top. f's </dict> is
+        // lined up with f's <dict>, and closes that, not d's: e, between them, stands whole.
         {"an inner </array> moved down past an entry into a later entry's key line and <dict>",
-         joined(moved(arrays, "\t\t</array>", 4)), without(*arraysStore.asDictionary(), {"d", "e", "f"}), 3},
+         joined(moved(arrays, "\t\t</array>", 4)), without(*arraysStore.asDictionary(), {"d", "f"}), 2},
         // The XML reads its lines after it where the entries stand, the layout inside it: the
         // entry is left out, and none of its inner keys is read at the top.
         {"an end tag typed right after box's <dict>", joined(replaced(lines, "\t<dict>", "\t<dict></dict>")),
@@ -1806,9 +1807,10 @@ TEST(PlistXmlLineRead, AnEndOfAnotherKindLeavesTheDictionaryItStandsInOpen) {
                                 {"k3", PlistValue(Dict{{"d2", PlistValue(Dict{{"k", PlistValue("v")}})}, {"e", items}})},
                                 {"k4", PlistValue(false)}});
     // box's </array> below k3's <dict> line: k1 lost its array's end, and the entries after it
-    // may stand inside that array till an end lined up with k1's key line closes it.
+    // may stand inside that array till an end lined up with k1's key line closes it. k3's own
+    // </dict> is lined up with k3's <dict>, and closes that: k2 stands between them, whole.
     check({"box's </array> moved down below k3's <dict> line", joined(moved(linesOf(saved), "</array>", 5)),
-           Dict{{"k4", PlistValue(false)}}, 3});
+           Dict{{"k2", PlistValue(9)}, {"k4", PlistValue(false)}}, 2});
 }
 
 // Where the lower half stands further in, lines after the saved state's end that the read
@@ -1820,6 +1822,27 @@ TEST(PlistXmlLineRead, WhatTheLowerHalfLosesIsCountedWhereItStandsFurtherIn) {
     }
     check({"the saved state's </dict> line typed above the lower half, a tab further in",
            joined(insertedBefore(lines, "<key>d</key>", {"</dict>"})), without(store(), {"d", "list", "z"}), 3});
+}
+
+// Where the lower half stands further in from the entry after one whose lines hold a stray
+// end, the XML reads that entry's key line at the entries' level, past all the entry before's
+// lines opened: it begins an entry, and so do those after it.
+TEST(PlistXmlLineRead, TheLowerHalfFurtherInPastAnEntryWithAStrayEndStands) {
+    const PlistValue items(Array{PlistValue(Dict{{"q", PlistValue(1)}}), PlistValue(Dict{{"q", PlistValue(2)}})});
+    const PlistValue saved(Dict{{"a", PlistValue(1)},
+                                {"arr", items},
+                                {"deep", PlistValue(Dict{{"d", PlistValue(Array{PlistValue(1)})}})},
+                                {"mid", PlistValue("m")},
+                                {"z", PlistValue(true)}});
+    Lines lines = linesOf(saved);
+    for (size_t i = lineOf(lines, "<key>deep</key>"); i < lastLineOf(lines, "</dict>"); ++i) {
+        lines[i] = "\t" + lines[i];
+    }
+    Lines typed = lines;
+    typed.insert(typed.begin() + static_cast<ptrdiff_t>(lineOf(typed, "\t<array>") + 1), "\t\t</array>");
+    // Counted: arr, and the <dict> the XML read beside it, past the end typed.
+    check({"</array> typed after arr's <array>, the entries after it a tab further in", joined(typed),
+           without(*saved.asDictionary(), {"arr"}), 2});
 }
 
 // Where the lower half stands further out, lines above the change that the read cannot place
