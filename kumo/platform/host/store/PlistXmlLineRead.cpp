@@ -1966,7 +1966,13 @@ bool PlistXmlLineRead::dropTentative(const ScannedLine& line, bool eachAnEntry) 
         const uint64_t to = line.number - 1;
         // Those read whole the XML read where the entries stand: where only the saved state's
         // end shows they were that value's lines, they may as well be entries, and each counts.
-        const size_t readWhole = theSavedStatesEndAt(line.at, line.next)
+        // So too where a line further out than that value stands after every key (the saved
+        // state's </dict> typed twice, or something typed on it); one lined up with that value
+        // is its own end.
+        const bool onlyTheEndAfter = theSavedStatesEndAt(line.at, line.next) ||
+                                     ((onlyEndTagsFrom(line.at) || noKeyTagFrom(line.at)) &&
+                                      !indentOf(line).starts_with(_tentative.holder));
+        const size_t readWhole = onlyTheEndAfter
                                      ? _tentative.kept.size() - (held ? 1 : 0) - _tentative.keptFurtherIn
                                      : 0;
         if (held || lostAmongThem + readWhole > 0) {
@@ -2155,6 +2161,13 @@ bool PlistXmlLineRead::onlyEndTagsFrom(size_t at) {
     }
     _onlyEndTagsFrom = at;
     return true;
+}
+
+bool PlistXmlLineRead::noKeyTagFrom(size_t at) {
+    if (!_lastKeyTagAt) {
+        _lastKeyTagAt = _document.rfind("<key");  // looked for once
+    }
+    return *_lastKeyTagAt == std::string_view::npos || at > *_lastKeyTagAt;
 }
 
 void PlistXmlLineRead::readTheEntryAgain(size_t upTo) {

@@ -593,6 +593,9 @@ private:
     // Whether a line standing at `indent` stands inside a container the entry's lines started.
     bool insideAContainerStarted(std::string_view indent) const;
     size_t _onlyEndTagsFrom = std::string_view::npos;
+    // Whether no <key tag stands from `at` on, text and notes among it.
+    bool noKeyTagFrom(size_t at);
+    std::optional<size_t> _lastKeyTagAt;
     // Just past where the document's last </dict> starts (1: none), found when first asked.
     size_t _lastDictEnd = 0;
     // Just past where the document's last key line at column 0 starts (0: none), once found.

@@ -1822,6 +1822,28 @@ TEST(PlistXmlLineRead, WhatTheLowerHalfLosesIsCountedWhereItStandsFurtherIn) {
     }
     check({"the saved state's </dict> line typed above the lower half, a tab further in",
            joined(insertedBefore(lines, "<key>d</key>", {"</dict>"})), without(store(), {"d", "list", "z"}), 3});
+
+    // Right after a dictionary, the lower half stands where its lines did: they may be its
+    // lines, its end moved up, and where only the saved state's end shows it, they may as well
+    // be entries. Each counts, the saved state's end typed twice or something typed on it.
+    const PlistValue shop(Dict{{"coins", PlistValue(10)},
+                               {"gems", PlistValue(5)},
+                               {"shop", PlistValue(Dict{{"coins", PlistValue(999)}, {"open", PlistValue(true)}})},
+                               {"tut", PlistValue(true)}});
+    Lines shopLines = linesOf(shop);
+    for (size_t i = lineOf(shopLines, "<key>tut</key>"); i < lastLineOf(shopLines, "</dict>"); ++i) {
+        shopLines[i] = "\t" + shopLines[i];
+    }
+    const size_t end = lastLineOf(shopLines, "</dict>");
+    Lines typedTwice = shopLines;
+    typedTwice.insert(typedTwice.begin() + static_cast<ptrdiff_t>(end), "</dict>");
+    Lines typedOn = shopLines;
+    typedOn[end] = "<" + typedOn[end];
+    const Dict kept = without(*shop.asDictionary(), {"shop", "tut"});
+    check({"the saved state's </dict> typed twice, the lower half past shop a tab further in", joined(typedTwice),
+           kept, 2});
+    check({"< typed on the saved state's </dict>, the lower half past shop a tab further in", joined(typedOn), kept,
+           3});
 }
 
 // Where the lower half stands further in from the entry after one whose lines hold a stray
