@@ -563,7 +563,8 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     }
     const bool closesATentativeHolder = _entry.any && _entry.tentative && _tentative.byContainers &&
                                        line.dicts + line.arrays < 0 && indentOf(line) == _tentative.holder &&
-                                       _tentative.containers + line.dicts + line.arrays <= 0 &&
+                                       (_tentative.containers + line.dicts + line.arrays <= 0 ||
+                                        endsTheLastOpenWhereTheHolderStands(line, false)) &&
                                        _tentative.startsAtTheHolder == 0;
     if ((frameLike(line) || theFramesEndWhereTheEntriesStood(line) || theFramesEndBeforeAValue(line) ||
          theFramesEndAfterItsValue(line) || keyOnTheDictionarysLine(line) || beforeTheDictionary) &&
@@ -1067,8 +1068,9 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
         // opened: what was begun since was inside it.
         _tentative.containers += line.dicts + line.arrays;
         const bool endsAStartBegunSince = endsAStartAtTheHolder(line);
-        closesTheHolder = _tentative.containers <= 0 && line.dicts + line.arrays < 0 &&
-                          indentOf(line) == _tentative.holder && !endsAStartBegunSince;
+        const bool linedUpWithTheHolder =
+            line.dicts + line.arrays < 0 && indentOf(line) == _tentative.holder && !endsAStartBegunSince;
+        closesTheHolder = linedUpWithTheHolder && (_tentative.containers <= 0 || endsTheLastOpenWhereTheHolderStands(line));
     }
     // Entries begun inside a container's lines past its end are judged before the line is taken.
     // A line where the key line of the entry under way stands, begun further out than the
@@ -1266,6 +1268,21 @@ bool PlistXmlLineRead::endsAStartAtTheHolder(const ScannedLine& line) {
     }
     _tentative.startsAtTheHolder = std::max<int64_t>(_tentative.startsAtTheHolder + net, 0);
     return true;
+}
+
+bool PlistXmlLineRead::endsTheLastOpenWhereTheHolderStands(const ScannedLine& line, bool take) {
+    // An end of a kind the entry the XML broke in left open where its key line stands ends
+    // one of those; once none is left, what it opened is closed. One of another kind ends none.
+    int64_t& open = line.dicts < 0 ? _tentative.dictsOpenWhereTheHolderStands : _tentative.arraysOpenWhereTheHolderStands;
+    if (line.dicts + line.arrays != -1 || open == 0) {
+        return false;
+    }
+    const bool last = open == 1 && (line.dicts < 0 ? _tentative.arraysOpenWhereTheHolderStands
+                                                   : _tentative.dictsOpenWhereTheHolderStands) == 0;
+    if (take) {
+        --open;
+    }
+    return last;
 }
 
 bool PlistXmlLineRead::brokenEndLinedUp(const ScannedLine& line) const {
@@ -1560,6 +1577,18 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
     }
     const std::string_view indentBefore = _entriesBegun ? _lastKeyIndent : keyIndentOf(line);
     int64_t openBefore = _entry.any ? (endForAStart(line) ? 1 : _entry.containersOpen) : 0;
+    // Containers the entry before's lines started where its key line stands, still open: the
+    // ends lined up with them that no start begun since takes are theirs.
+    const std::string_view entryKeyIndent = _entry.keyIndent;
+    int64_t dictsOpenWhereTheHolderStands = 0;
+    int64_t arraysOpenWhereTheHolderStands = 0;
+    if (_entry.any && _entry.startedBeyond == 0) {
+        for (const Entry::Started& started : _entry.started) {
+            if (started.indent == _entry.keyIndent) {
+                ++(started.dict ? dictsOpenWhereTheHolderStands : arraysOpenWhereTheHolderStands);
+            }
+        }
+    }
     std::string_view holderBefore = _entry.keyIndent;
     const bool brokenBefore = _entry.any && _stream->broken().has_value() && keyIndentOf(line) == _entry.keyIndent;
     _holdTheEntryEnding = insideItsContainersLines;
@@ -1604,6 +1633,10 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
         if (_tentative.held.any) {
             _tentative.kept.emplace_back(_tentative.held.key, std::move(_tentative.held.value));
         }
+        if (holderBefore == entryKeyIndent) {
+            _tentative.dictsOpenWhereTheHolderStands = dictsOpenWhereTheHolderStands;
+            _tentative.arraysOpenWhereTheHolderStands = arraysOpenWhereTheHolderStands;
+        }
         _tentative.afterAStrayDictionary = afterAStrayDictionary;
         _tentative.afterAValueApart = _startingAfterAValueApart;
         if (deeperThanAKeyAlone) {
@@ -1614,6 +1647,8 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
     }
     if (tentative && _tentative.byContainers) {
         _tentative.containers += line.dicts + line.arrays;
+        // A start the entry before began ended with it, whether its lines closed it or not.
+        _tentative.startsAtTheHolder = 0;
         endsAStartAtTheHolder(line);
         // Key lines further in than the key they follow are its value's, where they turn out not to be entries;
         // those where it stands are entries, where the layout changed. Those after a stray <dict> are its own.

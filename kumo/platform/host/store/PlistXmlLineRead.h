@@ -175,6 +175,9 @@ private:
     // Whether a line of the entries begun tentatively ends a start lined up with the holder's
     // key line begun among them; keeps count of those starts.
     bool endsAStartAtTheHolder(const plist::ScannedLine& line);
+    // Whether an end lined up with the holder's key line, taken by no start begun since, ends the
+    // last container the entry the XML broke in left open there; `take`: counts it ended.
+    bool endsTheLastOpenWhereTheHolderStands(const plist::ScannedLine& line, bool take = true);
     // Whether a line is the end of the last container the entry's lines started, broken.
     bool brokenEndLinedUp(const plist::ScannedLine& line) const;
     // Whether a key line stands further in than a <dict> the entry's lines started and left
@@ -494,8 +497,8 @@ private:
         bool byContainers = false;
         int64_t containers = 0;
         std::string_view holder;
-        // Starts lined up with that key line since, not yet ended: an end lined up with one
-        // is its end, not that of what the entry before opened.
+        // Starts lined up with that key line among the lines of the entry under way, not yet
+        // ended: an end lined up with one is its end, not that of what the entry before opened.
         int64_t startsAtTheHolder = 0;
         size_t entryLines = 0;  // of them, those begun at the entries' key lines
         uint64_t firstLine = 0;
@@ -521,6 +524,10 @@ private:
         // Of `kept`, those whose key line stands further in than the first of them: lines of a
         // value among them (its end tag lost), no entries of the file.
         size_t keptFurtherIn = 0;
+        // Containers the entry the XML broke in left open where its key line stands, less the
+        // ends of their kinds lined up with them since.
+        int64_t dictsOpenWhereTheHolderStands = 0;
+        int64_t arraysOpenWhereTheHolderStands = 0;
     };
     Tentative _tentative;
     // Whether the entry ending now is the one a tentative run inside its container's lines follows.

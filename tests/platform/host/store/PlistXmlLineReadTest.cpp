@@ -1813,6 +1813,40 @@ TEST(PlistXmlLineRead, AnEndOfAnotherKindLeavesTheDictionaryItStandsInOpen) {
            Dict{{"k2", PlistValue(9)}, {"k4", PlistValue(false)}}, 2});
 }
 
+// An end lined up with the key line of the entry the XML broke in is that entry's, unless a
+// start lined up so among the lines of the entry under way takes it. A start of an entry
+// already ended takes none, and an end of another kind than what was left open there ends
+// nothing: no key of those lines is kept at the top.
+TEST(PlistXmlLineRead, AnEndLinedUpWithTheBrokenEntryIsItsUnlessAStartOfTheEntryUnderWayTakesIt) {
+    const Dict aAndD{{"a", PlistValue(1)}, {"d", PlistValue(true)}};
+    const Case cases[] = {
+        // b's item lost its </dict>, moved down into c's array: w, c's key, stands past an end
+        // of c's lines, where c's own <dict> is closed only by the </dict> after it.
+        {"an item's </dict> moved down from b into an item of c's array",
+         joined({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<plist version=\"1.0\">", "<dict>", "\t<key>a</key>",
+                 "\t<integer>1</integer>", "\t<key>b</key>", "\t<array>", "\t\t<dict>", "\t\t\t<key>x</key>",
+                 "\t\t\t<false/>", "\t</array>", "\t<key>c</key>", "\t<dict>", "\t\t<key>y</key>", "\t\t<array>",
+                 "\t\t\t<dict>", "\t\t</dict>", "\t\t\t\t<key>z</key>", "\t\t\t\t<string>s</string>",
+                 "\t\t\t</dict>", "\t\t</array>", "\t\t<key>w</key>", "\t\t<integer>7</integer>", "\t</dict>",
+                 "\t<key>d</key>", "\t<true/>", "</dict>", "</plist>"}),
+         aAndD, 2},
+        // k's lines stand where the entries do, inside its <dict> too; an item's </dict> moved
+        // out past k's own end. inner's </dict> is its own, the next lined up k's: inner is k's
+        // key, never one at the top, and the entries after k's end stand.
+        {"an item's </dict> moved out past the end of a dictionary whose lines stand where the entries do",
+         joined({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<plist version=\"1.0\">", "<dict>", "\t<key>a</key>",
+                 "\t<integer>1</integer>", "\t<key>k</key>", "\t<dict>", "\t<key>list</key>", "\t<array>", "\t\t<dict>",
+                 "\t\t\t<key>p</key>", "\t\t\t<integer>9</integer>", "\t</array>", "\t<key>inner</key>", "\t<dict>",
+                 "\t\t<key>s</key>", "\t\t<string>x</string>", "\t</dict>", "\t</dict>", "\t\t</dict>", "\t<key>d</key>",
+                 "\t<true/>", "\t<key>e</key>", "\t<array>", "\t\t<integer>3</integer>", "\t</array>", "</dict>",
+                 "</plist>"}),
+         Dict{{"a", PlistValue(1)}, {"d", PlistValue(true)}, {"e", PlistValue(Array{PlistValue(3)})}}, 3},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
 // Where the lower half stands further in, lines after the saved state's end that the read
 // cannot place count as the key lines they hold where the first of them stands.
 TEST(PlistXmlLineRead, WhatTheLowerHalfLosesIsCountedWhereItStandsFurtherIn) {
