@@ -564,7 +564,8 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
     const bool closesATentativeHolder = _entry.any && _entry.tentative && _tentative.byContainers &&
                                        line.dicts + line.arrays < 0 && indentOf(line) == _tentative.holder &&
                                        (_tentative.containers + line.dicts + line.arrays <= 0 ||
-                                        endsTheLastOpenWhereTheHolderStands(line, false)) &&
+                                        (!_tentative.startsWhereTheEntriesStand &&
+                                         endsTheLastOpenWhereTheHolderStands(line, false))) &&
                                        _tentative.startsAtTheHolder == 0;
     if ((frameLike(line) || theFramesEndWhereTheEntriesStood(line) || theFramesEndBeforeAValue(line) ||
          theFramesEndAfterItsValue(line) || keyOnTheDictionarysLine(line) || beforeTheDictionary) &&
@@ -1070,7 +1071,9 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
         const bool endsAStartBegunSince = endsAStartAtTheHolder(line);
         const bool linedUpWithTheHolder =
             line.dicts + line.arrays < 0 && indentOf(line) == _tentative.holder && !endsAStartBegunSince;
-        closesTheHolder = linedUpWithTheHolder && (_tentative.containers <= 0 || endsTheLastOpenWhereTheHolderStands(line));
+        closesTheHolder = linedUpWithTheHolder && (_tentative.containers <= 0 ||
+                                                   (!_tentative.startsWhereTheEntriesStand &&
+                                                    endsTheLastOpenWhereTheHolderStands(line)));
     }
     // Entries begun inside a container's lines past its end are judged before the line is taken.
     // A line where the key line of the entry under way stands, begun further out than the
@@ -1196,6 +1199,12 @@ void PlistXmlLineRead::linesStarted(const ScannedLine& line, std::string_view in
                 _entry.outermostEndedAt = start.indent;
                 _entry.outermostEndedADictionary = start.dict;
             }
+            // An end of the other kind than the start it is lined up with: where it is the
+            // entry's last line, it may be its value's own end, whatever it took off the record.
+            const bool endsADictionary = line.dicts < 0 && line.arrays == 0;
+            const bool endsAnArray = line.arrays < 0 && line.dicts == 0;
+            _entry.tookAnotherKindAt =
+                (start.dict && endsAnArray) || (!start.dict && endsADictionary) ? line.at : std::string_view::npos;
             _entry.started.erase(it - 1, _entry.started.end());
             return;
         }
@@ -1253,6 +1262,7 @@ bool PlistXmlLineRead::endsAStartAtTheHolder(const ScannedLine& line) {
     // line stands as far out as that start after it, its lines stand where the entries do, and
     // which end is whose the layout cannot tell.
     if (line.keyLine && !furtherIn(keyIndentOf(line), _tentative.holder)) {
+        _tentative.startsWhereTheEntriesStand = _tentative.startsWhereTheEntriesStand || _tentative.startsAtTheHolder > 0;
         _tentative.startsAtTheHolder = 0;
     }
     const int32_t net = line.dicts + line.arrays;
@@ -1273,7 +1283,8 @@ bool PlistXmlLineRead::endsAStartAtTheHolder(const ScannedLine& line) {
 bool PlistXmlLineRead::endsTheLastOpenWhereTheHolderStands(const ScannedLine& line, bool take) {
     // An end of a kind the entry the XML broke in left open where its key line stands ends
     // one of those; once none is left, what it opened is closed. One of another kind ends none.
-    int64_t& open = line.dicts < 0 ? _tentative.dictsOpenWhereTheHolderStands : _tentative.arraysOpenWhereTheHolderStands;
+    int64_t& open =
+        line.dicts < 0 ? _tentative.dictsOpenWhereTheHolderStands : _tentative.arraysOpenWhereTheHolderStands;
     if (line.dicts + line.arrays != -1 || open == 0) {
         return false;
     }
@@ -1578,11 +1589,13 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
     const std::string_view indentBefore = _entriesBegun ? _lastKeyIndent : keyIndentOf(line);
     int64_t openBefore = _entry.any ? (endForAStart(line) ? 1 : _entry.containersOpen) : 0;
     // Containers the entry before's lines started where its key line stands, still open: the
-    // ends lined up with them that no start begun since takes are theirs.
+    // ends lined up with them that no start begun since takes are theirs. Where its lines end
+    // with an end of its value's kind lined up with its start, which took one of the other kind
+    // inside it off their record, they closed that value.
     const std::string_view entryKeyIndent = _entry.keyIndent;
     int64_t dictsOpenWhereTheHolderStands = 0;
     int64_t arraysOpenWhereTheHolderStands = 0;
-    if (_entry.any && _entry.startedBeyond == 0) {
+    if (_entry.any && _entry.startedBeyond == 0 && !(line.at > 0 && valuesOwnEndBefore(line.at))) {
         for (const Entry::Started& started : _entry.started) {
             if (started.indent == _entry.keyIndent) {
                 ++(started.dict ? dictsOpenWhereTheHolderStands : arraysOpenWhereTheHolderStands);
@@ -1648,6 +1661,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
     if (tentative && _tentative.byContainers) {
         _tentative.containers += line.dicts + line.arrays;
         // A start the entry before began ended with it, whether its lines closed it or not.
+        _tentative.startsWhereTheEntriesStand = _tentative.startsWhereTheEntriesStand || _tentative.startsAtTheHolder > 0;
         _tentative.startsAtTheHolder = 0;
         endsAStartAtTheHolder(line);
         // Key lines further in than the key they follow are its value's, where they turn out not to be entries;
@@ -1731,6 +1745,13 @@ bool PlistXmlLineRead::deeperWhereTheEntryBeforeEnded(const ScannedLine& line) c
            furtherIn(indent, _entry.keyIndent) && _entry.linesInLine && _entry.containersOpen <= 0 &&
            _entry.startedBeyond == 0 && _entry.started.empty() && _entry.outermostStart == _entry.keyIndent &&
            line.at > 0 && endLinedUpWithTheKeyLine(textLineAt(lineStartBefore(line.at - 1)));
+}
+
+bool PlistXmlLineRead::valuesOwnEndBefore(size_t at) const {
+    const size_t lineBefore = lineStartBefore(at - 1);
+    const TextLine before = textLineAt(lineBefore);
+    return _entry.tookAnotherKindAt == lineBefore && _entry.outermostStart == _entry.keyIndent &&
+           before.indent == _entry.keyIndent && before.text == (_entry.outermostArray ? "</array>" : "</dict>");
 }
 
 bool PlistXmlLineRead::endLinedUpWithTheKeyLine(const TextLine& line) const {

@@ -357,6 +357,8 @@ private:
         };
         std::vector<Started> started;
         size_t startedBeyond = 0;
+        // Where the last line starts whose end took a start of the other kind off `started`.
+        size_t tookAnotherKindAt = std::string_view::npos;
         // A <dict> of its lines where its key line stands, none of them inside it, that an end
         // of another kind was lined up with.
         bool bareDictOpen = false;
@@ -528,6 +530,9 @@ private:
         // ends of their kinds lined up with them since.
         int64_t dictsOpenWhereTheHolderStands = 0;
         int64_t arraysOpenWhereTheHolderStands = 0;
+        // A start lined up with that key line was followed by a key line as far out: the
+        // lines stand where the entries do, and only the count of tags tells whose an end is.
+        bool startsWhereTheEntriesStand = false;
     };
     Tentative _tentative;
     // Whether the entry ending now is the one a tentative run inside its container's lines follows.
@@ -583,6 +588,10 @@ private:
     TextLine textLineAt(size_t at) const;
     // Whether a line holds only the end of a container, lined up with the entry's key line.
     bool endLinedUpWithTheKeyLine(const TextLine& line) const;
+    // Whether the line before the one at `at` holds only the end of the entry's value, of its
+    // kind, lined up with its start where its key line stands, and took a start of the other
+    // kind off the record of its lines.
+    bool valuesOwnEndBefore(size_t at) const;
     // The first line from `at` that is not blank.
     TextLine nextLineShown(size_t at) const;
     // The first line from `at` on that holds something but blanks; none (empty) where none does.

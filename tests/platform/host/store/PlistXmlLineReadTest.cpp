@@ -1845,6 +1845,77 @@ TEST(PlistXmlLineRead, AnEndLinedUpWithTheBrokenEntryIsItsUnlessAStartOfTheEntry
     for (const Case& c : cases) {
         check(c);
     }
+    // k00, k02 and k03 stand where the entries do inside their <dict>s; k00's item's </array> is
+    // lost. k00's </dict> took that array off the record of its lines: it ends k00's value, and
+    // k02's </dict> is k02's own. k04, a tab further in past them, stands.
+    const std::string flat = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>k00</key>
+	<dict>
+	<key>ik1</key>
+	<array>
+		<dict>
+			<key>ik2</key>
+			<true/>
+			<key>ik3</key>
+			<integer>551</integer>
+		</dict>
+	<key>ik4</key>
+	<dict/>
+	<key>ik5</key>
+	<array>
+		<string>s6</string>
+		<integer>541</integer>
+		<integer>900</integer>
+	</array>
+	</dict>
+	<key>k02</key>
+	<dict>
+	<key>ik13</key>
+	<array>
+		<array/>
+	</array>
+	<key>ik14</key>
+	<dict>
+		<key>ik15</key>
+		<string>s16</string>
+	</dict>
+	</dict>
+	<key>k03</key>
+	<dict>
+	<key>ik17</key>
+	<integer>701</integer>
+	<key>ik18</key>
+	<integer>932</integer>
+	<key>ik19</key>
+	<integer>725</integer>
+	</dict>
+		<key>k04</key>
+		<array>
+			<dict>
+				<key>ik20</key>
+				<array>
+					<integer>340</integer>
+				</array>
+			</dict>
+			<dict>
+				<key>ik21</key>
+				<string>s22</string>
+			</dict>
+		</array>
+</dict>
+</plist>
+)";
+    PlistValue read;
+    std::string error;
+    Plist::Salvage salvage;
+    ASSERT_TRUE(Plist::parse(flat, &read, &error, &salvage)) << error;
+    const PlistValue k04(Array{PlistValue(Dict{{"ik20", PlistValue(Array{PlistValue(340)})}}),
+                               PlistValue(Dict{{"ik21", PlistValue("s22")}})});
+    EXPECT_EQ(read, PlistValue(Dict{{"k04", k04}}));
+    EXPECT_GE(salvage.droppedCount, 3u);
 }
 
 // Where the lower half stands further in, lines after the saved state's end that the read
