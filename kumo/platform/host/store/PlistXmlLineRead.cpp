@@ -1595,7 +1595,8 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
     const std::string_view entryKeyIndent = _entry.keyIndent;
     int64_t dictsOpenWhereTheHolderStands = 0;
     int64_t arraysOpenWhereTheHolderStands = 0;
-    if (_entry.any && _entry.startedBeyond == 0 && !(line.at > 0 && valuesOwnEndBefore(line.at))) {
+    if (_entry.any && _entry.startedBeyond == 0 && !_entry.started.empty() &&
+        !(line.at > 0 && valuesOwnEndBefore(line.at))) {
         for (const Entry::Started& started : _entry.started) {
             if (started.indent == _entry.keyIndent) {
                 ++(started.dict ? dictsOpenWhereTheHolderStands : arraysOpenWhereTheHolderStands);
@@ -1748,6 +1749,9 @@ bool PlistXmlLineRead::deeperWhereTheEntryBeforeEnded(const ScannedLine& line) c
 }
 
 bool PlistXmlLineRead::valuesOwnEndBefore(size_t at) const {
+    if (_entry.tookAnotherKindAt == std::string_view::npos) {
+        return false;
+    }
     const size_t lineBefore = lineStartBefore(at - 1);
     const TextLine before = textLineAt(lineBefore);
     return _entry.tookAnotherKindAt == lineBefore && _entry.outermostStart == _entry.keyIndent &&
