@@ -1262,8 +1262,7 @@ bool PlistXmlLineRead::endsAStartAtTheHolder(const ScannedLine& line) {
     // line stands as far out as that start after it, its lines stand where the entries do, and
     // which end is whose the layout cannot tell.
     if (line.keyLine && !furtherIn(keyIndentOf(line), _tentative.holder)) {
-        _tentative.startsWhereTheEntriesStand = _tentative.startsWhereTheEntriesStand || _tentative.startsAtTheHolder > 0;
-        _tentative.startsAtTheHolder = 0;
+        forgetStartsAtTheHolder();
     }
     const int32_t net = line.dicts + line.arrays;
     if (net == 0 || indentOf(line) != _tentative.holder) {
@@ -1278,6 +1277,11 @@ bool PlistXmlLineRead::endsAStartAtTheHolder(const ScannedLine& line) {
     }
     _tentative.startsAtTheHolder = std::max<int64_t>(_tentative.startsAtTheHolder + net, 0);
     return true;
+}
+
+void PlistXmlLineRead::forgetStartsAtTheHolder() {
+    _tentative.startsWhereTheEntriesStand = _tentative.startsWhereTheEntriesStand || _tentative.startsAtTheHolder > 0;
+    _tentative.startsAtTheHolder = 0;
 }
 
 bool PlistXmlLineRead::endsTheLastOpenWhereTheHolderStands(const ScannedLine& line, bool take) {
@@ -1662,8 +1666,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
     if (tentative && _tentative.byContainers) {
         _tentative.containers += line.dicts + line.arrays;
         // A start the entry before began ended with it, whether its lines closed it or not.
-        _tentative.startsWhereTheEntriesStand = _tentative.startsWhereTheEntriesStand || _tentative.startsAtTheHolder > 0;
-        _tentative.startsAtTheHolder = 0;
+        forgetStartsAtTheHolder();
         endsAStartAtTheHolder(line);
         // Key lines further in than the key they follow are its value's, where they turn out not to be entries;
         // those where it stands are entries, where the layout changed. Those after a stray <dict> are its own.
@@ -1755,7 +1758,7 @@ bool PlistXmlLineRead::valuesOwnEndBefore(size_t at) const {
     const size_t lineBefore = lineStartBefore(at - 1);
     const TextLine before = textLineAt(lineBefore);
     return _entry.tookAnotherKindAt == lineBefore && _entry.outermostStart == _entry.keyIndent &&
-           before.indent == _entry.keyIndent && before.text == (_entry.outermostArray ? "</array>" : "</dict>");
+           endLinedUpWithTheKeyLine(before) && before.text == (_entry.outermostArray ? "</array>" : "</dict>");
 }
 
 bool PlistXmlLineRead::endLinedUpWithTheKeyLine(const TextLine& line) const {

@@ -175,6 +175,9 @@ private:
     // Whether a line of the entries begun tentatively ends a start lined up with the holder's
     // key line begun among them; keeps count of those starts.
     bool endsAStartAtTheHolder(const plist::ScannedLine& line);
+    // Where a key line or a new entry ends the starts counted there: a start followed by a key
+    // line as far out stands where the entries do.
+    void forgetStartsAtTheHolder();
     // Whether an end lined up with the holder's key line, taken by no start begun since, ends the
     // last container the entry the XML broke in left open there; `take`: counts it ended.
     bool endsTheLastOpenWhereTheHolderStands(const plist::ScannedLine& line, bool take = true);
