@@ -754,6 +754,14 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
     const bool layoutFurtherOut =
         furtherIn(_indent, level) &&
         (!_entry.any || furtherIn(_indent, _entry.indentBefore) || keyLineFurtherOutAfter(line.at));
+    if (!_entry.any && _entriesBegun && _outside.dictionaryFirst && _outside.containers == 1 &&
+        !furtherIn(_indent, _outside.contentIndent) && furtherIn(indent, _outside.contentIndent)) {
+        // Further in than a <dict> outside every entry, where the entries stand, before its end:
+        // one of its lines, wherever the last entry's key line stood. One further out than the
+        // entries is the frame's.
+        outsideLine(line);
+        return sectionOpens(line);
+    }
     if (indent == level || (indent == _indent && !layoutFurtherOut)) {
         // Where the entries' key lines stand, or those of the entries about it where the
         // layout changed; a key line broken at its start is an entry of its own.
@@ -791,12 +799,14 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         const bool pastTheDeeperEntries = _entry.tentative && _tentative.deeperThanAKeyAlone &&
                                           _entry.valuePassedOver && line.keyLine && indent == _tentative.holder;
         // Past a break in an entry whose lines opened a container they did not close, the
-        // entries after it may be that container's lines: tentative, as are those after them.
+        // entries after it may be that container's lines: tentative, as are those after them,
+        // and those lined up with one of them begun after a value apart from its key line.
         const bool tentative =
             _entry.any && !pastTheDeeperEntries &&
             (_entry.tentative ? _tentative.insideAContainersLines ||
                                     (_tentative.byContainers
-                                         ? indent == _tentative.holder || indent == _tentative.indent
+                                         ? indent == _tentative.holder || indent == _tentative.indent ||
+                                               (_entry.afterAValueApart && indent == _entry.keyIndent)
                                          : indent != _tentative.holder)
                               : _stream->broken().has_value());
         // Where the layout changed to stand further out, it may stand inside the lines of a
@@ -1708,6 +1718,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
     leftOutJudgedBy(_entry.keyIndent);
     _lastKeyIndent = _entry.keyIndent;
     _entry.tentative = tentative;
+    _entry.afterAValueApart = tentative && _startingAfterAValueApart;
     _entry.afterAnOpening = afterAnOpening;
     _entry.resume = resume;
     _entry.containersOpen = line.dicts + line.arrays;
@@ -2669,6 +2680,7 @@ void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
     }
     _outside.opens = _outside.opens || line.dicts + line.arrays > 0;
     _outside.containers += line.dicts + line.arrays;
+    _outside.dictionaryFirst = _outside.dictionaryFirst && _outside.containers > 0;
     if (line.at + line.indent < line.end && !indentOf(line).starts_with(_lastKeyIndent)) {
         _outside.inLine = false;
     }
@@ -2712,6 +2724,7 @@ void PlistXmlLineRead::outsideLine(const ScannedLine& line) {
         _outside.contentLine = line.number;
         _outside.contentAt = line.content ? line.contentAt : line.at + line.indent;
         _outside.contentIndent = indentOf(line);
+        _outside.dictionaryFirst = line.dicts == 1 && line.arrays == 0 && line.keys == 0;
     }
 }
 

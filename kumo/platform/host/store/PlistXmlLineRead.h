@@ -465,6 +465,7 @@ private:
         size_t textGoesOnTo = 0;
         Resume resume;
         bool tentative = false;  // one of the entries of `_tentative`
+        bool afterAValueApart = false;  // begun after a value apart from its key line
         bool afterAnOpening = false;  // lines outside every entry right before it opened a container
         bool valuePassedOver = false;  // a value of the key with no value before it, among its lines
         bool spotRunning = false;  // the line before, after its value, was a spot of text
@@ -674,6 +675,7 @@ private:
         // Where its lines apart begin among `_apart` (npos: none): where its lines hold a key,
         // they are the values of entries left out, not apart.
         size_t apartFrom = std::string_view::npos;
+        bool dictionaryFirst = false;  // its first line holding something opens a <dict>, and only that
     };
     Outside _outside;
 

@@ -1918,6 +1918,32 @@ TEST(PlistXmlLineRead, AnEndLinedUpWithTheBrokenEntryIsItsUnlessAStartOfTheEntry
     EXPECT_GE(salvage.droppedCount, 3u);
 }
 
+// A dictionary's <dict> line moved away, up into the entry before or down among its own lines:
+// its key lines stand further in than its key, and none of them is kept at the top, whatever
+// the entry before left open or the lines after the <dict> begin.
+TEST(PlistXmlLineRead, ADictionarysStartMovedAwayLeavesNoneOfItsKeysAtTheTop) {
+    const Lines saved = linesOf(PlistValue(
+        Dict{{"a", PlistValue(1)},
+             {"b", PlistValue(Array{PlistValue(Dict{}), PlistValue("s")})},
+             {"c", PlistValue(Dict{{"p", PlistValue(Dict{{"q", PlistValue(2)}})},
+                                   {"r", PlistValue("x")},
+                                   {"t", PlistValue("y")}})},
+             {"d", PlistValue(true)}}));
+    const Dict aAndD{{"a", PlistValue(1)}, {"d", PlistValue(true)}};
+    Dict aBAndD = aAndD;
+    aBAndD.emplace("b", PlistValue(Array{PlistValue(Dict{}), PlistValue("s")}));
+    const Case cases[] = {
+        // Inside b's array, which it leaves open: b and c are lost.
+        {"c's <dict> moved up 3 lines", joined(moved(saved, "\t<dict>", -3)), aAndD, 2},
+        // Between r's key and its value: c is lost, counted with p, which its lines hold, and
+        // the <dict> line as a spot.
+        {"c's <dict> moved down 6 lines", joined(moved(saved, "\t<dict>", 6)), aBAndD, 3},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
 // Where the lower half stands further in, lines after the saved state's end that the read
 // cannot place count as the key lines they hold where the first of them stands.
 TEST(PlistXmlLineRead, WhatTheLowerHalfLosesIsCountedWhereItStandsFurtherIn) {
