@@ -842,12 +842,17 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         const bool afterASpotWhereTheLayoutChanged =
             _entriesBegun && _outside.content && line.keyLine && _outside.containers == 0 &&
             _outside.contentIndent == _lastKeyIndent && entriesStandAt(line.at) == indent;
+        // Or one where the entry stood that entries left out after a value apart from its key
+        // line followed, right after lines lined up with it that closed all they opened: that
+        // value's, moved down among them.
+        const bool whereTheHeldBackFollowed = _heldBackAfter == indent && line.keyLine && _outside.content &&
+                                              _outside.containers == 0 && _outside.contentIndent == indent;
         // Not one further in right after a section that covered entries and a container's start:
         // it is that container's.
         if (((!_outside.content &&
               !(_lineAfterASection && _sectionLeftOpen && furtherIn(indent, _lastKeyIndent))) ||
              afterAValueAlone || afterSomethingFurtherOut || afterSomethingFurtherIn ||
-             afterWhatASectionLeft || afterASpotWhereTheLayoutChanged) &&
+             afterWhatASectionLeft || afterASpotWhereTheLayoutChanged || whereTheHeldBackFollowed) &&
             (_frame == Frame::BeforeTheDictionary || _frame == Frame::InTheDictionary ||
              (_frame == Frame::AfterTheDictionary && !_entriesBegun))) {
             // The first entry, or one right after a line of the frame, where the entries' lines
@@ -1708,6 +1713,7 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
     }
     _entriesBegun = true;
     forgetLinesApartOfTheEntry();
+    _heldBackAfter.reset();
     _entry = Entry{};
     _entry.any = true;
     _entry.at = line.at;
@@ -2063,6 +2069,8 @@ bool PlistXmlLineRead::dropTentative(const ScannedLine& line, bool eachAnEntry) 
         _lastKeyIndent = _tentative.holder;
     } else if (_tentative.byContainers) {
         _lastKeyIndent = _tentative.holder;  // the entries stand where the one they were inside does
+    }    if (_tentative.afterAValueApart) {
+        _heldBackAfter = _tentative.holder;
     }
     _tentative = Tentative{};
     forgetLinesApartOfTheEntry();

@@ -1929,6 +1929,10 @@ TEST(PlistXmlLineRead, ADictionarysStartMovedAwayLeavesNoneOfItsKeysAtTheTop) {
                                    {"r", PlistValue("x")},
                                    {"t", PlistValue("y")}})},
              {"d", PlistValue(true)}}));
+    Lines lowerHalfDeeper = saved;
+    for (size_t i = lineOf(saved, "<key>b</key>"); i + 2 < saved.size(); ++i) {
+        lowerHalfDeeper[i] = "\t" + lowerHalfDeeper[i];
+    }
     const Dict aAndD{{"a", PlistValue(1)}, {"d", PlistValue(true)}};
     Dict aBAndD = aAndD;
     aBAndD.emplace("b", PlistValue(Array{PlistValue(Dict{}), PlistValue("s")}));
@@ -1938,6 +1942,10 @@ TEST(PlistXmlLineRead, ADictionarysStartMovedAwayLeavesNoneOfItsKeysAtTheTop) {
         // Between r's key and its value: c is lost, counted with p, which its lines hold, and
         // the <dict> line as a spot.
         {"c's <dict> moved down 6 lines", joined(moved(saved, "\t<dict>", 6)), aBAndD, 3},
+        // The lower half a tab deeper from b, c's <dict> moved down between t's key and its
+        // value: d, right after the lines lined up with that <dict>, stands.
+        {"c's <dict> moved down 8 lines, the lower half deeper", joined(moved(lowerHalfDeeper, "\t\t<dict>", 8)),
+         aBAndD, 3},
     };
     for (const Case& c : cases) {
         check(c);
