@@ -846,7 +846,7 @@ bool PlistXmlLineRead::takeKeyLine(const ScannedLine& line) {
         // line followed, right after lines lined up with it that closed all they opened: that
         // value's, moved down among them.
         const bool whereTheHeldBackFollowed = _heldBackAfter == indent && line.keyLine && _outside.content &&
-                                              _outside.containers == 0 && _outside.contentIndent == indent;
+                                              _outside.containers <= 0 && _outside.contentIndent == indent;
         // Not one further in right after a section that covered entries and a container's start:
         // it is that container's.
         if (((!_outside.content &&
