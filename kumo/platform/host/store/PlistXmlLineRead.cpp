@@ -2069,7 +2069,8 @@ bool PlistXmlLineRead::dropTentative(const ScannedLine& line, bool eachAnEntry) 
         _lastKeyIndent = _tentative.holder;
     } else if (_tentative.byContainers) {
         _lastKeyIndent = _tentative.holder;  // the entries stand where the one they were inside does
-    }    if (_tentative.afterAValueApart) {
+    }
+    if (_tentative.afterAValueApart) {
         _heldBackAfter = _tentative.holder;
     }
     _tentative = Tentative{};

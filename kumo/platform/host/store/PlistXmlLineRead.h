@@ -550,10 +550,10 @@ private:
     // before the saved state's end; such a line shows they were that value's, and leaves out the
     // entry before with them. `_strayDictionaries` counts those whose </dict> is still to come.
     std::optional<std::string_view> _strayDictionary;
+    int _strayDictionaries = 0;
     // Where the key line stood that the entries last left out after a value apart from its key
     // line followed, till an entry begins.
     std::optional<std::string_view> _heldBackAfter;
-    int _strayDictionaries = 0;
     // Leaves out the entries begun tentatively, as the line at `line` shows they were lines of
     // the value before them; `eachAnEntry`: where they followed a value apart from its key line,
     // each is counted, as the XML read them where the entries stand.
