@@ -2380,6 +2380,7 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     if (!read.kept && _wholeBreakLine >= entry.firstLine && _wholeBreakLine <= entry.lastLine) {
         _wholeBreakTold = true;  // the entry left out says where its XML broke
     }
+    const bool tookTheEnd = read.kept && tookTheSavedStatesEnd(entry, end);
     // Read whole, but left in doubt by what its lines or those around it show: why.
     const auto line = [](uint64_t number) { return "line " + std::to_string(number) + ": "; };
     const std::string doubt =
@@ -2390,12 +2391,19 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
             ? line(entry.textGoesOnAt) + "a text's end tag after its value, whose text may go on to there"
         : afterAKeyAlone ? "it follows the key \"" + plist::shownText(keyAlone.key) +
                                "\", which had no value and may have had this one"
-                         : std::string();
+        : tookTheEnd
+            ? line(entry.firstLine) +
+                  "its key line stands further out than the entries, and its value ends with the saved state's own end"
+            : std::string();
     if (read.kept) {
         if (!doubt.empty()) {
+            // Each key its dictionary holds may be an entry, where the saved state's end was taken.
+            const PlistValue::Dictionary* const dictionary = tookTheEnd ? read.value.asDictionary() : nullptr;
+            const size_t held = dictionary != nullptr ? dictionary->size() : 0;
             _keeping = entry.kept;
             leftOutWithItsKey(read.key, entry);
             leaveOutReadWhole(read.key, entry, doubt.c_str());
+            _dropped->count += held > 1 ? held - 1 : 0;
         } else if (entry.tentative) {
             _keeping = read.keeping;
             _tentative.kept.emplace_back(std::move(read.key), std::move(read.value));
@@ -2591,6 +2599,28 @@ void PlistXmlLineRead::keep(std::string key, PlistValue value, const plist::Keep
     _keysInDoubt.insert(at->first);
     _openHolder.keptSince.erase(at->first);
     _entries.erase(at);
+}
+
+bool PlistXmlLineRead::tookTheSavedStatesEnd(const Entry& entry, size_t end) {
+    // A key line typed further out than the entries (a holder at column 0), whose <dict> the
+    // saved state's own </dict> closes, lined up with it, the key lines inside standing further
+    // in than the entries (a lower half indented anew): the file lacks an end, and its layout
+    // cannot say whose.
+    if (!furtherIn(_indent, entry.keyIndent)) {
+        return false;
+    }
+    if (_lastDictEndTag == 0) {
+        const size_t last = _document.rfind("</dict");  // once a read
+        _lastDictEndTag = last == std::string_view::npos ? _document.size() + 1 : last + 1;
+    }
+    const size_t lastDictEnd = _lastDictEndTag - 1;
+    if (lastDictEnd < entry.at || lastDictEnd >= end ||
+        textLineAt(lineStartBefore(lastDictEnd + 1)).indent != entry.keyIndent) {
+        return false;
+    }
+    const size_t innerKey = _document.substr(0, lastDictEnd).find("<key", textLineAt(entry.at).next);
+    return innerKey != std::string_view::npos &&
+           furtherIn(textLineAt(lineStartBefore(innerKey + 1)).indent, _indent);
 }
 
 void PlistXmlLineRead::leaveOutReadWhole(const std::string& key, const Entry& entry, const char* why) {

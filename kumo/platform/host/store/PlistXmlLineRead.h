@@ -595,6 +595,10 @@ private:
     TextLine textLineAt(size_t at) const;
     // Whether a line holds only the end of a container, lined up with the entry's key line.
     bool endLinedUpWithTheKeyLine(const TextLine& line) const;
+    // Whether the entry, its key line further out than the entries, took the saved state's own
+    // end for its value's, holding key lines further in than the entries.
+    bool tookTheSavedStatesEnd(const Entry& entry, size_t end);
+    size_t _lastDictEndTag = 0;  // one past where the document's last "</dict" starts; 0: not looked for
     // Whether the line before the one at `at` holds only the end of the entry's value, of its
     // kind, lined up with its start where its key line stands, and took a start of the other
     // kind off the record of its lines.

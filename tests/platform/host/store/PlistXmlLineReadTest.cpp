@@ -1918,6 +1918,24 @@ TEST(PlistXmlLineRead, AnEndLinedUpWithTheBrokenEntryIsItsUnlessAStartOfTheEntry
     EXPECT_GE(salvage.droppedCount, 3u);
 }
 
+// A holder typed at column 0 (a key line and a <dict>, no </dict>) right where the lower half
+// of a save stands a tab deeper: the saved state's own </dict> closes it, lined up with it, and
+// the entries after it read as its keys. Its key line stands further out than the entries: it
+// proves nothing, and each key it holds counts.
+TEST(PlistXmlLineRead, AHolderTypedAtColumnZeroBeforeALowerHalfIndentedAnewCountsWhatItHolds) {
+    const PlistValue b(Array{PlistValue(Dict{}), PlistValue("s")});
+    Lines lines = linesOf(PlistValue(Dict{{"a", PlistValue(1)},
+                                          {"b", b},
+                                          {"c", PlistValue(Dict{{"p", PlistValue(2)}})},
+                                          {"d", PlistValue(true)}}));
+    for (size_t i = lineOf(lines, "<key>c</key>"); i + 2 < lines.size(); ++i) {
+        lines[i] = "\t" + lines[i];
+    }
+    check({"<key>zz</key> and <dict> typed before c", joined(insertedBefore(lines, "<key>c</key>",
+                                                                            {"<key>zz</key>", "<dict>"})),
+           Dict{{"a", PlistValue(1)}, {"b", b}}, 2});
+}
+
 // A dictionary's <dict> line moved away, up into the entry before or down among its own lines:
 // its key lines stand further in than its key, and none of them is kept at the top, whatever
 // the entry before left open or the lines after the <dict> begin.
