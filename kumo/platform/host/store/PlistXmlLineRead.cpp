@@ -562,10 +562,8 @@ bool PlistXmlLineRead::take(const ScannedLine& line) {
         }
     }
     const bool closesATentativeHolder = _entry.any && _entry.tentative && _tentative.byContainers &&
-                                       line.dicts + line.arrays < 0 && indentOf(line) == _tentative.holder &&
-                                       (_tentative.containers + line.dicts + line.arrays <= 0 ||
-                                        (!_tentative.startsWhereTheEntriesStand &&
-                                         endsTheLastOpenWhereTheHolderStands(line, false))) &&
+                                       endClosesTheHolder(line, _tentative.containers + line.dicts + line.arrays,
+                                                          false) &&
                                        _tentative.startsAtTheHolder == 0;
     if ((frameLike(line) || theFramesEndWhereTheEntriesStood(line) || theFramesEndBeforeAValue(line) ||
          theFramesEndAfterItsValue(line) || keyOnTheDictionarysLine(line) || beforeTheDictionary) &&
@@ -1084,11 +1082,7 @@ bool PlistXmlLineRead::takeInEntry(const ScannedLine& line) {
         // opened: what was begun since was inside it.
         _tentative.containers += line.dicts + line.arrays;
         const bool endsAStartBegunSince = endsAStartAtTheHolder(line);
-        const bool linedUpWithTheHolder =
-            line.dicts + line.arrays < 0 && indentOf(line) == _tentative.holder && !endsAStartBegunSince;
-        closesTheHolder = linedUpWithTheHolder && (_tentative.containers <= 0 ||
-                                                   (!_tentative.startsWhereTheEntriesStand &&
-                                                    endsTheLastOpenWhereTheHolderStands(line)));
+        closesTheHolder = !endsAStartBegunSince && endClosesTheHolder(line, _tentative.containers, true);
     }
     // Entries begun inside a container's lines past its end are judged before the line is taken.
     // A line where the key line of the entry under way stands, begun further out than the
@@ -1297,6 +1291,12 @@ bool PlistXmlLineRead::endsAStartAtTheHolder(const ScannedLine& line) {
 void PlistXmlLineRead::forgetStartsAtTheHolder() {
     _tentative.startsWhereTheEntriesStand = _tentative.startsWhereTheEntriesStand || _tentative.startsAtTheHolder > 0;
     _tentative.startsAtTheHolder = 0;
+}
+
+bool PlistXmlLineRead::endClosesTheHolder(const ScannedLine& line, int64_t containers, bool take) {
+    return line.dicts + line.arrays < 0 && indentOf(line) == _tentative.holder &&
+           (containers <= 0 ||
+            (!_tentative.startsWhereTheEntriesStand && endsTheLastOpenWhereTheHolderStands(line, take)));
 }
 
 bool PlistXmlLineRead::endsTheLastOpenWhereTheHolderStands(const ScannedLine& line, bool take) {
@@ -2082,7 +2082,7 @@ bool PlistXmlLineRead::dropTentative(const ScannedLine& line, bool eachAnEntry) 
 
 bool PlistXmlLineRead::lastDictEndFrom(size_t at) {
     if (_lastDictEnd == 0) {
-        const size_t last = _document.rfind("</dict");
+        const size_t last = documentsLastDictEnd();
         _lastDictEnd = last == std::string_view::npos ? 1 : last + 2;
         // Among the end tags the document ends with, a </dict> standing no further out than the
         // entries after one of the frame's is a value's end moved down there: the frame's is the
@@ -2601,6 +2601,13 @@ void PlistXmlLineRead::keep(std::string key, PlistValue value, const plist::Keep
     _entries.erase(at);
 }
 
+size_t PlistXmlLineRead::documentsLastDictEnd() {
+    if (!_lastDictEndTagAt) {
+        _lastDictEndTagAt = _document.rfind("</dict");
+    }
+    return *_lastDictEndTagAt;
+}
+
 bool PlistXmlLineRead::tookTheSavedStatesEnd(const Entry& entry, size_t end) {
     // A key line typed further out than the entries (a holder at column 0), whose <dict> the
     // saved state's own </dict> closes, lined up with it, the key lines inside standing further
@@ -2609,12 +2616,8 @@ bool PlistXmlLineRead::tookTheSavedStatesEnd(const Entry& entry, size_t end) {
     if (!furtherIn(_indent, entry.keyIndent)) {
         return false;
     }
-    if (_lastDictEndTag == 0) {
-        const size_t last = _document.rfind("</dict");  // once a read
-        _lastDictEndTag = last == std::string_view::npos ? _document.size() + 1 : last + 1;
-    }
-    const size_t lastDictEnd = _lastDictEndTag - 1;
-    if (lastDictEnd < entry.at || lastDictEnd >= end ||
+    const size_t lastDictEnd = documentsLastDictEnd();
+    if (lastDictEnd == std::string_view::npos || lastDictEnd < entry.at || lastDictEnd >= end ||
         textLineAt(lineStartBefore(lastDictEnd + 1)).indent != entry.keyIndent) {
         return false;
     }

@@ -180,7 +180,10 @@ private:
     void forgetStartsAtTheHolder();
     // Whether an end lined up with the holder's key line, taken by no start begun since, ends the
     // last container the entry the XML broke in left open there; `take`: counts it ended.
-    bool endsTheLastOpenWhereTheHolderStands(const plist::ScannedLine& line, bool take = true);
+    bool endsTheLastOpenWhereTheHolderStands(const plist::ScannedLine& line, bool take);
+    // Whether an end lined up with the holder's key line closes what the entry the XML broke in
+    // opened, `containers` left open among the entries begun since; `take` as above.
+    bool endClosesTheHolder(const plist::ScannedLine& line, int64_t containers, bool take);
     // Whether a line is the end of the last container the entry's lines started, broken.
     bool brokenEndLinedUp(const plist::ScannedLine& line) const;
     // Whether a key line stands further in than a <dict> the entry's lines started and left
@@ -598,7 +601,9 @@ private:
     // Whether the entry, its key line further out than the entries, took the saved state's own
     // end for its value's, holding key lines further in than the entries.
     bool tookTheSavedStatesEnd(const Entry& entry, size_t end);
-    size_t _lastDictEndTag = 0;  // one past where the document's last "</dict" starts; 0: not looked for
+    // Where the document's last "</dict" starts (npos: none), looked for once a read.
+    size_t documentsLastDictEnd();
+    std::optional<size_t> _lastDictEndTagAt;
     // Whether the line before the one at `at` holds only the end of the entry's value, of its
     // kind, lined up with its start where its key line stands, and took a start of the other
     // kind off the record of its lines.
