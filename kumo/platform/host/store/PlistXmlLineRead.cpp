@@ -2380,7 +2380,10 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     if (!read.kept && _wholeBreakLine >= entry.firstLine && _wholeBreakLine <= entry.lastLine) {
         _wholeBreakTold = true;  // the entry left out says where its XML broke
     }
-    const bool tookTheEnd = read.kept && tookTheSavedStatesEnd(entry, end);
+    // A dictionary: the saved state's own </dict> after an array, lined up with its key line,
+    // is the frame's.
+    const PlistValue::Dictionary* const dictionary = read.kept ? read.value.asDictionary() : nullptr;
+    const bool tookTheEnd = dictionary != nullptr && tookTheSavedStatesEnd(entry, end);
     // Read whole, but left in doubt by what its lines or those around it show: why.
     const auto line = [](uint64_t number) { return "line " + std::to_string(number) + ": "; };
     const std::string doubt =
@@ -2398,8 +2401,7 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     if (read.kept) {
         if (!doubt.empty()) {
             // Each key its dictionary holds may be an entry, where the saved state's end was taken.
-            const PlistValue::Dictionary* const dictionary = tookTheEnd ? read.value.asDictionary() : nullptr;
-            const size_t held = dictionary != nullptr ? dictionary->size() : 0;
+            const size_t held = tookTheEnd ? dictionary->size() : 0;
             _keeping = entry.kept;
             leftOutWithItsKey(read.key, entry);
             leaveOutReadWhole(read.key, entry, doubt.c_str());

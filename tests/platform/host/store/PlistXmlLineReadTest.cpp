@@ -1934,6 +1934,14 @@ TEST(PlistXmlLineRead, AHolderTypedAtColumnZeroBeforeALowerHalfIndentedAnewCount
     check({"<key>zz</key> and <dict> typed before c", joined(insertedBefore(lines, "<key>c</key>",
                                                                             {"<key>zz</key>", "<dict>"})),
            Dict{{"a", PlistValue(1)}, {"b", b}}, 2});
+    // Where the lower half stands at column 0, the saved state's </dict> after the last entry's
+    // array is the frame's, lined up with that entry's key line as it is: the entry stays.
+    check({"the lower half at column 0, its last entry an array of dictionaries, a break before it",
+           joined({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<plist version=\"1.0\">", "<dict>", "\t<key>a</key>",
+                   "\t<integer>1</integer>", "\t<key>b</key>", "\t<integr>2</integer>", "<key>list</key>", "<array>",
+                   "\t<dict>", "\t\t<key>x</key>", "\t\t<integer>3</integer>", "\t</dict>", "</array>", "</dict>",
+                   "</plist>"}),
+           Dict{{"a", PlistValue(1)}, {"list", PlistValue(Array{PlistValue(Dict{{"x", PlistValue(3)}})})}}, 1});
 }
 
 // A dictionary's <dict> line moved away, up into the entry before or down among its own lines:
