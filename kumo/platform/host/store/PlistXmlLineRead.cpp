@@ -1684,11 +1684,12 @@ bool PlistXmlLineRead::startEntry(const ScannedLine& line, bool tentative, bool 
         forgetStartsAtTheHolder();
         endsAStartAtTheHolder(line);
         // Key lines further in than the key they follow are its value's, where they turn out not to be entries;
-        // those where it stands are entries, where the layout changed. Those after a stray <dict> are its own.
+        // those where it stands are entries, where the layout changed. Those after a stray <dict> further in
+        // than it are its own; those lined up with it stand where the entries after it do.
         const std::string_view indent = keyIndentOf(line);
-        _tentative.entryLines += (indent == _indent || indent == _tentative.holder) &&
-                                         !furtherIn(indent, _tentative.holder) && !_tentative.deeperThanAKeyAlone &&
-                                         !_tentative.afterAStrayDictionary
+        _tentative.entryLines += (indent == _tentative.holder ||
+                                  (indent == _indent && !_tentative.afterAStrayDictionary)) &&
+                                         !furtherIn(indent, _tentative.holder) && !_tentative.deeperThanAKeyAlone
                                      ? 1
                                      : 0;
     }
@@ -2026,6 +2027,10 @@ bool PlistXmlLineRead::dropTentative(const ScannedLine& line, bool eachAnEntry) 
                    (held ? "its value" : "the entry before") + ", and they stand inside it";
         });
         _dropped->count += held ? 1 : 0;
+        // A key line lined up with that <dict> that read no value of its own (its <dict> moved up
+        // above it) is the one whose value it was, and counts as that loss already.
+        const bool itsKeyLineAmongThem = _tentative.entryLines > _tentative.keptWhereTheHolderStands;
+        _dropped->count -= itsKeyLineAmongThem ? 1 : 0;
         if (held) {
             keyInDoubt(key);
         }
@@ -2410,6 +2415,7 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
             _keeping = read.keeping;
             _tentative.kept.emplace_back(std::move(read.key), std::move(read.value));
             _tentative.keptFurtherIn += furtherIn(entry.keyIndent, _tentative.indent) ? 1 : 0;
+            _tentative.keptWhereTheHolderStands += entry.keyIndent == _tentative.holder ? 1 : 0;
         } else if (_holdTheEntryEnding) {
             _keeping = read.keeping;
             _held = Held{true, std::move(read.key), std::move(read.value), entry.firstLine, entry.dropped, entry.kept};

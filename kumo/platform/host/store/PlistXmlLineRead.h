@@ -533,6 +533,8 @@ private:
         // Of `kept`, those whose key line stands further in than the first of them: lines of a
         // value among them (its end tag lost), no entries of the file.
         size_t keptFurtherIn = 0;
+        // Of `kept`, those whose key line is lined up with the holder.
+        size_t keptWhereTheHolderStands = 0;
         // Containers the entry the XML broke in left open where its key line stands, less the
         // ends of their kinds lined up with them since.
         int64_t dictsOpenWhereTheHolderStands = 0;

@@ -1593,6 +1593,21 @@ TEST(PlistXmlLineRead, ADictionaryLineWithNoKeyHoldsItsOwnLinesWhereTheLayoutMov
     const Dict& entries = *saved.asDictionary();
     Lines afterTheLastEntry = tabs;  // what it would hold the saved state's own end closes
     afterTheLastEntry.insert(afterTheLastEntry.begin() + static_cast<ptrdiff_t>(lastLineOf(tabs, "</dict>")), "<dict>");
+    // Two entries more between gems and shop, the lower half from the first of them; shop's
+    // <dict> moved up above them, right after gems's value.
+    Dict moreBelow = entries;
+    moreBelow.erase("zz");
+    moreBelow.emplace("hat", PlistValue(1));
+    moreBelow.emplace("kite", PlistValue(2));
+    const Lines moreLines = linesOf(PlistValue(moreBelow));
+    Lines shopsStartMovedUp = moreLines;
+    for (size_t i = lineOf(moreLines, "<key>hat</key>"); i < lastLineOf(moreLines, "</dict>"); ++i) {
+        shopsStartMovedUp[i] = moreLines[i].substr(1);
+    }
+    const size_t shopsStart = lineOf(shopsStartMovedUp, "<key>shop</key>") + 1;
+    shopsStartMovedUp.erase(shopsStartMovedUp.begin() + static_cast<ptrdiff_t>(shopsStart));
+    shopsStartMovedUp.insert(shopsStartMovedUp.begin() + static_cast<ptrdiff_t>(lineOf(moreLines, "<key>hat</key>")),
+                             "<dict>");
     const Case cases[] = {
         {"shop's key line deleted", joined(replaced(lowerAtColumnZero, "<key>shop</key>", "")),
          without(entries, {"gems", "shop"}), 2},
@@ -1608,6 +1623,10 @@ TEST(PlistXmlLineRead, ADictionaryLineWithNoKeyHoldsItsOwnLinesWhereTheLayoutMov
         // them, whose value it may be, is kept; the <dict> is one spot.
         {"shop's key line moved down past its <dict> and its first entry",
          joined(moved(lowerAtColumnZero, "<key>shop</key>", 3)), without(entries, {"gems", "shop"}), 3},
+        // The entries between stand where those after shop's </dict> do: each counts, and shop's
+        // key line, which read no value, counts for the <dict> it lost.
+        {"shop's <dict> line moved up past two entries of the lower half", joined(shopsStartMovedUp),
+         without(moreBelow, {"gems", "hat", "kite", "shop"}), 4},
     };
     for (const Case& c : cases) {
         check(c);
