@@ -36,6 +36,30 @@ const char* nameOf(plist::FrameTag tag) {
     return "";
 }
 
+// The last place a text starts that ends by a place, asked of places going back: each search
+// goes on from where the one before stopped, so the document is looked at once in all.
+class LastBefore {
+public:
+    LastBefore(std::string_view document, std::string_view text) : _document(document), _text(text) {}
+
+    size_t endingBy(size_t at) {
+        if (at < _text.size()) {
+            return std::string_view::npos;
+        }
+        if (!_searched || (_found != std::string_view::npos && _found + _text.size() > at)) {
+            _searched = true;
+            _found = _document.rfind(_text, at - _text.size());
+        }
+        return _found;
+    }
+
+private:
+    std::string_view _document;
+    std::string_view _text;
+    bool _searched = false;
+    size_t _found = std::string_view::npos;
+};
+
 std::string linesShown(uint64_t from, uint64_t to) {
     return from == to ? "line " + std::to_string(from) + " is" : "lines " + std::to_string(from) + " to " +
                                                                      std::to_string(to) + " are";
@@ -2053,10 +2077,12 @@ bool PlistXmlLineRead::dropTentative(const ScannedLine& line, bool eachAnEntry) 
         // end shows they were that value's lines, they may as well be entries, and each counts.
         // So too where a line further out than that value stands after every key (the saved
         // state's </dict> typed twice, or something typed on it); one lined up with that value
-        // is its own end.
+        // is its own end. A key line further out than that value's, no entry after its end, may
+        // stand where the entries did: they were entries as much as its lines.
+        const bool furtherOutThanTheHolder = !indentOf(line).starts_with(_tentative.holder);
         const bool onlyTheEndAfter = theSavedStatesEndAt(line.at, line.next) ||
-                                     ((onlyEndTagsFrom(line.at) || noKeyTagFrom(line.at)) &&
-                                      !indentOf(line).starts_with(_tentative.holder));
+                                     ((onlyEndTagsFrom(line.at) || noKeyTagFrom(line.at) || line.keyLine) &&
+                                      furtherOutThanTheHolder);
         const size_t readWhole = onlyTheEndAfter
                                      ? _tentative.kept.size() - (held ? 1 : 0) - _tentative.keptFurtherIn
                                      : 0;
@@ -2611,7 +2637,29 @@ void PlistXmlLineRead::keep(std::string key, PlistValue value, const plist::Keep
 
 size_t PlistXmlLineRead::documentsLastDictEnd() {
     if (!_lastDictEndTagAt) {
-        _lastDictEndTagAt = _document.rfind("</dict");
+        // One inside a note (a comment or an instruction after the saved state's end, holding a
+        // line of it) ends nothing: the search goes on before that note.
+        LastBefore commentStart{_document, "<!--"};
+        LastBefore commentEnd{_document, "-->"};
+        LastBefore instructionStart{_document, "<?"};
+        LastBefore instructionEnd{_document, "?>"};
+        const auto openAt = [](LastBefore& start, LastBefore& end, size_t at) {
+            const size_t opened = start.endingBy(at);
+            const size_t closed = end.endingBy(at);
+            return opened != std::string_view::npos && (closed == std::string_view::npos || closed < opened)
+                       ? opened
+                       : std::string_view::npos;
+        };
+        size_t at = _document.rfind("</dict");
+        while (at != std::string_view::npos) {
+            const size_t comment = openAt(commentStart, commentEnd, at);
+            const size_t note = comment != std::string_view::npos ? comment : openAt(instructionStart, instructionEnd, at);
+            if (note == std::string_view::npos) {
+                break;
+            }
+            at = note == 0 ? std::string_view::npos : _document.rfind("</dict", note - 1);
+        }
+        _lastDictEndTagAt = at;
     }
     return *_lastDictEndTagAt;
 }

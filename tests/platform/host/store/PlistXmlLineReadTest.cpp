@@ -1953,6 +1953,20 @@ TEST(PlistXmlLineRead, AHolderTypedAtColumnZeroBeforeALowerHalfIndentedAnewCount
     check({"<key>zz</key> and <dict> typed before c", joined(insertedBefore(lines, "<key>c</key>",
                                                                             {"<key>zz</key>", "<dict>"})),
            Dict{{"a", PlistValue(1)}, {"b", b}}, 2});
+    // A note after the file's end holding a </dict> line ends nothing.
+    Lines noted = insertedBefore(lines, "<key>c</key>", {"<key>zz</key>", "<dict>"});
+    noted.insert(noted.end(), {"<!-- kept for later", "\t</dict>", "-->"});
+    check({"the same, and a note holding a </dict> line after the file's end", joined(noted),
+           Dict{{"a", PlistValue(1)}, {"b", b}}, 2});
+    // The lower half begun right after an entry holding a dictionary: those entries are left
+    // out with it at the holder, further out than them, and each counts as well.
+    check({"the lower half begun after c's </dict>, the holder before f",
+           joined({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<plist version=\"1.0\">", "<dict>", "\t<key>a</key>",
+                   "\t<integer>1</integer>", "\t<key>c</key>", "\t<dict>", "\t\t<key>p</key>", "\t\t<integer>2</integer>",
+                   "\t</dict>", "\t\t<key>d</key>", "\t\t<true/>", "\t\t<key>e</key>", "\t\t<string>x</string>",
+                   "<key>zz</key>", "<dict>", "\t\t<key>f</key>", "\t\t<integer>4</integer>", "\t\t<key>g</key>",
+                   "\t\t<integer>5</integer>", "</dict>", "</plist>"}),
+           Dict{{"a", PlistValue(1)}}, 5});
     // Where the lower half stands at column 0, the saved state's </dict> after the last entry's
     // array is the frame's, lined up with that entry's key line as it is: the entry stays.
     check({"the lower half at column 0, its last entry an array of dictionaries, a break before it",
