@@ -36,30 +36,6 @@ const char* nameOf(plist::FrameTag tag) {
     return "";
 }
 
-// The last place a text starts that ends by a place, asked of places going back: each search
-// goes on from where the one before stopped, so the document is looked at once in all.
-class LastBefore {
-public:
-    LastBefore(std::string_view document, std::string_view text) : _document(document), _text(text) {}
-
-    size_t endingBy(size_t at) {
-        if (at < _text.size()) {
-            return std::string_view::npos;
-        }
-        if (!_searched || (_found != std::string_view::npos && _found + _text.size() > at)) {
-            _searched = true;
-            _found = _document.rfind(_text, at - _text.size());
-        }
-        return _found;
-    }
-
-private:
-    std::string_view _document;
-    std::string_view _text;
-    bool _searched = false;
-    size_t _found = std::string_view::npos;
-};
-
 std::string linesShown(uint64_t from, uint64_t to) {
     return from == to ? "line " + std::to_string(from) + " is" : "lines " + std::to_string(from) + " to " +
                                                                      std::to_string(to) + " are";
@@ -2429,6 +2405,10 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
             ? line(entry.firstLine) +
                   "its key line stands further out than the entries, and its value ends with the saved state's own end"
             : std::string();
+    // Not read whole, a holder typed further out than the entries, whose value the saved state's
+    // own end closed: each key line it holds where the entries after it stand is one of them.
+    const size_t heldKeys =
+        !read.kept && tookTheSavedStatesEnd(entry, end) ? keyLinesWhereTheFirstStands(entry) : 0;
     if (read.kept) {
         if (!doubt.empty()) {
             // Each key its dictionary holds may be an entry, where the saved state's end was taken.
@@ -2459,7 +2439,7 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
         _keeping = read.keeping;  // it gave back what it took as it failed
         // Key lines of the file's entries among its lines that the XML read as no key of its own
         // are entries too.
-        _dropped->count += entry.keyLinesInside;
+        _dropped->count += std::max(entry.keyLinesInside, heldKeys > 0 ? heldKeys - 1 : 0);
         // A key whose value a section covered had one: the entry after it keeps its own.
         if (read.keyAlone && entry.keyLinesInside == 0 && !entry.valueCovered) {
             _keyAlone = KeyAlone{true,
@@ -2528,7 +2508,7 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
                                   ? std::max(own, valuesThere)
                                   : own + valuesThere;
         _dropped->count +=
-            std::max({read.count, values, read.keys + entry.brokenKeyLines + entry.keyLinesInside,
+            std::max({read.count, values, heldKeys, read.keys + entry.brokenKeyLines + entry.keyLinesInside,
                       1 + together(entry.keyLinesInside, there ? there->keysBefore : 0, there ? there->keys : 0)}) -
             1;
         leftOutWithItsKey(read.firstKey, entry);
@@ -2637,27 +2617,29 @@ void PlistXmlLineRead::keep(std::string key, PlistValue value, const plist::Keep
 
 size_t PlistXmlLineRead::documentsLastDictEnd() {
     if (!_lastDictEndTagAt) {
-        // One inside a note (a comment or an instruction after the saved state's end, holding a
-        // line of it) ends nothing: the search goes on before that note.
-        LastBefore commentStart{_document, "<!--"};
-        LastBefore commentEnd{_document, "-->"};
-        LastBefore instructionStart{_document, "<?"};
-        LastBefore instructionEnd{_document, "?>"};
-        const auto openAt = [](LastBefore& start, LastBefore& end, size_t at) {
-            const size_t opened = start.endingBy(at);
-            const size_t closed = end.endingBy(at);
-            return opened != std::string_view::npos && (closed == std::string_view::npos || closed < opened)
-                       ? opened
-                       : std::string_view::npos;
-        };
         size_t at = _document.rfind("</dict");
-        while (at != std::string_view::npos) {
-            const size_t comment = openAt(commentStart, commentEnd, at);
-            const size_t note = comment != std::string_view::npos ? comment : openAt(instructionStart, instructionEnd, at);
-            if (note == std::string_view::npos) {
-                break;
+        // Past the file's last </plist>, one inside a note (a comment or an instruction holding a
+        // line of the file) ends nothing: the notes there are read from their starts.
+        const size_t plistEnd = _document.rfind("</plist");
+        if (at != std::string_view::npos && plistEnd != std::string_view::npos && at > plistEnd) {
+            at = _document.rfind("</dict", plistEnd);
+            for (size_t from = plistEnd; (from = _document.find('<', from + 1)) != std::string_view::npos;) {
+                const std::string_view rest = _document.substr(from);
+                const std::string_view closer = rest.starts_with("<!--")        ? "-->"
+                                                : rest.starts_with("<![CDATA[") ? "]]>"
+                                                : rest.starts_with("<?")        ? "?>"
+                                                                                : "";
+                if (closer.empty()) {
+                    at = rest.starts_with("</dict") ? from : at;
+                    continue;
+                }
+                const size_t opener = closer == "?>" ? 2 : closer == "-->" ? 4 : 9;
+                const size_t closed = _document.find(closer, from + opener);
+                if (closed == std::string_view::npos) {
+                    break;  // the rest is that note's
+                }
+                from = closed;
             }
-            at = note == 0 ? std::string_view::npos : _document.rfind("</dict", note - 1);
         }
         _lastDictEndTagAt = at;
     }
@@ -2680,6 +2662,25 @@ bool PlistXmlLineRead::tookTheSavedStatesEnd(const Entry& entry, size_t end) {
     const size_t innerKey = _document.substr(0, lastDictEnd).find("<key", textLineAt(entry.at).next);
     return innerKey != std::string_view::npos &&
            furtherIn(textLineAt(lineStartBefore(innerKey + 1)).indent, _indent);
+}
+
+size_t PlistXmlLineRead::keyLinesWhereTheFirstStands(const Entry& entry) const {
+    // Of a dictionary's only (an array's items' keys stand further in anywhere), up to the saved
+    // state's own end, which that entry's value took.
+    const size_t to = *_lastDictEndTagAt;
+    const size_t valueLine = textLineAt(entry.at).next;
+    const size_t first = _document.substr(0, to).find("<key", valueLine);
+    if (first == std::string_view::npos || !textLineAt(valueLine).text.starts_with("<dict>")) {
+        return 0;
+    }
+    const std::string_view indent = textLineAt(lineStartBefore(first + 1)).indent;
+    size_t keys = 0;
+    for (size_t at = lineStartBefore(first + 1); at < to;) {
+        const TextLine line = textLineAt(at);
+        keys += line.indent == indent && line.text.starts_with("<key") ? 1 : 0;
+        at = line.next;
+    }
+    return keys;
 }
 
 void PlistXmlLineRead::leaveOutReadWhole(const std::string& key, const Entry& entry, const char* why) {

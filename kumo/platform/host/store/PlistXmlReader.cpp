@@ -78,7 +78,15 @@ std::optional<PrologMarkup> prologMarkupAt(std::string_view text, size_t at) {
     constexpr size_t kNone = std::string_view::npos;
     if (text.substr(at).starts_with("<?xml")) {
         const size_t end = text.find("?>", at);
-        return end == kNone ? std::nullopt : std::optional<PrologMarkup>(PrologMarkup{end + 2, false});
+        if (end != kNone) {
+            return PrologMarkup{end + 2, false};
+        }
+        // Its "?>" lost, or its "?": it never runs past its line, where nothing else starts on it.
+        const size_t lineEnd = std::min(text.find('\n', at), text.size());
+        if (lineEnd == text.size() || text.substr(at + 1, lineEnd - at - 1).find('<') != kNone) {
+            return std::nullopt;
+        }
+        return PrologMarkup{lineEnd, true};
     }
     // Its '>' outside its quotes, on its line: a quote lost there leaves the line's last '>'
     // its end, where a line follows before the first entry.
