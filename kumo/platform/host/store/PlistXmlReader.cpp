@@ -81,12 +81,14 @@ std::optional<PrologMarkup> prologMarkupAt(std::string_view text, size_t at) {
         if (end != kNone) {
             return PrologMarkup{end + 2, false};
         }
-        // Its "?>" lost, or its "?": it never runs past its line, where nothing else starts on it.
+        // Its "?" lost, or its "?>": it never runs past its first '>', nor past its line, nor into
+        // markup after it, none of which its pseudo-attributes hold.
         const size_t lineEnd = std::min(text.find('\n', at), text.size());
-        if (lineEnd == text.size() || text.substr(at + 1, lineEnd - at - 1).find('<') != kNone) {
-            return std::nullopt;
+        const size_t stop = text.substr(0, lineEnd).find_first_of("<>", at + 1);
+        if (stop == kNone) {
+            return lineEnd == text.size() ? std::nullopt : std::optional<PrologMarkup>(PrologMarkup{lineEnd, true});
         }
-        return PrologMarkup{lineEnd, true};
+        return PrologMarkup{text[stop] == '>' ? stop + 1 : stop, true};
     }
     // Its '>' outside its quotes, on its line: a quote lost there leaves the line's last '>'
     // its end, where a line follows before the first entry.

@@ -549,6 +549,7 @@ TEST(PlistXmlLineRead, TheFramesLinesNeverCostAnEntry) {
     cases.push_back({"a quote lost on the <plist> line",
                      joined(replaced(lines, "<plist version=\"1.0\">", "<plist version=\"1.0>")), store(), 0});
     cases.push_back({"the <dict> line typed twice", joined(insertedBefore(lines, "<dict>", {"<dict>"})), store(), 0});
+    cases.push_back({"the declaration's ?> lost", joined(replaced(lines, "\"UTF-8\"?>", "\"UTF-8\"")), store(), 1});
     // The key beside the frame's tag is what that line holds: one entry, none of the saved state's.
     cases.push_back(
         {"a key typed at the start of the <dict> line", joined(replaced(lines, "<dict>", "<key>zz</key><dict>")),
@@ -1019,6 +1020,8 @@ TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNoEntry) {
         {"< typed before the declaration", "<?xml", "<<?xml", 1},
         {"& typed after the declaration", "encoding=\"UTF-8\"?>", "encoding=\"UTF-8\"?>&", 1},
         {"the declaration's closing quote lost", "version=\"1.0\" encoding", "version=\"1.0 encoding", 1},
+        {"the declaration's ? lost", "\"UTF-8\"?>", "\"UTF-8\">", 1},
+        {"the declaration's ?> lost", "\"UTF-8\"?>", "\"UTF-8\"", 1},
         {"--> typed before the document type", "<!DOCTYPE", "--><!DOCTYPE", 1},
         {"< typed inside the document type's quotes", "//EN\"", "//EN<\"", 1},
         {"--> typed inside the document type's quotes", "//EN\"", "//EN-->\"", 1},
@@ -1958,6 +1961,11 @@ TEST(PlistXmlLineRead, AHolderTypedAtColumnZeroBeforeALowerHalfIndentedAnewCount
     noted.insert(noted.end(), {"<!-- kept for later", "\t</dict>", "-->"});
     check({"the same, and a note holding a </dict> line after the file's end", joined(noted),
            Dict{{"a", PlistValue(1)}, {"b", b}}, 2});
+    // Nor does a note between the entries hold what the file's end is, whatever it says.
+    check({"the same, and a note holding <? between the entries",
+           joined(insertedBefore(insertedBefore(lines, "<key>c</key>", {"<key>zz</key>", "<dict>"}), "<key>b</key>",
+                                 {"\t<!-- what? <?x -->"})),
+           Dict{{"a", PlistValue(1)}, {"b", b}}, 2});
     // The lower half begun right after an entry holding a dictionary: those entries are left
     // out with it at the holder, further out than them, and each counts as well.
     check({"the lower half begun after c's </dict>, the holder before f",
@@ -1965,6 +1973,15 @@ TEST(PlistXmlLineRead, AHolderTypedAtColumnZeroBeforeALowerHalfIndentedAnewCount
                    "\t<integer>1</integer>", "\t<key>c</key>", "\t<dict>", "\t\t<key>p</key>", "\t\t<integer>2</integer>",
                    "\t</dict>", "\t\t<key>d</key>", "\t\t<true/>", "\t\t<key>e</key>", "\t\t<string>x</string>",
                    "<key>zz</key>", "<dict>", "\t\t<key>f</key>", "\t\t<integer>4</integer>", "\t\t<key>g</key>",
+                   "\t\t<integer>5</integer>", "</dict>", "</plist>"}),
+           Dict{{"a", PlistValue(1)}}, 5});
+    // So too where the holder came between e's key line and its value, which its dictionary's
+    // read then breaks on: the key lines it holds where f's stands count.
+    check({"the lower half begun after c's </dict>, the holder after e's key line",
+           joined({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<plist version=\"1.0\">", "<dict>", "\t<key>a</key>",
+                   "\t<integer>1</integer>", "\t<key>c</key>", "\t<dict>", "\t\t<key>p</key>", "\t\t<integer>2</integer>",
+                   "\t</dict>", "\t\t<key>d</key>", "\t\t<true/>", "\t\t<key>e</key>", "<key>zz</key>", "<dict>",
+                   "\t\t<string>x</string>", "\t\t<key>f</key>", "\t\t<integer>4</integer>", "\t\t<key>g</key>",
                    "\t\t<integer>5</integer>", "</dict>", "</plist>"}),
            Dict{{"a", PlistValue(1)}}, 5});
     // Where the lower half stands at column 0, the saved state's </dict> after the last entry's
