@@ -2246,7 +2246,7 @@ bool PlistXmlLineRead::onlyEndTagsFrom(size_t at) {
     if (at >= _onlyEndTagsFrom) {
         return true;  // and so from every place after it: asked once, whatever the lines
     }
-    if (!plist::onlyEndTags(_document.substr(at))) {
+    if (!plist::onlyEndTags(_document.substr(at), true)) {
         return false;
     }
     _onlyEndTagsFrom = at;
@@ -2408,7 +2408,7 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     // Not read whole, a holder typed further out than the entries, whose value the saved state's
     // own end closed: each key line it holds where the entries after it stand is one of them.
     const size_t heldKeys =
-        !read.kept && tookTheSavedStatesEnd(entry, end) ? keyLinesWhereTheFirstStands(entry) : 0;
+        !read.kept && tookTheSavedStatesEnd(entry, end) ? keyLinesFurthestOut(entry) : 0;
     if (read.kept) {
         if (!doubt.empty()) {
             // Each key its dictionary holds may be an entry, where the saved state's end was taken.
@@ -2618,9 +2618,10 @@ void PlistXmlLineRead::keep(std::string key, PlistValue value, const plist::Keep
 size_t PlistXmlLineRead::documentsLastDictEnd() {
     if (!_lastDictEndTagAt) {
         size_t at = _document.rfind("</dict");
-        // Past the file's last </plist>, one inside a note (a comment or an instruction holding a
-        // line of the file) ends nothing: the notes there are read from their starts.
-        const size_t plistEnd = _document.rfind("</plist");
+        // Past the file's first </plist>, one inside a note (a comment or an instruction holding
+        // lines of the file, its end among them) ends nothing: the notes there are read from
+        // their starts.
+        const size_t plistEnd = _document.find("</plist");
         if (at != std::string_view::npos && plistEnd != std::string_view::npos && at > plistEnd) {
             at = _document.rfind("</dict", plistEnd);
             for (size_t from = plistEnd; (from = _document.find('<', from + 1)) != std::string_view::npos;) {
@@ -2664,20 +2665,26 @@ bool PlistXmlLineRead::tookTheSavedStatesEnd(const Entry& entry, size_t end) {
            furtherIn(textLineAt(lineStartBefore(innerKey + 1)).indent, _indent);
 }
 
-size_t PlistXmlLineRead::keyLinesWhereTheFirstStands(const Entry& entry) const {
+size_t PlistXmlLineRead::keyLinesFurthestOut(const Entry& entry) const {
     // Of a dictionary's only (an array's items' keys stand further in anywhere), up to the saved
-    // state's own end, which that entry's value took.
+    // state's own end, which that entry's value took: those furthest out stand where the entries
+    // after the holder do, wherever in another value's lines it was typed.
     const size_t to = *_lastDictEndTagAt;
     const size_t valueLine = textLineAt(entry.at).next;
-    const size_t first = _document.substr(0, to).find("<key", valueLine);
-    if (first == std::string_view::npos || !textLineAt(valueLine).text.starts_with("<dict>")) {
+    if (!textLineAt(valueLine).text.starts_with("<dict>")) {
         return 0;
     }
-    const std::string_view indent = textLineAt(lineStartBefore(first + 1)).indent;
+    std::optional<std::string_view> furthestOut;
     size_t keys = 0;
-    for (size_t at = lineStartBefore(first + 1); at < to;) {
+    for (size_t at = valueLine; at < to;) {
         const TextLine line = textLineAt(at);
-        keys += line.indent == indent && line.text.starts_with("<key") ? 1 : 0;
+        if (line.text.starts_with("<key")) {
+            if (!furthestOut || line.indent.size() < furthestOut->size()) {
+                furthestOut = line.indent;
+                keys = 0;
+            }
+            keys += line.indent == *furthestOut ? 1 : 0;
+        }
         at = line.next;
     }
     return keys;

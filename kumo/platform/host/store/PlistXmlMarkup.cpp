@@ -26,11 +26,18 @@ size_t markupStartAt(std::string_view text, size_t at) {
     return open != std::string_view::npos && text.find('>', open) >= at ? open : at;
 }
 
-bool onlyEndTags(std::string_view text) {
+bool onlyEndTags(std::string_view text, bool notesToo) {
     size_t at = 0;
     while (at < text.size()) {
         if (isXmlSpace(text[at])) {
             ++at;
+        } else if (notesToo && (text.compare(at, 4, "<!--") == 0 || text.compare(at, 2, "<?") == 0)) {
+            const bool comment = text[at + 1] == '!';
+            const size_t close = text.find(comment ? "-->" : "?>", at + (comment ? 4 : 2));
+            if (close == std::string_view::npos) {
+                return false;
+            }
+            at = close + (comment ? 3 : 2);
         } else if (text.compare(at, 2, "</") == 0) {
             const size_t close = text.find_first_of("<>", at + 2);
             if (close == std::string_view::npos) {

@@ -18,8 +18,9 @@ size_t markupStartAt(std::string_view text, size_t at);
 
 /// Whether nothing but white space and end tags stands in `text`: what a document that lost its
 /// last end tags, or had them mismatched, holds after its break. An end tag cut short by the
-/// end of the file counts too.
-bool onlyEndTags(std::string_view text);
+/// end of the file counts too. With `notesToo`, comments and instructions whole among them do
+/// as well: where a layout says where the entries end, a note after them holds none.
+bool onlyEndTags(std::string_view text, bool notesToo = false);
 
 /// Whether `text` reads as the character data of a text: no markup but comments, CDATA
 /// sections and instructions whole in it, no "]]>" outside them, and each '&' the start of a

@@ -1961,6 +1961,10 @@ TEST(PlistXmlLineRead, AHolderTypedAtColumnZeroBeforeALowerHalfIndentedAnewCount
     noted.insert(noted.end(), {"<!-- kept for later", "\t</dict>", "-->"});
     check({"the same, and a note holding a </dict> line after the file's end", joined(noted),
            Dict{{"a", PlistValue(1)}, {"b", b}}, 2});
+    Lines copied = insertedBefore(lines, "<key>c</key>", {"<key>zz</key>", "<dict>"});
+    copied.insert(copied.end(), {"<!-- an old copy", "\t</dict>", "</plist>", "-->"});
+    check({"the same, and a note holding the end's lines after the file's end", joined(copied),
+           Dict{{"a", PlistValue(1)}, {"b", b}}, 2});
     // Nor does a note between the entries hold what the file's end is, whatever it says.
     check({"the same, and a note holding <? between the entries",
            joined(insertedBefore(insertedBefore(lines, "<key>c</key>", {"<key>zz</key>", "<dict>"}), "<key>b</key>",
@@ -1984,6 +1988,13 @@ TEST(PlistXmlLineRead, AHolderTypedAtColumnZeroBeforeALowerHalfIndentedAnewCount
                    "\t\t<string>x</string>", "\t\t<key>f</key>", "\t\t<integer>4</integer>", "\t\t<key>g</key>",
                    "\t\t<integer>5</integer>", "</dict>", "</plist>"}),
            Dict{{"a", PlistValue(1)}}, 5});
+    // Where the entries after it stand where those before it do, the holder holds nothing of
+    // them: it is the one loss, whatever note follows the file's end.
+    Lines tabs = linesOf(PlistValue(Dict{{"a", PlistValue(1)}, {"b", b}, {"d", PlistValue(true)}}));
+    tabs = insertedBefore(tabs, "<key>b</key>", {"<key>zz</key>", "<dict>"});
+    tabs.push_back("<!-- hello -->");
+    check({"a holder typed at column 0 in tabs, a note after the file's end", joined(tabs),
+           Dict{{"a", PlistValue(1)}, {"b", b}, {"d", PlistValue(true)}}, 1});
     // Where the lower half stands at column 0, the saved state's </dict> after the last entry's
     // array is the frame's, lined up with that entry's key line as it is: the entry stays.
     check({"the lower half at column 0, its last entry an array of dictionaries, a break before it",
