@@ -77,15 +77,16 @@ struct PrologMarkup {
 std::optional<PrologMarkup> prologMarkupAt(std::string_view text, size_t at) {
     constexpr size_t kNone = std::string_view::npos;
     if (text.substr(at).starts_with("<?xml")) {
+        // Its pseudo-attributes hold no '<' or '>': a "?>" after one is another's.
+        const size_t stop = text.find_first_of("<>", at + 1);
         const size_t end = text.find("?>", at);
-        if (end != kNone) {
+        if (end != kNone && end < stop) {
             return PrologMarkup{end + 2, false};
         }
         // Its "?" lost, or its "?>": it never runs past its first '>', nor past its line, nor into
-        // markup after it, none of which its pseudo-attributes hold.
+        // markup after it.
         const size_t lineEnd = std::min(text.find('\n', at), text.size());
-        const size_t stop = text.substr(0, lineEnd).find_first_of("<>", at + 1);
-        if (stop == kNone) {
+        if (stop == kNone || stop > lineEnd) {
             return lineEnd == text.size() ? std::nullopt : std::optional<PrologMarkup>(PrologMarkup{lineEnd, true});
         }
         return PrologMarkup{text[stop] == '>' ? stop + 1 : stop, true};

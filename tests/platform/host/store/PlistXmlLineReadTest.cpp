@@ -1041,6 +1041,13 @@ TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNoEntry) {
             check({std::string(edit.name) + (text == flat ? ", no indentation" : ", on one line"), edited, store(),
                    edit.count});
         }
+        // The declaration's "?>" lost never reaches the "?>" of an instruction further down.
+        std::string noted = text;
+        noted.replace(noted.find("\"UTF-8\"?>"), 10, "\"UTF-8\"");
+        noted.insert(noted.find("<key>c</key>"), "<?note kept?>");
+        check({std::string("the declaration's ?> lost, an instruction between the entries") +
+                   (text == flat ? ", no indentation" : ", on one line"),
+               noted, store(), 1});
         // A line of the prolog moved below the <plist> or <dict> line is read past as where it
         // was typed twice; the <plist> and <dict> lines swapped cost nothing.
         const std::string separator = text == flat ? "\n" : "";
