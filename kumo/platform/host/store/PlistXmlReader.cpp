@@ -77,10 +77,11 @@ struct PrologMarkup {
 std::optional<PrologMarkup> prologMarkupAt(std::string_view text, size_t at) {
     constexpr size_t kNone = std::string_view::npos;
     if (text.substr(at).starts_with("<?xml")) {
-        // Its pseudo-attributes hold no '<' or '>': a "?>" after one is another's.
+        // Its pseudo-attributes hold no '<' or '>': a "?>" after one is another's, and is not
+        // looked for past it.
         const size_t stop = text.find_first_of("<>", at + 1);
-        const size_t end = text.find("?>", at);
-        if (end != kNone && end < stop) {
+        const size_t end = text.substr(0, stop == kNone ? kNone : stop + 1).find("?>", at);
+        if (end != kNone) {
             return PrologMarkup{end + 2, false};
         }
         // Its "?" lost, or its "?>": it never runs past its first '>', nor past its line, nor into
