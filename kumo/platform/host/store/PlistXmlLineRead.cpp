@@ -2676,8 +2676,11 @@ size_t PlistXmlLineRead::keyLinesFurthestOut(const Entry& entry) const {
     }
     std::optional<std::string_view> furthestOut;
     size_t keys = 0;
-    for (size_t at = valueLine; at < to;) {
+    for (size_t at = textLineAt(valueLine).next; at < to;) {
         const TextLine line = textLineAt(at);
+        if (line.text.starts_with("</dict") && line.indent == entry.keyIndent) {
+            return 0;  // its dictionary closed by an end of its own: the saved state's took nothing
+        }
         if (line.text.starts_with("<key")) {
             if (!furthestOut || line.indent.size() < furthestOut->size()) {
                 furthestOut = line.indent;

@@ -1995,6 +1995,14 @@ TEST(PlistXmlLineRead, AHolderTypedAtColumnZeroBeforeALowerHalfIndentedAnewCount
                    "\t\t<string>x</string>", "\t\t<key>f</key>", "\t\t<integer>4</integer>", "\t\t<key>g</key>",
                    "\t\t<integer>5</integer>", "</dict>", "</plist>"}),
            Dict{{"a", PlistValue(1)}}, 5});
+    // A key line at column 0 whose dictionary closes on its own, lined up with it, took nothing:
+    // its lines count as its one entry, whatever key line further in was typed among them.
+    check({"the lower half at column 0, a key line typed further in inside its last dictionary",
+           joined({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<plist version=\"1.0\">", "<dict>", "\t<key>a</key>",
+                   "\t<integer>1</integer>", "<key>b</key>", "<integer>2</integer>", "<key>s</key>", "<dict>",
+                   "\t\t<key>zz</key>", "\t<key>p</key>", "\t<false/>", "\t<key>q</key>", "\t<real>1.5</real>",
+                   "\t<key>r</key>", "\t<integer>3</integer>", "</dict>", "</dict>", "</plist>"}),
+           Dict{{"a", PlistValue(1)}, {"b", PlistValue(2)}}, 1});
     // Where the entries after it stand where those before it do, the holder holds nothing of
     // them: it is the one loss, whatever note follows the file's end.
     Lines tabs = linesOf(PlistValue(Dict{{"a", PlistValue(1)}, {"b", b}, {"d", PlistValue(true)}}));
