@@ -2408,7 +2408,7 @@ bool PlistXmlLineRead::endEntry(size_t nextAt, uint64_t nextLine) {
     // Not read whole, a holder typed further out than the entries, whose value the saved state's
     // own end closed: each key line it holds where the entries after it stand is one of them.
     const size_t heldKeys =
-        !read.kept && tookTheSavedStatesEnd(entry, end) ? keyLinesFurthestOut(entry) : 0;
+        !read.kept && tookTheSavedStatesEnd(entry, end) ? keyLinesFurthestOut(entry, documentsLastDictEnd()) : 0;
     if (read.kept) {
         if (!doubt.empty()) {
             // Each key its dictionary holds may be an entry, where the saved state's end was taken.
@@ -2625,21 +2625,15 @@ size_t PlistXmlLineRead::documentsLastDictEnd() {
         if (at != std::string_view::npos && plistEnd != std::string_view::npos && at > plistEnd) {
             at = _document.rfind("</dict", plistEnd);
             for (size_t from = plistEnd; (from = _document.find('<', from + 1)) != std::string_view::npos;) {
-                const std::string_view rest = _document.substr(from);
-                const std::string_view closer = rest.starts_with("<!--")        ? "-->"
-                                                : rest.starts_with("<![CDATA[") ? "]]>"
-                                                : rest.starts_with("<?")        ? "?>"
-                                                                                : "";
-                if (closer.empty()) {
-                    at = rest.starts_with("</dict") ? from : at;
+                const std::optional<size_t> noteEnd = plist::noteEndAt(_document, from);
+                if (!noteEnd) {
+                    at = _document.substr(from).starts_with("</dict") ? from : at;
                     continue;
                 }
-                const size_t opener = closer == "?>" ? 2 : closer == "-->" ? 4 : 9;
-                const size_t closed = _document.find(closer, from + opener);
-                if (closed == std::string_view::npos) {
+                if (*noteEnd == std::string_view::npos) {
                     break;  // the rest is that note's
                 }
-                from = closed;
+                from = *noteEnd - 1;
             }
         }
         _lastDictEndTagAt = at;
@@ -2665,11 +2659,10 @@ bool PlistXmlLineRead::tookTheSavedStatesEnd(const Entry& entry, size_t end) {
            furtherIn(textLineAt(lineStartBefore(innerKey + 1)).indent, _indent);
 }
 
-size_t PlistXmlLineRead::keyLinesFurthestOut(const Entry& entry) const {
+size_t PlistXmlLineRead::keyLinesFurthestOut(const Entry& entry, size_t to) const {
     // Of a dictionary's only (an array's items' keys stand further in anywhere), up to the saved
     // state's own end, which that entry's value took: those furthest out stand where the entries
     // after the holder do, wherever in another value's lines it was typed.
-    const size_t to = *_lastDictEndTagAt;
     const size_t valueLine = textLineAt(entry.at).next;
     if (!textLineAt(valueLine).text.starts_with("<dict>")) {
         return 0;

@@ -603,8 +603,9 @@ private:
     // Whether the entry, its key line further out than the entries, took the saved state's own
     // end for its value's, holding key lines further in than the entries.
     bool tookTheSavedStatesEnd(const Entry& entry, size_t end);
-    // Of the key lines inside such an entry's value, those standing furthest out.
-    size_t keyLinesFurthestOut(const Entry& entry) const;
+    // Of the key lines inside such an entry's value up to `to` (the saved state's own end),
+    // those standing furthest out.
+    size_t keyLinesFurthestOut(const Entry& entry, size_t to) const;
     // Where the document's last "</dict" starts (npos: none), looked for once a read.
     size_t documentsLastDictEnd();
     std::optional<size_t> _lastDictEndTagAt;

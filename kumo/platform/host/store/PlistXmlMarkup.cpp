@@ -2,6 +2,8 @@
 
 #include "kumo/platform/host/store/PlistXmlText.h"
 
+#include <utility>
+
 namespace host::plist {
 
 namespace {
@@ -26,18 +28,31 @@ size_t markupStartAt(std::string_view text, size_t at) {
     return open != std::string_view::npos && text.find('>', open) >= at ? open : at;
 }
 
+std::optional<size_t> noteEndAt(std::string_view text, size_t at) {
+    const std::string_view rest = text.substr(at);
+    const auto [opener, closer] = rest.starts_with("<!--")        ? std::pair<size_t, std::string_view>{4, "-->"}
+                                  : rest.starts_with("<![CDATA[") ? std::pair<size_t, std::string_view>{9, "]]>"}
+                                  : rest.starts_with("<?")        ? std::pair<size_t, std::string_view>{2, "?>"}
+                                                                  : std::pair<size_t, std::string_view>{0, ""};
+    if (opener == 0) {
+        return std::nullopt;
+    }
+    const size_t closed = text.find(closer, at + opener);
+    return closed == std::string_view::npos ? closed : closed + closer.size();
+}
+
 bool onlyEndTags(std::string_view text, bool notesToo) {
     size_t at = 0;
     while (at < text.size()) {
         if (isXmlSpace(text[at])) {
             ++at;
-        } else if (notesToo && (text.compare(at, 4, "<!--") == 0 || text.compare(at, 2, "<?") == 0)) {
-            const bool comment = text[at + 1] == '!';
-            const size_t close = text.find(comment ? "-->" : "?>", at + (comment ? 4 : 2));
-            if (close == std::string_view::npos) {
+        } else if (const std::optional<size_t> noteEnd = notesToo && text.compare(at, 9, "<![CDATA[") != 0
+                                                               ? noteEndAt(text, at)
+                                                               : std::nullopt) {
+            if (*noteEnd == std::string_view::npos) {
                 return false;
             }
-            at = close + (comment ? 3 : 2);
+            at = *noteEnd;
         } else if (text.compare(at, 2, "</") == 0) {
             const size_t close = text.find_first_of("<>", at + 2);
             if (close == std::string_view::npos) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace host::plist {
@@ -15,6 +16,10 @@ uint64_t lineAt(std::string_view text, size_t at);
 /// Where the markup that `at` lies in starts (expat places a fault inside a tag, at its name):
 /// `at` itself, outside markup.
 size_t markupStartAt(std::string_view text, size_t at);
+
+/// Where the comment, CDATA section or instruction starting at `at` ends, past its closer
+/// (npos: it never closes); nullopt where none starts there.
+std::optional<size_t> noteEndAt(std::string_view text, size_t at);
 
 /// Whether nothing but white space and end tags stands in `text`: what a document that lost its
 /// last end tags, or had them mismatched, holds after its break. An end tag cut short by the
