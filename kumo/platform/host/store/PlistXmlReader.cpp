@@ -90,6 +90,13 @@ std::optional<PrologMarkup> prologMarkupAt(std::string_view text, size_t at) {
         if (stop == kNone || stop > lineEnd) {
             return lineEnd == text.size() ? std::nullopt : std::optional<PrologMarkup>(PrologMarkup{lineEnd, true});
         }
+        if (text[stop] == '<') {
+            // A note typed right after it on its line stands beside it, whatever it holds.
+            const std::optional<size_t> noteEnd = plist::noteEndAt(text.substr(0, lineEnd), stop);
+            if (noteEnd && *noteEnd != kNone) {
+                return PrologMarkup{*noteEnd, true};
+            }
+        }
         return PrologMarkup{text[stop] == '>' ? stop + 1 : stop, true};
     }
     // Its '>' outside its quotes, on its line: a quote lost there leaves the line's last '>'

@@ -1022,6 +1022,8 @@ TEST(PlistXmlLineRead, WithoutALayoutABrokenFrameLineCostsNoEntry) {
         {"the declaration's closing quote lost", "version=\"1.0\" encoding", "version=\"1.0 encoding", 1},
         {"the declaration's ? lost", "\"UTF-8\"?>", "\"UTF-8\">", 1},
         {"the declaration's ?> lost", "\"UTF-8\"?>", "\"UTF-8\"", 1},
+        {"the declaration's ?> lost, a note holding one after it", "\"UTF-8\"?>", "\"UTF-8\" <!-- ?> -->", 1},
+        {"the declaration's ?> lost, an instruction after it", "\"UTF-8\"?>", "\"UTF-8\" <?x ?>", 1},
         {"--> typed before the document type", "<!DOCTYPE", "--><!DOCTYPE", 1},
         {"< typed inside the document type's quotes", "//EN\"", "//EN<\"", 1},
         {"--> typed inside the document type's quotes", "//EN\"", "//EN-->\"", 1},
